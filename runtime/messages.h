@@ -1,0 +1,24 @@
+// Message printing through one installable printer, the submodel-name
+// substitution list and the fatal end of a failed allocation.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+extern "C" {
+using ZelPrinter = int (*)(FILE*, const char*, va_list);
+
+void zelInstallFprintf(ZelPrinter printer);
+ZelPrinter zelGetFprintf(void);
+int zelfprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int zelprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int zelmessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int zelwarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int zelvfprintf(FILE* stream, const char* format, va_list args);
+
+void blacklistsub_(const char* newName, int* newInstance, const char* oldName, int* oldInstance);
+int zelupdatesubname(const char* name, char** newName, int instance, int* newInstance);
+void FreeAllBL(void);
+
+[[noreturn]] void MemoryError(const char* routine);
+}

@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+#include "runtime/zelsystem.h"
+
+TEST(FatalStop, ZelExitWithoutSystemThrowsStatus) {
+    SetGlobalSystem(nullptr);
+    try {
+        ZelExit(7);
+        FAIL();
+    } catch (const ZelFatalStop& s) {
+        EXPECT_EQ(s.status, 7);
+    }
+}
