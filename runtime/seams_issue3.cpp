@@ -2,13 +2,11 @@
 // discontinuity handling, pacing) until their own files replace them.
 #include <cstdlib>
 #include "runtime/subrecords.h"
-
-struct SimOptions { int dummy; };
-struct ZELRunFlags { int dummy; };
-struct RunStatsStruct { int dummy; };
-struct DiscontinuityHandling { int dummy; };
-struct DISCLOG { int dummy; };
-struct WallClockSyncHandling { int dummy; };
+#include "runtime/discontinuity.h"
+#include "runtime/pacing.h"
+#include "runtime/runflags.h"
+#include "runtime/runstats.h"
+#include "runtime/simoptions.h"
 
 template <class T> static T* zalloc() { return static_cast<T*>(std::calloc(1, sizeof(T))); }
 
