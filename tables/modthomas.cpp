@@ -1,0 +1,45 @@
+#include "tables/modthomas.h"
+
+#include <new>
+#include <vector>
+
+#include "runtime/messages.h"
+#include "tables/spline_search.h"
+
+namespace {
+constexpr int kPasses = 15;
+}
+
+extern "C" void modthomas(int32_t n, const double* a, const double* b, const double* c, const double* r,
+                          double* x) {
+    if (n <= 0) return;
+    std::vector<double> aa, bb, cc, rr;
+    try {
+        aa.assign(a, a + n);
+        bb.resize(n);
+        cc.assign(c, c + n);
+        rr.resize(n);
+    } catch (const std::bad_alloc&) {
+        MemoryError("modthomas");
+    }
+    const double firstCoupling = a[0];
+    const double lastCoupling = c[n - 1];
+    aa[0] = 0.0;
+    cc[n - 1] = 0.0;
+    // Fewer than three unknowns have no separate coupling: one plain solve.
+    const int passes = n < 3 ? 1 : kPasses;
+    for (int pass = 0; pass < passes; ++pass) {
+        bb.assign(b, b + n);
+        rr.assign(r, r + n);
+        if (n >= 3) {
+            if (pass == 0) {
+                rr[0] -= firstCoupling;
+                rr[n - 1] -= lastCoupling;
+            } else {
+                rr[0] -= c[n - 2] * x[n - 2];
+                rr[n - 1] -= a[1] * x[1];
+            }
+        }
+        thomas_(&n, aa.data(), bb.data(), cc.data(), rr.data(), x);
+    }
+}

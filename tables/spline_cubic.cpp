@@ -1,0 +1,276 @@
+#include "tables/spline_cubic.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "runtime/atend.h"
+#include "runtime/discontinuity.h"
+#include "runtime/messages.h"
+#include "runtime/zelsystem.h"
+#include "tables/modthomas.h"
+#include "tables/spline_life.h"
+#include "tables/spline_search.h"
+
+namespace {
+
+struct CubicSpline {
+    int32_t n = 0;
+    std::vector<double> x, y, M;
+    int32_t leftExtrapolation = 0;
+    int32_t rightExtrapolation = 0;
+    int32_t cyclic = 0;
+    int32_t freed = 0;
+};
+
+std::vector<CubicSpline>* csplines = nullptr;
+int32_t num_splines = 0;
+
+void CubicAtEnd(int, int);
+SplineTableLife cubicLife(&CubicAtEnd);
+
+void CubicAtEnd(int, int) {
+    if (cubicLife.LastUserEnded()) FreeAllCubicSplines();
+}
+
+// Value, first and second derivative of piece i at x.
+double cubicint(const CubicSpline& s, int32_t i, double x) {
+    const double h = s.x[i + 1] - s.x[i];
+    const double A = (s.x[i + 1] - x) / h;
+    const double B = (x - s.x[i]) / h;
+    return A * s.y[i] + B * s.y[i + 1] + (A * A * A - A) * h * h / 6.0 * s.M[i] +
+           (B * B * B - B) * h * h / 6.0 * s.M[i + 1];
+}
+
+double quadint(const CubicSpline& s, int32_t i, double x) {
+    const double h = s.x[i + 1] - s.x[i];
+    const double A = (s.x[i + 1] - x) / h;
+    const double B = (x - s.x[i]) / h;
+    return (s.y[i + 1] - s.y[i]) / h - (3.0 * A * A - 1.0) * h / 6.0 * s.M[i] +
+           (3.0 * B * B - 1.0) * h / 6.0 * s.M[i + 1];
+}
+
+double linearint(const CubicSpline& s, int32_t i, double x) {
+    const double h = s.x[i + 1] - s.x[i];
+    return ((s.x[i + 1] - x) * s.M[i] + (x - s.x[i]) * s.M[i + 1]) / h;
+}
+
+CubicSpline& CheckedSpline(int32_t h, const char* firstLine) {
+    if (!csplines || h < 0 || h >= num_splines) {
+        zelfprintf(stderr, firstLine, h);
+        zelfprintf(stderr, "No cubic spline with this index has been created.\n");
+        zelfprintf(stderr, "Terminating program.\n\n");
+        ZelExit(1);
+    }
+    CubicSpline& s = (*csplines)[h];
+    if (s.freed) {
+        zelfprintf(stderr, firstLine, h);
+        zelfprintf(stderr, "This cubic spline has been freed.\n");
+        zelfprintf(stderr, "Terminating program.\n\n");
+        ZelExit(1);
+    }
+    return s;
+}
+
+// Value (derivative = false) or first derivative of a spline at x.
+double Evaluate(const CubicSpline& s, double x, bool derivative) {
+    const int32_t n = s.n;
+    double xe = x;
+    if (s.cyclic) xe = cyclicx_(&x, s.x.data(), &n);
+    const int32_t i = getint_(&xe, s.x.data(), &n);
+    if (i == -1) {
+        if (s.leftExtrapolation == 1) {
+            const double g = quadint(s, 0, s.x[0]);
+            return derivative ? g : s.y[0] + g * (xe - s.x[0]);
+        }
+        return derivative ? quadint(s, 0, xe) : cubicint(s, 0, xe);
+    }
+    if (i == n - 1) {
+        if (s.rightExtrapolation == 1) {
+            const double g = quadint(s, n - 2, s.x[n - 1]);
+            return derivative ? g : s.y[n - 1] + g * (xe - s.x[n - 1]);
+        }
+        return derivative ? quadint(s, n - 2, xe) : cubicint(s, n - 2, xe);
+    }
+    return derivative ? quadint(s, i, xe) : cubicint(s, i, xe);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t splinit_(const int32_t* pn, const double* px, const double* py, const int32_t* leftEnd,
+                 const double* leftSlope, const int32_t* rightEnd, const double* rightSlope,
+                 const int32_t* leftExtrapolation, const int32_t* rightExtrapolation) {
+    const int32_t n = *pn;
+    if (n < 3) {
+        zelfprintf(stderr, "\n\nFor cubic splines there must be at least 3 data points.\n\n");
+        return -1;
+    }
+    int32_t increasing = 0, k = 0;
+    if (!CheckMonotonicity(px, n, &increasing, &k)) {
+        zelfprintf(stderr,
+                   "\n\nFor cubic splines the x-values must be strictly monotonic (see items %d and %d which "
+                   "values are %g and %g).\n\n",
+                   k + 1, k + 2, px[k], px[k + 1]);
+        return -1;
+    }
+    if (*leftEnd < 1 || *leftEnd > 3) {
+        zelfprintf(stderr, "\n\nFor cubic splines the left-hand data out of range indicator must be 1, 2 or 3.\n\n");
+        return -1;
+    }
+    if (*leftEnd == 3 && py[0] != py[n - 1]) {
+        zelfprintf(stderr, "\n\nFor cyclic cubic splines the first and last y-values must be the same.\n\n");
+        return -1;
+    }
+    if (*leftEnd != 3 && (*rightEnd < 1 || *rightEnd > 2)) {
+        zelfprintf(stderr,
+                   "\n\nFor cubic splines the right-hand data is inconsistent with the left-hand indicator.\n\n");
+        return -1;
+    }
+
+    CubicSpline s;
+    std::vector<double> a, b, c, r;
+    try {
+        if (!csplines) csplines = new std::vector<CubicSpline>();
+        csplines->reserve(csplines->size() + 1);
+        s.x.resize(n);
+        s.y.resize(n);
+        s.M.resize(n);
+    } catch (const std::bad_alloc&) {
+        MemoryError("CreateSplineSpace");
+    }
+    cubicLife.NoteCreation();
+    s.n = n;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t src = increasing ? i : n - 1 - i;
+        s.x[i] = px[src];
+        s.y[i] = py[src];
+    }
+    try {
+        a.assign(n, 0.0);
+        b.assign(n, 0.0);
+        c.assign(n, 0.0);
+        r.assign(n, 0.0);
+    } catch (const std::bad_alloc&) {
+        MemoryError("splinit_");
+    }
+
+    const std::vector<double>& x = s.x;
+    const std::vector<double>& y = s.y;
+    auto hh = [&](int32_t i) { return x[i + 1] - x[i]; };
+    auto ss = [&](int32_t i) { return (y[i + 1] - y[i]) / hh(i); };
+    for (int32_t i = 1; i <= n - 2; ++i) {
+        a[i] = hh(i - 1);
+        b[i] = 2.0 * (hh(i) + hh(i - 1));
+        c[i] = hh(i);
+        r[i] = 6.0 * (ss(i) - ss(i - 1));
+    }
+    if (*leftEnd == 3) {
+        // Rows 0 and n-1 both state the periodic equation; the corner couplings
+        // start from estimates of h M taken from the neighbouring differences.
+        b[0] = b[n - 1] = 2.0 * (hh(0) + hh(n - 2));
+        c[0] = hh(0);
+        a[n - 1] = hh(n - 2);
+        r[0] = r[n - 1] = 6.0 * (ss(0) - ss(n - 2));
+        a[0] = hh(n - 2) * 6.0 * (ss(n - 2) - ss(n - 3)) / (x[n - 1] - x[n - 3]);
+        c[n - 1] = hh(0) * 6.0 * (ss(1) - ss(0)) / (x[2] - x[0]);
+        modthomas(n, a.data(), b.data(), c.data(), r.data(), s.M.data());
+    } else {
+        if (*leftEnd == 1) {
+            b[0] = 1.0;
+            c[0] = 0.0;
+            r[0] = 0.0;
+        } else {
+            b[0] = 2.0 * hh(0);
+            c[0] = hh(0);
+            r[0] = 6.0 * (ss(0) - *leftSlope);
+        }
+        if (*rightEnd == 1) {
+            a[n - 1] = 0.0;
+            b[n - 1] = 1.0;
+            r[n - 1] = 0.0;
+        } else {
+            a[n - 1] = hh(n - 2);
+            b[n - 1] = 2.0 * hh(n - 2);
+            r[n - 1] = 6.0 * (*rightSlope - ss(n - 2));
+        }
+        thomas_(&n, a.data(), b.data(), c.data(), r.data(), s.M.data());
+    }
+    s.cyclic = *leftEnd == 3 ? 1 : 0;
+    s.leftExtrapolation = *leftExtrapolation;
+    s.rightExtrapolation = *rightExtrapolation;
+    csplines->push_back(std::move(s));
+    num_splines = static_cast<int32_t>(csplines->size());
+    return num_splines - 1;
+}
+
+double getspl_(const int32_t* h, const double* x) {
+    const CubicSpline& s = CheckedSpline(*h, "\n\nCall to getspl with invalid index %d\n");
+    return Evaluate(s, *x, false);
+}
+
+double getspd_(const int32_t* h, const double* x) {
+    const CubicSpline& s = CheckedSpline(*h, "\n\nCall to getspd with invalid index %d\n");
+    return Evaluate(s, *x, true);
+}
+
+double getsp2_(const int32_t* h, const double* x, int32_t* held) {
+    const CubicSpline& s = CheckedSpline(*h, "\n\nCall to getsp2 with invalid index %d\n");
+    if (s.cyclic) {
+        zelfprintf(stderr, "\n\nCall to getsp2 for cyclic data.\n");
+        zelfprintf(stderr, "This is not supported.\n");
+        zelfprintf(stderr, "Terminating program.\n\n");
+        ZelExit(1);
+    }
+    const int32_t n = s.n;
+    int32_t i = getint_(x, s.x.data(), &n);
+    // A cell that holds no valid interval cannot be kept: it takes the new one.
+    if (getofg_() == 0 || *held < -1 || *held > n - 1) {
+        *held = i;
+    } else {
+        if (i != *held) {
+            int32_t one = 1;
+            disloc_(&one);
+        }
+        i = *held;
+    }
+    if (i == -1) return s.leftExtrapolation == 1 ? 0.0 : linearint(s, 0, *x);
+    if (i == n - 1) return s.rightExtrapolation == 1 ? 0.0 : linearint(s, n - 2, *x);
+    return linearint(s, i, *x);
+}
+
+void freespl_(const int32_t* h) {
+    const int32_t k = *h;
+    if (!csplines || k < 0 || k >= num_splines) {
+        zelfprintf(stderr, "\n\nWarning.\n\nCall to freespl with invalid index %d\n", k);
+        zelfprintf(stderr, "No cubic spline with this index has been created.\n");
+        zelfprintf(stderr, "Non-fatal error.\n\n");
+        return;
+    }
+    CubicSpline& s = (*csplines)[k];
+    if (s.freed) {
+        zelfprintf(stderr, "\n\nWarning.\n\nCall to freespl with index %d\n", k);
+        zelfprintf(stderr, "This cubic spline has already been freed.\n");
+        zelfprintf(stderr, "Non-fatal error.\n\n");
+        return;
+    }
+    s = CubicSpline{};
+    s.freed = 1;
+    if (k == num_splines - 1) {
+        csplines->pop_back();
+        num_splines = static_cast<int32_t>(csplines->size());
+        if (num_splines == 0) {
+            delete csplines;
+            csplines = nullptr;
+        }
+    }
+}
+
+void FreeAllCubicSplines(void) {
+    delete csplines;
+    csplines = nullptr;
+    num_splines = 0;
+}
+
+}  // extern "C"
