@@ -74,3 +74,8 @@ int VectorOfFuncInfo_size(const VectorOfFuncInfo* v);
 void VectorOfFuncInfo_at(FuncInfo* dest, const VectorOfFuncInfo* v, int i);
 void VectorOfFuncInfo_delete(VectorOfFuncInfo* v);
 }
+
+extern "C" {
+// Releases a system's record without running anything (system deletion).
+void ZelFreeAtEndRecord(ZELSystem* sys);
+}

@@ -7,7 +7,80 @@
 
 struct SparseMatrix;
 
+// The generated model-definition record: twenty int32 in this order.
+struct ModelDef {
+    int32_t explicitModel;     // non-zero: explicit ODE model
+    int32_t nStates;
+    int32_t nImplicit;
+    int32_t unused;
+    int32_t nDiscrete;
+    int32_t nVariables;
+    int32_t nParamRecords;
+    int32_t nReal;
+    int32_t nInt;
+    int32_t nText;
+    int32_t nStateInit;
+    int32_t nDiscreteInit;
+    int32_t nFixedInit;
+    int32_t nInputs;
+    int32_t nOutputs;
+    int32_t nRealStore;
+    int32_t nIntStore;
+    int32_t nPtrStore;
+    int32_t nScratch;
+    int32_t nVarRecords;
+};
+
+// One generated parameter record.
+struct ParamInfo {
+    int32_t kind;              // 0 int, 1 real, 2 text, 3 fixed-variable, 4 state, 5 discrete-state initial value
+    int32_t unused;
+    int32_t index;             // in the array of its kind
+    int32_t varNum;            // variable receiving a kind-3 value, or -1
+    int32_t submodel;          // index into the submodel-name array
+    int32_t flags;             // bit 0: tunable
+};
+
+// One generated variable record.
+struct VarInfo {
+    int32_t varNum;
+    int32_t saveFlag;
+    int32_t dimension;
+    int32_t instance;
+    const char* submodelType;
+    const char* name;
+};
+
+// The model object: generated tables (not owned) and the arrays the generated
+// code works on (owned, allocated zeroed, NULL when their size is 0).
+struct ZelModel {
+    const ModelDef* def;
+    const ParamInfo* params;
+    const VarInfo* vars;
+    const int* stateIndex;
+    const int* discreteIndex;
+    double* variables;
+    double* inputs;
+    double* outputs;
+    int* paramStatus;
+    double* realParams;
+    int* intParams;
+    char** textParams;
+    double* stateInit;
+    double* discreteInit;
+    double* fixedInit;
+    const char* const* submodelNames;
+    double* realStore;
+    int* intStore;
+    void** ptrStore;
+    double* scratch;
+};
+
 extern "C" {
+// model object (its own file); the system record deletes it and cleans its variables
+int deleteModel(ZelModel** model);
+int modelCleanVar(ZelModel* model);
+
 // simulation options (runtime/simoptions.cpp)
 SimOptions* CreateSimOptions(void);
 void FreeSimOptions(SimOptions* opt);
@@ -50,6 +123,7 @@ void FreeZELGlobalParams(ZELGlobalParams* gp);
 // linear algebra and linear analysis (linalg/)
 double d1mach(void);
 ALA_STUDY* new_ALA_STUDY(void);
+void delete_ALA_STUDY(ALA_STUDY* study);   // releases the study made by new_ALA_STUDY
 int ALA_IsActive(void);
 void ALA_Init(double tstart, double tfinal);
 void ALA_Finalize(void);

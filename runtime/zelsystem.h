@@ -179,6 +179,18 @@ void upcount(ZELSystem* sys, int stateNumber);
 double GetLastPrintTime(void);
 void SetCondStopTime(ZELSystem* sys, double t);
 
+// Systems alive in the process (created and not yet deleted).  Process-wide
+// tables release themselves only when the last live system ends: an at-end
+// release calls ZelHandOverAtEnd, which moves the registration to another
+// live system and returns 1, or returns 0 when the current system is the
+// last one (the caller then releases).
+int ZelLiveSystemCount(void);
+int ZelHandOverAtEnd(void (*release)(int, int), int arg);
+
+// Test support: the next k allocations of the system record's own arrays
+// succeed and the ones after fail (k < 0: never fail).
+void ZelFailAllocationsAfter(int k);
+
 void InitBackupStates(ZELSystem* sys);
 void DoBackupOfStatesValues(ZELSystem* sys, double t);
 void GetBackupOfStatesValues(ZELSystem* sys);

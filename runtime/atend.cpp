@@ -1,0 +1,239 @@
+// At-end, heartbeat and on-unload callbacks.  Every registration lives in the
+// record kept in the data store "ZEL_Install_At_End" (key 0) of a system.
+#include "runtime/atend.h"
+
+#include <cstdlib>
+
+#include "runtime/messages.h"
+#include "runtime/propslots.h"
+
+namespace {
+constexpr const char* kStoreName = "ZEL_Install_At_End";
+constexpr int kGrowth = 50;        // vectors and lists grow by 50 entries
+constexpr int64_t kHeartbeatPeriod = 600;
+
+ZelClockFunc g_clock = nullptr;
+
+int64_t NowSeconds() { return static_cast<int64_t>(g_clock ? g_clock() : std::time(nullptr)); }
+
+// Grows items (count/capacity pair) by kGrowth when full; allocation failure is fatal.
+template <class List, class Item>
+void Grow(List* list, Item*& items, const char* tag) {
+    if (list->count < list->capacity) return;
+    int cap = list->capacity + kGrowth;
+    auto* p = static_cast<Item*>(std::realloc(items, sizeof(Item) * static_cast<size_t>(cap)));
+    if (!p) MemoryError(tag);
+    items = p;
+    list->capacity = cap;
+}
+
+template <class T> T* NewZeroed(const char* tag) {
+    auto* p = static_cast<T*>(std::calloc(1, sizeof(T)));
+    if (!p) MemoryError(tag);
+    return p;
+}
+
+// The record of a system, created zeroed on the first registration.
+InstallAtEndRecord* GetOrCreateRecord(ZELSystem* sys) {
+    if (!sys) return nullptr;
+    auto* rec = static_cast<InstallAtEndRecord*>(ZelGetDataStore(sys, kStoreName, 0));
+    if (!rec) {
+        rec = NewZeroed<InstallAtEndRecord>("ZelInstallAtEnd");
+        ZelNewDataStore(sys, kStoreName, 0, rec);
+    }
+    return rec;
+}
+
+template <class L> void FreeList(L*& list) {
+    if (!list) return;
+    std::free(list->items);
+    std::free(list);
+    list = nullptr;
+}
+
+void Call(const FuncInfo& f, int code) {
+    switch (f.kind) {
+    case 0: reinterpret_cast<ZelAtEndIntFunc>(f.function)(code, f.intArg); break;
+    case 1: reinterpret_cast<ZelAtEndPtrFunc>(f.function)(code, f.ptrArg); break;
+    default:
+        zelfprintf(stderr, "Internal error in ZelcallAtEnd, unknown signature, function ignored.");
+        break;
+    }
+}
+}  // namespace
+
+extern "C" {
+VectorOfFuncInfo* VectorOfFuncInfo_new(void) { return NewZeroed<VectorOfFuncInfo>("VectorOfFuncInfo_new"); }
+
+FuncInfo* VectorOfFuncInfo_push_back(VectorOfFuncInfo* v, int kind, ZelAnyFunc f, int arg, void* ptr) {
+    if (!v) return nullptr;
+    Grow(v, v->items, "VectorOfFuncInfo_push_back");
+    FuncInfo* item = &v->items[v->count++];
+    item->kind = kind;
+    item->function = f;
+    item->intArg = arg;
+    item->ptrArg = ptr;
+    return item;
+}
+
+int VectorOfFuncInfo_size(const VectorOfFuncInfo* v) { return v ? v->count : 0; }
+
+void VectorOfFuncInfo_at(FuncInfo* dest, const VectorOfFuncInfo* v, int i) {
+    if (dest && v && i >= 0 && i < v->count) *dest = v->items[i];
+}
+
+void VectorOfFuncInfo_delete(VectorOfFuncInfo* v) {
+    if (!v) return;
+    std::free(v->items);
+    std::free(v);
+}
+
+InstallAtEndRecord* ZelGetAtEndRecord(ZELSystem* sys) {
+    return sys ? static_cast<InstallAtEndRecord*>(ZelGetDataStore(sys, kStoreName, 0)) : nullptr;
+}
+
+int ZelInstallAtEndIntOrPtr(ZELSystem* sys, int kind, ZelAnyFunc f, int arg, void* ptr) {
+    InstallAtEndRecord* rec = GetOrCreateRecord(sys);
+    if (!rec) return 0;
+    if (!rec->atEnd) rec->atEnd = VectorOfFuncInfo_new();
+    if (f) VectorOfFuncInfo_push_back(rec->atEnd, kind, f, arg, ptr);
+    return 0;
+}
+
+int ZelInstallAtEndEx(ZELSystem* sys, ZelAtEndIntFunc f, int arg) {
+    return ZelInstallAtEndIntOrPtr(sys, 0, reinterpret_cast<ZelAnyFunc>(f), arg, nullptr);
+}
+int ZelInstallAtEndPtrEx(ZELSystem* sys, ZelAtEndPtrFunc f, void* ptr) {
+    return ZelInstallAtEndIntOrPtr(sys, 1, reinterpret_cast<ZelAnyFunc>(f), 0, ptr);
+}
+int ZelInstallAtEnd(ZelAtEndIntFunc f, int arg) { return ZelInstallAtEndEx(CurrentGlobalSystem, f, arg); }
+int ZelInstallAtEndPtr(ZelAtEndPtrFunc f, void* ptr) { return ZelInstallAtEndPtrEx(CurrentGlobalSystem, f, ptr); }
+
+void ZelResetIntAtEnd(int* address, int value) {
+    InstallAtEndRecord* rec = GetOrCreateRecord(CurrentGlobalSystem);
+    if (!rec) return;
+    if (!rec->resetInts) rec->resetInts = NewZeroed<ZelResetIntList>("ZelResetIntAtEnd");
+    Grow(rec->resetInts, rec->resetInts->items, "ZelResetIntAtEnd");
+    rec->resetInts->items[rec->resetInts->count++] = ZelIntReset{address, value};
+}
+
+void ZelResetDblAtEnd(double* address, double value) {
+    InstallAtEndRecord* rec = GetOrCreateRecord(CurrentGlobalSystem);
+    if (!rec) return;
+    if (!rec->resetDbls) rec->resetDbls = NewZeroed<ZelResetDblList>("ZelResetDblAtEnd");
+    Grow(rec->resetDbls, rec->resetDbls->items, "ZelResetDblAtEnd");
+    rec->resetDbls->items[rec->resetDbls->count++] = ZelDblReset{address, value};
+}
+
+int ZelInstallAtHeartbeat(ZelAtEndIntFunc f, int arg) {
+    InstallAtEndRecord* rec = GetOrCreateRecord(CurrentGlobalSystem);
+    if (!rec) return 0;
+    if (!rec->heartbeat) rec->heartbeat = VectorOfFuncInfo_new();
+    if (f) VectorOfFuncInfo_push_back(rec->heartbeat, 0, reinterpret_cast<ZelAnyFunc>(f), arg, nullptr);
+    return 0;
+}
+
+void ZelInstallOnModelUnload(ZelUnloadFunc f) {
+    InstallAtEndRecord* rec = GetOrCreateRecord(CurrentGlobalSystem);
+    if (!rec) return;
+    if (!rec->onUnload) rec->onUnload = NewZeroed<ZelUnloadList>("ZelInstallOnModelUnload");
+    if (!f) return;
+    Grow(rec->onUnload, rec->onUnload->items, "ZelInstallOnModelUnload");
+    rec->onUnload->items[rec->onUnload->count++] = f;
+}
+
+int ZelCallAtEnd(int code) {
+    InstallAtEndRecord* rec = ZelGetAtEndRecord(CurrentGlobalSystem);
+    if (!rec) return 0;
+    if (rec->atEnd) {
+        // Callbacks registered while these run land in the same vector past n
+        // and are released unrun with it.  Items are re-read by index because
+        // such a registration may move the array.
+        VectorOfFuncInfo* v = rec->atEnd;
+        int n = v->count;
+        for (int i = n - 1; i >= 0 && rec->atEnd == v; --i) {
+            FuncInfo f = v->items[i];
+            Call(f, code);
+        }
+        if (rec->atEnd == v) {   // unless a callback already ran and released it
+            VectorOfFuncInfo_delete(v);
+            rec->atEnd = nullptr;
+        }
+    }
+    if (rec->resetInts) {
+        for (int i = rec->resetInts->count - 1; i >= 0; --i)
+            *rec->resetInts->items[i].address = rec->resetInts->items[i].value;
+        FreeList(rec->resetInts);
+    }
+    if (rec->resetDbls) {
+        for (int i = rec->resetDbls->count - 1; i >= 0; --i)
+            *rec->resetDbls->items[i].address = rec->resetDbls->items[i].value;
+        FreeList(rec->resetDbls);
+    }
+    return 0;
+}
+
+void resetLastHeartBeat(void) {
+    InstallAtEndRecord* rec = ZelGetAtEndRecord(CurrentGlobalSystem);
+    if (!rec) return;
+    VectorOfFuncInfo_delete(rec->heartbeat);
+    rec->heartbeat = nullptr;
+    rec->heartbeatStarted = 0;
+    rec->lastHeartbeat = 0;
+}
+
+static void ResetLastHeartBeatAtEnd(int, int) { resetLastHeartBeat(); }
+
+int ZelCallAtHeartbeat(void) {
+    InstallAtEndRecord* rec = ZelGetAtEndRecord(CurrentGlobalSystem);
+    if (!rec) return 0;
+    int64_t now = NowSeconds();
+    if (!rec->heartbeatStarted) {
+        rec->heartbeatStarted = 1;
+        ZelInstallAtEnd(&ResetLastHeartBeatAtEnd, 0);
+    }
+    if (rec->lastHeartbeat != 0 && now - rec->lastHeartbeat <= kHeartbeatPeriod)
+        return static_cast<int>(now - rec->lastHeartbeat);
+    if (rec->heartbeat) {
+        for (int i = 0; i < rec->heartbeat->count; ++i) {
+            FuncInfo f = rec->heartbeat->items[i];
+            reinterpret_cast<ZelAtEndIntFunc>(f.function)(0, f.intArg);
+        }
+        rec->lastHeartbeat = now;
+    }
+    return 0;
+}
+
+void ZelSetHeartbeatClock(ZelClockFunc clock) { g_clock = clock; }
+
+// Releases a record and whatever it still holds, without running anything.
+static void FreeRecord(InstallAtEndRecord* rec) {
+    if (!rec) return;
+    VectorOfFuncInfo_delete(rec->heartbeat);
+    VectorOfFuncInfo_delete(rec->atEnd);
+    FreeList(rec->resetInts);
+    FreeList(rec->resetDbls);
+    FreeList(rec->onUnload);
+    std::free(rec);
+}
+
+void ZelSignalModelUnload(void) {
+    ZELSystem* sys = CurrentGlobalSystem;
+    InstallAtEndRecord* rec = ZelGetAtEndRecord(sys);
+    if (!rec) return;
+    if (rec->onUnload) {
+        for (int i = 0; i < rec->onUnload->count; ++i) rec->onUnload->items[i]();
+    }
+    // The data store is emptied first so that nothing reaches the record while
+    // it is released; the node itself stays.
+    ZelSetDataStore(sys, kStoreName, 0, nullptr);
+    FreeRecord(rec);
+}
+
+void ZelFreeAtEndRecord(ZELSystem* sys) {
+    InstallAtEndRecord* rec = ZelGetAtEndRecord(sys);
+    if (!rec) return;
+    ZelSetDataStore(sys, kStoreName, 0, nullptr);
+    FreeRecord(rec);
+}
+}
