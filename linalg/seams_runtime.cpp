@@ -1,12 +1,10 @@
-// Least forms of what the runtime needs of the linear algebra and the linear
-// analysis, until the real ones land: no analysis is ever active, nothing is
-// perturbed.
+// Least forms of what the runtime needs of the linear analysis, until the
+// real ones land: no analysis is ever active, nothing is perturbed.
 #include <cstdlib>
 #include "runtime/subrecords.h"
 
 struct ALA_STUDY { int active; };
 extern "C" {
-double d1mach(void) { return 2.220446049250313e-16; }  // 2^-52
 ALA_STUDY* new_ALA_STUDY(void) { return static_cast<ALA_STUDY*>(std::calloc(1, sizeof(ALA_STUDY))); }
 int ALA_IsActive(void) { return 0; }
 void ALA_Init(double, double) {}
