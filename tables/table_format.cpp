@@ -1,0 +1,409 @@
+#include "tables/table_format.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "params/units.h"
+#include "runtime/messages.h"
+#include "runtime/zelsystem.h"
+#include "tables/table_store.h"
+#include "tables/table_text.h"
+
+using namespace zeltab;
+
+namespace {
+
+constexpr int kMaxFileName = 512;
+// Column numbers of XY unit and token lines beyond this are ignored: a line
+// such as "# axis999999999_unit = m" must not allocate a list of that size.
+constexpr int kMaxXYColumnKey = 1 << 20;
+
+int32_t storeTablesInCache = 1;
+
+const char* const kFormatWords[] = {"1D", "2D", "3D", "4D", "5D", "6D", "7D", "8D",
+                                    "T1D", "XY", "0D", "T3D"};
+
+// Prefix order in which a format word is recognised.
+struct WordCode { const char* word; int32_t code; };
+const WordCode kPrefixOrder[] = {{"1D", 0}, {"2D", 1}, {"3D", 2}, {"4D", 3}, {"5D", 4},
+                                 {"6D", 5}, {"7D", 6}, {"8D", 7}, {"T1D", 8}, {"0D", 10},
+                                 {"T3D", 11}, {"XY", 9}, {"MULTILINES", 13}};
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
+
+// Scanf-like matching of a literal pattern: a blank in the pattern matches
+// any amount of white space (none included), other characters match exactly.
+bool matchLiteral(std::string_view& s, std::string_view pat) {
+    size_t i = 0;
+    for (char pc : pat) {
+        if (pc == ' ') {
+            while (i < s.size() && isWhite(s[i])) ++i;
+        } else {
+            if (i >= s.size() || s[i] != pc) return false;
+            ++i;
+        }
+    }
+    s.remove_prefix(i);
+    return true;
+}
+
+// A word as "%s" reads it: white space skipped, then the run of non-white.
+bool scanWord(std::string_view& s, std::string& word) {
+    size_t i = 0;
+    while (i < s.size() && isWhite(s[i])) ++i;
+    size_t start = i;
+    while (i < s.size() && !isWhite(s[i])) ++i;
+    if (i == start) return false;
+    word.assign(s.substr(start, i - start));
+    s.remove_prefix(i);
+    return true;
+}
+
+bool scanPatternInt(std::string_view s, std::string_view pat, int32_t& v) {
+    return matchLiteral(s, pat) && scanInt(s, v);
+}
+
+void setListEntry(TableHeader* h, bool units, int index, const std::string& value) {
+    char**& list = units ? h->units : h->tokens;
+    std::free(list[index]);
+    list[index] = copyCString(value, "ReadTableHeader");
+}
+
+// Grows a header list to n entries (new entries null).
+void growList(char**& list, int32_t& count, int n) {
+    if (n <= count) return;
+    char** p = static_cast<char**>(std::realloc(list, sizeof(char*) * static_cast<size_t>(n)));
+    if (!p) MemoryError("ReadTableHeader");
+    for (int i = count; i < n; ++i) p[i] = nullptr;
+    list = p;
+    count = n;
+}
+
+// A unit line ("# table_unit = V", "# axis2_unit = degC") or a token line.
+// Returns 0 when the header must fail.
+int headerKeyLine(TableHeader* h, std::string_view line, bool units) {
+    if (!h->dimDefined) {
+        zelfprintf(stderr, units ? "\nTrying to extract unit data with undefined table format.\n"
+                                 : "\nTrying to extract token data with undefined table format.\n");
+        return 0;
+    }
+    const bool xy = h->format == TABLE_FORMAT_XY;
+    const int d = TableFormatToDim_(&h->format);
+    char**& list = units ? h->units : h->tokens;
+    int32_t& count = units ? h->nUnits : h->nTokens;
+    if (!xy && !list) growList(list, count, units ? d + 2 : d + 1);
+
+    std::string_view s = line;
+    std::string key, value;
+    if (!matchLiteral(s, "#") || !scanWord(s, key) || !matchLiteral(s, " = ") || !scanWord(s, value))
+        return 1;  // not both words: ignored
+    int32_t n = 0;
+    if (units && key == "table_unit") {
+        if (!xy) setListEntry(h, true, 0, value);
+        return 1;
+    }
+    std::string_view k = key;
+    if (!matchLiteral(k, "axis") || !scanInt(k, n) || !startsWith(k, units ? "_unit" : "_token")) return 1;
+    if (xy) {
+        if (n < 1 || n > kMaxXYColumnKey) return 1;
+        growList(list, count, n);
+        setListEntry(h, units, n - 1, value);
+        return 1;
+    }
+    if (units) {
+        if (n > d) {
+            zelfprintf(stderr, "\nTrying to set axis %d unit on table having only %d axes.\n", n, d);
+            return 0;
+        }
+        if (n < 0) return 1;
+        setListEntry(h, true, n, value);
+    } else {
+        if (n > d + 1) {
+            zelfprintf(stderr, "\nTrying to set axis %d token on table having only %d axes.\n", n, d);
+            return 0;
+        }
+        if (n < 1) return 1;
+        setListEntry(h, false, n - 1, value);
+    }
+    return 1;
+}
+
+// One "#" line of the header; 0 when the header fails.
+int headerLine(TableHeader* h, std::string_view line) {
+    if (startsWith(line, "# Table encrypted by")) return 0;  // enciphered tables are not supported
+    if (contains(line, "# Table format:") || contains(line, "#Table format:")) {
+        std::string word;
+        std::string_view a = line, b = line;
+        bool got = (matchLiteral(a, "# Table format: ") && scanWord(a, word)) ||
+                   (matchLiteral(b, "#Table format: ") && scanWord(b, word));
+        h->format = -1;
+        h->dimDefined = got ? 1 : 0;
+        if (got) {
+            for (const WordCode& wc : kPrefixOrder)
+                if (startsWith(word, wc.word)) {
+                    h->format = wc.code;
+                    break;
+                }
+        }
+        return 1;
+    }
+    if (contains(line, "rows")) {
+        int32_t v;
+        h->rows = scanPatternInt(line, "# ", v) ? v : -1;
+        return 1;
+    }
+    if (contains(line, "columns")) {
+        int32_t v;
+        h->columns = scanPatternInt(line, "# ", v) ? v : -1;
+        return 1;
+    }
+    int32_t axis;
+    const bool axisLine = scanPatternInt(line, "# axis", axis);
+    if (startsWith(line, "# table_unit = ") || (contains(line, "_unit") && axisLine))
+        return headerKeyLine(h, line, true);
+    if (contains(line, "_token") && axisLine) return headerKeyLine(h, line, false);
+    return 1;  // comment
+}
+
+}  // namespace
+
+extern "C" {
+
+TableHeader* NewTableHeader(void) {
+    auto* h = static_cast<TableHeader*>(std::calloc(1, sizeof(TableHeader)));
+    if (!h) {
+        zelfprintf(stderr, "Memory allocation failed.\n");
+        ZelExit(1);
+    }
+    h->format = -1;
+    h->rows = -1;
+    h->columns = -1;
+    h->convMessage = 1;
+    return h;
+}
+
+void FreeTableHeader(TableHeader* h) {
+    if (!h) return;
+    freeCList(h->units, h->nUnits);
+    freeCList(h->tokens, h->nTokens);
+    std::free(h->line);
+    std::free(h);
+}
+
+int TableFormatToDim_(const int* code) {
+    if (!code) return 1;
+    int c = *code;
+    if (c >= 0 && c <= 7) return c + 1;
+    if (c == 8 || c == 9) return 2;
+    if (c == 10) return 0;
+    if (c == 11) return 3;
+    return 1;
+}
+
+int DimToTableFormat_(const int* dim) {
+    if (!dim || *dim < 1 || *dim > 8) return -1;
+    return *dim - 1;
+}
+
+const char* TableFormatName(int code) {
+    if (code >= 0 && code <= 11) return kFormatWords[code];
+    if (code == 13) return "MULTILINES";
+    return "unknown";
+}
+
+int rtableStoreToCache_(const int* flag) {
+    if (!flag) return 0;
+    if (*flag == 0 || *flag == 1) storeTablesInCache = *flag;
+    return *flag;
+}
+
+int GetStoreTablesInCache(void) { return storeTablesInCache; }
+
+FILE* CommonFopen(const char* name, const char* mode) {
+    if (!name || !mode) return nullptr;
+    if (std::strlen(name) > static_cast<size_t>(kMaxFileName)) {
+        zelfprintf(stderr, "\nFilename '%s' is too long\n(exceeds %d characters).\n", name, kMaxFileName);
+        return nullptr;
+    }
+    std::string copy(name);
+    for (char& c : copy)
+        if (c == '\\') c = '/';
+    bool changed = false;
+    std::string resolved = resolvePath(copy, changed);
+    FILE* f = std::fopen(resolved.c_str(), mode);
+    if (!f && !changed) {
+        std::string wd = workingDirectory();
+        if (!wd.empty()) f = std::fopen((wd + "/" + copy).c_str(), mode);
+    }
+    return f;
+}
+
+int ReadTableHeader(FILE* f, TableHeader* h) {
+    if (!f || !h) return 0;
+    std::string line;
+    for (;;) {
+        long pos = std::ftell(f);
+        if (!readLine(f, line)) break;
+        std::string_view s = skipBlanks(line);
+        if (s.empty()) continue;
+        if (s[0] != '#') {
+            // The first data line is read again by the caller.
+            if (pos >= 0) std::fseek(f, pos, SEEK_SET);
+            break;
+        }
+        if (!headerLine(h, s)) return 0;
+    }
+    std::free(h->line);
+    h->line = nullptr;
+    h->lineSize = 0;
+    return 1;
+}
+
+int CheckTableFormat(const char* name, int expected, int found) {
+    if (found == -1 || found == expected) return 1;
+    zelfprintf(stderr, "\nThe file '%s' seems to be a '%s' table whereas '%s' is expected.\n",
+               name ? name : "", TableFormatName(found), TableFormatName(expected));
+    return 0;
+}
+
+int ReadTableNumbers(FILE* f, double* reals, int nReals, int* ints, int nInts, const char* message) {
+    if (!f || (nReals > 0 && !reals) || (nInts > 0 && !ints)) return 0;
+    // Numbers are read one at a time from the stream: each is the run of
+    // characters that can belong to a number, the first other one is put back.
+    auto nextToken = [f](std::string& tok) {
+        tok.clear();
+        int c;
+        while ((c = std::fgetc(f)) != EOF && isWhite(static_cast<char>(c))) {}
+        while (c != EOF && !isWhite(static_cast<char>(c)) &&
+               (std::strchr("0123456789+-.eEdDinfatyINFATY", c) != nullptr)) {
+            tok.push_back(static_cast<char>(c));
+            c = std::fgetc(f);
+        }
+        if (c != EOF) std::ungetc(c, f);
+    };
+    std::string tok;
+    auto fail = [message]() {
+        if (message) DisplayMessage(message);
+        return 0;
+    };
+    for (int i = 0; i < nReals; ++i) {
+        nextToken(tok);
+        std::string_view s = tok;
+        if (!scanReal(s, reals[i])) return fail();
+    }
+    for (int i = 0; i < nInts; ++i) {
+        nextToken(tok);
+        std::string_view s = tok;
+        int32_t v;
+        if (!scanInt(s, v)) return fail();
+        ints[i] = v;
+    }
+    return 1;
+}
+
+int ConvertTableUnits(const char* fileUnit, const char* expectedUnit, double* values, int n,
+                      const char* description, int message) {
+    if (!fileUnit || !expectedUnit || !*fileUnit || !*expectedUnit || n == 0) return 0;
+    if (n < 0) {
+        zelfprintf(stderr, "\nNegative array size.\n");
+        return -1;
+    }
+    if (!values) return -1;
+    std::string u2(expectedUnit);
+    bool difference = false;
+    size_t cut = u2.find(" is_difference");
+    if (cut != std::string::npos) {
+        u2.resize(cut);
+        difference = true;
+    }
+    if (u2 == fileUnit || u2 == "null" || std::strcmp(fileUnit, "null") == 0) return 0;
+    double factor = 1.0, offset = 0.0;
+    if (!GetConvFactFromU1toU2(fileUnit, u2.c_str(), &factor, &offset)) {
+        if (description)
+            zelfprintf(stderr, "\nUnable to convert %s values from '%s' to '%s'\n", description, fileUnit,
+                       u2.c_str());
+        else
+            zelfprintf(stderr, "\nUnable to convert values from '%s' to '%s'\n", fileUnit, u2.c_str());
+        return -1;
+    }
+    if (factor == 1.0 && offset == 0.0) return 0;
+    for (int i = 0; i < n; ++i) values[i] = difference ? values[i] * factor : values[i] * factor + offset;
+    if (message) {
+        if (description)
+            zelfprintf(stdout, "\nConverted %s values from '%s' to '%s'\n", description, fileUnit, u2.c_str());
+        else
+            zelfprintf(stdout, "\nConverted values from '%s' to '%s'\n", fileUnit, u2.c_str());
+    }
+    return 1;
+}
+
+int GetTableFormat(const char* name) {
+    if (!name) return -2;
+    int result = -2;
+    if (FILE* f = CommonFopen(name, "r")) {
+        TableHeader* h = NewTableHeader();
+        if (!ReadTableHeader(f, h)) {
+            zelfprintf(stderr, "\nCheck header of file '%s'.\n", name);
+            FreeTableHeader(h);
+            std::fclose(f);
+            return -1;
+        }
+        result = h->format;
+        FreeTableHeader(h);
+        if (result != -1) {
+            std::fclose(f);
+            return result;
+        }
+        std::rewind(f);
+        std::string line;
+        for (int i = 0; i < 10 && readLine(f, line); ++i) {
+            if (line.size() > 2047) line.resize(2047);
+            if (contains(line, "Type of RSM:")) {
+                std::fclose(f);
+                return TABLE_FORMAT_RSM;
+            }
+        }
+        std::fclose(f);
+    }
+    if (rtablemd_exist(name)) result = TABLE_FORMAT_T1D;
+    else if (rtablem3d_exist(name)) result = TABLE_FORMAT_T3D;
+    else if (rtable0d_exist(name)) result = TABLE_FORMAT_0D;
+    else if (rtablexy_exist(name)) result = TABLE_FORMAT_XY;
+    else {
+        int d = 0;
+        if (rtablend_exist(name, &d)) result = DimToTableFormat_(&d);
+    }
+    if (result == -2) zelfprintf(stderr, "\nImpossible to open file '%s'.\n", name);
+    return result;
+}
+
+int zel_get_table_tokens(const char* name, char*** tokens, int* n) {
+    if (tokens) *tokens = nullptr;
+    if (n) *n = 0;
+    if (!name || !tokens || !n) return 0;
+    if (zel_get_table_tokens_from_memory(name, tokens, n, 2)) return 1;
+    if (FILE* f = CommonFopen(name, "r")) {
+        TableHeader* h = NewTableHeader();
+        int ok = ReadTableHeader(f, h);
+        std::fclose(f);
+        if (!ok) {
+            zelfprintf(stderr, "\nCheck header of file '%s'.\n", name);
+            FreeTableHeader(h);
+            return 0;
+        }
+        *n = h->nTokens;
+        *tokens = h->tokens;  // handed over to the caller
+        h->tokens = nullptr;
+        h->nTokens = 0;
+        FreeTableHeader(h);
+        return 1;
+    }
+    if (zel_get_table_tokens_from_memory(name, tokens, n, 1)) return 1;
+    zelfprintf(stderr, "\nImpossible to open file '%s'.\n", name);
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,899 @@
+#include "tables/table_readers.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/messages.h"
+#include "tables/table_format.h"
+#include "tables/table_store.h"
+#include "tables/table_text.h"
+
+using namespace zeltab;
+
+namespace {
+
+constexpr int64_t kMaxPoints = 2147483647;
+
+struct HeaderGuard {
+    TableHeader* h = NewTableHeader();
+    ~HeaderGuard() { FreeTableHeader(h); }
+};
+
+struct FileGuard {
+    FILE* f = nullptr;
+    explicit FileGuard(FILE* file) : f(file) {}
+    void close() {
+        if (f) std::fclose(f);
+        f = nullptr;
+    }
+    ~FileGuard() { close(); }
+};
+
+void freeAll(std::initializer_list<void*> ps) {
+    for (void* p : ps) std::free(p);
+}
+
+const char* headerUnit(const TableHeader* h, int k) {
+    return (h->units && k >= 0 && k < h->nUnits) ? h->units[k] : nullptr;
+}
+
+// Converts n values from header unit hk to expected unit ek; false when the
+// conversion fails.  Nothing is done without expected units or header units.
+bool convert(const TableHeader* h, const char* const* expected, int hk, int ek, double* v, int64_t n,
+             const char* description) {
+    if (!expected || !h->units || n <= 0) return true;
+    return ConvertTableUnits(headerUnit(h, hk), expected[ek], v, static_cast<int>(n), description,
+                             h->convMessage) != -1;
+}
+
+// The header's unit list padded (or cut) to k entries for the store; empty
+// when the header has none.
+std::vector<const char*> unitsFor(const TableHeader* h, int k) {
+    std::vector<const char*> u;
+    if (!h->units || k <= 0) return u;
+    u.resize(static_cast<size_t>(k), nullptr);
+    for (int i = 0; i < k && i < h->nUnits; ++i) u[static_cast<size_t>(i)] = h->units[i];
+    return u;
+}
+const char* const* listOrNone(const std::vector<const char*>& v) { return v.empty() ? nullptr : v.data(); }
+
+void attachTokens(const char* name, const TableHeader* h) {
+    if (h->tokens && h->nTokens > 0) rtable_add_tokens2(name, h->format, h->tokens, h->nTokens, 2);
+}
+
+template <class T>
+T* toMalloc(const std::vector<T>& v, bool& ok) {
+    T* p = static_cast<T*>(std::malloc(sizeof(T) * (v.empty() ? 1 : v.size())));
+    if (!p) {
+        ok = false;
+        return nullptr;
+    }
+    if (!v.empty()) std::memcpy(p, v.data(), sizeof(T) * v.size());
+    return p;
+}
+
+void memoryFailure(const char* name) { zelfprintf(stderr, "Memory allocation failed when reading '%s'.\n", name); }
+void cannotOpen(const char* name) { zelfprintf(stderr, "\nImpossible to open file '%s'.\n", name); }
+void checkHeader(const char* name) { zelfprintf(stderr, "\nCheck header of file '%s'.\n", name); }
+void machineLimit(const char* name) {
+    zelfprintf(stderr, "The total number of points (more than %d) in '%s' will reach machine limits.\n",
+               static_cast<int>(kMaxPoints), name);
+}
+
+// Opens the file and reads its header.  Returns the open file, or nullptr
+// with headerFailed set when the file opened but its header is bad.
+FILE* openWithHeader(const char* name, TableHeader* h, bool& headerFailed) {
+    headerFailed = false;
+    FILE* f = CommonFopen(name, "r");
+    if (!f) return nullptr;
+    if (!ReadTableHeader(f, h)) {
+        checkHeader(name);
+        std::fclose(f);
+        headerFailed = true;
+        return nullptr;
+    }
+    return f;
+}
+
+// The lines of a data section (line ends removed, CR LF included).
+std::vector<std::string_view> splitLines(std::string_view s) {
+    std::vector<std::string_view> out;
+    while (!s.empty()) {
+        size_t e = s.find('\n');
+        std::string_view l = s.substr(0, e);
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        out.push_back(l);
+        if (e == std::string_view::npos) break;
+        s.remove_prefix(e + 1);
+    }
+    return out;
+}
+
+// A count written as a number and truncated to an integer (NaN gives 0).
+int64_t truncatedCount(double v) {
+    if (!(v == v)) return 0;
+    if (v >= static_cast<double>(kMaxPoints)) return kMaxPoints;
+    if (v <= -static_cast<double>(kMaxPoints)) return -kMaxPoints;
+    return static_cast<int64_t>(v);
+}
+
+}  // namespace
+
+extern "C" {
+
+int rtable1du_(const char* name, int* n, double** x, double** y, const char* const* units) {
+    if (n) *n = -1;
+    if (x) *x = nullptr;
+    if (y) *y = nullptr;
+    if (!name || !n || !x || !y) return 0;
+    HeaderGuard hg;
+    TableHeader* h = hg.h;
+    int cnt = -1;
+    double* xs = nullptr;
+    double* ys = nullptr;
+    auto fail = [&]() {
+        freeAll({xs, ys});
+        *n = -1;
+        *x = *y = nullptr;
+        return 0;
+    };
+    if (rtable1d_from_memory(name, &cnt, &xs, &ys, h, 2) < 0) {
+        bool badHeader;
+        FileGuard fg(openWithHeader(name, h, badHeader));
+        if (badHeader) return fail();
+        if (!fg.f) {
+            if (rtable1d_from_memory(name, &cnt, &xs, &ys, h, 1) < 0) {
+                cannotOpen(name);
+                return fail();
+            }
+        } else {
+            if (!CheckTableFormat(name, TABLE_FORMAT_1D, h->format)) return fail();
+            if (h->columns > 0 && h->columns != 2) {
+                zelfprintf(stderr, "\nFile '%s' contains more than 2 columns.\n", name);
+                return fail();
+            }
+            std::string data = readRest(fg.f);
+            fg.close();
+            if (data.empty()) {
+                zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
+                return fail();
+            }
+            std::vector<double> vx, vy;
+            try {
+                vx.reserve(4);
+                vy.reserve(4);
+                std::string_view s = data;
+                double a, b;
+                while (static_cast<int64_t>(vx.size()) < kMaxPoints && scanReal(s, a) && scanReal(s, b)) {
+                    vx.push_back(a);
+                    vy.push_back(b);
+                }
+            } catch (const std::bad_alloc&) {
+                memoryFailure(name);
+                return fail();
+            }
+            if (vx.empty()) {
+                zelfprintf(stderr, "\nFile '%s' has no data.\n", name);
+                return fail();
+            }
+            bool ok = true;
+            xs = toMalloc(vx, ok);
+            ys = toMalloc(vy, ok);
+            if (!ok) {
+                memoryFailure(name);
+                return fail();
+            }
+            cnt = static_cast<int>(vx.size());
+            zelfprintf(stdout, "\nNumber of x-y pairs read from file %s : %d\n\n", name, cnt);
+            if (GetStoreTablesInCache() == 1) {
+                auto u = unitsFor(h, 2);
+                rtable1d_add2(name, cnt, xs, ys, listOrNone(u), 2);
+                attachTokens(name, h);
+            }
+        }
+    }
+    if (!convert(h, units, 1, 1, xs, cnt, "axis") || !convert(h, units, 0, 0, ys, cnt, "table")) return fail();
+    *n = cnt;
+    *x = xs;
+    *y = ys;
+    return 0;
+}
+
+int rtable1d_(const char* name, int* n, double** x, double** y) { return rtable1du_(name, n, x, y, nullptr); }
+
+int rtablend_(const char* name, int* d, int** points, double** axes, double** values,
+              const char* const* units) {
+    if (points) *points = nullptr;
+    if (axes) *axes = nullptr;
+    if (values) *values = nullptr;
+    if (!name || !d || !points || !axes || !values) return 0;
+    HeaderGuard hg;
+    TableHeader* h = hg.h;
+    int* pts = nullptr;
+    double* ax = nullptr;
+    double* vals = nullptr;
+    auto fail = [&]() {
+        freeAll({pts, ax, vals});
+        *points = nullptr;
+        *axes = *values = nullptr;
+        return 0;
+    };
+    int dim = *d;
+    int64_t total = rtablend_from_memory(name, &dim, &pts, &ax, &vals, h, 2);
+    if (total < 0) {
+        dim = *d;
+        bool badHeader;
+        FileGuard fg(openWithHeader(name, h, badHeader));
+        if (badHeader) return fail();
+        if (!fg.f) {
+            dim = *d;
+            total = rtablend_from_memory(name, &dim, &pts, &ax, &vals, h, 1);
+            if (total < 0) {
+                cannotOpen(name);
+                return fail();
+            }
+        } else {
+            const bool known = h->format >= 0;
+            int fdim = TableFormatToDim_(&h->format);
+            // A family of curves, columns, a list or text is not a grid.
+            if (known && (h->format > TABLE_FORMAT_8D)) {
+                int want = dim > 0 ? dim : fdim;
+                CheckTableFormat(name, DimToTableFormat_(&want), h->format);
+                return fail();
+            }
+            if (dim <= 0) {
+                if (!known) {
+                    zelfprintf(stderr, "\nUnable to detect the dimension of the table in file '%s'.\n", name);
+                    return fail();
+                }
+                dim = fdim;
+            } else if (known && fdim != dim) {
+                zelfprintf(stderr, "\nTable dimension does not correspond to input value (%d and %d).\n", fdim,
+                           dim);
+                return fail();
+            }
+            if (dim > 8) {
+                zelfprintf(stderr, "\nTable dimension does not correspond to input value (%d and %d).\n", 8, dim);
+                return fail();
+            }
+            if (dim == 0) {
+                zelfprintf(stderr, "\nUnable to detect the dimension of the table in file '%s'.\n", name);
+                return fail();
+            }
+            if (dim == 1) {
+                fg.close();
+                int n1 = -1;
+                rtable1du_(name, &n1, &ax, &vals, units);
+                if (!ax) return fail();
+                pts = static_cast<int*>(std::malloc(sizeof(int)));
+                if (!pts) {
+                    memoryFailure(name);
+                    return fail();
+                }
+                pts[0] = n1;
+                *d = 1;
+                *points = pts;
+                *axes = ax;
+                *values = vals;
+                return 1;
+            }
+            std::string data = readRest(fg.f);
+            fg.close();
+            std::string_view s = data;
+            std::vector<int32_t> counts(static_cast<size_t>(dim));
+            for (int k = 0; k < dim; ++k)
+                if (!scanInt(s, counts[static_cast<size_t>(k)])) {
+                    zelfprintf(stderr, "\nCannot read file '%s'.\n", name);
+                    return fail();
+                }
+            int64_t product = 1, sum = 0;
+            for (int k = 0; k < dim; ++k) {
+                int64_t c = counts[static_cast<size_t>(k)];
+                if (c <= 0) {
+                    zelfprintf(stderr, "\nThe number of points for axis %d is negative.\n", k + 1);
+                    return fail();
+                }
+                if (k >= 1 && product > kMaxPoints / c) {
+                    machineLimit(name);
+                    return fail();
+                }
+                product *= c;
+                sum += c;
+            }
+            std::vector<double> va, vv;
+            try {
+                double v;
+                while (static_cast<int64_t>(va.size()) < sum && scanReal(s, v)) va.push_back(v);
+                if (static_cast<int64_t>(va.size()) < sum) {
+                    zelfprintf(stderr, "\nCannot read x values from file '%s'.\n", name);
+                    return fail();
+                }
+                while (static_cast<int64_t>(vv.size()) < product && scanReal(s, v)) vv.push_back(v);
+                if (static_cast<int64_t>(vv.size()) < product) {
+                    zelfprintf(stderr, "\nCannot read u values from file '%s'.\n", name);
+                    return fail();
+                }
+            } catch (const std::bad_alloc&) {
+                memoryFailure(name);
+                return fail();
+            }
+            bool ok = true;
+            pts = toMalloc(counts, ok);
+            ax = toMalloc(va, ok);
+            vals = toMalloc(vv, ok);
+            if (!ok) {
+                memoryFailure(name);
+                return fail();
+            }
+            total = product;
+            zelfprintf(stdout, "\nNumber of points read from file %s : ", name);
+            for (int k = 0; k < dim - 1; ++k) zelfprintf(stdout, "%d x ", pts[k]);
+            zelfprintf(stdout, "%d\n", pts[dim - 1]);
+            if (GetStoreTablesInCache() == 1) {
+                auto u = unitsFor(h, dim + 1);
+                rtablend_add2(name, dim, pts, ax, vals, listOrNone(u), 2);
+                attachTokens(name, h);
+            }
+        }
+    }
+    // Units of the axes, then of the table values.
+    int64_t offset = 0;
+    char desc[32];
+    for (int k = 1; k <= dim; ++k) {
+        std::snprintf(desc, sizeof desc, "axis %d", k);
+        if (!convert(h, units, k, k, ax + offset, pts[k - 1], desc)) return fail();
+        offset += pts[k - 1];
+    }
+    if (!convert(h, units, 0, 0, vals, total, "table")) return fail();
+    *d = dim;
+    *points = pts;
+    *axes = ax;
+    *values = vals;
+    return 1;
+}
+
+int rtable2du_(const char* name, int* nx, int* ny, double** x, double** y, double** values,
+               const char* const* units) {
+    if (nx) *nx = -1;
+    if (ny) *ny = -1;
+    if (x) *x = nullptr;
+    if (y) *y = nullptr;
+    if (values) *values = nullptr;
+    if (!name || !nx || !ny || !x || !y || !values) return -1;
+    int d = 2;
+    int* pts = nullptr;
+    double* ax = nullptr;
+    double* vals = nullptr;
+    if (!rtablend_(name, &d, &pts, &ax, &vals, units)) return -1;
+    double* ys = static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(pts[1])));
+    if (!ys) MemoryError("rtable2du");
+    std::memcpy(ys, ax + pts[0], sizeof(double) * static_cast<size_t>(pts[1]));
+    *nx = pts[0];
+    *ny = pts[1];
+    *x = ax;
+    *y = ys;
+    *values = vals;
+    std::free(pts);
+    return 0;
+}
+
+int rtable2d_(const char* name, int* nx, int* ny, double** x, double** y, double** values) {
+    return rtable2du_(name, nx, ny, x, y, values, nullptr);
+}
+
+int rtable3du_(const char* name, int* nx, int* ny, int* nz, double** x, double** y, double** z,
+               double** values, const char* const* units) {
+    for (int* c : {nx, ny, nz})
+        if (c) *c = -1;
+    for (double** p : {x, y, z, values})
+        if (p) *p = nullptr;
+    if (!name || !nx || !ny || !nz || !x || !y || !z || !values) return -1;
+    int d = 3;
+    int* pts = nullptr;
+    double* ax = nullptr;
+    double* vals = nullptr;
+    if (!rtablend_(name, &d, &pts, &ax, &vals, units)) return -1;
+    double* ys = static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(pts[1])));
+    double* zs = static_cast<double*>(std::malloc(sizeof(double) * static_cast<size_t>(pts[2])));
+    if (!ys || !zs) MemoryError("rtable3du");
+    std::memcpy(ys, ax + pts[0], sizeof(double) * static_cast<size_t>(pts[1]));
+    std::memcpy(zs, ax + pts[0] + pts[1], sizeof(double) * static_cast<size_t>(pts[2]));
+    *nx = pts[0];
+    *ny = pts[1];
+    *nz = pts[2];
+    *x = ax;
+    *y = ys;
+    *z = zs;
+    *values = vals;
+    std::free(pts);
+    return 0;
+}
+
+int rtable3d_(const char* name, int* nx, int* ny, int* nz, double** x, double** y, double** z,
+              double** values) {
+    return rtable3du_(name, nx, ny, nz, x, y, z, values, nullptr);
+}
+
+int rtablemd_(const char* name, int** points, double** x, double** curveValues, double** values,
+              const char* const* units) {
+    for (double** p : {x, curveValues, values})
+        if (p) *p = nullptr;
+    if (points) *points = nullptr;
+    if (!name || !points || !x || !curveValues || !values) return -1;
+    HeaderGuard hg;
+    TableHeader* h = hg.h;
+    int* pts = nullptr;
+    double *xs = nullptr, *cv = nullptr, *vals = nullptr;
+    auto fail = [&]() {
+        freeAll({pts, xs, cv, vals});
+        *points = nullptr;
+        *x = *curveValues = *values = nullptr;
+        return -1;
+    };
+    int m = rtablemd_from_memory(name, &pts, &xs, &cv, &vals, h, 2);
+    if (m < 0) {
+        bool badHeader;
+        FileGuard fg(openWithHeader(name, h, badHeader));
+        if (badHeader) return fail();
+        if (!fg.f) {
+            m = rtablemd_from_memory(name, &pts, &xs, &cv, &vals, h, 1);
+            if (m < 0) {
+                cannotOpen(name);
+                return fail();
+            }
+        } else {
+            if (!CheckTableFormat(name, TABLE_FORMAT_T1D, h->format)) return fail();
+            std::string data = readRest(fg.f);
+            fg.close();
+            if (data.empty()) {
+                zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
+                return fail();
+            }
+            std::vector<int32_t> vp;
+            std::vector<double> vx, vc, vv;
+            try {
+                vp.reserve(10);
+                vc.reserve(10);
+                std::string_view s = data;
+                double yv, nv;
+                int64_t so_far = 0;
+                while (scanReal(s, yv) && scanReal(s, nv)) {
+                    int64_t cnt = truncatedCount(nv);
+                    int curve = static_cast<int>(vp.size()) + 1;
+                    if (cnt < 1) {
+                        zelfprintf(stderr, "\nThe number of points for slice %d is negative.\n", curve);
+                        return fail();
+                    }
+                    if (kMaxPoints - cnt < so_far) {
+                        machineLimit(name);
+                        return fail();
+                    }
+                    for (int64_t i = 0; i < cnt; ++i) {
+                        double a, b;
+                        if (!scanReal(s, a) || !scanReal(s, b)) {
+                            zelfprintf(stderr, "\nCurve %d of file '%s' ends before its %d points.\n", curve, name,
+                                       static_cast<int>(cnt));
+                            return fail();
+                        }
+                        vx.push_back(a);
+                        vv.push_back(b);
+                    }
+                    so_far += cnt;
+                    if (vp.size() == vp.capacity()) {
+                        vp.reserve(vp.size() + 10);
+                        vc.reserve(vc.size() + 10);
+                    }
+                    vp.push_back(static_cast<int32_t>(cnt));
+                    vc.push_back(yv);
+                }
+            } catch (const std::bad_alloc&) {
+                memoryFailure(name);
+                return fail();
+            }
+            bool ok = true;
+            pts = toMalloc(vp, ok);
+            xs = toMalloc(vx, ok);
+            cv = toMalloc(vc, ok);
+            vals = toMalloc(vv, ok);
+            if (!ok) {
+                memoryFailure(name);
+                return fail();
+            }
+            m = static_cast<int>(vp.size());
+            if (GetStoreTablesInCache() == 1) {
+                auto u = unitsFor(h, 3);
+                rtablemd_add2(name, m, pts, xs, cv, vals, listOrNone(u), 2);
+                attachTokens(name, h);
+            }
+        }
+    }
+    if (m > 0) {
+        int64_t total = 0;
+        for (int i = 0; i < m; ++i) total += pts[i];
+        if (!convert(h, units, 1, 1, xs, total, "X axis") || !convert(h, units, 2, 2, cv, m, "Y axis") ||
+            !convert(h, units, 0, 0, vals, total, "table"))
+            return fail();
+    }
+    *points = pts;
+    *x = xs;
+    *curveValues = cv;
+    *values = vals;
+    return m;
+}
+
+int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPart, double** x, double** y,
+               double** z, double** values, const char* const* units) {
+    if (p) *p = -1;
+    for (int** q : {pointsPerSlice, slicesPerPart})
+        if (q) *q = nullptr;
+    for (double** q : {x, y, z, values})
+        if (q) *q = nullptr;
+    if (!name || !p || !pointsPerSlice || !slicesPerPart || !x || !y || !z || !values) return -1;
+    HeaderGuard hg;
+    TableHeader* h = hg.h;
+    int *pps = nullptr, *spp = nullptr;
+    double *xs = nullptr, *ys = nullptr, *zs = nullptr, *vals = nullptr;
+    int parts = -1;
+    auto fail = [&]() {
+        freeAll({pps, spp, xs, ys, zs, vals});
+        *p = -1;
+        *pointsPerSlice = *slicesPerPart = nullptr;
+        *x = *y = *z = *values = nullptr;
+        return -1;
+    };
+    int s = rtablem3d_from_memory(name, &parts, &pps, &spp, &xs, &ys, &zs, &vals, h, 2);
+    if (s < 0) {
+        bool badHeader;
+        FileGuard fg(openWithHeader(name, h, badHeader));
+        if (badHeader) return fail();
+        if (!fg.f) {
+            s = rtablem3d_from_memory(name, &parts, &pps, &spp, &xs, &ys, &zs, &vals, h, 1);
+            if (s < 0) {
+                cannotOpen(name);
+                return fail();
+            }
+        } else {
+            if (!CheckTableFormat(name, TABLE_FORMAT_T3D, h->format)) return fail();
+            std::string data = readRest(fg.f);
+            fg.close();
+            if (data.empty()) {
+                zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
+                return fail();
+            }
+            std::vector<int32_t> vpps, vspp;
+            std::vector<double> vx, vy, vz, vv;
+            try {
+                std::string_view t = data;
+                double zv, mv;
+                int64_t slicesSoFar = 0, pointsSoFar = 0;
+                while (scanReal(t, zv) && scanReal(t, mv)) {
+                    int part = static_cast<int>(vspp.size()) + 1;
+                    int64_t m = truncatedCount(mv);
+                    if (m < 1) {
+                        zelfprintf(stderr, "\nThe number of slices for T1D part %d is negative.\n", part);
+                        return fail();
+                    }
+                    if (kMaxPoints - m < slicesSoFar) {
+                        machineLimit(name);
+                        return fail();
+                    }
+                    for (int64_t j = 0; j < m; ++j) {
+                        double yv, nv;
+                        int slice = static_cast<int>(slicesSoFar + j) + 1;
+                        if (!scanReal(t, yv) || !scanReal(t, nv)) {
+                            zelfprintf(stderr, "\nT1D part %d of file '%s' ends before its %d slices.\n", part,
+                                       name, static_cast<int>(m));
+                            return fail();
+                        }
+                        int64_t n = truncatedCount(nv);
+                        if (n < 1) {
+                            zelfprintf(stderr,
+                                       "\nThe number of points for slice %d (slice %d in T1D part %d) is "
+                                       "negative.\n",
+                                       slice, static_cast<int>(j) + 1, part);
+                            return fail();
+                        }
+                        if (kMaxPoints - n < pointsSoFar) {
+                            machineLimit(name);
+                            return fail();
+                        }
+                        for (int64_t i = 0; i < n; ++i) {
+                            double a, b;
+                            if (!scanReal(t, a) || !scanReal(t, b)) {
+                                zelfprintf(stderr, "\nCurve %d of file '%s' ends before its %d points.\n", slice,
+                                           name, static_cast<int>(n));
+                                return fail();
+                            }
+                            vx.push_back(a);
+                            vv.push_back(b);
+                        }
+                        pointsSoFar += n;
+                        vpps.push_back(static_cast<int32_t>(n));
+                        vy.push_back(yv);
+                    }
+                    slicesSoFar += m;
+                    vspp.push_back(static_cast<int32_t>(m));
+                    vz.push_back(zv);
+                }
+            } catch (const std::bad_alloc&) {
+                memoryFailure(name);
+                return fail();
+            }
+            bool ok = true;
+            pps = toMalloc(vpps, ok);
+            spp = toMalloc(vspp, ok);
+            xs = toMalloc(vx, ok);
+            ys = toMalloc(vy, ok);
+            zs = toMalloc(vz, ok);
+            vals = toMalloc(vv, ok);
+            if (!ok) {
+                memoryFailure(name);
+                return fail();
+            }
+            parts = static_cast<int>(vspp.size());
+            s = static_cast<int>(vpps.size());
+            zelfprintf(stdout, "\nNumber of points read from file %s :\n", name);
+            zelfprintf(stdout, "%5d x points\n%5d y points\n%5d z points\n\n", static_cast<int>(vx.size()), s,
+                       parts);
+            if (GetStoreTablesInCache() == 1) {
+                auto u = unitsFor(h, 4);
+                rtablem3d_add2(name, parts, s, pps, spp, xs, ys, zs, vals, listOrNone(u), 2);
+                attachTokens(name, h);
+            }
+        }
+    }
+    if (s > 0) {
+        int64_t total = 0;
+        for (int i = 0; i < s; ++i) total += pps[i];
+        if (!convert(h, units, 1, 1, xs, total, "X axis") || !convert(h, units, 2, 2, ys, s, "Y axis") ||
+            !convert(h, units, 3, 3, zs, parts, "Z axis") || !convert(h, units, 0, 0, vals, total, "table"))
+            return fail();
+    }
+    *p = parts;
+    *pointsPerSlice = pps;
+    *slicesPerPart = spp;
+    *x = xs;
+    *y = ys;
+    *z = zs;
+    *values = vals;
+    return s;
+}
+
+int rtablexy_(const char* name, int* rows, int* cols, double** values, const char* separators,
+              const char* const* units) {
+    if (rows) *rows = -1;
+    if (cols) *cols = -1;
+    if (values) *values = nullptr;
+    if (!name || !rows || !cols || !values) return 0;
+    HeaderGuard hg;
+    TableHeader* h = hg.h;
+    double* vals = nullptr;
+    int r = 0, c = 0;
+    auto fail = [&]() {
+        std::free(vals);
+        *rows = *cols = -1;
+        *values = nullptr;
+        return 0;
+    };
+    if (rtablexy_from_memory(name, &r, &c, &vals, h, 2) < 0) {
+        bool badHeader;
+        FileGuard fg(openWithHeader(name, h, badHeader));
+        if (badHeader) return fail();
+        if (!fg.f) {
+            if (rtablexy_from_memory(name, &r, &c, &vals, h, 1) < 0) {
+                cannotOpen(name);
+                return fail();
+            }
+        } else {
+            if (!CheckTableFormat(name, TABLE_FORMAT_XY, h->format)) return fail();
+            std::string data = readRest(fg.f);
+            fg.close();
+            for (char& ch : data)
+                if (ch == '\t' || (separators && ch != '\0' && std::strchr(separators, ch))) ch = ' ';
+            std::vector<std::vector<double>> table;  // rows
+            size_t width = 0;
+            try {
+                for (std::string_view line : splitLines(data)) {
+                    std::vector<double> row;
+                    double v;
+                    while (scanReal(line, v)) row.push_back(v);
+                    if (row.empty()) continue;  // not a row
+                    width = std::max(width, row.size());
+                    table.push_back(std::move(row));
+                }
+            } catch (const std::bad_alloc&) {
+                memoryFailure(name);
+                return fail();
+            }
+            if (table.empty()) {
+                zelfprintf(stderr, "\nFile '%s' has no data.\n", name);
+                return fail();
+            }
+            // Every row must fill every column: a short row is refused
+            // instead of leaving cells undefined.
+            for (size_t i = 0; i < table.size(); ++i)
+                if (table[i].size() != width) {
+                    zelfprintf(stderr, "\nRow %d of file '%s' holds %d values whereas %d columns are expected.\n",
+                               static_cast<int>(i) + 1, name, static_cast<int>(table[i].size()),
+                               static_cast<int>(width));
+                    return fail();
+                }
+            if (table.size() * width > static_cast<size_t>(kMaxPoints)) {
+                machineLimit(name);
+                return fail();
+            }
+            r = static_cast<int>(table.size());
+            c = static_cast<int>(width);
+            vals = static_cast<double*>(std::malloc(sizeof(double) * table.size() * width));
+            if (!vals) {
+                memoryFailure(name);
+                return fail();
+            }
+            for (int j = 0; j < c; ++j)
+                for (int i = 0; i < r; ++i)
+                    vals[static_cast<size_t>(j) * static_cast<size_t>(r) + static_cast<size_t>(i)] =
+                        table[static_cast<size_t>(i)][static_cast<size_t>(j)];
+            zelfprintf(stdout, "Read %d rows and %d columns from file %s.\n", r, c, name);
+            if (GetStoreTablesInCache() == 1) {
+                auto u = unitsFor(h, c);
+                rtablexy_add2(name, r, c, vals, listOrNone(u), 2);
+                attachTokens(name, h);
+            }
+        }
+    }
+    char desc[32];
+    for (int j = 1; j <= c; ++j) {
+        std::snprintf(desc, sizeof desc, "column %d", j);
+        if (!convert(h, units, j - 1, j - 1, vals + static_cast<size_t>(j - 1) * static_cast<size_t>(r), r, desc))
+            return fail();
+    }
+    *rows = r;
+    *cols = c;
+    *values = vals;
+    return 1;
+}
+
+int rtable0du_(const char* name, int* n, double** values, const char* const* unit) {
+    if (n) *n = -1;
+    if (values) *values = nullptr;
+    if (!name || !n || !values) return 0;
+    HeaderGuard hg;
+    TableHeader* h = hg.h;
+    double* vals = nullptr;
+    int cnt = -1;
+    auto fail = [&]() {
+        std::free(vals);
+        *n = -1;
+        *values = nullptr;
+        return 0;
+    };
+    const char* valueUnit = nullptr;  // unit of the values as read or stored
+    std::string unitCopy;
+    if (rtable0d_from_memory(name, &cnt, &vals, 2) >= 0) {
+        if (const char* u = rtable0d_unit_from_memory(name, 2)) {
+            unitCopy = u;
+            valueUnit = unitCopy.c_str();
+        }
+    } else {
+        bool badHeader;
+        FileGuard fg(openWithHeader(name, h, badHeader));
+        if (badHeader) return fail();
+        if (!fg.f) {
+            if (rtable0d_from_memory(name, &cnt, &vals, 1) < 0) {
+                cannotOpen(name);
+                return fail();
+            }
+        } else {
+            std::string data = readRest(fg.f);
+            fg.close();
+            std::vector<double> vv;
+            try {
+                vv.reserve(4);
+                for (std::string_view line : splitLines(data)) {
+                    double v;
+                    if (!scanReal(line, v)) break;
+                    vv.push_back(v);
+                }
+            } catch (const std::bad_alloc&) {
+                memoryFailure(name);
+                return fail();
+            }
+            bool ok = true;
+            vals = toMalloc(vv, ok);
+            if (!ok) {
+                memoryFailure(name);
+                return fail();
+            }
+            cnt = static_cast<int>(vv.size());
+            if (h->units && h->nUnits > 0 && h->units[0]) {
+                unitCopy = h->units[0];
+                valueUnit = unitCopy.c_str();
+            }
+            if (GetStoreTablesInCache() == 1) {
+                const char* u[1] = {valueUnit};
+                rtable0d_add2(name, cnt, vals, valueUnit ? u : nullptr, 2);
+            }
+        }
+    }
+    if (unit && valueUnit && cnt > 0 &&
+        ConvertTableUnits(valueUnit, unit[0], vals, cnt, nullptr, h->convMessage) == -1)
+        return fail();
+    *n = cnt;
+    *values = vals;
+    return 0;
+}
+
+int rtable0d_(const char* name, int* n, double** values) { return rtable0du_(name, n, values, nullptr); }
+
+char** rtableml_quiet(const char* name, int* n, const int* skipComment, int report) {
+    if (n) *n = -1;
+    if (!name || !n) return nullptr;
+    const bool skip = skipComment && *skipComment != 0;
+    int cnt = -1;
+    char** lines = rtableml_from_memory(name, &cnt, skipComment, 2);
+    if (cnt > 0) {
+        *n = cnt;
+        return lines;
+    }
+    freeCList(lines, cnt);
+    lines = nullptr;
+    if (FILE* f = CommonFopen(name, "r")) {
+        // Every non-blank line is cached, comments included, so that a later
+        // read without the skip flag still gets them.
+        std::vector<std::string> all;
+        int kept = 0;
+        try {
+            std::string line;
+            while (readLine(f, line)) {
+                std::string_view s = skipBlanks(line);
+                if (s.empty()) continue;
+                all.emplace_back(s);
+                if (!(skip && s[0] == '#')) ++kept;
+            }
+        } catch (const std::bad_alloc&) {
+            std::fclose(f);
+            MemoryError("rtableml");
+        }
+        std::fclose(f);
+        if (!all.empty() && GetStoreTablesInCache() == 1) {
+            std::vector<const char*> ptrs;
+            for (const std::string& l : all) ptrs.push_back(l.c_str());
+            rtable_multi_line_add2(name, ptrs.data(), static_cast<int>(ptrs.size()), 2);
+        }
+        if (kept == 0) {
+            zelfprintf(stderr, "\nThe file '%s' is empty.\n", name);
+            *n = 0;
+            return nullptr;
+        }
+        std::vector<std::string> out;
+        for (std::string& l : all)
+            if (!(skip && l[0] == '#')) out.push_back(std::move(l));
+        *n = static_cast<int>(out.size());
+        return toCList(out, "rtableml");
+    }
+    lines = rtableml_from_memory(name, &cnt, skipComment, 1);
+    if (cnt < 0) {
+        if (report) cannotOpen(name);
+        *n = -1;
+        return nullptr;
+    }
+    if (cnt == 0) {
+        zelfprintf(stderr, "\nThe file '%s' is empty.\n", name);
+        *n = 0;
+        return nullptr;
+    }
+    *n = cnt;
+    return lines;
+}
+
+char** rtableml_(const char* name, int* n, const int* skipComment) {
+    return rtableml_quiet(name, n, skipComment, 1);
+}
+
+}  // extern "C"

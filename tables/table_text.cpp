@@ -1,0 +1,184 @@
+#include "tables/table_text.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "runtime/messages.h"
+
+namespace zeltab {
+
+char* copyCString(std::string_view s, const char* tag) {
+    char* p = static_cast<char*>(std::malloc(s.size() + 1));
+    if (!p) MemoryError(tag);
+    std::memcpy(p, s.data(), s.size());
+    p[s.size()] = '\0';
+    return p;
+}
+
+char** toCList(const OptStrList& list, const char* tag) {
+    if (list.empty()) return nullptr;
+    char** out = static_cast<char**>(std::calloc(list.size(), sizeof(char*)));
+    if (!out) MemoryError(tag);
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i]) out[i] = copyCString(*list[i], tag);
+    return out;
+}
+
+char** toCList(const std::vector<std::string>& list, const char* tag) {
+    if (list.empty()) return nullptr;
+    char** out = static_cast<char**>(std::calloc(list.size(), sizeof(char*)));
+    if (!out) MemoryError(tag);
+    for (size_t i = 0; i < list.size(); ++i) out[i] = copyCString(list[i], tag);
+    return out;
+}
+
+OptStrList fromCList(const char* const* list, int n) {
+    OptStrList out;
+    if (!list || n <= 0) return out;
+    out.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (list[i]) out.emplace_back(std::string(list[i]));
+        else out.emplace_back(std::nullopt);
+    }
+    return out;
+}
+
+void freeCList(char** list, int n) {
+    if (!list) return;
+    for (int i = 0; i < n; ++i) std::free(list[i]);
+    std::free(list);
+}
+
+bool readLine(FILE* f, std::string& line) {
+    line.clear();
+    if (!f) return false;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(f)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!any) return false;
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string_view skipBlanks(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    return s.substr(i);
+}
+
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+static void skipWhite(std::string_view& s) {
+    size_t i = 0;
+    while (i < s.size() && isWhite(s[i])) ++i;
+    s.remove_prefix(i);
+}
+
+static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+static bool matchWordCI(std::string_view s, size_t pos, const char* w) {
+    size_t n = std::strlen(w);
+    if (pos + n > s.size()) return false;
+    for (size_t k = 0; k < n; ++k) {
+        char c = s[pos + k];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != w[k]) return false;
+    }
+    return true;
+}
+
+bool scanReal(std::string_view& s, double& v) {
+    std::string_view t = s;
+    skipWhite(t);
+    size_t i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        neg = t[i] == '-';
+        ++i;
+    }
+    // Special values, as the C library's real conversion accepts them.
+    if (matchWordCI(t, i, "inf") || matchWordCI(t, i, "nan")) {
+        bool isNan = matchWordCI(t, i, "nan");
+        size_t len = matchWordCI(t, i, "infinity") ? 8 : 3;
+        v = isNan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+        if (neg) v = -v;
+        s = t.substr(i + len);
+        return true;
+    }
+    size_t start = i, digits = 0;
+    while (i < t.size() && isDigit(t[i])) { ++i; ++digits; }
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && isDigit(t[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return false;
+    size_t mantEnd = i;
+    size_t end = i;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+        size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        if (j < t.size() && isDigit(t[j])) {
+            while (j < t.size() && isDigit(t[j])) ++j;
+            end = j;
+        }
+    }
+    std::string buf(t.substr(start, end - start));
+    if (end > mantEnd) buf[mantEnd - start] = 'e';
+    double r = 0;
+    auto res = std::from_chars(buf.data(), buf.data() + buf.size(), r);
+    if (res.ec == std::errc::invalid_argument) return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow gives an infinite value and underflow zero, as strtod does.
+        bool tiny = buf.find("e-") != std::string::npos;
+        r = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    v = neg ? -r : r;
+    s = t.substr(end);
+    return true;
+}
+
+bool scanInt(std::string_view& s, int32_t& v) {
+    std::string_view t = s;
+    skipWhite(t);
+    size_t i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        neg = t[i] == '-';
+        ++i;
+    }
+    size_t start = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    if (i == start) return false;
+    int64_t r = 0;
+    for (size_t k = start; k < i; ++k) {
+        r = r * 10 + (t[k] - '0');
+        if (r > 2147483648LL) r = 2147483648LL;  // saturate, checked below
+    }
+    if (neg) r = -r;
+    if (r > INT32_MAX) r = INT32_MAX;
+    if (r < INT32_MIN) r = INT32_MIN;
+    v = static_cast<int32_t>(r);
+    s = t.substr(i);
+    return true;
+}
+
+std::string readRest(FILE* f) {
+    std::string out;
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    return out;
+}
+
+}  // namespace zeltab

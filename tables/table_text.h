@@ -1,0 +1,54 @@
+// Text services shared by the table store, the table-file readers and the
+// units manager: owned C string lists, whole-line reading that copes with any
+// line length and with CR LF line ends, locale-independent number scanning,
+// and the bridge to the runtime's path resolution.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeltab {
+
+// A list of texts of which any entry may be absent (a null entry in C form).
+using OptStr = std::optional<std::string>;
+using OptStrList = std::vector<OptStr>;
+
+// C form of a list: a malloc'ed array of malloc'ed texts (null entries kept).
+// Both return nullptr for an empty list; allocation failure ends in
+// MemoryError(tag).
+char** toCList(const OptStrList& list, const char* tag);
+char** toCList(const std::vector<std::string>& list, const char* tag);
+OptStrList fromCList(const char* const* list, int n);
+void freeCList(char** list, int n);
+char* copyCString(std::string_view s, const char* tag);
+
+// Reads one whole line (any length) without its line end ("\n", "\r\n" or a
+// final "\r").  Returns false at end of file with nothing read.
+bool readLine(FILE* f, std::string& line);
+
+// The line with its leading blanks (spaces only) removed.
+std::string_view skipBlanks(std::string_view s);
+bool isWhite(char c);
+
+// Locale-independent scanning of a number at the start of a text after
+// optional white space.  Reals accept a "d"/"D" exponent, "inf" and "nan".
+// On success the view is advanced past the number.
+bool scanReal(std::string_view& s, double& v);
+bool scanInt(std::string_view& s, int32_t& v);
+
+// Reads the rest of an open file into a string.
+std::string readRest(FILE* f);
+
+// Circuit-name markers of a table name replaced (a copy when there are none).
+std::string circuitName(const char* name);
+// Markers replaced, then a leading environment variable expanded ($NAME/...,
+// %NAME%/...).  Sets changed when the result differs from the input.
+std::string resolvePath(const std::string& name, bool& changed);
+// The working directory of the current system, or "" when none.
+std::string workingDirectory();
+
+}  // namespace zeltab
