@@ -468,7 +468,7 @@ int CorrectDirectory(char* path) {
         }
         if (end < s.size()) ++end;  // one following "/"
         s.erase(segStart, end - segStart);
-        from = segStart;
+        from = segStart > 0 ? segStart - 1 : 0;
     }
     if (status) {
         if (s.size() >= 2 && s.compare(s.size() - 2, 2, "/.") == 0) s.erase(s.size() - 2);
