@@ -389,9 +389,13 @@ static BinaryTree* FunctionDeriv(const BinaryTree* t, int k, int quiet) {
         BinaryTree* cb = Op(isMax ? EXPR_LT : EXPR_GE, Cp(a), Cp(u));
         return Op(EXPR_PLUS, Op(EXPR_TIMES, Deriv(a, k, quiet), ca), Op(EXPR_TIMES, du(), cb));
     }
-    case EXPR_F_SIGN:
+    case EXPR_F_SIGN: {
+        // sign(a, b) = |a|*sgn(b): the derivative carries the sign of a as
+        // well as that of b, d(a)*((2*(a>=0))-1)*sign(1, b).
         if (!a) return C(0.0);
-        return Fn2(EXPR_F_SIGN, Deriv(a, k, quiet), Cp(u));
+        BinaryTree* sgnA = Br(Op(EXPR_MINUS, Op(EXPR_TIMES, C(2.0), Br(Op(EXPR_GE, Cp(a), C(0.0)))), C(1.0)));
+        return Op(EXPR_TIMES, Op(EXPR_TIMES, Deriv(a, k, quiet), sgnA), Fn2(EXPR_F_SIGN, C(1.0), Cp(u)));
+    }
     case EXPR_F_LSQRTA: {
         if (!a) return C(0.0);
         // lsqrta(x, c) written piecewise with plain functions; the square
