@@ -93,8 +93,8 @@ double getsimoptprintinterval(ZELSystem* sys);
 void SetInitPrintIntervalFromSimOpts(ZELSystem* sys);
 void recordtinc_(double dt);
 double gettinc_(void);
-int32_t setmaxstep_(double h);
-void setintol_(double tol, int32_t type);
+int32_t setmaxstep_(double* h);
+void setintol_(double* tol, int32_t* type);
 void CheckSimParams(ZELSystem* sys, double* absTol, double* relTol, double* step);
 void AssignTolerances(ZELSystem* sys, double* absTol, double* relTol, int32_t n);
 void MapToleranceWithError(ZELSystem* sys, double* absTol, double* relTol, int32_t type);
@@ -104,8 +104,6 @@ double getZELInitStep(ZELSystem* sys);
 void EnableMinDisHan(ZELSystem* sys);
 int32_t isMinDisHan(ZELSystem* sys);
 void UpgradeTout(ZELSystem* sys, double t, double* dt, double* tout, double margin);
-// Variable number of (submodel type name, instance, variable name) in the current model.
-int32_t GetVarIndexFromName(const char* submodel, int32_t instance, const char* variable);
 // run: 11 words, block: 8 words, in/out: 3 doubles each.
 void setcosimrunparams(const int32_t* run, int32_t* block, const double* in, double* out);
 }
