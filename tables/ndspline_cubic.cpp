@@ -250,6 +250,9 @@ void Akimaderiv(const double* x, const double* y, double* yp, int p, int stride,
         const double den = w1 + w2;
         YP(i) = (den > 0.0) ? (w1 * m[i - 1] + w2 * m[i]) / den : (m[i - 1] + m[i]) / 2.0;
     }
+    // Both end slopes of a cyclic line come from the same periodic ghosts;
+    // the copy keeps them equal to the last bit.
+    if (lo == ND_END_CYCLIC) YP(p - 1) = YP(0);
 }
 
 // Method 3: constrained cubic spline.
