@@ -39,6 +39,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(createCommonZelsystem(&sys, 1, 4, 1, 0), 0);
         SetGlobalSystem(sys);
+        sys->firstCall = 0;   // evaluations here are never the system's first
         zelInstallFprintf(&CapturePrinter);
         CapturedText().clear();
     }
