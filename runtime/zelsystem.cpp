@@ -271,6 +271,9 @@ void deleteCommonZelsystem(ZELSystem** psys) {
         FreeBackupstatesData(sys->backup);
         std::free(sys->backup);
     }
+    // A released system must not stay reachable as the current one: a later
+    // message or fatal stop would otherwise go through freed memory.
+    if (CurrentGlobalSystem == sys) CurrentGlobalSystem = nullptr;
     std::free(sys);
     *psys = nullptr;
 }

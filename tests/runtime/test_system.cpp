@@ -149,6 +149,8 @@ TEST_F(SystemTest, CreateMakeCurrentResetAndDeleteTwice) {
         EXPECT_EQ(sys->explicitWork[38], 0.0);
         EXPECT_EQ(deleteZELSystem(&sys), 0);
         EXPECT_EQ(sys, nullptr);
+        EXPECT_EQ(GetGlobalSystem(), nullptr);   // never left pointing at freed memory
+        EXPECT_THROW(ZelExit(2), ZelFatalStop);
         EXPECT_EQ(deleteZELSystem(&sys), 0);   // second call finds NULL
         EXPECT_EQ(deleteZELSystem(nullptr), 0);
     }
