@@ -206,6 +206,11 @@ double modulodh_(double* x, double* offset, double* lo, double* hi, double* coun
                 r += period;
             }
         }
+        if (r > h || r < l) {
+            // Rounding of a huge jump left r outside: wrap it exactly.
+            r = l + std::fmod(r - l, period);
+            if (r < l) r += period;
+        }
     }
     if (r > h || r < l) report(true);
     return r;

@@ -491,7 +491,12 @@ void UpgradeTout(ZELSystem* sys, double t, double* dt, double* tout, double marg
         // Count the intervals to go back instead of stepping an unbounded
         // number of times (or forever when the interval is below one ulp).
         const double n = std::ceil((*tout - t - interval - margin) / interval);
-        if (n > kMaxSteppedIntervals && std::isfinite(n)) *tout -= (n - 1) * interval;
+        if (n > kMaxSteppedIntervals && std::isfinite(n)) {
+            // Whole intervals removed at once: the remainder (exact in fmod)
+            // places tout in (t + margin, t + interval + margin].
+            const double r = std::fmod(*tout - t - margin, interval);
+            *tout = t + margin + (r > 0 ? r : interval);
+        }
         for (int i = 0; *tout - t > interval + margin && i <= kMaxSteppedIntervals + 2; ++i) *tout -= interval;
     }
     sys->commIntervalRecorded = 0;

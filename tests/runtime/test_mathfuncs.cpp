@@ -214,7 +214,8 @@ TEST_F(MathFlags, ModuloWithAPeriodBelowOneUlpTerminates) {
     double x = 1e20, offset = 0, lo = 0, hi = 1e-10, count = 0;
     call(0);
     const double r = modulo_(&x, &offset, &lo, &hi, &count);
-    EXPECT_TRUE(std::isfinite(r));
+    EXPECT_GE(r, lo);
+    EXPECT_LE(r, hi);
     EXPECT_GT(count, 1e29);
     double inf = std::numeric_limits<double>::infinity();
     EXPECT_FALSE(std::isfinite(modulo_(&inf, &offset, &lo, &hi, &count)));
