@@ -146,13 +146,16 @@ int ZelCallAtEnd(int code) {
     InstallAtEndRecord* rec = ZelGetAtEndRecord(CurrentGlobalSystem);
     if (!rec) return 0;
     if (rec->atEnd) {
-        // Callbacks registered while these run land in the same vector past n
-        // and are released unrun with it.  Items are re-read by index because
-        // such a registration may move the array.
+        // Each item leaves the vector before it runs: callbacks registered
+        // meanwhile land past the items still to run and are released unrun
+        // with the vector, and a callback that ends in a fatal stop leaves
+        // only the items not run yet for the next call.  Items are re-read by
+        // index because a registration may move the array.
         VectorOfFuncInfo* v = rec->atEnd;
         int n = v->count;
         for (int i = n - 1; i >= 0 && rec->atEnd == v; --i) {
             FuncInfo f = v->items[i];
+            v->count = i;
             Call(f, code);
         }
         if (rec->atEnd == v) {   // unless a callback already ran and released it

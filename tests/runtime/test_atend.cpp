@@ -92,6 +92,24 @@ TEST_F(AtEndTest, SecondCallRunsOnlyNewRegistrations) {
     EXPECT_EQ(g_calls, std::vector<std::string>{"int 2 5"});
 }
 
+namespace {
+void StoppingCb(int code, int) {
+    g_calls.push_back("stop");
+    throw ZelFatalStop{code};
+}
+}  // namespace
+
+TEST_F(AtEndTest, FatalStopInACallbackLeavesOnlyTheRestForTheNextCall) {
+    ZelInstallAtEnd(&IntCb, 1);
+    ZelInstallAtEnd(&StoppingCb, 0);
+    ZelInstallAtEnd(&IntCb, 3);
+    EXPECT_THROW(ZelCallAtEnd(4), ZelFatalStop);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"int 4 3", "stop"}));
+    g_calls.clear();
+    ZelCallAtEnd(5);   // neither the stopping callback nor the one before it runs twice
+    EXPECT_EQ(g_calls, std::vector<std::string>{"int 5 1"});
+}
+
 TEST_F(AtEndTest, UnknownKindIsReportedAndSkipped) {
     ZelInstallAtEnd(&IntCb, 1);
     ZelInstallAtEndIntOrPtr(sys, 4, reinterpret_cast<ZelAnyFunc>(&IntCb), 2, nullptr);
