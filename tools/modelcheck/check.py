@@ -1,0 +1,649 @@
+#!/usr/bin/env python3
+"""Checks the battery-module model description (model/description/*.jsonl).
+
+Proves the counts of the model definition, the given variable numbers, the
+parameter records and slices, the one-writer and written-before-read rules of
+the residual, the argument lists against the prototype registry, and that the
+column-evaluator selection rule applied to the residual reproduces the expected
+member table and step lists.
+
+Usage: check.py <description directory>
+Exit status 0 when every check passes, 1 otherwise; every failure is printed
+with the step, variable or count that is wrong.
+"""
+import json
+import os
+import re
+import sys
+from collections import Counter, defaultdict
+
+# Counts that the model definition fixes.
+N_VARS = 1460
+N_VAR_RECORDS = 1445
+N_HIDDEN = 54
+N_STATES = 41
+N_DISC = 84
+N_LINKED = 75
+N_INPUTS = 10
+N_OUTPUTS = 10
+N_FIXED = 52
+N_INSTANCES = 319
+N_NAMED_INSTANCES = 201
+N_PARAM_RECORDS = 2274
+PARAM_KIND_COUNTS = {1: 1216, 0: 531, 2: 350, 3: 52, 4: 41, 5: 84}
+N_TUNABLE_REAL = 72
+N_TUNABLE_INT = 3
+STORE_LENGTHS = {"rp": 1216, "ip": 531, "tp": 350, "rs": 152, "is": 562, "ps": 48}
+N_RUN_CALLS = 227
+N_EQUATIONS = 348
+N_SCRATCH = 2
+N_RESULT_STORES = 49
+
+INSTANCES_PER_TYPE = {
+    "THTS1": 8, "EBZC01": 2, "SIGTRANS0": 18, "SIGRECEI0": 18, "THSD00": 3, "THC000": 13,
+    "THCD00": 11, "THHF0": 15, "THGCV2": 4, "THGCV0": 1, "SIGRAND0": 27, "QUAN0": 9,
+    "EBCT10": 1, "ZOH00": 9, "FXY0": 1, "THTS0": 1, "SIGFXA01": 1, "UD00": 4, "RIN00": 1,
+    "SW00": 17, "CONS00": 9, "GENSUM1": 1, "EBVT01": 8, "EBPS03": 1, "EBPOT1": 1,
+    "EBZV01": 1, "ESCSDCDCI06": 8, "ESSBATCA01": 8, "RSTAT": 1, "EB3N01": 7, "EB3N02": 17,
+    "EB3N03": 27, "EB4N01": 1, "EBAS03": 1, "JUN3P": 34, "MUL00": 13, "SPLT0": 11,
+    "SGN10": 1, "SSINK": 2, "THN02": 3,
+}
+# Records per instance: real, integer, text, state, fixed, discrete initial values, tunable.
+RECORDS_PER_TYPE = {
+    "THTS1": (0, 0, 0, 0, 1, 0, 0), "EBZC01": (0, 0, 0, 0, 1, 0, 0),
+    "SIGTRANS0": (0, 2, 0, 0, 0, 0, 0), "SIGRECEI0": (0, 2, 0, 0, 0, 0, 0),
+    "THSD00": (11, 7, 5, 0, 0, 0, 0), "THC000": (3, 3, 0, 1, 0, 0, 0),
+    "THCD00": (13, 4, 0, 0, 0, 0, 0), "THHF0": (0, 0, 0, 0, 1, 0, 0),
+    "THGCV2": (20, 2, 4, 0, 0, 0, 0), "SIGRAND0": (5, 2, 0, 0, 0, 0, 0),
+    "QUAN0": (1, 0, 0, 0, 0, 1, 1), "EBCT10": (2, 1, 0, 0, 1, 0, 0),
+    "ZOH00": (2, 0, 0, 0, 0, 1, 0), "FXY0": (0, 2, 1, 0, 0, 0, 0),
+    "THTS0": (2, 0, 0, 0, 1, 0, 0), "THGCV0": (21, 2, 4, 0, 0, 0, 0),
+    "SIGFXA01": (2, 10, 1, 0, 0, 0, 0), "UD00": (25, 2, 0, 0, 0, 0, 0),
+    "RIN00": (3, 3, 0, 1, 0, 6, 6), "SW00": (3, 0, 0, 0, 0, 3, 3),
+    "CONS00": (1, 0, 0, 0, 0, 1, 1), "GENSUM1": (0, 1, 1, 0, 0, 0, 0),
+    "EBVT01": (2, 1, 0, 0, 3, 0, 0), "EBPS03": (3, 0, 0, 1, 0, 0, 0),
+    "EBPOT1": (6, 2, 0, 2, 0, 0, 0), "EBZV01": (0, 0, 0, 0, 1, 0, 0),
+    "ESCSDCDCI06": (2, 5, 1, 0, 0, 0, 0), "ESSBATCA01": (66, 27, 38, 3, 0, 0, 0),
+}
+# Slice lengths: real, integer, text parameters; real, integer, pointer stores.
+SLICES_PER_TYPE = {
+    "THSD00": (11, 7, 5, 1, 1, 0), "THC000": (3, 3, 0, 0, 1, 2),
+    "THCD00": (13, 4, 0, 0, 0, 2), "THGCV2": (20, 2, 4, 4, 5, 0),
+    "THGCV0": (21, 2, 4, 5, 4, 0), "THTS0": (2, 0, 0, 0, 0, 0),
+    "RSTAT": (0, 0, 0, 27, 0, 0), "SIGTRANS0": (0, 2, 0, 0, 0, 0),
+    "SIGRECEI0": (0, 2, 0, 0, 0, 0), "SIGRAND0": (5, 2, 0, 2, 1, 0),
+    "UD00": (25, 2, 0, 11, 3, 0), "RIN00": (3, 3, 0, 2, 2, 0), "SW00": (3, 0, 0, 0, 1, 0),
+    "QUAN0": (1, 0, 0, 0, 1, 0), "CONS00": (1, 0, 0, 0, 0, 0), "ZOH00": (2, 0, 0, 0, 0, 0),
+    "FXY0": (0, 2, 1, 0, 1, 0), "SIGFXA01": (2, 10, 1, 0, 2, 0),
+    "GENSUM1": (0, 1, 1, 0, 2, 0), "EBCT10": (2, 1, 0, 1, 0, 0),
+    "EBVT01": (2, 1, 0, 0, 0, 0), "EBPS03": (3, 0, 0, 0, 2, 0), "EBPOT1": (6, 2, 0, 0, 0, 0),
+    "ESCSDCDCI06": (2, 5, 1, 0, 5, 0), "ESSBATCA01": (66, 27, 38, 0, 51, 0),
+}
+SLICE_KINDS = ["rp", "ip", "tp", "rs", "is", "ps"]
+# Run calls per run function, and in-line equations per element type.
+CALLS_PER_FUNC = {
+    "sigrand0_": 27, "sigtrans0_": 18, "sigrecei0_": 18, "sw00_": 17, "thc000_": 13,
+    "thcd00_": 11, "zoh00_": 9, "quan0_": 9, "cons00_": 9, "essbatca01_": 8, "ebvt01_": 8,
+    "escsdcdci06_": 8, "escsdcdci06_macro0_": 8, "escsdcdci06_macro1_": 8,
+    "escsdcdci06_macro2_": 8, "escsdcdci06_macro3_": 8, "escsdcdci06_macro4_": 8,
+    "escsdcdci06_macro5_": 8, "ud00_": 4, "thgcv2_": 4, "thsd00_": 3, "ebzc01_": 2,
+    "thgcv0_": 1, "sigfxa01_": 1, "rstat_": 1, "rin00_": 1, "gensum1_": 1, "fxy0_": 1,
+    "ebps03_": 1, "ebpot1_": 1, "ebpot1_output_": 1, "ebct10_": 1, "ebas03_": 1,
+}
+EQUATIONS_PER_TYPE = {
+    "EB3N01": 21, "EB3N02": 51, "EB3N03": 81, "EB4N01": 4, "JUN3P": 34, "MUL00": 13,
+    "SPLT0": 22, "SGN10": 1, "THN02": 9, "THTS0": 1, "EBCT10": 3, "THC000": 39, "THCD00": 11,
+    "THGCV2": 4, "ESCSDCDCI06": 32, "ESSBATCA01": 16, "EBPS03": 2, "EBPOT1": 2, "EBAS03": 2,
+}
+VALUE_FUNCS = ("escsdcdci06_macro", "ebpot1_output_")
+# Value strings by record kind and form.
+VALUE_FORMS = {
+    (0, "plain"): 504, (0, "global"): 27,
+    (1, "plain"): 1056, (1, "global"): 140, (1, "arithmetic"): 20,
+    (2, "file"): 76, (2, "expression"): 158, (2, "number"): 112, (2, "material"): 3, (2, "sign"): 1,
+    (3, "printed"): 52, (4, "printed"): 20, (4, "global"): 21, (5, "printed"): 84,
+}
+_NUMBER = re.compile(r"^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$")
+_PRINTED = re.compile(r"^-?\d\.\d{14}e[-+]\d\d$")
+
+
+def value_form(kind, v):
+    """The form of a value string: plain number, printed number (14 digits after the
+    point, exponent form), expression of global parameters, arithmetic of numbers,
+    or for texts a file name, expression, number, material name or sign string."""
+    if kind == 2:
+        if v.endswith(".data"):
+            return "file"
+        if _NUMBER.match(v):
+            return "number"
+        if v in ("aluminum", "cell", "coolant"):
+            return "material"
+        if v and set(v) <= set("+-"):
+            return "sign"
+        return "expression"
+    if kind in (3, 4, 5) and _PRINTED.match(v):
+        return "printed"
+    if kind == 0 and re.match(r"^[-+]?\d+$", v):
+        return "plain"
+    if kind == 1 and _NUMBER.match(v):
+        return "plain"
+    if re.search(r"[A-Za-z_]", re.sub(r"\d[eE][-+]?\d", "", v)):
+        return "global"
+    return "arithmetic"
+
+
+class Checker:
+    def __init__(self, d):
+        self.d = d
+        self.failures = []
+        self.load()
+
+    def fail(self, msg):
+        self.failures.append(msg)
+
+    def expect(self, what, got, want):
+        if got != want:
+            self.fail(f"count {what}: {got}, expected {want}")
+
+    def read(self, name):
+        path = os.path.join(self.d, name)
+        rows = []
+        with open(path) as f:
+            for ln, line in enumerate(f, 1):
+                line = line.strip()
+                if not line:
+                    continue
+                try:
+                    rows.append(json.loads(line))
+                except json.JSONDecodeError as e:
+                    raise SystemExit(f"{name}:{ln}: not a JSON record: {e}")
+        return rows
+
+    def load(self):
+        self.vars = self.read("variables.jsonl")
+        self.insts = self.read("instances.jsonl")
+        self.params = self.read("parameters.jsonl")
+        self.steps = self.read("steps.jsonl")
+        self.init = self.read("init.jsonl")
+        self.protos = self.read("prototypes.jsonl")
+        self.members = self.read("members.jsonl")
+        self.given = self.read("given.jsonl")
+        self.byname = {}
+        for v in self.vars:
+            self.byname[f"{v['type']}_{v['inst']}.{v['name']}"] = v
+        self.bynum = {v["num"]: v for v in self.vars}
+
+    # ------------------------------------------------------------------
+    def check_variables(self):
+        nums = [v["num"] for v in self.vars]
+        self.expect("variables", len(self.vars), N_VARS)
+        dup = [n for n, c in Counter(nums).items() if c > 1]
+        if dup:
+            self.fail(f"variable numbers used twice: {sorted(dup)[:10]}")
+        if sorted(nums) != list(range(N_VARS)):
+            self.fail("variable numbers do not cover 0..1459")
+        names = Counter(f"{v['type']}_{v['inst']}.{v['name']}" for v in self.vars)
+        for n, c in names.items():
+            if c > 1:
+                self.fail(f"variable {n} appears {c} times")
+        # One record per scalar, one per array.
+        records = sum(1 for v in self.vars if v.get("element", 1) == 1)
+        self.expect("variable records", records, N_VAR_RECORDS)
+        arrays = defaultdict(list)
+        for v in self.vars:
+            if "array" in v:
+                arrays[v["array"]].append(v["num"])
+        for a, want in (("adams", 12), ("bdf", 5)):
+            ns = sorted(arrays.get(a, []))
+            if len(ns) != want or ns != list(range(ns[0], ns[0] + want)):
+                self.fail(f"variable array {a}: {len(ns)} elements, expected {want} consecutive")
+        self.expect("hidden variables", sum(v["hidden"] for v in self.vars), N_HIDDEN)
+        roles = Counter(v["role"] for v in self.vars)
+        self.expect("continuous states", roles["state"], N_STATES)
+        self.expect("discrete states", roles["discrete"] + roles["linked"], N_DISC)
+        self.expect("linked variables", roles["linked"], N_LINKED)
+        self.expect("inputs", roles["input"], N_INPUTS)
+        self.expect("outputs", roles["output"], N_OUTPUTS)
+        self.expect("fixed variables", roles["fixed"], N_FIXED)
+        for role, key, n in (("state", "state_index", N_STATES), ("input", "input_index", N_INPUTS),
+                             ("output", "output_index", N_OUTPUTS), ("fixed", "fixed_index", N_FIXED)):
+            idx = sorted(v[key] for v in self.vars if v["role"] == role and key in v)
+            if idx != list(range(n)):
+                self.fail(f"{key}: the {role} variables do not number 0..{n - 1}")
+        for v in self.vars:
+            if v["role"] == "linked" and not v["title"].endswith(" - Linked variable"):
+                self.fail(f"variable {v['num']} linked but its title lacks ' - Linked variable'")
+        disc = sorted((v for v in self.vars if v["role"] in ("discrete", "linked")),
+                      key=lambda v: v["disc_index"])
+        if [v["disc_index"] for v in disc] != list(range(N_DISC)):
+            self.fail("disc_index: the discrete states do not number 0..83")
+        self.state_nums = {v["state_index"]: v["num"] for v in self.vars if v["role"] == "state"}
+        self.disc_nums = {v["num"] for v in disc}
+        self.linked_nums = {v["num"] for v in self.vars if v["role"] == "linked"}
+        self.frozen = {v["num"] for v in self.vars if v["role"] in ("state", "input", "fixed", "linked")}
+
+    def check_given(self):
+        for g in self.given:
+            v = self.bynum.get(g["num"])
+            got = f"{v['type']}_{v['inst']}.{v['name']}" if v else None
+            if got != g["var"]:
+                self.fail(f"given variable number {g['num']} holds {got}, expected {g['var']}")
+            elif v["number_source"] != "given":
+                self.fail(f"variable {g['num']} {g['var']} is given but marked {v['number_source']}")
+        gset = {g["num"] for g in self.given}
+        for v in self.vars:
+            if v["number_source"] == "given" and v["num"] not in gset:
+                self.fail(f"variable {v['num']} marked given but not in the table of given numbers")
+
+    # ------------------------------------------------------------------
+    def check_instances(self):
+        self.expect("instances", len(self.insts), N_INSTANCES)
+        per = Counter(r["type"] for r in self.insts)
+        for t, n in INSTANCES_PER_TYPE.items():
+            self.expect(f"instances of {t}", per.get(t, 0), n)
+        for t in per:
+            if t not in INSTANCES_PER_TYPE:
+                self.fail(f"instance type {t} is not a type of the model")
+        named = sorted((r for r in self.insts if "name_index" in r), key=lambda r: r["name_index"])
+        self.expect("instances with parameter records", len(named), N_NAMED_INSTANCES)
+        if [r["name_index"] for r in named] != list(range(len(named))):
+            self.fail("name_index does not number the named instances 0..200")
+        self.inst_by_key = {(r["type"], r["inst"]): r for r in self.insts}
+        # Slices follow one another without gaps, in instance order.
+        pos = dict.fromkeys(SLICE_KINDS, 0)
+        for r in self.insts:
+            want = SLICES_PER_TYPE.get(r["type"], (0,) * 6)
+            for k, ln in zip(SLICE_KINDS, want):
+                sl = r["slices"].get(k)
+                if ln == 0:
+                    if sl:
+                        self.fail(f"instance {r['type']} {r['inst']} has a {k} slice, its type has none")
+                    continue
+                if not sl or sl[1] != ln:
+                    self.fail(f"instance {r['type']} {r['inst']}: {k} slice {sl}, expected length {ln}")
+                    continue
+                if sl[0] != pos[k]:
+                    self.fail(f"instance {r['type']} {r['inst']}: {k} slice starts at {sl[0]}, expected {pos[k]}")
+                pos[k] = sl[0] + sl[1]
+        for k, n in STORE_LENGTHS.items():
+            self.expect(f"length of {k}", pos[k], n)
+        # The rest of the order: RSTAT sits after THGCV2 4.
+        order = [(r["type"], r["inst"]) for r in self.insts]
+        if order.index(("RSTAT", 1)) != order.index(("THGCV2", 4)) + 1:
+            self.fail("instance RSTAT 1 does not follow THGCV2 4 in the instance order")
+        # Initialisation order.
+        self.expect("initialiser calls", len(self.init), N_INSTANCES)
+        seen = Counter((r["type"], r["inst"]) for r in self.init)
+        for key in self.inst_by_key:
+            if seen.get(key) != 1:
+                self.fail(f"instance {key[0]} {key[1]} is initialised {seen.get(key, 0)} times")
+        for r in self.init:
+            if r["func"] != r["type"].lower() + "in_":
+                self.fail(f"initialiser call {r['position']}: {r['func']} for type {r['type']}")
+
+    # ------------------------------------------------------------------
+    def check_params(self):
+        P = self.params
+        self.expect("parameter records", len(P), N_PARAM_RECORDS)
+        kinds = Counter(p["kind"] for p in P)
+        for k, n in PARAM_KIND_COUNTS.items():
+            self.expect(f"parameter records of kind {k}", kinds.get(k, 0), n)
+        self.expect("tunable real parameters", sum(1 for p in P if p["tunable"] and p["kind"] == 1), N_TUNABLE_REAL)
+        self.expect("tunable integer parameters", sum(1 for p in P if p["tunable"] and p["kind"] == 0), N_TUNABLE_INT)
+        for p in P:
+            if p["tunable"] and p["kind"] not in (0, 1):
+                self.fail(f"parameter record {p['record']} of kind {p['kind']} is tunable")
+        if [p["record"] for p in P] != list(range(len(P))):
+            self.fail("parameter records are not numbered 0..2273 in order")
+        named = {r["name_index"]: r for r in self.insts if "name_index" in r}
+        # Grouped by instance, increasing, contiguous; order within an instance.
+        rank = {1: 0, 0: 1, 2: 2, 4: 3, 3: 3, 5: 4}
+        last_ni, last_rank = -1, -1
+        per_inst = defaultdict(Counter)
+        nexti = dict.fromkeys([0, 1, 2, 3, 4], 0)
+        for p in P:
+            ni = p["name_index"]
+            if ni < last_ni:
+                self.fail(f"parameter record {p['record']}: instance index {ni} after {last_ni}")
+            if ni != last_ni:
+                last_rank = -1
+            if rank[p["kind"]] < last_rank:
+                self.fail(f"parameter record {p['record']}: kind {p['kind']} out of order within its instance")
+            last_ni, last_rank = ni, rank[p["kind"]]
+            inst = named.get(ni)
+            if not inst:
+                self.fail(f"parameter record {p['record']}: no instance with index {ni}")
+                continue
+            per_inst[ni][p["kind"]] += 1
+            per_inst[ni]["tun"] += p["tunable"]
+            k = p["kind"]
+            if k in (0, 1, 2, 3) or (k == 4):
+                if k != 4 and p["index"] != nexti[k]:
+                    self.fail(f"parameter record {p['record']}: index {p['index']}, expected {nexti[k]}")
+                nexti[k] += 1
+            if k in (3, 4, 5):
+                v = self.bynum.get(p["var"])
+                key = {3: "fixed_index", 4: "state_index", 5: "disc_index"}[k]
+                if not v or v.get(key) != p["index"]:
+                    self.fail(f"parameter record {p['record']}: variable {p['var']} is not at {key} {p['index']}")
+                elif (v["type"], v["inst"]) != (inst["type"], inst["inst"]):
+                    self.fail(f"parameter record {p['record']}: variable {p['var']} belongs to another instance")
+            elif p["var"] != -1:
+                self.fail(f"parameter record {p['record']}: parameter with variable {p['var']}")
+            # The index lies inside the instance's slice.
+            arr = {0: "ip", 1: "rp", 2: "tp"}.get(k)
+            if arr:
+                sl = inst["slices"].get(arr)
+                if not sl or not (sl[0] <= p["index"] < sl[0] + sl[1]):
+                    self.fail(f"parameter record {p['record']}: index {p['index']} outside the {arr} slice of {inst['type']} {inst['inst']}")
+        # State initial values run in state order too.
+        st = [p["index"] for p in P if p["kind"] == 4]
+        if st != list(range(N_STATES)):
+            self.fail("state initial values are not in state order")
+        for ni, c in per_inst.items():
+            t = named[ni]["type"]
+            want = RECORDS_PER_TYPE.get(t)
+            got = (c[1], c[0], c[2], c[4], c[3], c[5], c["tun"])
+            if want != got:
+                self.fail(f"instance {t} {named[ni]['inst']}: records {got}, expected {want}")
+        # Tunable pairs.
+        real_pairs = []
+        for p in P:
+            if p["tunable"] and p["kind"] == 1:
+                linked = [v for v in self.vars if v["role"] == "linked" and v["type"] == p["type"]
+                          and v["inst"] == p["inst"]]
+                real_pairs.append(p["index"])
+        if real_pairs and (real_pairs[0], real_pairs[-1]) != (302, 662):
+            self.fail(f"tunable real parameters run from {real_pairs[0]} to {real_pairs[-1]}, expected 302 to 662")
+        # Literal records.
+        for rec, kind, value in ((0, 3, "2.00000000000000e+01"),
+                                 (89, 1, "(h_cell*w_cell*t_cell)/1.00000000000000e+09"),
+                                 (94, 4, "Tinit"), (546, 0, "seed__EBCT51_1+1000"),
+                                 (597, 2, "Morvellan.data_WXRLAD17/module_power_WXRLAD17_23degC.data"),
+                                 (1331, 4, "SOCinit+DSOC1"), (1332, 4, "1.00000000000000e+04"),
+                                 (2273, 0, "1")):
+            if rec >= len(P):
+                self.fail(f"parameter record {rec}: missing")
+                continue
+            p = P[rec]
+            if p["kind"] != kind or p["value"] != value:
+                self.fail(f"parameter record {rec}: kind {p['kind']} value {p['value']!r}, expected kind {kind} value {value!r}")
+        forms = Counter((p["kind"], value_form(p["kind"], p["value"])) for p in P)
+        for key, n in VALUE_FORMS.items():
+            self.expect(f"values of kind {key[0]} in the form {key[1]}", forms.get(key, 0), n)
+        for key in forms:
+            if key not in VALUE_FORMS:
+                self.fail(f"values of kind {key[0]} in the form {key[1]}: {forms[key]}, expected none")
+        for p in P:
+            if p["kind"] == 5 and p["value"] != "0.00000000000000e+00":
+                self.fail(f"parameter record {p['record']}: discrete-state initial value {p['value']!r}")
+            src = p.get("value_source", "")
+            if not (src == "given" or src.startswith("chosen")):
+                self.fail(f"parameter record {p['record']}: value source {src!r} is neither given nor chosen")
+
+    # ------------------------------------------------------------------
+    def derive_sets(self):
+        """Read and write sets of every step by the rule of the column evaluators."""
+        written = set()
+        out = []
+        for s in self.steps:
+            reads, writes = set(), set()
+            if s["kind"] == "eq":
+                reads = {f"V{n}" for n in s["operand_nums"]}
+                writes = {f"V{s['lhs_num']}"}
+            elif s["kind"] == "scratch":
+                reads = {f"V{s['source_num']}"}
+                writes = {f"S{s['element']}"}
+            else:
+                value = s["func"].startswith(VALUE_FUNCS)
+                for a in s["args"]:
+                    if a["k"] in ("var", "state"):
+                        nums = range(a["v"], a["v"] + a.get("dim", 1))
+                        for n in nums:
+                            v = self.bynum[n]
+                            own = (v["type"], v["inst"]) == (s["type"], s["inst"])
+                            if (not value and own and a["k"] == "var" and v["role"] not in ("state", "linked")
+                                    and f"V{n}" not in written):
+                                writes.add(f"V{n}")
+                            else:
+                                reads.add(f"V{n}")
+                    elif a["k"] == "deriv" and not value:
+                        writes.add(f"D{a['ydot']}")
+                    elif a["k"] == "scratch":
+                        reads |= {"S0", "S1"}
+                if value:
+                    writes = {f"V{s['result_num']}"}
+            written |= writes
+            out.append((reads, writes))
+        return out
+
+    def check_steps(self):
+        calls = [s for s in self.steps if s["kind"] == "call"]
+        self.expect("run calls", len(calls), N_RUN_CALLS)
+        self.expect("in-line equations", sum(1 for s in self.steps if s["kind"] == "eq"), N_EQUATIONS)
+        self.expect("scratch copies", sum(1 for s in self.steps if s["kind"] == "scratch"), N_SCRATCH)
+        self.expect("result stores", sum(1 for s in calls if "result_num" in s), N_RESULT_STORES)
+        per = Counter(s["func"] for s in calls)
+        for f, n in CALLS_PER_FUNC.items():
+            self.expect(f"run calls of {f}", per.get(f, 0), n)
+        for f in per:
+            if f not in CALLS_PER_FUNC:
+                self.fail(f"run function {f} is not called by the model")
+        per = Counter(s["type"] for s in self.steps if s["kind"] == "eq")
+        for t, n in EQUATIONS_PER_TYPE.items():
+            self.expect(f"in-line equations of {t}", per.get(t, 0), n)
+        if [s["step"] for s in self.steps] != list(range(len(self.steps))):
+            self.fail("steps are not numbered in order")
+        # Names and numbers agree.
+        for s in self.steps:
+            pairs = []
+            if s["kind"] == "eq":
+                pairs = [(s["lhs"], s["lhs_num"])] + list(zip(s["operands"], s["operand_nums"]))
+                if len(s["operands"]) != {"copy": 1, "neg": 1, "sum": 2, "mul": 2, "sum3": 3,
+                                          "sensor": 1, "transducer": 1}.get(s["op"], -1):
+                    self.fail(f"step {s['step']}: {s['op']} with {len(s['operands'])} operands")
+                if s["lhs"].split(".")[0] != f"{s['type']}_{s['inst']}":
+                    self.fail(f"step {s['step']}: equation of {s['type']} {s['inst']} writes {s['lhs']}")
+            elif s["kind"] == "scratch":
+                pairs = [(s["source"], s["source_num"])]
+            else:
+                pairs = [(a["ref"], a["v"]) for a in s["args"] if "v" in a]
+                if "result" in s:
+                    pairs.append((s["result"], s["result_num"]))
+            for name, n in pairs:
+                v = self.byname.get(name)
+                if not v or v["num"] != n:
+                    self.fail(f"step {s['step']}: {name} is given as variable {n}, the table has {v['num'] if v else None}")
+        # Read and write sets, one writer, written before read.
+        sets = self.derive_sets()
+        self.sets = sets
+        writer = {}
+        for s, (r, w) in zip(self.steps, sets):
+            if "reads" in s and set(s["reads"]) != r:
+                self.fail(f"step {s['step']} ({self.label(s)}): stored read set differs from the rule: "
+                          f"{sorted(set(s['reads']) ^ r)[:8]}")
+            if "writes" in s and set(s["writes"]) != w:
+                self.fail(f"step {s['step']} ({self.label(s)}): stored write set differs from the rule: "
+                          f"{sorted(set(s['writes']) ^ w)[:8]}")
+            for e in w:
+                if e in writer:
+                    self.fail(f"{self.elem(e)} written by step {writer[e]} and again by step {s['step']} ({self.label(s)})")
+                writer[e] = s["step"]
+                if e[0] == "V" and int(e[1:]) in self.frozen:
+                    v = self.bynum[int(e[1:])]
+                    self.fail(f"step {s['step']} ({self.label(s)}) writes {self.elem(e)}, a {v['role']} variable")
+        for s, (r, w) in zip(self.steps, sets):
+            for e in r:
+                if e[0] == "V" and int(e[1:]) in self.frozen:
+                    continue
+                ws = writer.get(e)
+                if ws is None:
+                    if e[0] == "V" and self.bynum[int(e[1:])]["role"] != "discrete":
+                        self.fail(f"step {s['step']} ({self.label(s)}) reads {self.elem(e)}, which no step writes")
+                elif ws >= s["step"]:
+                    self.fail(f"step {s['step']} ({self.label(s)}) reads {self.elem(e)} before step {ws} writes it")
+        unwritten = {v["num"] for v in self.vars} - {int(e[1:]) for e in writer if e[0] == "V"}
+        extra = sorted(n for n in unwritten if n not in self.frozen)
+        if extra:
+            self.fail(f"variables neither written by a step nor state, input, fixed or linked: {extra[:10]}")
+        ydots = {int(e[1:]) for e in writer if e[0] == "D"}
+        if ydots != set(range(N_STATES)):
+            self.fail(f"derivative entries written: {sorted(ydots)}, expected 0..40")
+        disc_written = sorted(int(e[1:]) for e in writer if e[0] == "V" and int(e[1:]) in self.disc_nums)
+        zoh = sorted(v["num"] for v in self.vars if v["role"] == "discrete")
+        if disc_written != zoh:
+            self.fail(f"discrete states written by steps: {disc_written}, expected the sampled outputs {zoh}")
+
+    def label(self, s):
+        if s["kind"] == "eq":
+            return f"equation {s['lhs']}"
+        if s["kind"] == "scratch":
+            return f"scratch {s['element']}"
+        return f"{s['func']} {s['type']} {s['inst']}"
+
+    def elem(self, e):
+        if e[0] == "V":
+            v = self.bynum[int(e[1:])]
+            return f"variable {e[1:]} {v['type']}_{v['inst']}.{v['name']}"
+        if e[0] == "D":
+            return f"ydot[{e[1:]}]"
+        return f"scratch[{e[1:]}]"
+
+    # ------------------------------------------------------------------
+    def check_prototypes(self):
+        reg = {}
+        for p in self.protos:
+            if p["func"] in reg:
+                self.fail(f"prototype of {p['func']} registered twice")
+            reg[p["func"]] = p
+        for s in self.steps:
+            if s["kind"] != "call":
+                continue
+            p = reg.get(s["func"])
+            if not p:
+                self.fail(f"step {s['step']}: run function {s['func']} has no prototype")
+                continue
+            got = ["inst"] + [a["k"] for a in s["args"]]
+            want = p["args"]
+            if len(got) != len(want):
+                self.fail(f"step {s['step']} ({self.label(s)}): {len(got)} arguments, prototype has {len(want)}")
+                continue
+            for k, (g, w) in enumerate(zip(got, want), 1):
+                if g != w:
+                    self.fail(f"step {s['step']} ({self.label(s)}): argument {k} is {g}, prototype says {w}")
+                    break
+            if p.get("returns", "void") != ("double" if "result_num" in s else "void"):
+                self.fail(f"step {s['step']} ({self.label(s)}): result store does not match the prototype's return")
+        for r in self.init:
+            p = reg.get(r["func"])
+            what = f"initialiser call {r['position']} ({r['func']} {r['inst']})"
+            if not p:
+                self.fail(f"{what}: initialiser has no prototype")
+                continue
+            got = ["inst"] + [a["k"] for a in r["args"]]
+            if got != p["args"]:
+                self.fail(f"{what}: arguments {got} do not match the prototype {p['args']}")
+        # Slice starts and variables handed to calls belong to the called instance.
+        for kind_, rows in (("step", [s for s in self.steps if s["kind"] == "call"]), ("init", self.init)):
+            for s in rows:
+                inst = self.inst_by_key.get((s["type"], s["inst"]))
+                what = f"step {s['step']} ({self.label(s)})" if kind_ == "step" else \
+                    f"initialiser call {s['position']} ({s['func']} {s['inst']})"
+                for a in s["args"]:
+                    if a["k"] in SLICE_KINDS:
+                        sl = inst["slices"].get(a["k"]) if inst else None
+                        if not sl or sl[0] != a["start"]:
+                            self.fail(f"{what}: {a['k']} slice start {a['start']}, the instance's is {sl}")
+                    elif a["k"] in ("fixed", "disc") or (a["k"] == "state" and kind_ == "init"):
+                        v = self.byname.get(a["ref"])
+                        role = {"fixed": ("fixed",), "disc": ("discrete", "linked"), "state": ("state",)}[a["k"]]
+                        key, val = {"fixed": ("num", a.get("v")), "disc": ("disc_index", a.get("d")),
+                                    "state": ("state_index", a.get("y"))}[a["k"]]
+                        if not v or v["role"] not in role or v.get(key) != val or \
+                                (v["type"], v["inst"]) != (s["type"], s["inst"]):
+                            self.fail(f"{what}: {a['k']} argument {a['ref']} ({key} {val}) is not the instance's {role[0]}")
+                    elif a["k"] in ("state", "deriv") and kind_ == "step":
+                        v = self.byname.get(a["ref"])
+                        if not v or v["role"] != "state" or (a["k"] == "deriv" and v["state_index"] != a["ydot"]):
+                            self.fail(f"{what}: {a['k']} argument {a['ref']} is not that state")
+
+    # ------------------------------------------------------------------
+    def step_id(self, s):
+        if s["kind"] == "eq":
+            return "eq " + s["lhs"]
+        if s["kind"] == "scratch":
+            return f"scratch {s['element']}"
+        return f"call {s['func']} {s['inst']}"
+
+    def select(self, n):
+        s0 = self.state_nums[n]
+        A = {f"V{s0}"}
+        chosen = []
+        for s, (r, w) in zip(self.steps, self.sets):
+            if r & A:
+                chosen.append(s)
+                A |= {e for e in w if not (e[0] == "V" and int(e[1:]) in self.disc_nums)}
+        return chosen
+
+    def check_members(self):
+        if not hasattr(self, "sets"):
+            return
+        seen = set()
+        for m in self.members:
+            n = m["member"]
+            seen.add(n)
+            if self.state_nums.get(n) != m["state_num"]:
+                self.fail(f"member {n}: state variable {self.state_nums.get(n)}, expected {m['state_num']}")
+                continue
+            chosen = self.select(n)
+            calls = [s for s in chosen if s["kind"] == "call"]
+            eqs = [s for s in chosen if s["kind"] == "eq"]
+            got = {"run_calls": len(calls), "equations": len(eqs),
+                   "result_stores": sum(1 for s in calls if "result_num" in s),
+                   "derivs": sorted({a["ydot"] for s in calls for a in s["args"] if a["k"] == "deriv"
+                                     and not s["func"].startswith(VALUE_FUNCS)}),
+                   "flag_uses": sum(1 for s in calls if any(a["k"] == "flag" for a in s["args"])),
+                   "time_uses": sum(1 for s in calls if any(a["k"] == "time" for a in s["args"]))}
+            for key, val in got.items():
+                if key in m and m[key] != val:
+                    self.fail(f"member {n}: {key} {val}, expected {m[key]}")
+            if "seed_copies" in m:
+                s0 = m["state_num"]
+                copies = [s["lhs_num"] for s in eqs if s["op"] == "copy" and s["operand_nums"] == [s0]]
+                if copies != m["seed_copies"] or chosen[:len(copies)] != eqs[:len(copies)]:
+                    self.fail(f"member {n}: seed copies {copies}, expected {m['seed_copies']} as the first steps")
+            if "steps" in m:
+                ids = [self.step_id(s) for s in chosen]
+                if ids != m["steps"]:
+                    k = next((k for k, (a, b) in enumerate(zip(ids, m["steps"])) if a != b),
+                             min(len(ids), len(m["steps"])))
+                    self.fail(f"member {n}: step {k + 1} is {ids[k] if k < len(ids) else 'missing'}, "
+                              f"expected {m['steps'][k] if k < len(m['steps']) else 'nothing'} "
+                              f"({len(ids)} steps, expected {len(m['steps'])})")
+        for n in range(N_STATES):
+            if n not in seen:
+                self.fail(f"member {n}: no expectation in members.jsonl")
+
+    def run(self):
+        for step in (self.check_variables, self.check_given, self.check_instances, self.check_params,
+                     self.check_steps, self.check_prototypes, self.check_members):
+            step()
+        return self.failures
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip().splitlines()[-3], file=sys.stderr)
+        return 2
+    failures = Checker(argv[1]).run()
+    for f in failures:
+        print("FAIL:", f)
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        return 1
+    print("model description: all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

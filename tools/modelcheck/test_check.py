@@ -1,0 +1,120 @@
+"""Tests of the description checker: the committed description passes, and each
+kind of corruption is caught with a message that names what is wrong."""
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+import check
+
+DESC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "model", "description")
+
+
+def load(d, name):
+    with open(os.path.join(d, name)) as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def save(d, name, rows):
+    with open(os.path.join(d, name), "w") as f:
+        for r in rows:
+            f.write(json.dumps(r) + "\n")
+
+
+def step_index(steps, pred):
+    return next(k for k, s in enumerate(steps) if pred(s))
+
+
+class CheckerTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        for name in os.listdir(DESC):
+            shutil.copy(os.path.join(DESC, name), self.tmp)
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def failures(self):
+        return check.Checker(self.tmp).run()
+
+    def assert_caught(self, *fragments):
+        msgs = self.failures()
+        for frag in fragments:
+            self.assertTrue(any(frag in m for m in msgs), f"no failure mentions {frag!r}: {msgs[:5]}")
+
+    def test_committed_description_passes(self):
+        self.assertEqual(self.failures(), [])
+
+    def test_step_moved_before_its_producer(self):
+        # The sign reverser of the power command moved in front of the table block
+        # that produces its input.
+        steps = load(self.tmp, "steps.jsonl")
+        k_sgn = step_index(steps, lambda s: s.get("lhs") == "SGN10_1.outp")
+        k_tab = step_index(steps, lambda s: s.get("func") == "sigfxa01_")
+        steps.insert(k_tab, steps.pop(k_sgn))
+        for n, s in enumerate(steps):
+            s["step"] = n
+        save(self.tmp, "steps.jsonl", steps)
+        self.assert_caught("equation SGN10_1.outp) reads variable 557 SIGFXA01_1.u before step")
+
+    def test_second_writer_of_a_variable(self):
+        steps = load(self.tmp, "steps.jsonl")
+        k = step_index(steps, lambda s: s.get("lhs") == "THCD00_2.dh2")
+        steps[k]["lhs"], steps[k]["lhs_num"] = "THCD00_1.dh2", 278
+        steps[k]["writes"] = ["V278"]
+        save(self.tmp, "steps.jsonl", steps)
+        self.assert_caught("variable 278 THCD00_1.dh2 written by step")
+
+    def test_step_that_writes_a_state(self):
+        steps = load(self.tmp, "steps.jsonl")
+        k = step_index(steps, lambda s: s.get("lhs") == "THC000_1.t2")
+        steps[k].update(lhs="THC000_1.t1", lhs_num=266, writes=["V266"])
+        save(self.tmp, "steps.jsonl", steps)
+        self.assert_caught("writes variable 266 THC000_1.t1, a state variable")
+
+    def test_given_number_moved(self):
+        variables = load(self.tmp, "variables.jsonl")
+        a, b = variables[891], variables[892]
+        a["num"], b["num"] = 892, 891
+        save(self.tmp, "variables.jsonl", variables)
+        self.assert_caught("given variable number 891 holds ESSBATCA01_1.U, expected ESSBATCA01_1.soc")
+
+    def test_counts(self):
+        params = load(self.tmp, "parameters.jsonl")
+        save(self.tmp, "parameters.jsonl", params[:-1])
+        self.assert_caught("count parameter records: 2273, expected 2274",
+                           "count parameter records of kind 0: 530, expected 531")
+
+    def test_argument_against_prototype(self):
+        steps = load(self.tmp, "steps.jsonl")
+        k = step_index(steps, lambda s: s.get("func") == "thcd00_")
+        steps[k]["args"].insert(3, {"k": "null"})
+        save(self.tmp, "steps.jsonl", steps)
+        self.assert_caught(f"step {k} (thcd00_ THCD00 1): 11 arguments, prototype has 10")
+
+    def test_wiring_change_shows_in_a_member(self):
+        # Conduction 1 wired to mass 3 instead of mass 2: members 1 and 2 change.
+        steps = load(self.tmp, "steps.jsonl")
+        k = step_index(steps, lambda s: s.get("func") == "thcd00_" and s["inst"] == 1)
+        steps[k]["args"][2].update(ref="THC000_3.t3", v=292)
+        steps[k]["reads"] = sorted(set(steps[k]["reads"]) - {"V277"} | {"V292"})
+        save(self.tmp, "steps.jsonl", steps)
+        self.assert_caught("member 1: step 8 is call thcd00_ 2, expected call thcd00_ 1",
+                           "member 2: run_calls 8, expected 6")
+
+    def test_value_forms_and_literal_records(self):
+        params = load(self.tmp, "parameters.jsonl")
+        params[546]["value"] = "1002"
+        save(self.tmp, "parameters.jsonl", params)
+        self.assert_caught("parameter record 546", "values of kind 0 in the form global: 26, expected 27")
+
+    def test_value_without_source(self):
+        params = load(self.tmp, "parameters.jsonl")
+        params[10]["value_source"] = ""
+        save(self.tmp, "parameters.jsonl", params)
+        self.assert_caught("parameter record 10: value source")
+
+
+if __name__ == "__main__":
+    unittest.main()
