@@ -406,6 +406,8 @@ def main(outdir):
     write("init.jsonl", init_rows)
 
     write("value_templates.jsonl", vals.templates())
+    write("globals.jsonl", [{"index": k, "name": n, "value": v, "type": t}
+                            for k, (n, v, t) in enumerate(md.globals_list())])
     import registry
     write("prototypes.jsonl", registry.prototypes())
     import members

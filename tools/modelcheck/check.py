@@ -12,6 +12,7 @@ Exit status 0 when every check passes, 1 otherwise; every failure is printed
 with the step, variable or count that is wrong.
 """
 import json
+import math
 import os
 import re
 import sys
@@ -132,6 +133,84 @@ def value_form(kind, v):
     return "arithmetic"
 
 
+def evaluate(expr, names):
+    """Value of a numeric value string: numbers, + - * / ^, parentheses and named
+    global parameters. Raises ValueError for anything else."""
+    import ast
+    tree = ast.parse(expr.replace("^", "**"), mode="eval")
+
+    def ev(n):
+        if isinstance(n, ast.Expression):
+            return ev(n.body)
+        if isinstance(n, ast.Constant) and isinstance(n.value, (int, float)):
+            return float(n.value)
+        if isinstance(n, ast.Name):
+            if n.id not in names:
+                raise ValueError(f"unknown global parameter {n.id}")
+            return names[n.id]
+        if isinstance(n, ast.UnaryOp) and isinstance(n.op, (ast.USub, ast.UAdd)):
+            v = ev(n.operand)
+            return -v if isinstance(n.op, ast.USub) else v
+        if isinstance(n, ast.BinOp):
+            a, b = ev(n.left), ev(n.right)
+            ops = {ast.Add: lambda: a + b, ast.Sub: lambda: a - b, ast.Mult: lambda: a * b,
+                   ast.Div: lambda: a / b, ast.Pow: lambda: a ** b}
+            for k, f in ops.items():
+                if isinstance(n.op, k):
+                    return f()
+        raise ValueError(f"cannot evaluate {expr!r}")
+    return ev(tree)
+
+
+# Values that the design states for this model: (type, instances, array, 1-based
+# position, value). Numbers are compared after evaluation, texts as written.
+ALL = None
+CELL_MASSES = (1, 3, 4, 6, 7, 9, 10, 12)
+STATED = [
+    ("THSD00", (1,), "ip", 1, 3), ("THSD00", (1,), "ip", 2, 2), ("THSD00", (1,), "tp", 5, "aluminum"),
+    ("THSD00", (2,), "ip", 1, 4), ("THSD00", (2,), "ip", 2, 1), ("THSD00", (2,), "ip", 3, 1),
+    ("THSD00", (2,), "rp", 3, 1663), ("THSD00", (2,), "rp", 4, 1300), ("THSD00", (2,), "rp", 5, 1.1),
+    ("THSD00", (2,), "tp", 5, "cell"),
+    ("THSD00", (3,), "ip", 1, 5), ("THSD00", (3,), "ip", 2, 1), ("THSD00", (3,), "ip", 3, 1),
+    ("THSD00", (3,), "rp", 3, 1047), ("THSD00", (3,), "rp", 4, 4187), ("THSD00", (3,), "rp", 5, 0.464),
+    ("THSD00", (3,), "tp", 5, "coolant"),
+    ("THSD00", (2, 3), "rp", 1, -100), ("THSD00", (2, 3), "rp", 2, 660),
+    ("THC000", CELL_MASSES, "ip", 1, 4), ("THC000", (2, 5, 8, 11), "ip", 1, 3), ("THC000", (13,), "ip", 1, 5),
+    ("THC000", ALL, "ip", 2, 1),
+    ("THC000", (1,), "rp", 2, 0.000562104),
+    ("THCD00", ALL, "ip", 1, 1),
+    ("THGCV2", ALL, "ip", 1, 3), ("THGCV0", ALL, "ip", 1, 3), ("THGCV0", ALL, "rp", 7, 23),
+    ("THTS0", ALL, "rp", 1, 0), ("THTS0", ALL, "rp", 2, 1),
+    ("RIN00", ALL, "rp", 1, 1), ("RIN00", ALL, "rp", 2, 10), ("RIN00", ALL, "rp", 3, -10),
+    ("RIN00", ALL, "ip", 1, 1), ("RIN00", ALL, "ip", 2, 4), ("RIN00", ALL, "ip", 3, 1),
+    ("SIGFXA01", ALL, "rp", 1, 0), ("SIGFXA01", ALL, "rp", 2, 0),
+    ("SIGFXA01", ALL, "tp", 1, "Morvellan.data_WXRLAD17/module_power_WXRLAD17_23degC.data"),
+] + [("SIGFXA01", ALL, "ip", p, v) for p, v in enumerate((1, 3, 2, 1, 1, 2, 1, 1, 1, 1), 1)] + [
+    ("EBPS03", ALL, "rp", 1, 1000), ("EBPS03", ALL, "rp", 2, -1000), ("EBPS03", ALL, "rp", 3, 0.01),
+] + [("EBPOT1", ALL, "rp", p, v) for p, v in enumerate((0, 1, 0, 1, 0, 1), 1)] + [
+    ("EBPOT1", ALL, "ip", 1, 4), ("EBPOT1", ALL, "ip", 2, 1),
+    ("EBCT10", ALL, "rp", 1, 0), ("EBCT10", ALL, "rp", 2, 1), ("EBCT10", ALL, "ip", 1, 1),
+    ("ESCSDCDCI06", ALL, "rp", 1, 0.75), ("ESCSDCDCI06", ALL, "rp", 2, 0.1), ("ESCSDCDCI06", ALL, "ip", 1, 1),
+    ("ESCSDCDCI06", ALL, "tp", 1, "Iout*Iout*0.116+0.0005*10000*fabs(Uout)/400*fabs(Iout)/20"),
+    ("ESSBATCA01", ALL, "ip", 7, 2), ("ESSBATCA01", ALL, "ip", 8, 1),
+    ("ESSBATCA01", (1,), "rp", 2, 43.386),
+    ("ESSBATCA01", ALL, "tp", 5, "$ZEL/libess/data/NMCCHE40/OCV.data"),
+    ("SW00", tuple(range(2, 10)), "rp", 3, 8), ("SW00", (10,), "rp", 2, -8),
+    ("GENSUM1", ALL, "ip", 1, 1), ("GENSUM1", ALL, "tp", 1, "++"),
+    ("FXY0", ALL, "tp", 1, "1+sign(x,y)"),
+    ("SIGRAND0", (1,), "ip", 2, 2), ("SIGRAND0", (3,), "ip", 2, 1002), ("SIGRAND0", (4,), "ip", 2, 3),
+    ("SIGRAND0", (1, 3), "rp", 5, 1e30), ("SIGRAND0", (1, 3), "ip", 1, 1), ("SIGRAND0", (2,), "ip", 1, 2),
+    ("SIGRAND0", (2,), "rp", 4, 0.01), ("SIGRAND0", (2,), "rp", 5, 1),
+    ("SIGRAND0", (1,), "rp", 2, 0.1953125), ("SIGRAND0", (3,), "rp", 2, 0.008),
+    ("QUAN0", (1,), "rp", 1, 0.09765625), ("QUAN0", tuple(range(2, 10)), "rp", 1, 0.001220703125),
+    ("ZOH00", ALL, "rp", 1, 1),
+]
+STATED_INITIAL = [("THC000", "t1", ALL, 23), ("THTS1", "t1", ALL, 20), ("ESSBATCA01", "soc", (1,), 93.46),
+                  ("ESSBATCA01", "soc", (8,), 88.64), ("ESSBATCA01", "U", ALL, 1e4), ("THHF0", "dh1", ALL, 0),
+                  ("EBVT01", "I", ALL, 0), ("EBZV01", "V1", ALL, 0), ("EBZC01", "I1", ALL, 0),
+                  ("EBCT10", "U", ALL, 0), ("THTS0", "dh1", ALL, 0)]
+
+
 class Checker:
     def __init__(self, d):
         self.d = d
@@ -168,6 +247,8 @@ class Checker:
         self.protos = self.read("prototypes.jsonl")
         self.members = self.read("members.jsonl")
         self.given = self.read("given.jsonl")
+        self.globals = self.read("globals.jsonl")
+        self.templates = self.read("value_templates.jsonl")
         self.byname = {}
         for v in self.vars:
             self.byname[f"{v['type']}_{v['inst']}.{v['name']}"] = v
@@ -380,6 +461,160 @@ class Checker:
             src = p.get("value_source", "")
             if not (src == "given" or src.startswith("chosen")):
                 self.fail(f"parameter record {p['record']}: value source {src!r} is neither given nor chosen")
+
+    # ------------------------------------------------------------------
+    def check_values(self):
+        self.expect("global parameters", len(self.globals), 92)
+        names = {}
+        for g in self.globals:
+            try:
+                names[g["name"]] = evaluate(g["value"], {})
+            except (ValueError, SyntaxError, ZeroDivisionError) as e:
+                self.fail(f"global parameter {g['name']}: {e}")
+        vals = {}
+        for p in self.params:
+            if p["kind"] == 2:
+                vals[p["record"]] = p["value"]
+                continue
+            try:
+                v = evaluate(p["value"], names)
+            except (ValueError, SyntaxError, ZeroDivisionError) as e:
+                self.fail(f"parameter record {p['record']} ({p['type']} {p['inst']}): {p['value']!r}: {e}")
+                continue
+            vals[p["record"]] = float(int(v)) if p["kind"] == 0 else v
+        self.values = vals
+        # Values by instance and position.
+        slot = {}
+        init = {}
+        for p in self.params:
+            if p["record"] not in vals:
+                continue
+            if "position" in p:
+                arr = {0: "ip", 1: "rp", 2: "tp"}[p["kind"]]
+                slot[(p["type"], p["inst"], arr, p["position"])] = vals[p["record"]]
+            else:
+                init[p["var_name"]] = vals[p["record"]]
+        self.slot = slot
+
+        def same(a, b):
+            if isinstance(b, str) or isinstance(a, str):
+                return a == b
+            return abs(a - b) <= 1e-9 * max(1.0, abs(b))
+
+        for t, insts, arr, pos, want in STATED:
+            for i in insts or range(1, INSTANCES_PER_TYPE[t] + 1):
+                got = slot.get((t, i, arr, pos))
+                if got is None or not same(got, want):
+                    self.fail(f"{t} {i} {arr}[{pos}] is {got!r}, the design states {want!r}")
+        for t, name, insts, want in STATED_INITIAL:
+            for i in insts or range(1, INSTANCES_PER_TYPE[t] + 1):
+                got = init.get(f"{t}_{i}.{name}")
+                if got is None or not same(got, want):
+                    self.fail(f"initial value of {t}_{i}.{name} is {got!r}, the design states {want!r}")
+        # Templates expand to the records.
+        tmpl = {(r["type"], r["array"], r["position"]): r for r in self.templates}
+        for p in self.params:
+            if "position" not in p:
+                continue
+            arr = {0: "ip", 1: "rp", 2: "tp"}[p["kind"]]
+            r = tmpl.get((p["type"], arr, p["position"]))
+            if not r:
+                self.fail(f"parameter record {p['record']}: no template for {p['type']} {arr}[{p['position']}]")
+                continue
+            r = r.get("instances", {}).get(str(p["inst"]), r)
+            if r["template"].replace("{k}", str(p["inst"])) != p["value"] or r["source"] != p["value_source"]:
+                self.fail(f"parameter record {p['record']}: value {p['value']!r} does not follow its template "
+                          f"{r['template']!r}")
+        self.check_initialiser_ranges()
+
+    def check_initialiser_ranges(self):
+        """The parameter checks of the initialisers, applied to the evaluated values."""
+        S = self.slot
+
+        def need(t, i, ok, what):
+            if not ok:
+                self.fail(f"{t} {i}: initialiser check fails: {what}")
+
+        for r in self.insts:
+            t, i = r["type"], r["inst"]
+            # A value that is missing or did not evaluate reads as NaN, which fails every check.
+            rp = lambda p: S.get((t, i, "rp", p), math.nan)
+            ip = lambda p: S.get((t, i, "ip", p), math.nan)
+            if t == "THSD00":
+                need(t, i, 1 <= ip(1) <= 99 and 1 <= ip(2) <= 17 and 1 <= ip(3) <= 3 and 1 <= ip(4) <= 2
+                     and 1 <= ip(5) <= 3 and 1 <= ip(6) <= 3 and 1 <= ip(7) <= 2, "integer settings in range")
+                if ip(2) == 1 and ip(3) == 1:
+                    need(t, i, rp(3) > 0 and rp(4) > 0 and rp(5) > 0, "density, specific heat, conductivity > 0")
+            elif t == "THC000":
+                need(t, i, 1 <= ip(1) <= 99 and ip(2) in (1, 2) and ip(3) in (1, 2), "integer settings in range")
+                need(t, i, (rp(1) if ip(3) == 1 else rp(2)) > 0, "mass or volume > 0")
+                sol = [s for s in self.insts if s["type"] == "THSD00"
+                       and S.get(("THSD00", s["inst"], "ip", 1)) == ip(1)]
+                need(t, i, len(sol) == 1, f"solid type index {ip(1):g} defined once")
+            elif t == "THCD00":
+                need(t, i, 1 <= ip(1) <= 6 and all(1 <= ip(k) <= 99 for k in (2, 3, 4)), "settings in range")
+                if ip(1) == 1:
+                    need(t, i, rp(1) > 0 and rp(4) >= 0, "contact surface > 0, conductance >= 0")
+            elif t in ("THGCV2", "THGCV0"):
+                o = 1 if t == "THGCV0" else 0
+                need(t, i, ip(1) in (1, 2, 3, 4) and ip(2) in (1, 2), "settings in range")
+                if ip(1) == 3:
+                    # The imposed coefficient is parameter 14 of THGCV2 and 16 of THGCV0.
+                    need(t, i, 1e-4 <= rp(1) <= 1e12 and 0 <= rp(16 if o else 14) <= 1e9,
+                         "area and coefficient in range")
+                if o:
+                    need(t, i, -273.14 <= rp(7) <= 1e5, "fluid temperature in range")
+            elif t == "SIGRAND0":
+                need(t, i, rp(5) > 0 and ip(1) in (1, 2) and 0 <= ip(2) <= 10000, "sample time, law, seed")
+                if ip(1) == 2:
+                    need(t, i, rp(4) >= 0, "variance >= 0")
+                else:
+                    need(t, i, rp(1) <= rp(2), "minimum <= maximum")
+            elif t == "UD00":
+                n = int(ip(1)) if ip(1) == ip(1) else 0
+                need(t, i, 1 <= n <= 8 and ip(2) in (1, 2), "number of stages and cyclic in range")
+                need(t, i, all(rp(3 * k + 1) > 0 for k in range(1, n + 1)), "stage durations > 0")
+            elif t == "RIN00":
+                need(t, i, rp(3) < rp(2) and ip(1) in (1, 2) and 1 <= ip(2) <= 4 and ip(3) in (1, 2),
+                     "limits ordered, settings in range")
+            elif t == "SW00":
+                need(t, i, rp(2) <= rp(3), "output below threshold <= output above")
+            elif t == "QUAN0":
+                need(t, i, rp(1) > 0, "resolution > 0")
+            elif t == "ZOH00":
+                need(t, i, rp(1) >= 0 and rp(2) >= 0, "period and offset >= 0")
+            elif t in ("SIGTRANS0", "SIGRECEI0"):
+                need(t, i, 1 <= ip(1) <= 27 and 1 <= ip(2) <= 11, "display label and digit in range")
+            elif t == "GENSUM1":
+                need(t, i, ip(1) == 1 and S.get((t, i, "tp", 1)) == "+" * r["size_params"][0], "signs")
+            elif t == "FXY0":
+                need(t, i, 1 <= ip(1) <= 3 and ip(2) in (1, 2), "settings in range")
+            elif t == "SIGFXA01":
+                need(t, i, 1 <= ip(1) <= 3 and 1 <= ip(2) <= 3 and ip(3) in (1, 2) and 1 <= ip(4) <= 3
+                     and ip(5) in (1, 2) and 1 <= ip(6) <= 1000 and 1 <= ip(7) <= 3 and 1 <= ip(8) <= 4
+                     and ip(9) in (1, 2) and 1 <= ip(10) <= 4, "settings in range")
+            elif t == "EBPS03":
+                need(t, i, rp(2) < rp(1) and rp(3) > 0, "current limits ordered, time constant > 0")
+            elif t in ("EBVT01", "EBCT10"):
+                need(t, i, ip(1) in (1, 2), "sign convention in range")
+            elif t == "ESCSDCDCI06":
+                need(t, i, 0 < rp(1) <= 1 and rp(2) > 0 and ip(1) in (1, 2), "efficiency, minimum voltage")
+            elif t == "ESSBATCA01":
+                ranges = [2, 2, 3, 2, 2, 3, 4, 100000, 2, 2, 4, 3, 2, 2, 2, 2, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2]
+                need(t, i, all(1 <= ip(k + 1) <= hi for k, hi in enumerate(ranges)), "integer settings in range")
+                need(t, i, rp(2) > 0 and rp(64) > 0, "capacity and minimum resistance > 0")
+                if ip(20) == 1:
+                    need(t, i, rp(56) > 0, "voltage filter time constant > 0")
+                if ip(6) == 3 or ip(7) != 1:
+                    need(t, i, rp(65) > 0, "minimum capacitance > 0")
+                # The configuration matches the cell's three states.
+                need(t, i, ip(4) == 1 and ip(10) == 1 and ip(11) in (1, 2) and ip(6) != 3 and ip(8) == 1,
+                     "no hysteresis, runaway, dynamic ageing or branch state: the cell has three states")
+        for v in self.vars:
+            if v["role"] == "fixed" and v["type"] in ("THTS1",):
+                got = self.values.get(next((p["record"] for p in self.params if p.get("var") == v["num"]), -1))
+                if got is None or got <= -273.15:
+                    self.fail(f"THTS1 {v['inst']}: initialiser check fails: temperature above absolute zero")
 
     # ------------------------------------------------------------------
     def derive_sets(self):
@@ -626,7 +861,7 @@ class Checker:
 
     def run(self):
         for step in (self.check_variables, self.check_given, self.check_instances, self.check_params,
-                     self.check_steps, self.check_prototypes, self.check_members):
+                     self.check_values, self.check_steps, self.check_prototypes, self.check_members):
             step()
         return self.failures
 

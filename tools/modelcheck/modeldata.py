@@ -958,3 +958,23 @@ def init_args(t, i):
                        + st("deltaUdiff") + [null] * 4),
     }
     return table.get(t, [])
+
+
+def globals_list():
+    """The 92 global parameters: (name, value string, type 1 real or 2 integer)."""
+    g = [("SOCinit", "90", 1), ("Cn", "42", 1), ("Ichbalancing", "8", 1), ("Idchbalancing", "-8", 1),
+         ("Tinit", "23", 1), ("Tamb", "23", 1), ("h_cell", "222", 1), ("w_cell", "211", 1),
+         ("t_cell", "12", 1), ("t_plate", "1.5", 1), ("ns_paths", "4", 2), ("t_path", "0.8", 1),
+         ("w_path", "2", 1), ("l_path", "222", 1)]
+    g += [(f"DSOC{k}", v, 1) for k, v in enumerate(
+        ["3.46", "-4.33", "0.5", "0.38", "4.63", "-0.77", "2.73", "-1.36"], 1)]
+    g += [(f"Ccoef{k}", v, 1) for k, v in enumerate(
+        ["1.033", "1.053", "0.953", "1.058", "0.926", "1.064", "0.956", "1.077"], 1)]
+    g += [(f"Rcoef{k}", v, 1) for k, v in enumerate(
+        ["0.93", "0.876", "1.029", "0.863", "0.85", "1.044", "0.878", "1.146"], 1)]
+    chains = [("EBCT51_1", "2", "5/4096/0.0125", "2*5/4096/0.0125", "0.8", "0.1", "1")]
+    chains += [(f"EBVT51_{k}", str(k + 2), "5/4096", "1*5/4096", "0.15", "0.0025", "1") for k in range(1, 9)]
+    for name, seed, resol, a, a1, rho, rt in chains:
+        g += [(f"seed__{name}", seed, 2), (f"resol__{name}", resol, 1), (f"a__{name}", a, 1),
+              (f"a1__{name}", a1, 1), (f"rho__{name}", rho, 1), (f"rt__{name}", rt, 1)]
+    return g

@@ -109,6 +109,31 @@ class CheckerTest(unittest.TestCase):
         save(self.tmp, "parameters.jsonl", params)
         self.assert_caught("parameter record 546", "values of kind 0 in the form global: 26, expected 27")
 
+    def test_stated_values_and_initialiser_checks(self):
+        # (record predicate, new value, expected message fragments)
+        cases = [
+            (lambda p: p["type"] == "EBPS03" and p.get("position") == 3, "-1/100",
+             ["EBPS03 1 rp[3] is -0.01, the design states 0.01",
+              "EBPS03 1: initialiser check fails: current limits ordered, time constant > 0"]),
+            (lambda p: p["type"] == "THC000" and p["inst"] == 13 and p["kind"] == 0 and p.get("position") == 1,
+             "6", ["THC000 13 ip[1] is 6.0, the design states 5",
+                   "THC000 13: initialiser check fails: solid type index 6 defined once"]),
+            (lambda p: p["type"] == "SW00" and p["inst"] == 12 and p.get("position") == 2, "9",
+             ["SW00 12: initialiser check fails: output below threshold <= output above"]),
+            (lambda p: p["type"] == "ESSBATCA01" and p["kind"] == 0 and p.get("position") == 10, "2",
+             ["ESSBATCA01 1: initialiser check fails: no hysteresis, runaway"]),
+            (lambda p: p["type"] == "QUAN0" and p["inst"] == 4, "resol__EBVT51_9",
+             ["unknown global parameter resol__EBVT51_9"]),
+        ]
+        for pred, value, frags in cases:
+            with self.subTest(value=value):
+                shutil.copy(os.path.join(DESC, "parameters.jsonl"), self.tmp)
+                params = load(self.tmp, "parameters.jsonl")
+                p = next(p for p in params if pred(p))
+                p["value"] = value
+                save(self.tmp, "parameters.jsonl", params)
+                self.assert_caught(*frags)
+
     def test_value_without_source(self):
         params = load(self.tmp, "parameters.jsonl")
         params[10]["value_source"] = ""

@@ -241,8 +241,8 @@ def thgcv0(k):
           ("1.2", C("air density [kg/m3]")), ("1006", C("air specific heat [J/kg/K]")),
           ("0.0181", C("air viscosity [cP]")), ("0.0257", C("air conductivity [W/m/K]")),
           ("0.00343", C("air expansion coefficient [1/K]")),
-          ("10", C("natural convection coefficient to ambient air [W/m2/K]")),
           ("0", C("still air, unused by type 3")),
+          ("10", C("natural convection coefficient to ambient air [W/m2/K]")),
           ("1e+08", C("usual Rayleigh transition")), ("1e+09", C("usual Rayleigh transition")),
           ("2300", C("usual Reynolds transition")), ("10000", C("usual Reynolds transition")),
           ("1", C("no gain on the exchange"))]
