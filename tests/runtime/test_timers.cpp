@@ -1,0 +1,206 @@
+// Process timer with a fake clock, random-number generators and the
+// activity index.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/discontinuity.h"
+#include "runtime/runflags.h"
+#include "runtime/timers.h"
+#include "test_evalservices_support.h"
+
+using evaltest::errText;
+using evaltest::FakeClock;
+using evaltest::fatalStatus;
+using evaltest::outText;
+
+namespace {
+class Timers : public evaltest::SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        FakeClock::install();
+    }
+    void TearDown() override {
+        FakeClock::remove();
+        ZelCallAtEnd(0);  // releases the generator table and the activity list
+        SystemTest::TearDown();
+    }
+};
+
+std::vector<double> draws(int32_t handle, int n) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) {
+        double x = 0;
+        EXPECT_EQ(zelrandeval_(&handle, &x), 1);
+        v.push_back(x);
+    }
+    return v;
+}
+
+int32_t create(int32_t seed, int32_t type, double a, double b) {
+    double zero = 0;
+    return type == 1 ? zelrandinit_(&seed, &type, &a, &b, &zero, &zero) : zelrandinit_(&seed, &type, &zero, &zero, &a, &b);
+}
+}  // namespace
+
+TEST_F(Timers, CpuTimeLine) {
+    struct Case {
+        int64_t cpuSeconds;
+        const char* line;
+    };
+    const Case cases[] = {
+        {30, "\nTotal CPU time: 30 seconds.\n"},
+        {65, "\nTotal CPU time: 65 seconds (1 min 5 seconds).\n"},
+        {3725, "\nTotal CPU time: 3725 seconds (1 hours 2 min 5 seconds).\n"},
+    };
+    for (const Case& c : cases) {
+        FakeClock::cpu() = 1000;
+        FakeClock::tick() = 500;
+        EXPECT_EQ(ProcessTime(0), 0.0);
+        EXPECT_EQ(GetCPUTime(), 0.0);
+        FakeClock::cpu() = 1000 + c.cpuSeconds * 10000000;
+        FakeClock::tick() = 500 + 4250;
+        outText().clear();
+        EXPECT_EQ(ProcessTime(2), static_cast<double>(c.cpuSeconds));
+        EXPECT_EQ(outText(), c.line);
+        EXPECT_EQ(GetWallTime(), 4.25);
+    }
+}
+
+TEST_F(Timers, GeneratorStepIsTheClassicSequence) {
+    // Seed 1 of the textbook linear congruential rand(): 16838, 5758, 10113, 17515.
+    uint32_t state = 1;
+    EXPECT_EQ(myrand(&state), 16838);
+    EXPECT_EQ(state, 1103527590u);
+    EXPECT_EQ(myrand(&state), 5758);
+    EXPECT_EQ(myrand(&state), 10113);
+    EXPECT_EQ(myrand(&state), 17515);
+}
+
+TEST_F(Timers, UniformGenerators) {
+    const int32_t a = create(7, 1, -1, 1), b = create(-7, 1, -1, 1), flat = create(3, 1, 2.5, 2.5);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(flat, 2);
+    const std::vector<double> da = draws(a, 200), db = draws(b, 200);
+    EXPECT_EQ(da, db);  // same |seed|, same sequence
+    for (double x : da) {
+        EXPECT_GE(x, -1.0);
+        EXPECT_LE(x, 1.0);
+    }
+    for (double x : draws(flat, 5)) EXPECT_EQ(x, 2.5);
+}
+
+TEST_F(Timers, GaussianGenerator) {
+    const int32_t g = create(11, 2, 3.0, 4.0);
+    const std::vector<double> v = draws(g, 20000);
+    double mean = 0, var = 0;
+    for (double x : v) mean += x;
+    mean /= v.size();
+    for (double x : v) var += (x - mean) * (x - mean);
+    var /= v.size() - 1;
+    EXPECT_NEAR(mean, 3.0, 0.06);
+    EXPECT_NEAR(var, 4.0, 0.15);
+    // Reproducible: a second generator with the same seed repeats the draws.
+    EXPECT_EQ(draws(create(11, 2, 3.0, 4.0), 50), std::vector<double>(v.begin(), v.begin() + 50));
+    // Zero variance gives the mean; a negative one is refused.
+    for (double x : draws(create(5, 2, 1.5, 0.0), 3)) EXPECT_EQ(x, 1.5);
+    EXPECT_EQ(create(5, 2, 0.0, -1.0), -1);
+    EXPECT_EQ(errText(), "Gaussian distribution requires a positive variance.\n");
+}
+
+TEST_F(Timers, InvalidHandles) {
+    create(1, 1, 0, 1);
+    for (int32_t h : {-1, 1}) {
+        errText().clear();
+        double out = 42;
+        EXPECT_EQ(zelrandeval_(&h, &out), 0);
+        EXPECT_EQ(out, 42.0);
+        EXPECT_EQ(errText(), "Call to zelrandeval with invalid id " + std::to_string(h) + ".\n");
+    }
+    // After the end of the run the table is empty and numbering restarts.
+    ZelCallAtEnd(0);
+    int32_t h0 = 0;
+    double out = 0;
+    EXPECT_EQ(zelrandeval_(&h0, &out), 0);
+    EXPECT_EQ(create(1, 1, 0, 1), 0);
+}
+
+TEST_F(Timers, DefaultGeneratorIsSeededOncePerRun) {
+    int32_t seed = 1, other = 99;
+    double lo = 0, hi = 1;
+    zelsran_(&seed);
+    const double first = zelran_(&lo, &hi);
+    ZelCallAtEnd(0);
+    zelsran_(&seed);
+    zelsran_(&other);  // ignored: already seeded in this run
+    EXPECT_EQ(zelran_(&lo, &hi), first);
+    double mean = 0, var = 0;
+    EXPECT_EQ(zelnorm_(&mean, &var), 0.0);
+}
+
+TEST_F(Timers, ActivityIntegratesAbsolutePower) {
+    ValidateRuntype(8);
+    int32_t handle = 0, instance = 3;
+    double act = 17, power = 0;
+    SetTimeAtThisStep(0.0);
+    setactivity_(&handle, &act, &power, "BATTERY", &instance, "electrical", "RS");
+    EXPECT_EQ(handle, 1);
+    EXPECT_EQ(act, 0.0);  // not a continuation run
+    for (double t : {1.0, 2.0, 3.0}) {
+        SetTimeAtThisStep(t);
+        power = 2;
+        setactivity_(&handle, &act, &power, nullptr, &instance, nullptr, nullptr);
+    }
+    EXPECT_EQ(act, 5.0);  // trapezoids 1 + 2 + 2
+    // A second element whose power crosses zero: +1 to -1 over one second adds 0.5.
+    int32_t h2 = 0, inst2 = 12345678;
+    double act2 = 0, p = 0;
+    SetTimeAtThisStep(0.0);
+    setactivity_(&h2, &act2, &p, "CONVERTER", &inst2, "electrical", "SWITCH");
+    p = 1;
+    setactivity_(&h2, &act2, &p, nullptr, &inst2, nullptr, nullptr);  // same time: nothing added
+    SetTimeAtThisStep(1.0);
+    p = -1;
+    setactivity_(&h2, &act2, &p, nullptr, &inst2, nullptr, nullptr);
+    EXPECT_EQ(act2, 0.5);
+    EXPECT_EQ(getnbactivity_(), 2);
+    int32_t i1 = 1;
+    EXPECT_EQ(getactivity_(&i1), 0.5);
+    outText().clear();
+    printactivities_();
+    EXPECT_EQ(outText(), "\n INDEX LIST\n1: BATTERY_RS_3\n2: CONVERTER_SWITCH_12345678\n");
+    resetactivity_();
+    int32_t i0 = 0;
+    EXPECT_EQ(getactivity_(&i0), 0.0);
+    ZelCallAtEnd(0);
+    EXPECT_EQ(getnbactivity_(), 0);
+}
+
+TEST_F(Timers, ActivityRefusesMissingTextsAndBadInstances) {
+    ValidateRuntype(8);
+    int32_t handle = 0, instance = 0;
+    double act = 0, p = 0;
+    EXPECT_EQ(fatalStatus([&] { setactivity_(&handle, &act, &p, "S", &instance, "d", "e"); }), 1);
+    EXPECT_EQ(errText(), "\nInvalid instance in setactivity.\n");
+    errText().clear();
+    instance = 1;
+    EXPECT_EQ(fatalStatus([&] { setactivity_(&handle, &act, &p, "S", &instance, nullptr, "e"); }), 1);
+    EXPECT_EQ(errText(), "\nInvalid text string in setactivity.\n");
+    // The character-array form copies exactly the given lengths.
+    fsetactivity_(&handle, &act, &p, "SUBxx", &instance, "dom", "ELEMyy", 3, 3, 4);
+    outText().clear();
+    printactivities_();
+    EXPECT_EQ(outText(), "\n INDEX LIST\n1: SUB_ELEM_1\n");
+}
+
+TEST_F(Timers, ContinuationRunKeepsTheActivity) {
+    ValidateRuntype(8 | 1);
+    int32_t handle = 0, instance = 1;
+    double act = 7, p = 0;
+    setactivity_(&handle, &act, &p, "S", &instance, "d", "e");
+    EXPECT_EQ(act, 7.0);
+    int32_t i0 = 0;
+    EXPECT_EQ(getactivity_(&i0), 7.0);
+}
