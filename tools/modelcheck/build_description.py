@@ -68,7 +68,7 @@ def number_variables(instances):
         used.add(v)
 
     # Thermal masses: internal variables follow duplicate t4.
-    for k in range(1, 14):
+    for k in range(1, 13):
         t4 = num[("THC000", k, "t4")]
         for off, n in enumerate(["se", "powerCmass", "calcmass", "x"], 1):
             fill(("THC000", k, n), t4 + off)
@@ -103,6 +103,41 @@ def number_variables(instances):
                  ("QUAN0", m, "output"), ("QUAN0", m, "resol0GEN"), ("CONS00", m, "k0GEN")]
         for key, v in zip(items, slots):
             fill(key, v)
+    # Electrical nets: each node potential next to the current that flows at the
+    # same port, in the pairs the given numbers show.
+    pairs = [
+        (("EB3N01", 6, "V2"), 247), (("EB3N01", 7, "V2"), 251), (("EB3N01", 7, "V3"), 253),
+        (("EB3N03", 23, "V1"), 167), (("EB3N03", 18, "V1"), 133), (("EB3N02", 16, "V3"), 170),
+        (("EB3N02", 17, "V3"), 136), (("EB3N03", 25, "V1"), 179), (("EB3N03", 25, "V2"), 181),
+        (("ESSBATCA01", 7, "V2"), 182), (("EB3N03", 24, "V1"), 173), (("EB3N03", 24, "V2"), 175),
+        (("ESSBATCA01", 8, "V2"), 176), (("EB3N02", 15, "V1"), 205), (("EB3N02", 16, "V1"), 207),
+        (("EB3N02", 15, "V3"), 164), (("EB3N02", 17, "V1"), 209),
+        (("EB3N02", 2, "V3"), 28), (("EB3N02", 3, "V3"), 40), (("EB3N02", 4, "V3"), 50),
+        (("EB3N02", 5, "V3"), 60), (("EB3N02", 7, "V3"), 70), (("EB3N02", 8, "V3"), 142),
+        (("EB3N02", 6, "V3"), 81), (("EB3N02", 1, "V3"), 31),
+        (("EB3N03", 4, "V1"), 21), (("EB3N03", 4, "V2"), 23), (("EB4N01", 1, "V4"), 24),
+        (("EB4N01", 1, "V2"), 829), (("EBAS03", 1, "U"), 831), (("EBAS03", 1, "I"), 832),
+        (("EBPOT1", 1, "P"), 823), (("EBPOT1", 1, "Ppos"), 824), (("EBPOT1", 1, "Pneg"), 825),
+    ]
+    for key, v in pairs:
+        fill(key, v)
+    # The coolant's convection to ambient follows its duplicate t4, the coolant's own
+    # internal variables follow its port-1 heat flow.
+    fill(("THGCV0", 1, "dh1"), num[("THC000", 13, "t4")] + 1)
+    for off, n in enumerate(["Re", "Pr", "Gr", "NuFree", "NuForced", "hconv"], 2):
+        fill(("THGCV0", 1, n), num[("THC000", 13, "t4")] + off)
+    for off, n in enumerate(["se", "powerCmass", "calcmass", "x"], 1):
+        fill(("THC000", 13, n), num[("THN02", 3, "dh3")] + off)
+    # The temperature output's transmitter follows its receiver, as the voltage outputs.
+    fill(("SIGTRANS0", 9, "transout"), num[("SIGRECEI0", 18, "output")] + 1)
+    # The current measurement chain around its sampled output (531..545).
+    fill(("QUAN0", 1, "output"), num[("QUAN0", 1, "resol0GEN")] - 1)
+    cur = [("SIGRAND0", 1, "random"), ("JUN3P", 1, "output"), ("SPLT0", 1, "out1"),
+           ("SPLT0", 1, "out2"), ("FXY0", 1, "output"), ("SIGRAND0", 3, "random"),
+           ("MUL00", 1, "outp"), ("JUN3P", 2, "output")]
+    slots = [v for v in range(531, 546) if v not in used]
+    for key, v in zip(cur, slots):
+        fill(key, v)
     # Voltage outputs: each transmitter's signal follows its receiver's output.
     for r in range(10, 18):
         fill(("SIGTRANS0", r, "transout"), num[("SIGRECEI0", r, "output")] + 1)
