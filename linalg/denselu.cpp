@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "linalg/lautil.h"
+#include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 
 namespace {
@@ -174,7 +175,7 @@ void dgeco(double* a, int n, int* ipvt, double* rcond, double* z, int* info) {
     if (anorm == 0.0 || rc + 1.0 == 1.0) inf = 1;
 }
 
-double d1mach(void) { return zla::machEps(); }
+double d1mach(void) { return GetMachEps(); }
 
 // Solves a*x = b in one call: a is overwritten by its factors, b is kept;
 // a zero pivot gives x = 0 and the result 0.  Missing arguments or an order

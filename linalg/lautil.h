@@ -1,40 +1,12 @@
-// Small numerical helpers shared by the linear-algebra sources: the machine
-// epsilon, the cancelling subtraction, finiteness checks, and level-1 vector
-// kernels with the semantics of the reference BLAS (unit stride only).
-// The vector kernels are local so that results do not depend on which BLAS
-// build the platform provides.
+// Level-1 vector kernels with the semantics of the reference BLAS (unit
+// stride only), shared by the linear-algebra sources.  They are local so that
+// results do not depend on which BLAS build the platform provides.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 
 namespace zla {
-
-// 2^-52: 0.25 halved fifty-one times, then doubled.
-inline double machEps() {
-    double e = 0.25;
-    for (int i = 0; i < 51; ++i) e *= 0.5;
-    return e * 2.0;
-}
-
-// a - b, or exactly 0 when the difference is below 100 units in the last
-// place of the larger magnitude.
-inline double doSubtraction(double a, double b) {
-    double d = a - b;
-    if (d == 0.0) return d;
-    double m = std::fmax(std::fabs(a), std::fabs(b));
-    if (100.0 * (std::nextafter(m, INFINITY) - m) > std::fabs(d)) return 0.0;
-    return d;
-}
-
-inline bool badNum(double x) { return !std::isfinite(x); }
-
-// 1-based index of the first non-finite value among v[0..n-1], or 0.
-inline int containsBadNum(int n, const double* v) {
-    for (int i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return i + 1;
-    return 0;
-}
 
 // Index (0-based) of the first element of largest magnitude; -1 when n < 1.
 inline int idamax(int n, const double* x) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "linalg/denselu.h"
-#include "linalg/lautil.h"
+#include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 
 namespace {
@@ -63,7 +63,7 @@ double DotProd(int n, const double* u, const double* v) {
 // Central-difference Jacobian with step sqrt(eps)*|x_i| (sqrt(eps) at 0);
 // x is restored exactly.
 void ComputeSymJac(double* x, int* n, NdnrFunc f, void* data, WorkBlock& w) {
-    const double s = std::sqrt(zla::machEps());
+    const double s = std::sqrt(GetMachEps());
     const int nn = *n;
     double* fwd = w.jac_cols;
     double* bwd = w.jac_cols + nn;
@@ -124,7 +124,7 @@ int ndnr_quiet_(double* x, int* n, NdnrFunc f, NdnrFunc jac, void* data, double*
     *converged = 0;
     int status = 0;
     f(x, n, data, w.fofx, &status);
-    if (zla::containsBadNum(nn, w.fofx)) {
+    if (ContainsBadNum(n, w.fofx)) {
         if (talk) zelfprintf(stderr, "\nNaN detected in f(x).\n");
         return 0;
     }
@@ -150,7 +150,7 @@ int ndnr_quiet_(double* x, int* n, NdnrFunc f, NdnrFunc jac, void* data, double*
         if (VNorm(nn, w.dx, x) < *xtol) *converged = 1;
         for (int i = 0; i < nn; ++i) x[i] = x[i] + w.dx[i];
         f(x, n, data, w.fofx, &status);
-        if (zla::containsBadNum(nn, w.fofx)) {
+        if (ContainsBadNum(n, w.fofx)) {
             if (talk) zelfprintf(stderr, "\nNaN detected in f(x) during iteration %d.\n", count);
             return count;
         }
@@ -185,10 +185,10 @@ int ndnrls_(double* x, int* n, NdnrFunc f, NdnrFunc jac, void* data, double* fto
     auto evalAt = [&](double lambda) {
         for (int i = 0; i < nn; ++i) x[i] = w.xold[i] + lambda * w.dx[i];
         f(x, n, data, w.fofx, &status);
-        return zla::containsBadNum(nn, w.fofx) == 0;
+        return ContainsBadNum(n, w.fofx) == 0;
     };
     f(x, n, data, w.fofx, &status);
-    if (zla::containsBadNum(nn, w.fofx)) {
+    if (ContainsBadNum(n, w.fofx)) {
         zelfprintf(stderr, "\nNaN detected in f(x).\n");
         return 0;
     }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "linalg/denselu.h"
-#include "linalg/lautil.h"
+#include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 
 namespace {
@@ -61,11 +61,11 @@ void nlsolv_controller(double* xp, NlsolvFunc func, int max, double a, double b,
             if (d1 != 0.0 && d2 != 0.0 && d3 != 0.0) {
                 const double q1 = fa / d1 / d2, q2 = -fx / d1 / d3, q3 = fb / d2 / d3;
                 const double c2 = q1 + q2 + q3;
-                if (c2 != 0.0 && !zla::badNum(c2)) {
+                if (c2 != 0.0 && !BadNum(c2)) {
                     const double c1 = -(b + x) * q1 - (a + b) * q2 - (a + x) * q3;
                     const double c0 = (b * x) * q1 + (b * a) * q2 + (x * a) * q3;
                     const double disc = c1 * c1 + (-4.0 * c2) * c0;
-                    if (!(disc < 0.0) && !zla::badNum(disc)) {
+                    if (!(disc < 0.0) && !BadNum(disc)) {
                         const double sq = std::sqrt(disc);
                         double t = (sq - c1) * 0.5 / c2;
                         if (t < a || t > b) t = (-c1 - sq) * 0.5 / c2;

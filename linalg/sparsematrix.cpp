@@ -13,6 +13,7 @@
 
 #include "linalg/denselu.h"
 #include "linalg/lautil.h"
+#include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 
@@ -91,10 +92,10 @@ void mergeColumn(MergeKind kind, const double* v, const int* q, int m, SparseMat
             keep(cr[ic], cv[ic]);
             ++ic;
         } else if (ic >= cnt || q[iv] < cr[ic]) {
-            keep(q[iv], kind == MergeKind::Add ? f * v[iv] : zla::doSubtraction(0.0, v[iv] * f));
+            keep(q[iv], kind == MergeKind::Add ? f * v[iv] : DoSubtraction(0.0, v[iv] * f));
             ++iv;
         } else {
-            keep(cr[ic], kind == MergeKind::Add ? cv[ic] + f * v[iv] : zla::doSubtraction(cv[ic], v[iv] * f));
+            keep(cr[ic], kind == MergeKind::Add ? cv[ic] + f * v[iv] : DoSubtraction(cv[ic], v[iv] * f));
             ++ic;
             ++iv;
         }
@@ -106,11 +107,6 @@ void mergeColumn(MergeKind kind, const double* v, const int* q, int m, SparseMat
         a->colRows[j][p + t] = outR[t];
     }
     a->colCount[j] = total;
-}
-
-int numStatesOfCurrentSystem() {
-    ZELSystem* sys = GetGlobalSystem();
-    return sys ? sys->nUnknowns : 0;
 }
 
 }  // namespace
@@ -491,7 +487,7 @@ int setusesparse_(int* value) {
 }
 
 int getusesparse_(void) {
-    if (use_sparse == -1) use_sparse = numStatesOfCurrentSystem() > 50 ? 1 : 0;
+    if (use_sparse == -1) use_sparse = GetNumStates() > 50 ? 1 : 0;
     return use_sparse;
 }
 
