@@ -261,9 +261,18 @@ def main(outdir):
         t, i, n = byn[v]
         base = n.rsplit("_", 1)[0] if t == "RSTAT" and n[-1].isdigit() and "_" in n else n
         title, unit = KNOWN_TITLES.get((t, base), (None, ""))
-        tsrc = "given" if title else "filled"
+        tsrc = "given"
+        if title is None and (t, base) in md.MEANINGS:
+            title, unit = md.MEANINGS[(t, base)]
+            tsrc = "filled from the variable's meaning"
         if title is None:
-            title = n if t != "expseu" else n
+            title, tsrc = n, "filled with the variable name"
+        if t == "RSTAT" and base in ("adams", "bdf"):
+            title = f"[{n.rsplit('_', 1)[1]}] {title}"
+            if base == "adams":
+                tsrc = "given"
+        if t == "expseu":
+            title, tsrc = n, "given"
         r = {"num": v, "type": t, "inst": i, "name": n, "title": title, "unit": unit,
              "title_source": tsrc, "hidden": (t, base) in md.HIDDEN_VARS,
              "role": roles.get((t, i, n), ""), "number_source": nsrc[(t, i, n)]}

@@ -294,6 +294,20 @@ class Checker:
         for v in self.vars:
             if v["role"] == "linked" and not v["title"].endswith(" - Linked variable"):
                 self.fail(f"variable {v['num']} linked but its title lacks ' - Linked variable'")
+        # Titles and units that the design quotes.
+        quoted = [(266, "temperature", "degC"), (515, "[2] number of Adams steps of order", ""),
+                  (558, "output from integrator", ""), (821, "output current", "A"),
+                  (827, "positive energy", "J"), (828, "negative energy", "J")]
+        for k in range(8):
+            quoted += [(891 + 71 * k, "state of charge", "%"), (892 + 71 * k, "input voltage", "V"),
+                       (946 + 71 * k, "diffusion voltage drop", "V")]
+        for n, title, unit in quoted:
+            v = self.bynum.get(n)
+            if v and (v["title"], v["unit"]) != (title, unit):
+                self.fail(f"variable {n}: title {v['title']!r} [{v['unit']}], expected {title!r} [{unit}]")
+        for n in (274,):
+            if n in self.bynum and not self.bynum[n]["hidden"]:
+                self.fail(f"variable {n} is not hidden")
         disc = sorted((v for v in self.vars if v["role"] in ("discrete", "linked")),
                       key=lambda v: v["disc_index"])
         if [v["disc_index"] for v in disc] != list(range(N_DISC)):
