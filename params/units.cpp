@@ -15,13 +15,6 @@
 #include "tables/table_readers.h"
 #include "tables/table_text.h"
 
-// TEMPORARY until the expression language is linked in.
-#pragma weak CheckExpression
-#pragma weak EvaluateExpression
-#pragma weak expeval_
-#pragma weak expfree_
-#pragma weak EvaluateUnitPowers
-
 namespace {
 
 UnitsManager* manager = nullptr;
@@ -356,6 +349,8 @@ extern "C" {
 UnitsManager* GetUnitsManager(void) { return manager; }
 
 void FreeAllUnitStuff(int, int) {
+    // Kept while another live instance may use it; the last one releases it.
+    if (ZelHandOverAtEnd(&FreeAllUnitStuff, 0)) return;
     if (!manager) return;
     for (UnitDomain* d = manager->domains; d;) {
         UnitDomain* next = d->next;

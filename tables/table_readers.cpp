@@ -118,8 +118,9 @@ std::vector<std::string_view> splitLines(std::string_view s) {
 // A count written as a number and truncated to an integer (NaN gives 0).
 int64_t truncatedCount(double v) {
     if (!(v == v)) return 0;
-    if (v >= static_cast<double>(kMaxPoints)) return kMaxPoints;
-    if (v <= -static_cast<double>(kMaxPoints)) return -kMaxPoints;
+    // Counts beyond the 32-bit range stay beyond it, for the machine-limit check.
+    if (v >= 4e18) return INT64_C(4000000000000000000);
+    if (v <= -4e18) return -INT64_C(4000000000000000000);
     return static_cast<int64_t>(v);
 }
 

@@ -544,11 +544,19 @@ char** rtableml_from_memory(const char* name, int* n, const int* skipComment, in
     return toCList(kept, "CopyStringList failed to malloc memory");
 }
 
-void FreeAll0DTablesInMemory(int, int) { clearList(L0D); }
-void FreeAllNDTablesInMemory(int, int) { clearList(LND); }
-void FreeAllXYTablesInMemory(int, int) { clearList(LXY); }
-void FreeAllMultiLineTablesInMemory(int, int) { clearList(LML); }
-void FreeAllMDTablesInMemory(int, int) { clearList(LMD); }
-void FreeAllM3DTablesInMemory(int, int) { clearList(LM3D); }
+// Each cleaner keeps its list while another live instance may use it (the
+// registration moves to that instance); the last instance releases it.
+#define ZEL_TABLE_CLEANER(fn, id)                  \
+    void fn(int, int) {                            \
+        if (ZelHandOverAtEnd(&fn, 0)) return;      \
+        clearList(id);                             \
+    }
+ZEL_TABLE_CLEANER(FreeAll0DTablesInMemory, L0D)
+ZEL_TABLE_CLEANER(FreeAllNDTablesInMemory, LND)
+ZEL_TABLE_CLEANER(FreeAllXYTablesInMemory, LXY)
+ZEL_TABLE_CLEANER(FreeAllMultiLineTablesInMemory, LML)
+ZEL_TABLE_CLEANER(FreeAllMDTablesInMemory, LMD)
+ZEL_TABLE_CLEANER(FreeAllM3DTablesInMemory, LM3D)
+#undef ZEL_TABLE_CLEANER
 
 }  // extern "C"

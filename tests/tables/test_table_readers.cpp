@@ -1,0 +1,394 @@
+// Table-file readers: every format into the right arrays, counts and cache
+// entries; the lookup order cache / file / compiled-in copy; the refusals.
+#include <cstdlib>
+#include <filesystem>
+
+#include "test_table_fixture.h"
+
+using namespace tabtest;
+using V = std::vector<double>;
+using IV = std::vector<int>;
+
+namespace {
+
+class TableReaders : public TableTest {
+protected:
+    struct Nd {
+        int d = 0;
+        int* p = nullptr;
+        double* a = nullptr;
+        double* v = nullptr;
+        int r = 0;
+        ~Nd() {
+            std::free(p);
+            std::free(a);
+            std::free(v);
+        }
+        int total() const {
+            int t = 1;
+            for (int k = 0; k < d; ++k) t *= p[k];
+            return t;
+        }
+        int axes() const {
+            int t = 0;
+            for (int k = 0; k < d; ++k) t += p[k];
+            return t;
+        }
+    };
+    void ReadNd(const std::string& name, Nd& nd, int d, const char* const* units = nullptr) {
+        nd.d = d;
+        nd.r = rtablend_(name.c_str(), &nd.d, &nd.p, &nd.a, &nd.v, units);
+    }
+};
+
+const char* kGrid2D =
+    "# Table format: 2D\n"
+    "# table_unit = V\n# axis1_unit = %\n# axis2_unit = degC\n"
+    "# axis1_token = soc\n# axis2_token = T\n"
+    "3 2\n0 50 100\n-10 25\n"
+    "1 2 3\n4 5 6\n";
+
+}  // namespace
+
+TEST_F(TableReaders, GriddedTableIsReadCachedAndReported) {
+    std::string name = Write("g.data", kGrid2D);
+    Nd nd;
+    ReadNd(name, nd, 0);
+    ASSERT_EQ(nd.r, 1);
+    EXPECT_EQ(nd.d, 2);
+    EXPECT_EQ(IVec(nd.p, 2), (IV{3, 2}));
+    EXPECT_EQ(Vec(nd.a, 5), (V{0, 50, 100, -10, 25}));
+    EXPECT_EQ(Vec(nd.v, 6), (V{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(Out(), "\nNumber of points read from file " + name + " : 3 x 2\n");
+    // The cache entry holds the file's units and tokens.
+    int d = 0, *p;
+    double *a, *v;
+    TableHeader* h = NewTableHeader();
+    EXPECT_EQ(rtablend_from_memory(name.c_str(), &d, &p, &a, &v, h, 2), 6);
+    ASSERT_EQ(h->nUnits, 3);
+    EXPECT_STREQ(h->units[1], "%");
+    ASSERT_EQ(h->nTokens, 3);
+    EXPECT_STREQ(h->tokens[1], "T");
+    FreeTableHeader(h);
+    std::free(p);
+    std::free(a);
+    std::free(v);
+
+    // 2-D form: x is the whole axis array, y a separate copy.
+    int nx, ny;
+    double *x, *y, *vals;
+    EXPECT_EQ(rtable2d_(name.c_str(), &nx, &ny, &x, &y, &vals), 0);
+    EXPECT_EQ(nx, 3);
+    EXPECT_EQ(ny, 2);
+    EXPECT_EQ(Vec(x, 5), (V{0, 50, 100, -10, 25}));
+    EXPECT_EQ(Vec(y, 2), (V{-10, 25}));
+    std::free(x);
+    std::free(y);
+    std::free(vals);
+}
+
+TEST_F(TableReaders, DimensionRequests) {
+    std::string g3 = Write("g3.data", "# Table format: 3D\n1 2 1\n0\n0 1\n7\n10 20\n");
+    Nd a;
+    ReadNd(g3, a, 0);
+    EXPECT_EQ(a.r, 1);
+    EXPECT_EQ(a.d, 3);
+    EXPECT_EQ(Vec(a.v, 2), (V{10, 20}));
+
+    int nx, ny, nz;
+    double *x, *y, *z, *v;
+    EXPECT_EQ(rtable3d_(g3.c_str(), &nx, &ny, &nz, &x, &y, &z, &v), 0);
+    EXPECT_EQ(Vec(z, 1), (V{7}));
+    for (double* q : {x, y, z, v}) std::free(q);
+
+    int two = 2;
+    ReadNd(g3, a, 2);
+    EXPECT_EQ(a.r, 0);
+    EXPECT_NE(Err().find("\nTable dimension does not correspond to input value (3 and 2).\n"), std::string::npos);
+
+    std::string bare = Write("bare.data", "2 2\n0 1\n0 1\n1 2 3 4\n");
+    Nd b;
+    ReadNd(bare, b, two);
+    EXPECT_EQ(b.r, 1);
+    EXPECT_EQ(Vec(b.v, 4), (V{1, 2, 3, 4}));
+    ClearText();
+    Nd c;
+    ReadNd(bare + "x", c, 0);  // no file, nothing compiled in
+    EXPECT_EQ(c.r, 0);
+    EXPECT_EQ(Err(), "\nImpossible to open file '" + bare + "x'.\n");
+    std::string nofmt = Write("nofmt.data", "2 2\n");
+    ClearText();
+    Nd e;
+    ReadNd(nofmt, e, 0);
+    EXPECT_EQ(e.r, 0);
+    EXPECT_EQ(Err(), "\nUnable to detect the dimension of the table in file '" + nofmt + "'.\n");
+
+    // A 1-D request goes through the pair reader.
+    std::string one = Write("one.data", "# Table format: 1D\n0 5\n1 6\n2 7\n");
+    Nd o;
+    ReadNd(one, o, 0);
+    EXPECT_EQ(o.r, 1);
+    EXPECT_EQ(o.d, 1);
+    EXPECT_EQ(IVec(o.p, 1), (IV{3}));
+    EXPECT_EQ(Vec(o.v, 3), (V{5, 6, 7}));
+}
+
+TEST_F(TableReaders, GriddedTableRefusals) {
+    struct Case {
+        const char* text;
+        const char* message;  // with %s for the file name
+    } cases[] = {
+        {"# Table format: 2D\n3 0\n", "\nThe number of points for axis 2 is negative.\n"},
+        {"# Table format: 2D\n-3 2\n", "\nThe number of points for axis 1 is negative.\n"},
+        {"# Table format: 2D\n65536 65536\n",
+         "The total number of points (more than 2147483647) in '%s' will reach machine limits.\n"},
+        {"# Table format: 2D\n3\n", "\nCannot read file '%s'.\n"},
+        {"# Table format: 2D\n2 2\n0 1\n0\n", "\nCannot read x values from file '%s'.\n"},
+        {"# Table format: 2D\n2 2\n0 1\n0 1\n1 2 3\n", "\nCannot read u values from file '%s'.\n"},
+        {"# Table format: T1D\n", "\nThe file '%s' seems to be a 'T1D' table whereas '2D' is expected.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string name = Write("bad.data", c.text);
+        ClearText();
+        Nd nd;
+        ReadNd(name, nd, 0);
+        EXPECT_EQ(nd.r, 0) << c.text;
+        EXPECT_EQ(nd.p, nullptr);
+        EXPECT_EQ(nd.a, nullptr);
+        std::string msg = c.message;
+        if (size_t at = msg.find("%s"); at != std::string::npos) msg.replace(at, 2, name);
+        EXPECT_EQ(Err(), msg) << c.text;
+        // A refused file leaves nothing in the cache.
+        int d = 0, *p;
+        double *a, *v;
+        EXPECT_EQ(rtablend_from_memory(name.c_str(), &d, &p, &a, &v, nullptr, 2), -1);
+    }
+}
+
+TEST_F(TableReaders, LookupOrderCacheFileCompiledIn) {
+    // A cached table serves after its file is deleted.
+    std::string name = Write("c.data", "# Table format: 1D\n0 1\n1 2\n");
+    int n;
+    double *x, *y;
+    rtable1d_(name.c_str(), &n, &x, &y);
+    ASSERT_EQ(n, 2);
+    std::free(x);
+    std::free(y);
+    std::filesystem::remove(name);
+    ClearText();
+    rtable1d_(name.c_str(), &n, &x, &y);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(Vec(y, 2), (V{1, 2}));
+    EXPECT_EQ(Out(), "");  // not read again
+    std::free(x);
+    std::free(y);
+
+    // A file on disk takes precedence over the compiled-in copy.
+    double cx[] = {0, 1}, cy[] = {100, 200};
+    std::string disk = Write("d.data", "# Table format: 1D\n0 1\n1 2\n");
+    rtable1d_add(disk.c_str(), 2, cx, cy);
+    rtable1d_(disk.c_str(), &n, &x, &y);
+    EXPECT_EQ(Vec(y, 2), (V{1, 2}));
+    std::free(x);
+    std::free(y);
+
+    // A missing file with a compiled-in copy succeeds silently.
+    std::string missing = (dir / "missing.data").string();
+    rtable1d_add(missing.c_str(), 2, cx, cy);
+    ClearText();
+    rtable1d_(missing.c_str(), &n, &x, &y);
+    EXPECT_EQ(Vec(y, 2), (V{100, 200}));
+    EXPECT_EQ(Err(), "");
+    std::free(x);
+    std::free(y);
+
+    // A bad header fails even when a compiled-in copy exists.
+    std::string bad = Write("b.data", "# axis1_unit = m\n0 1\n");
+    rtable1d_add(bad.c_str(), 2, cx, cy);
+    ClearText();
+    rtable1d_(bad.c_str(), &n, &x, &y);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(x, nullptr);
+    EXPECT_NE(Err().find("\nCheck header of file '" + bad + "'.\n"), std::string::npos);
+
+    // With caching off nothing is stored.
+    int off = 0, on = 1;
+    rtableStoreToCache_(&off);
+    std::string nc = Write("nc.data", "0 1\n");
+    rtable1d_(nc.c_str(), &n, &x, &y);
+    EXPECT_EQ(n, 1);
+    std::free(x);
+    std::free(y);
+    EXPECT_EQ(rtable1d_from_memory(nc.c_str(), &n, &x, &y, nullptr, 2), -1);
+    rtableStoreToCache_(&on);
+}
+
+TEST_F(TableReaders, PairReaderRefusals) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"# Table format: 1D\n# 3 columns\n0 1\n", "\nFile '%s' contains more than 2 columns.\n"},
+        {"# Table format: 1D\n", "\nFile '%s' is empty?\n"},
+        {"# Table format: 1D\nabc\n", "\nFile '%s' has no data.\n"},
+        {"# Table format: 2D\n0 1\n", "\nThe file '%s' seems to be a '2D' table whereas '1D' is expected.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string name = Write("p.data", c.text);
+        ClearText();
+        int n = 5;
+        double *x = nullptr, *y = nullptr;
+        EXPECT_EQ(rtable1d_(name.c_str(), &n, &x, &y), 0);
+        EXPECT_EQ(n, -1) << c.text;
+        EXPECT_EQ(x, nullptr);
+        std::string msg = c.message;
+        msg.replace(msg.find("%s"), 2, name);
+        EXPECT_EQ(Err(), msg);
+    }
+    // Pairs end at the first that cannot be read; "d" exponents and CR LF are read.
+    std::string name = Write("q.data", "# 2 columns\r\n0 1.5d1\r\n2 3E-1\r\n4 end\r\n");
+    int n;
+    double *x, *y;
+    rtable1d_(name.c_str(), &n, &x, &y);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(Vec(y, 2), (V{15, 0.3}));
+    EXPECT_EQ(Out(), "\nNumber of x-y pairs read from file " + name + " : 2\n\n");
+    std::free(x);
+    std::free(y);
+}
+
+TEST_F(TableReaders, CurveFamilies) {
+    // Curves of 3, 4 and 2 points.
+    std::string t1 = Write("t1.data",
+                           "# Table format: T1D\n"
+                           "10 3\n0 1\n1 2\n2 3\n"
+                           "20 4.0\n0 4\n1 5\n2 6\n3 7\n"
+                           "30 2\n0 8\n1 9\n");
+    int* p;
+    double *x, *c, *v;
+    ASSERT_EQ(rtablemd_(t1.c_str(), &p, &x, &c, &v, nullptr), 3);
+    EXPECT_EQ(IVec(p, 3), (IV{3, 4, 2}));
+    EXPECT_EQ(Vec(c, 3), (V{10, 20, 30}));
+    EXPECT_EQ(Vec(x, 9), (V{0, 1, 2, 0, 1, 2, 3, 0, 1}));
+    EXPECT_EQ(Vec(v, 9), (V{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    for (void* q : {(void*)p, (void*)x, (void*)c, (void*)v}) std::free(q);
+    int cached = rtablemd_from_memory(t1.c_str(), &p, &x, &c, &v, nullptr, 2);
+    EXPECT_EQ(cached, 3);
+    for (void* q : {(void*)p, (void*)x, (void*)c, (void*)v}) std::free(q);
+
+    std::string t3 = Write("t3.data",
+                           "# Table format: T3D\n"
+                           "100 2\n 1 2\n0 1\n1 2\n 2 1\n0 3\n"
+                           "200 1\n 5 1\n0 4\n");
+    int parts, *pps, *spp;
+    double *y, *z;
+    ASSERT_EQ(rtablem3d_(t3.c_str(), &parts, &pps, &spp, &x, &y, &z, &v, nullptr), 3);
+    EXPECT_EQ(parts, 2);
+    EXPECT_EQ(IVec(pps, 3), (IV{2, 1, 1}));
+    EXPECT_EQ(IVec(spp, 2), (IV{2, 1}));
+    EXPECT_EQ(Vec(y, 3), (V{1, 2, 5}));
+    EXPECT_EQ(Vec(z, 2), (V{100, 200}));
+    EXPECT_EQ(Vec(v, 4), (V{1, 2, 3, 4}));
+    EXPECT_EQ(Out(), "\nNumber of points read from file " + t3 +
+                         " :\n    4 x points\n    3 y points\n    2 z points\n\n");
+    for (void* q : {(void*)pps, (void*)spp, (void*)x, (void*)y, (void*)z, (void*)v}) std::free(q);
+}
+
+TEST_F(TableReaders, CurveFamilyRefusals) {
+    struct Case {
+        bool t3;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {false, "# Table format: 1D\n0 1\n", "\nThe file '%s' seems to be a '1D' table whereas 'T1D' is expected.\n"},
+        {false, "10 0\n", "\nThe number of points for slice 1 is negative.\n"},
+        {false, "10 2\n0 1\n1 2\n20 3\n0 1\n", "\nCurve 2 of file '%s' ends before its 3 points.\n"},
+        {false, "10 3000000000\n", "The total number of points (more than 2147483647) in '%s' will reach machine limits.\n"},
+        {false, "", "\nFile '%s' is empty?\n"},
+        {true, "100 0\n", "\nThe number of slices for T1D part 1 is negative.\n"},
+        {true, "100 2\n1 1\n0 1\n2 -1\n", "\nThe number of points for slice 2 (slice 2 in T1D part 1) is negative.\n"},
+        {true, "100 2\n1 1\n0 1\n", "\nT1D part 1 of file '%s' ends before its 2 slices.\n"},
+        {true, "100 1\n1 2\n0 1\n", "\nCurve 1 of file '%s' ends before its 2 points.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string name = Write(c.t3 ? "bad3.data" : "bad1.data", c.text);
+        ClearText();
+        int *p = nullptr, *spp = nullptr, parts = 0;
+        double *x = nullptr, *cv = nullptr, *v = nullptr, *y = nullptr, *z = nullptr;
+        int r = c.t3 ? rtablem3d_(name.c_str(), &parts, &p, &spp, &x, &y, &z, &v, nullptr)
+                     : rtablemd_(name.c_str(), &p, &x, &cv, &v, nullptr);
+        EXPECT_EQ(r, -1) << c.text;
+        EXPECT_EQ(p, nullptr);
+        EXPECT_EQ(x, nullptr);
+        std::string msg = c.message;
+        if (size_t at = msg.find("%s"); at != std::string::npos) msg.replace(at, 2, name);
+        EXPECT_EQ(Err(), msg) << c.text;
+    }
+}
+
+TEST_F(TableReaders, ColumnsWithSeparators) {
+    std::string name = Write("xy.data",
+                             "# Table format: XY\n"
+                             "1,2,3\n"
+                             "a line of text\n"
+                             "4\t5, 6\n");
+    int r, c;
+    double* v;
+    ASSERT_EQ(rtablexy_(name.c_str(), &r, &c, &v, ",", nullptr), 1);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(Vec(v, 6), (V{1, 4, 2, 5, 3, 6}));  // column by column
+    EXPECT_EQ(Out(), "Read 2 rows and 3 columns from file " + name + ".\n");
+    std::free(v);
+
+    // Without the separator the comma stops each row after its first number,
+    // so rows are short... of equal length here; a row shorter than the
+    // widest is refused.
+    std::string shortRow = Write("xs.data", "1 2 3\n4 5\n");
+    ClearText();
+    EXPECT_EQ(rtablexy_(shortRow.c_str(), &r, &c, &v, nullptr, nullptr), 0);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(c, -1);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(Err(), "\nRow 2 of file '" + shortRow + "' holds 2 values whereas 3 columns are expected.\n");
+}
+
+TEST_F(TableReaders, ListsAndLines) {
+    std::string zero = Write("z.data", "# Table format: 0D\n1.5 first\n  2.5\n3e2\nend\n4\n");
+    int n;
+    double* v;
+    EXPECT_EQ(rtable0d_(zero.c_str(), &n, &v), 0);
+    EXPECT_EQ(Vec(v, n), (V{1.5, 2.5, 300}));
+    std::free(v);
+
+    std::string ml = Write("m.txt", "  # head\n\nline one \r\n   line two\n");
+    int skip = 0;
+    char** lines = rtableml_(ml.c_str(), &n, &skip);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(lines[0], "# head");
+    EXPECT_STREQ(lines[1], "line one ");
+    EXPECT_STREQ(lines[2], "line two");
+    for (int i = 0; i < n; ++i) std::free(lines[i]);
+    std::free(lines);
+    // Served from the cache, with and without comments.
+    std::filesystem::remove(ml);
+    skip = 1;
+    lines = rtableml_(ml.c_str(), &n, &skip);
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(lines[0], "line one ");
+    for (int i = 0; i < n; ++i) std::free(lines[i]);
+    std::free(lines);
+
+    std::string comments = Write("c.txt", "# only\n#comments\n");
+    ClearText();
+    EXPECT_EQ(rtableml_(comments.c_str(), &n, &skip), nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(Err(), "\nThe file '" + comments + "' is empty.\n");
+
+    ClearText();
+    EXPECT_EQ(rtableml_quiet("/no/such/lines", &n, &skip, 0), nullptr);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(Err(), "");
+    EXPECT_EQ(rtableml_("/no/such/lines", &n, &skip), nullptr);
+    EXPECT_EQ(Err(), "\nImpossible to open file '/no/such/lines'.\n");
+}
