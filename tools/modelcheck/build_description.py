@@ -276,6 +276,15 @@ def main(outdir):
         r = {"num": v, "type": t, "inst": i, "name": n, "title": title, "unit": unit,
              "title_source": tsrc, "hidden": (t, base) in md.HIDDEN_VARS,
              "role": roles.get((t, i, n), ""), "number_source": nsrc[(t, i, n)]}
+        # Identifiers and alias paths of the description lines: two are given, the
+        # rest are unique numbers above them; array elements share their array's.
+        first = num[(t, i, f"{base}_1")] if t == "RSTAT" and base in ("adams", "bdf") else v
+        r["param_id"] = {266: 87265, 274: 87261}.get(first, 88000 + first)
+        r["param_id_source"] = "given" if first in (266, 274) else "filled"
+        if t == "THC000":
+            r["alias"], r["alias_source"] = f"th_c_{15 + i}", ("given" if i == 1 else "filled by the pattern")
+        elif t != "expseu":
+            r["alias"], r["alias_source"] = f"{t.lower()}_{i}", "filled"
         if t == "RSTAT" and base in ("adams", "bdf"):
             r["array"] = base
             r["element"] = int(n.rsplit("_", 1)[1])
@@ -363,6 +372,11 @@ def main(outdir):
             if var:
                 r["var_name"] = ref(*var)
                 del r["position"]
+            if tun:
+                table = md.TUNABLE_REAL if kind == 1 else md.TUNABLE_INT
+                linked = dict(table[t])[p]
+                r["linked_var"] = num[(t, i, linked)]
+                r["linked_name"] = ref(t, i, linked)
             prow.append(r)
     write("parameters.jsonl", prow)
 
@@ -448,6 +462,11 @@ def main(outdir):
         init_rows.append({"position": pos_, "func": t.lower() + "in_", "type": t, "inst": i,
                           "args": args})
     write("init.jsonl", init_rows)
+    # End-of-run calls: the instances that own memory, in initialisation order, with
+    # their initialisers' arguments.
+    end_rows = [dict(r, position=k, func=r["type"].lower() + "end_")
+                for k, r in enumerate(r for r in init_rows if r["type"] in ("THC000", "THCD00"))]
+    write("end.jsonl", end_rows)
 
     write("value_templates.jsonl", vals.templates())
     write("globals.jsonl", [{"index": k, "name": n, "value": v, "type": t}

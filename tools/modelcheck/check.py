@@ -244,6 +244,7 @@ class Checker:
         self.params = self.read("parameters.jsonl")
         self.steps = self.read("steps.jsonl")
         self.init = self.read("init.jsonl")
+        self.end = self.read("end.jsonl")
         self.protos = self.read("prototypes.jsonl")
         self.members = self.read("members.jsonl")
         self.given = self.read("given.jsonl")
@@ -305,6 +306,17 @@ class Checker:
             v = self.bynum.get(n)
             if v and (v["title"], v["unit"]) != (title, unit):
                 self.fail(f"variable {n}: title {v['title']!r} [{v['unit']}], expected {title!r} [{unit}]")
+        ids = defaultdict(set)
+        for v in self.vars:
+            ids[v["param_id"]].add(v.get("array", v["num"]))
+        for pid, owners in ids.items():
+            if len(owners) > 1:
+                self.fail(f"Param_Id {pid} shared by {sorted(map(str, owners))[:4]}")
+        for n, pid in ((266, 87265), (274, 87261)):
+            if n in self.bynum and self.bynum[n]["param_id"] != pid:
+                self.fail(f"variable {n}: Param_Id {self.bynum[n]['param_id']}, expected {pid}")
+        if self.bynum.get(266, {}).get("alias") != "th_c_16":
+            self.fail("variable 266: alias path is not th_c_16")
         for n in (274,):
             if n in self.bynum and not self.bynum[n]["hidden"]:
                 self.fail(f"variable {n} is not hidden")
@@ -441,15 +453,26 @@ class Checker:
             got = (c[1], c[0], c[2], c[4], c[3], c[5], c["tun"])
             if want != got:
                 self.fail(f"instance {t} {named[ni]['inst']}: records {got}, expected {want}")
-        # Tunable pairs.
+        # Tunable pairs {parameter index, linked variable}.
         real_pairs = []
+        linked_seen = Counter()
         for p in P:
-            if p["tunable"] and p["kind"] == 1:
-                linked = [v for v in self.vars if v["role"] == "linked" and v["type"] == p["type"]
-                          and v["inst"] == p["inst"]]
-                real_pairs.append(p["index"])
-        if real_pairs and (real_pairs[0], real_pairs[-1]) != (302, 662):
-            self.fail(f"tunable real parameters run from {real_pairs[0]} to {real_pairs[-1]}, expected 302 to 662")
+            if not p["tunable"]:
+                continue
+            v = self.bynum.get(p.get("linked_var"))
+            if not v or v["role"] != "linked" or (v["type"], v["inst"]) != (p["type"], p["inst"]):
+                self.fail(f"parameter record {p['record']}: tunable without a linked variable of its instance")
+                continue
+            linked_seen[v["num"]] += 1
+            if p["kind"] == 1:
+                real_pairs.append((p["index"], v["num"]))
+        if real_pairs and (real_pairs[0], real_pairs[-1]) != ((302, 537), (662, 813)):
+            self.fail(f"tunable real pairs run from {real_pairs[0]} to {real_pairs[-1]}, expected (302, 537) to (662, 813)")
+        for v in self.vars:
+            if v["role"] == "linked" and linked_seen[v["num"]] != 1:
+                self.fail(f"linked variable {v['num']} belongs to {linked_seen[v['num']]} tunable parameters")
+        # The linked variable's discrete-state initial value sits in the same instance.
+        self.expect("size-parameter records", sum(1 for r in self.insts if "size_params" in r), 38)
         # Literal records.
         for rec, kind, value in ((0, 3, "2.00000000000000e+01"),
                                  (89, 1, "(h_cell*w_cell*t_cell)/1.00000000000000e+09"),
@@ -783,7 +806,18 @@ class Checker:
                     break
             if p.get("returns", "void") != ("double" if "result_num" in s else "void"):
                 self.fail(f"step {s['step']} ({self.label(s)}): result store does not match the prototype's return")
-        for r in self.init:
+        # End functions: 24 calls, THC000 13, THCD00 1-11, THC000 12, THC000 1-11, each
+        # with its initialiser's arguments.
+        want = [("THC000", 13)] + [("THCD00", k) for k in range(1, 12)] + [("THC000", 12)] + [
+            ("THC000", k) for k in range(1, 12)]
+        got = [(r["type"], r["inst"]) for r in self.end]
+        if got != want:
+            self.fail(f"end-function calls: {len(got)} in the order {got[:4]}..., expected 24 from THC000 13")
+        init_args = {(r["type"], r["inst"]): r["args"] for r in self.init}
+        for r in self.end:
+            if r["args"] != init_args.get((r["type"], r["inst"])):
+                self.fail(f"end-function call {r['position']} ({r['func']} {r['inst']}): arguments differ from its initialiser's")
+        for r in self.init + self.end:
             p = reg.get(r["func"])
             what = f"initialiser call {r['position']} ({r['func']} {r['inst']})"
             if not p:

@@ -86,6 +86,8 @@ INIT = {
     "ebzv01in_": "inst fixed",
     "escsdcdci06in_": "inst rp ip tp is null",
     "essbatca01in_": "inst rp ip tp is state state null*18 state null*4",
+    "thc000end_": "inst rp ip is ps state null null",
+    "thcd00end_": "inst rp ip ps",
     "eb3n01in_": "inst", "eb3n02in_": "inst", "eb3n03in_": "inst", "eb4n01in_": "inst",
     "ebas03in_": "inst", "jun3pin_": "inst", "mul00in_": "inst", "splt0in_": "inst",
     "sgn10in_": "inst", "ssinkin_": "inst",
@@ -96,5 +98,6 @@ def prototypes():
     rows = []
     for table, role, ret in ((RUN, "run", "void"), (VALUE, "run", "double"), (INIT, "init", "void")):
         for f, spec in table.items():
-            rows.append({"func": f, "role": role, "returns": ret, "args": _expand(spec)})
+            kind = "end" if f.endswith("end_") else role
+            rows.append({"func": f, "role": kind, "returns": ret, "args": _expand(spec)})
     return rows
