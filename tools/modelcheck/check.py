@@ -858,14 +858,14 @@ class Checker:
             return f"scratch {s['element']}"
         return f"call {s['func']} {s['inst']}"
 
-    def select(self, n):
+    def select(self, n, discrete_stop=True):
         s0 = self.state_nums[n]
         A = {f"V{s0}"}
         chosen = []
         for s, (r, w) in zip(self.steps, self.sets):
             if r & A:
                 chosen.append(s)
-                A |= {e for e in w if not (e[0] == "V" and int(e[1:]) in self.disc_nums)}
+                A |= {e for e in w if not (discrete_stop and e[0] == "V" and int(e[1:]) in self.disc_nums)}
         return chosen
 
     def check_members(self):
@@ -890,6 +890,21 @@ class Checker:
             for key, val in got.items():
                 if key in m and m[key] != val:
                     self.fail(f"member {n}: {key} {val}, expected {m[key]}")
+            if "left_out_in_span" in m:
+                span = [s for s in self.steps[chosen[0]["step"]:chosen[-1]["step"] + 1] if s["kind"] != "scratch"]
+                left = len(span) - len(chosen)
+                if (len(span), left) != (m["span"], m["left_out_in_span"]):
+                    self.fail(f"member {n}: {len(span)} residual steps in its span and {left} left out, "
+                              f"expected {m['span']} and {m['left_out_in_span']}")
+            if "added_without_discrete_stop" in m:
+                extra = len(self.select(n, discrete_stop=False)) - len(chosen)
+                if extra != m["added_without_discrete_stop"]:
+                    self.fail(f"member {n}: {extra} steps added when influence passes discrete states, "
+                              f"expected {m['added_without_discrete_stop']}")
+            if "eq_ops" in m:
+                ops = Counter(s["op"] for s in eqs)
+                if dict(ops) != m["eq_ops"]:
+                    self.fail(f"member {n}: in-line equations by form {dict(ops)}, expected {m['eq_ops']}")
             if "seed_copies" in m:
                 s0 = m["state_num"]
                 copies = [s["lhs_num"] for s in eqs if s["op"] == "copy" and s["operand_nums"] == [s0]]

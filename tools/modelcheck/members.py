@@ -163,4 +163,14 @@ def expected(num):
             r["flag_uses"] = fu
             r["time_uses"] = tu
         rows.append(r)
-    return sorted(rows, key=lambda r: r["member"])
+    rows = sorted(rows, key=lambda r: r["member"])
+    # Steps of the residual between a voltage member's first and last step, and how
+    # many of them it leaves out.
+    for mem, left in ((18, 105), (21, 111), (24, 117), (27, 123), (30, 129), (33, 137)):
+        rows[mem]["left_out_in_span"] = left
+        rows[mem]["span"] = rows[mem]["run_calls"] + rows[mem]["equations"] + left
+    rows[18]["added_without_discrete_stop"] = 15
+    rows[14]["added_without_discrete_stop"] = 9
+    rows[36]["eq_ops"] = {"copy": 99, "sum": 50, "sum3": 1, "neg": 16, "transducer": 1}
+    rows[39]["eq_ops"] = {"copy": 107, "sum": 51, "sum3": 1, "neg": 16, "transducer": 1}
+    return rows
