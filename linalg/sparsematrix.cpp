@@ -396,6 +396,15 @@ void SparseSolve(SparseMatrix* a, double* b) {
         dgesl(a->dense, &n, a->pivots, b);
         return;
     }
+    // Factors that no longer describe the matrix (a failed factorisation, or
+    // entries changed since) cannot be used: the solution becomes NaN.
+    for (int k = 0; k < n; ++k) {
+        const int d = a->diagPos[k];
+        if (a->pivots[k] < k || a->pivots[k] >= n || d < 0 || d >= a->colCount[k] || a->colRows[k][d] != k) {
+            for (int i = 0; i < n; ++i) b[i] = NAN;
+            return;
+        }
+    }
     for (int k = 0; k + 1 < n; ++k) {
         const int l = a->pivots[k];
         const double t = b[l];

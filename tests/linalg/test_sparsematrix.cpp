@@ -278,6 +278,21 @@ TEST(SparseMatrix, LUReportsZeroPivots) {
     }
 }
 
+TEST(SparseMatrix, SolveWithUnusableFactorsGivesNaN) {
+    // [[0, 1], [0, 1]]: the factorisation stops at the empty first column
+    SparseMatrix* a = GetSparseMatrixPtr(2, 2, 1);
+    SetMatValue(a, 0, 1, 1.0);
+    SetMatValue(a, 1, 1, 1.0);
+    int info = 0;
+    SparseLU(a, &info);
+    EXPECT_EQ(info, 1);
+    double b[2] = {1, 2};
+    SparseSolve(a, b);
+    EXPECT_TRUE(std::isnan(b[0]));
+    EXPECT_TRUE(std::isnan(b[1]));
+    FreeSparseMatrix(a);
+}
+
 TEST(SparseMatrix, LUOnDenseStorageUsesTheDenseFactorisation) {
     SparseMatrix* a = GetSparseMatrixPtr(2, 2, 0);
     SetMatValue(a, 0, 0, 1);
