@@ -324,6 +324,13 @@ class Checker:
                       key=lambda v: v["disc_index"])
         if [v["disc_index"] for v in disc] != list(range(N_DISC)):
             self.fail("disc_index: the discrete states do not number 0..83")
+        pos = {f"{v['type']}_{v['inst']}.{v['name']}": v["disc_index"] for v in disc}
+        for name, want in [(f"ZOH00_{k}.output", p) for k, p in
+                           enumerate((0, 60, 63, 66, 69, 72, 75, 78, 81), 1)] + [
+                ("QUAN0_1.resol0GEN", 1), ("RIN00_1.outlim0GEN", 2), ("RIN00_1.smin0GEN", 7),
+                ("CONS00_1.k0GEN", 11)]:
+            if pos.get(name) != want:
+                self.fail(f"discrete state {name} at position {pos.get(name)}, expected {want}")
         self.state_nums = {v["state_index"]: v["num"] for v in self.vars if v["role"] == "state"}
         self.disc_nums = {v["num"] for v in disc}
         self.linked_nums = {v["num"] for v in self.vars if v["role"] == "linked"}
@@ -384,6 +391,10 @@ class Checker:
         for key in self.inst_by_key:
             if seen.get(key) != 1:
                 self.fail(f"instance {key[0]} {key[1]} is initialised {seen.get(key, 0)} times")
+        order = [(r["type"], r["inst"]) for r in sorted(self.init, key=lambda r: r["position"])]
+        if order[:1] != [("THSD00", 1)] or order[14:15] != [("SIGTRANS0", 2)] or order[-1:] != [("THC000", 11)]:
+            self.fail(f"initialisation order: first {order[:1]}, 15th {order[14:15]}, last {order[-1:]}; "
+                      "expected THSD00 1, SIGTRANS0 2, THC000 11")
         for r in self.init:
             if r["func"] != r["type"].lower() + "in_":
                 self.fail(f"initialiser call {r['position']}: {r['func']} for type {r['type']}")

@@ -73,7 +73,7 @@ ESS_RP = [
     ("1", C("resistance ageing coefficient (ageing is off)")),
     ("0.5", C("resistance ageing exponent (ageing is off)")),
     ("42", C("resized capacity equal to the nominal 42 Ah (resizing is off)")),
-    ("0.001", C("short voltage filter time constant [s]")),
+    ("0.01", C("voltage filter time constant [s], as short as the power source's")),
     ("1", C("filtering capacitance [F]; filtering method 1 does not read it")),
     ("300", C("maximum extrapolation temperature [degC] (thermal runaway is off)")),
     ("0.5", C("minimum current for the charge/discharge transition [A]")),
@@ -189,8 +189,9 @@ def thc000(k):
     if k in CELL_MASSES:
         vol, solid = ("(h_cell*w_cell*t_cell)/1.00000000000000e+09", G), "4"
     elif k == 13:
-        vol = ("ns_paths*(w_path*t_path)*l_path/1.00000000000000e+09",
-               C("the coolant held in the cooling paths, from their dimensions"))
+        vol = ("(h_cell*w_cell*t_cell)/1.00000000000000e+09",
+               C("a coolant volume the size of one cell (0.56 l), so that the coolant's "
+                 "time constant is minutes, not seconds"))
         solid = "5"
     else:
         vol, solid = ("(t_plate*h_cell*w_cell)/1.00000000000000e+09", G), "3"
@@ -242,7 +243,8 @@ def thgcv0(k):
           ("0.0181", C("air viscosity [cP]")), ("0.0257", C("air conductivity [W/m/K]")),
           ("0.00343", C("air expansion coefficient [1/K]")),
           ("0", C("still air, unused by type 3")),
-          ("10", C("natural convection coefficient to ambient air [W/m2/K]")),
+          ("1000", C("the coolant loop's exchanger to ambient [W/m2/K]: about 7 W/K, so that the "
+                     "module's few watts of losses warm it by about a kelvin")),
           ("1e+08", C("usual Rayleigh transition")), ("1e+09", C("usual Rayleigh transition")),
           ("2300", C("usual Reynolds transition")), ("10000", C("usual Reynolds transition")),
           ("1", C("no gain on the exchange"))]
