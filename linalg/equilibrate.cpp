@@ -143,9 +143,14 @@ void zel_dlaqge(int m, int n, double* a, const double* r, const double* c, doubl
     }
 }
 
+// A missing or dense matrix gives info -1.
 void sparse_dgeequ(const SparseMatrix* a, double* r, double* c, double* rowcnd, double* colcnd, double* amax,
                    int* info) {
     *info = 0;
+    if (!a || a->isSparse != 1) {
+        *info = -1;
+        return;
+    }
     const int m = a->nRows, n = a->nCols;
     if (m <= 0 || n <= 0) {
         *rowcnd = 1.0;
@@ -171,6 +176,10 @@ void sparse_dgeequ(const SparseMatrix* a, double* r, double* c, double* rowcnd, 
 
 void sparse_dlaqge(SparseMatrix* a, const double* r, const double* c, double rowcnd, double colcnd, double amax,
                    char* equed) {
+    if (!a || a->isSparse != 1) {
+        *equed = 'N';
+        return;
+    }
     const char e = decide(a->nRows, a->nCols, rowcnd, colcnd, amax);
     *equed = e;
     if (e == 'N') return;
