@@ -164,6 +164,69 @@ def evaluate(expr, names):
 
 # Values that the design states for this model: (type, instances, array, 1-based
 # position, value). Numbers are compared after evaluation, texts as written.
+# In-line equations that the design writes out with their variable numbers, in the
+# form "V[lhs] = expression"; operand order matters (results must be bit-identical).
+STATED_EQUATIONS = """
+V[278] = -V[265]; V[282] = -V[293]; V[308] = -V[297]; V[323] = -V[312]; V[327] = -V[338]
+V[353] = -V[342]; V[368] = -V[357]; V[372] = -V[383]; V[398] = -V[387]; V[413] = -V[402]
+V[417] = -V[428]; V[462] = -V[286]; V[470] = -V[331]; V[478] = -V[376]; V[486] = -V[421]
+V[494] = V[495]; V[469] = V[495]; V[485] = V[494]; V[477] = V[494]
+V[493] = V[486] + V[478]; V[496] = V[493] + V[470]; V[681] = V[496] + V[462]
+V[285] = V[283]; V[277] = V[283]; V[287] = V[283]
+V[495] = V[680]; V[461] = V[680]; V[546] = V[680]; V[678] = V[680]; V[549] = V[680]
+V[818] = -V[557]; V[817] = V[821]; V[673] = V[817]; V[815] = -V[817]; V[16] = V[673] + V[675]
+V[4] = V[9] + V[892]; V[1] = V[4]; V[3] = V[4]; V[191] = V[3]; V[193] = V[3]; V[18] = V[193]
+V[15] = V[18]; V[17] = V[18]; V[33] = V[15]; V[35] = V[15]; V[43] = V[35]; V[45] = V[35]
+V[53] = V[45]; V[55] = V[45]; V[63] = V[55]; V[65] = V[55]; V[73] = V[65]; V[75] = V[65]
+V[145] = V[75]; V[147] = V[75]; V[153] = V[147]; V[86] = V[147]; V[674] = V[17]; V[676] = V[17]
+V[816] = V[674]; V[83] = V[86]; V[85] = V[86]
+V[29] = V[26] + V[30]; V[41] = V[38] + V[29]; V[51] = V[48] + V[41]; V[61] = V[58] + V[51]
+V[71] = V[68] + V[61]; V[143] = V[140] + V[71]; V[80] = V[150] + V[143]; V[20] = V[78] + V[80]
+V[87] = V[82] + V[84]; V[146] = V[152] + V[87]; V[74] = V[144] + V[146]; V[64] = V[72] + V[74]
+V[54] = V[62] + V[64]; V[44] = V[52] + V[54]; V[34] = V[42] + V[44]; V[14] = V[32] + V[34]
+V[19] = V[14] + V[16]; V[192] = V[19]; V[2] = V[190] + V[192]
+V[5] = V[0] + V[2]; V[8] = V[5]; V[11] = V[6] + V[8]; V[92] = V[194] + V[11]
+V[95] = V[90] + V[92]; V[98] = V[95]; V[101] = V[96] + V[98]; V[104] = V[196] + V[101]
+V[107] = V[102] + V[104]; V[110] = V[107]; V[113] = V[108] + V[110]; V[116] = V[198] + V[113]
+V[119] = V[114] + V[116]; V[122] = V[119]; V[125] = V[120] + V[122]; V[128] = V[200] + V[125]
+V[131] = V[126] + V[128]; V[156] = V[131]; V[159] = V[154] + V[156]; V[186] = V[202] + V[159]
+V[189] = V[184] + V[186]; V[162] = V[189]; V[165] = V[160] + V[162]; V[180] = V[204] + V[165]
+V[183] = V[178] + V[180]; V[168] = V[183]; V[171] = V[166] + V[168]; V[174] = V[206] + V[171]
+V[177] = V[172] + V[174]; V[134] = V[177]; V[137] = V[132] + V[134]; V[22] = V[208] + V[137]
+V[25] = V[20] + V[22]; V[834] = (V[830] + V[815]) + V[25]
+V[94] = V[99] + V[963]; V[91] = V[94]; V[93] = V[94]; V[195] = V[93]; V[10] = V[93]
+V[227] = V[195]; V[229] = V[195]; V[7] = V[10]; V[9] = V[10]
+V[106] = V[111] + V[1034]; V[103] = V[106]; V[105] = V[106]; V[197] = V[105]; V[100] = V[105]
+V[231] = V[197]; V[233] = V[197]; V[97] = V[100]; V[99] = V[100]
+V[118] = V[123] + V[1105]; V[115] = V[118]; V[117] = V[118]; V[199] = V[117]; V[112] = V[117]
+V[235] = V[199]; V[237] = V[199]; V[109] = V[112]; V[111] = V[112]
+V[130] = V[157] + V[1176]; V[127] = V[130]; V[129] = V[130]; V[201] = V[129]; V[124] = V[129]
+V[239] = V[201]; V[241] = V[201]; V[121] = V[124]; V[123] = V[124]
+V[188] = V[163] + V[1247]; V[185] = V[188]; V[187] = V[188]; V[203] = V[187]; V[158] = V[187]
+V[243] = V[203]; V[245] = V[203]; V[155] = V[158]; V[157] = V[158]
+"""
+
+
+def parse_stated_equations():
+    out = {}
+    for item in STATED_EQUATIONS.replace("\n", ";").split(";"):
+        item = item.strip()
+        if not item:
+            continue
+        lhs, rhs = (x.strip() for x in item.split("="))
+        nums = [int(x) for x in re.findall(r"V\[(\d+)\]", rhs)]
+        if rhs.startswith("(") and len(nums) == 3:
+            op = "sum3"
+        elif rhs.startswith("-"):
+            op = "neg"
+        elif "+" in rhs:
+            op = "sum"
+        else:
+            op = "copy"
+        out[int(lhs[2:-1])] = (op, nums)
+    return out
+
+
 ALL = None
 CELL_MASSES = (1, 3, 4, 6, 7, 9, 10, 12)
 STATED = [
@@ -737,6 +800,20 @@ class Checker:
                 v = self.byname.get(name)
                 if not v or v["num"] != n:
                     self.fail(f"step {s['step']}: {name} is given as variable {n}, the table has {v['num'] if v else None}")
+        # Equations that the design writes out.
+        by_lhs = {s["lhs_num"]: s for s in self.steps if s["kind"] == "eq"}
+        for lhs, (op, nums) in parse_stated_equations().items():
+            s = by_lhs.get(lhs)
+            if not s:
+                self.fail(f"no in-line equation writes variable {lhs}")
+            elif (s["op"], s["operand_nums"]) != (op, nums):
+                self.fail(f"step {s['step']} (equation {s['lhs']}): {s['op']} of {s['operand_nums']}, "
+                          f"the design writes {op} of {nums}")
+        for lhs, op, nums, params in ((548, "sensor", [546], ["RP[312]", "RP[313]"]),
+                                      (538, "transducer", [19], ["RP[303]", "RP[304]", "RS[50]"])):
+            s = by_lhs.get(lhs)
+            if not s or (s["op"], s["operand_nums"], s.get("params")) != (op, nums, params):
+                self.fail(f"equation of variable {lhs}: expected {op} of {nums} with {params}")
         # Read and write sets, one writer, written before read.
         sets = self.derive_sets()
         self.sets = sets

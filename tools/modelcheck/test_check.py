@@ -66,6 +66,15 @@ class CheckerTest(unittest.TestCase):
         save(self.tmp, "steps.jsonl", steps)
         self.assert_caught("variable 278 THCD00_1.dh2 written by step")
 
+    def test_operand_order_of_a_stated_equation(self):
+        steps = load(self.tmp, "steps.jsonl")
+        k = step_index(steps, lambda s: s.get("lhs") == "EB3N03_5.I3")
+        s = steps[k]
+        s["operands"].reverse()
+        s["operand_nums"].reverse()
+        save(self.tmp, "steps.jsonl", steps)
+        self.assert_caught(f"step {k} (equation EB3N03_5.I3): sum of [34, 32], the design writes sum of [32, 34]")
+
     def test_step_that_writes_a_state(self):
         steps = load(self.tmp, "steps.jsonl")
         k = step_index(steps, lambda s: s.get("lhs") == "THC000_1.t2")
