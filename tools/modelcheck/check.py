@@ -207,6 +207,30 @@ V[243] = V[203]; V[245] = V[203]; V[155] = V[158]; V[157] = V[158]
 """
 
 
+# Run calls whose variables (in argument order, states included, nulls and derivative
+# entries left out) and slice starts the design gives.
+def _ess(cell, lo_v2, up_i3, dh, t2, base, rp, ip, tp, is_):
+    own = [base + 2 + k for k in range(69)]
+    return ("essbatca01_", cell, [lo_v2, up_i3, dh, t2, base, base + 1] + own,
+            {"rp": rp, "ip": ip, "tp": tp, "is": is_})
+
+
+STATED_CALLS = [
+    ("thc000_", 10, [403, 402, 404, 398, 406, 408, 409, 410, 411], {"rp": 166, "ip": 109, "is": 11, "ps": 36}),
+    ("thc000_", 12, [433, 432, 434, 428, 436, 438, 439, 440, 441], {"rp": 198, "ip": 123, "is": 13, "ps": 44}),
+    _ess(7, 169, 183, 404, 405, 1317, 1084, 475, 274, 460),
+    _ess(8, 135, 177, 434, 435, 1388, 1150, 502, 312, 511),
+    _ess(1, 9, 5, 267, 268, 891, 688, 313, 46, 154),
+    ("rin00_", 1, [558, 564, 565, 566, 567, 568, 569, 570, 571], {"rp": 387, "ip": 188}),
+    ("sigfxa01_", 1, [557, 558], {"ip": 174, "tp": 36}),
+    ("ebps03_", 1, [814, 816, 818, 819, 820, 821], {"rp": 663}),
+    ("ebpot1_output_", 1, [817, 674, 827, 828], {"rp": 666, "ip": 271}),
+    ("ebct10_", 1, [19, 193, 540], {"rp": 303, "ip": 165, "rs": 50}),
+    ("zoh00_", 1, [533, 538, 542], {}),
+    ("zoh00_", 2, [691, 686, 698], {}),
+]
+
+
 def parse_stated_equations():
     out = {}
     for item in STATED_EQUATIONS.replace("\n", ";").split(";"):
@@ -809,6 +833,21 @@ class Checker:
             elif (s["op"], s["operand_nums"]) != (op, nums):
                 self.fail(f"step {s['step']} (equation {s['lhs']}): {s['op']} of {s['operand_nums']}, "
                           f"the design writes {op} of {nums}")
+        calls = {(s["func"], s["inst"]): s for s in self.steps if s["kind"] == "call"}
+        for func, inst, nums, slices in STATED_CALLS:
+            s = calls.get((func, inst))
+            if not s:
+                self.fail(f"no run call {func} {inst}")
+                continue
+            got = [a["v"] for a in s["args"] if a["k"] in ("var", "state")]
+            if got != nums:
+                k = next((k for k, (a, b) in enumerate(zip(got, nums)) if a != b), min(len(got), len(nums)))
+                self.fail(f"step {s['step']} ({self.label(s)}): variable argument {k + 1} is "
+                          f"{got[k] if k < len(got) else None}, the design gives {nums[k] if k < len(nums) else None}")
+            for kind, start in slices.items():
+                a = next((a for a in s["args"] if a["k"] == kind), None)
+                if not a or a["start"] != start:
+                    self.fail(f"step {s['step']} ({self.label(s)}): {kind} slice start {a and a['start']}, expected {start}")
         for lhs, op, nums, params in ((548, "sensor", [546], ["RP[312]", "RP[313]"]),
                                       (538, "transducer", [19], ["RP[303]", "RP[304]", "RS[50]"])):
             s = by_lhs.get(lhs)
