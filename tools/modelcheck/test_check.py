@@ -26,6 +26,33 @@ def step_index(steps, pred):
     return next(k for k, s in enumerate(steps) if pred(s))
 
 
+class ValueStringTest(unittest.TestCase):
+    def test_evaluate(self):
+        names = {"Cn": 42.0, "Ccoef1": 1.033, "h_cell": 222.0, "w_cell": 211.0, "t_cell": 12.0,
+                 "seed__EBCT51_1": 2.0, "rho__EBVT51_3": 0.0025}
+        # Expected values computed by hand.
+        for expr, want in (("Ccoef1*Cn", 43.386), ("(h_cell*w_cell*t_cell)/1.00000000000000e+09", 0.000562104),
+                           ("seed__EBCT51_1+1000", 1002), ("rho__EBVT51_3^2", 6.25e-6), ("-1e30", -1e30),
+                           ("5/4096/0.0125", 0.09765625), ("(8*18)*0.935", 134.64)):
+            with self.subTest(expr=expr):
+                self.assertAlmostEqual(check.evaluate(expr, names), want, delta=1e-12 * max(1, abs(want)))
+        for bad in ("Cn2*2", "sin(1)", "2*", "__import__('os')"):
+            with self.subTest(bad=bad), self.assertRaises((ValueError, SyntaxError)):
+                check.evaluate(bad, names)
+
+    def test_value_form(self):
+        for kind, value, form in ((0, "10", "plain"), (0, "seed__EBCT51_1+1000", "global"),
+                                  (1, "1.64e-19", "plain"), (1, "-a__EBCT51_1", "global"),
+                                  (1, "9200*2+1200", "arithmetic"),
+                                  (1, "(0.3*0.4/18)/1.00000000000000e-06", "arithmetic"),
+                                  (3, "2.00000000000000e+01", "printed"), (4, "SOCinit+DSOC1", "global"),
+                                  (2, "$ZEL/libess/data/NMCCHE40/OCV.data", "file"), (2, "6444.4444444444", "number"),
+                                  (2, "0.664*Re^(0.5)*Pr^(1/3)", "expression"), (2, "coolant", "material"),
+                                  (2, "++", "sign")):
+            with self.subTest(value=value):
+                self.assertEqual(check.value_form(kind, value), form)
+
+
 class CheckerTest(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
