@@ -468,6 +468,19 @@ class Checker:
                 pos[k] = sl[0] + sl[1]
         for k, n in STORE_LENGTHS.items():
             self.expect(f"length of {k}", pos[k], n)
+        # Slice starts that the design gives.
+        for t, i, starts in (("THSD00", 1, {"rp": 0, "ip": 32, "tp": 0, "rs": 0, "is": 0}),
+                             ("ESSBATCA01", 1, {"rp": 688, "ip": 313, "tp": 46, "is": 154}),
+                             ("THC000", 13, {"ps": 46}), ("RIN00", 1, {"rp": 387, "ip": 188}),
+                             ("SIGFXA01", 1, {"ip": 174, "tp": 36}), ("EBPS03", 1, {"rp": 663}),
+                             ("EBPOT1", 1, {"rp": 666, "ip": 271}),
+                             ("EBCT10", 1, {"rp": 303, "ip": 165, "rs": 50}), ("THTS0", 1, {"rp": 312}),
+                             ("QUAN0", 1, {"rp": 302}), ("CONS00", 9, {"rp": 662})):
+            r = self.inst_by_key.get((t, i))
+            for k, start in starts.items():
+                got = r["slices"].get(k, [None])[0] if r else None
+                if got != start:
+                    self.fail(f"instance {t} {i}: {k} slice starts at {got}, the design gives {start}")
         # The rest of the order: RSTAT sits after THGCV2 4.
         order = [(r["type"], r["inst"]) for r in self.insts]
         if order.index(("RSTAT", 1)) != order.index(("THGCV2", 4)) + 1:
