@@ -7,9 +7,9 @@ address), zero (the address of an integer 0), scratch (the scratch array), rp, i
 tp, rs, is, ps (starts of parameter and store slices), flag, time."""
 
 
-def _expand(spec):
+def _expand(layout):
     out = []
-    for tok in spec.split():
+    for tok in layout.split():
         if "*" in tok:
             k, n = tok.split("*")
             out += [k] * int(n)
@@ -97,7 +97,7 @@ INIT = {
 def prototypes():
     rows = []
     for table, role, ret in ((RUN, "run", "void"), (VALUE, "run", "double"), (INIT, "init", "void")):
-        for f, spec in table.items():
+        for f, layout in table.items():
             kind = "end" if f.endswith("end_") else role
-            rows.append({"func": f, "role": kind, "returns": ret, "args": _expand(spec)})
+            rows.append({"func": f, "role": kind, "returns": ret, "args": _expand(layout)})
     return rows
