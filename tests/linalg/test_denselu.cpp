@@ -206,6 +206,9 @@ TEST(DenseLU, ConditionEstimateBoundsTrueReciprocalCondition) {
             dgeco(a.data(), n, ipvt.data(), &rcond, z.data(), &info);
             EXPECT_GE(rcond, trueRcond * (1 - 1e-9)) << "n=" << n;
             EXPECT_LE(rcond, 1.0);
+            double znorm = 0;
+            for (double v : z) znorm += std::fabs(v);
+            EXPECT_NEAR(znorm, 1.0, 1e-14);  // the estimate vector comes back with unit 1-norm
         }
     }
 }
