@@ -631,6 +631,13 @@ class Checker:
                 continue
             vals[p["record"]] = float(int(v)) if p["kind"] == 0 else v
         self.values = vals
+        # Text expressions may name global parameters (the resistance coefficients);
+        # every such name must exist.
+        for p in self.params:
+            if p["kind"] == 2 and value_form(2, p["value"]) == "expression":
+                for ident in re.findall(r"[A-Za-z_][A-Za-z0-9_]*", p["value"]):
+                    if re.match(r"^(Rcoef|Ccoef|DSOC)\d+$|.*__", ident) and ident not in names:
+                        self.fail(f"parameter record {p['record']}: text names unknown global parameter {ident}")
         # Values by instance and position.
         slot = {}
         init = {}
