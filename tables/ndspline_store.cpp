@@ -42,10 +42,13 @@ void RegisterRelease() {
     releaseRegistered = true;
 }
 
+// Releases everything the record owns; an empty record is free for reuse.
 void FreeRecord(NDSpline& s) {
     const int32_t h = s.handle;
     s = NDSpline();
     s.handle = h;
+    s.m = 0;
+    s.corners = 0;
 }
 
 // Takes the first free record, or grows the table by one.  -1 when the table
@@ -493,7 +496,7 @@ int32_t zelsplinitnd_(int32_t* method, int32_t* n, int32_t* points, double** axe
         zelfprintf(stderr, "\nThe dimension of splines must be strictly positive.\n");
         return -1;
     }
-    if (NullArgument("zelsplinitnd", {points, axes, table, ends, slopes, extModes})) return -1;
+    if (NullArgument("zelsplinitnd", {points, axes, table, ends, extModes})) return -1;
     if (!AllNonNull(dim, axes, points)) {
         NullArgument("zelsplinitnd", {nullptr});
         return -1;
@@ -528,6 +531,13 @@ int32_t zelsplinitnd_(int32_t* method, int32_t* n, int32_t* points, double** axe
                 return -1;
             }
     }
+    // The end slopes are read only for ends with condition 2.
+    if (!slopes)
+        for (int i = 0; i < m; ++i)
+            if (ends[2 * order[i]] == ND_END_GIVEN || ends[2 * order[i] + 1] == ND_END_GIVEN) {
+                NullArgument("zelsplinitnd", {nullptr});
+                return -1;
+            }
     const int32_t h = CommonSplinitND(dim, points, axes, table, ends, *discFlag);
     if (h < 0) return -1;
     NDSpline& s = splines[h];

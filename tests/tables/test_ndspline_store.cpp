@@ -341,3 +341,25 @@ TEST_F(NDStore, TableOutlivesOneInstance) {
     // The next creation starts a new table.
     EXPECT_EQ(Linear(g), 0);
 }
+
+// Null arguments are refused with -1 or 0, never followed; the end slopes
+// may be left out when no end takes a given slope.
+TEST_F(NDStore, NullArguments) {
+    NDGrid g = SampleGrid(Axes(2, 3), SumOf);
+    int32_t n = 2, method = 1, disc = 0, ends[4] = {1, 1, 4, 4}, modes[4] = {2, 2, 2, 2};
+    auto pts = g.Points();
+    auto ax = g.AxisPtrs();
+    EXPECT_EQ(zelsplinitnd_(&method, &n, pts.data(), ax.data(), g.table.data(), ends, nullptr, modes, &disc), 0);
+    ends[1] = 2;
+    EXPECT_EQ(zelsplinitnd_(&method, &n, pts.data(), ax.data(), g.table.data(), ends, nullptr, modes, &disc), -1);
+    EXPECT_EQ(lsplinitnd_(&n, pts.data(), ax.data(), nullptr, ends, &disc), -1);
+    ax[1] = nullptr;
+    EXPECT_EQ(csplinitnd_(&n, pts.data(), ax.data(), g.table.data(), ends, &disc), -1);
+    EXPECT_NE(Text().find("\n\nCall to zelsplinitnd with a null argument.\n"), std::string::npos);
+    EXPECT_NE(Text().find("\n\nCall to csplinitnd with a null argument.\n"), std::string::npos);
+    int32_t h = 0;
+    double x[2] = {0, 0};
+    EXPECT_EQ(spleval_(&h, x, nullptr), 0);
+    EXPECT_EQ(spleval_(nullptr, x, x), 0);
+    EXPECT_EQ(splevalv_(&h, &x[0], nullptr, &x[1]), 0);
+}
