@@ -363,3 +363,44 @@ TEST_F(NDStore, NullArguments) {
     EXPECT_EQ(spleval_(nullptr, x, x), 0);
     EXPECT_EQ(splevalv_(&h, &x[0], nullptr, &x[1]), 0);
 }
+
+// Grids whose point count does not fit the table's index range are refused
+// before the table is read; splsetpt_ refuses indices outside the grid.
+TEST_F(NDStore, OversizedGridsAndIndices) {
+    int32_t n = 2, disc = 0, points[2] = {70000, 70000}, ends[4] = {1, 1, 1, 1};
+    std::vector<double> ax(70000);
+    for (int i = 0; i < 70000; ++i) ax[i] = i;
+    double* axes[2] = {ax.data(), ax.data()};
+    double table[1] = {0};
+    EXPECT_EQ(lsplinitnd_(&n, points, axes, table, ends, &disc), -1);
+    EXPECT_NE(Text().find("\n\nUnable to allocate memory space for spline.\n"), std::string::npos);
+
+    NDGrid g = SampleGrid(Axes(2, 3), SumOf);
+    int32_t h = Linear(g);
+    int32_t idx[2] = {1, 3};
+    double v = 1.0;
+    EXPECT_EQ(splsetpt_(&h, idx, &v), 0);
+    idx[1] = 2;
+    EXPECT_EQ(splsetpt_(&h, idx, &v), 1);
+    EXPECT_EQ(Value(h, {1.0, 2.5}), 1.0);   // grid point (1, 2) is (1, 2.5)
+}
+
+// A constant spline of a single point, even with a cyclic end, is that value
+// everywhere (a period of zero length folds nothing).
+TEST_F(NDStore, SinglePointConstant) {
+    NDGrid g{{{2.0}}, {7.5}};
+    const int32_t h = Constant(g, {2, 2});
+    ASSERT_GE(h, 0);
+    for (double x : {-3.0, 2.0, 1e300}) EXPECT_EQ(Value(h, {x}), 7.5);
+    EXPECT_EQ(Integral(h, 4.0), 30.0);
+}
+
+// The integral's value at 0 follows the end behaviour of the evaluation:
+// condition 4 extrapolates linearly like condition 1.
+TEST_F(NDStore, IntegralBelowTheGridWithCondition4) {
+    NDGrid g{{{1, 2}}, {1, 2}};
+    const int32_t h4 = Linear(g, {4, 4}), h2 = Linear(g, {2, 2});
+    EXPECT_EQ(Integral(h4, 1.0), 0.5);   // the line y = x from 0 to 1
+    EXPECT_EQ(Integral(h4, 0.5), 0.125);
+    EXPECT_EQ(Integral(h2, 1.0), 1.0);   // the value 1 held from 0 to 1
+}
