@@ -165,6 +165,16 @@ TEST_F(NDEval, MultilinearLocking) {
     EXPECT_EQ(Reported(), 3);                          // one state event for both axes
     SetFlag(0);
     EXPECT_EQ(Value(h, {1.5, 1.5}), 2.5 + 3 * 2.5);
+
+    // A piecewise-constant spline keeps its step the same way.
+    NDGrid c{{{0, 1, 2}}, {5, 6, 7}};
+    const int32_t k = Constant(c, {1, 1}, 1);
+    EXPECT_EQ(Value(k, {0.5}), 5.0);
+    SetFlag(2);
+    EXPECT_EQ(Value(k, {1.5}), 5.0);
+    EXPECT_EQ(Reported(), 3);
+    SetFlag(0);
+    EXPECT_EQ(Value(k, {1.5}), 6.0);
 }
 
 // Cubic locking applies to second derivatives only.
