@@ -32,7 +32,7 @@ void Spline2dAtEnd(int, int);
 SplineTableLife spline2dLife(&Spline2dAtEnd);
 
 void Spline2dAtEnd(int, int) {
-    if (spline2dLife.LastUserEnded()) FreeLinearSplineSpace2d();
+    if (spline2dLife.ReleaseNow()) FreeLinearSplineSpace2d();
 }
 
 LinearSpline2d& Checked(int32_t h, const char* firstLine) {

@@ -30,7 +30,7 @@ void CubicAtEnd(int, int);
 SplineTableLife cubicLife(&CubicAtEnd);
 
 void CubicAtEnd(int, int) {
-    if (cubicLife.LastUserEnded()) FreeAllCubicSplines();
+    if (cubicLife.ReleaseNow()) FreeAllCubicSplines();
 }
 
 // Value, first and second derivative of piece i at x.

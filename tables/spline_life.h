@@ -1,13 +1,10 @@
 // Lifetime of the process-wide spline handle tables when several system
-// instances share them.  Every system that creates an entry registers the
-// table's release with its own at-end callbacks (once); the release runs only
-// when the last of those systems ends its run, so the end of one instance never
-// invalidates handles that another live instance still uses.
+// instances share them.  The table's release is registered with the at-end
+// callbacks of the system that is current when the table is first needed; when
+// that system ends its run while another system is still alive, the release is
+// handed over to that system instead of running, so the end of one instance
+// never invalidates handles that another live instance still uses.
 #pragma once
-
-#include <vector>
-
-struct ZELSystem;
 
 class SplineTableLife {
 public:
@@ -16,14 +13,14 @@ public:
     explicit SplineTableLife(AtEnd atEnd) : atEnd_(atEnd) {}
 
     // Called at every creation of an entry: registers the at-end release with
-    // the current system unless that system already has it.
+    // the current system unless a registration is already pending.
     void NoteCreation();
 
-    // Called from the at-end callback of the current system: forgets that
-    // system and tells whether no other registered system remains.
-    bool LastUserEnded();
+    // Called from the at-end callback: true when the table must be released
+    // now (no other live system took the registration over).
+    bool ReleaseNow();
 
 private:
     AtEnd atEnd_;
-    std::vector<ZELSystem*> users_;
+    bool registered_ = false;
 };

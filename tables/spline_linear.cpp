@@ -36,7 +36,7 @@ void LinearAtEnd(int, int);
 SplineTableLife linearLife(&LinearAtEnd);
 
 void LinearAtEnd(int, int) {
-    if (linearLife.LastUserEnded()) FreeAllLinearSplines();
+    if (linearLife.ReleaseNow()) FreeAllLinearSplines();
 }
 
 LinearSpline& dosplinechecks(int32_t h) {

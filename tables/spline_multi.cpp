@@ -47,10 +47,10 @@ SplineTableLife multiLife(&MultiAtEnd);
 SplineTableLife multi3Life(&Multi3AtEnd);
 
 void MultiAtEnd(int, int) {
-    if (multiLife.LastUserEnded()) FreeAllMultiSplines();
+    if (multiLife.ReleaseNow()) FreeAllMultiSplines();
 }
 void Multi3AtEnd(int, int) {
-    if (multi3Life.LastUserEnded()) FreeAllMulti3Splines();
+    if (multi3Life.ReleaseNow()) FreeAllMulti3Splines();
 }
 
 [[noreturn]] void Fatal3(const char* firstLine, int32_t h, const char* second) {

@@ -34,11 +34,19 @@ std::vector<TableKind> Kinds() {
     };
 }
 
-// Two instances share the process-wide tables: the end of the first one's run
-// must leave the entries the second one created usable; the table goes only
-// when the last instance that created entries in it ends.
+// Two instances share the process-wide tables: the end of the first one (its
+// run's end, then its release) must leave the entries the second one created
+// usable; the table goes when the last live instance ends its run.
 TEST(SplineInstances, TablesOutliveAllButTheLastInstance) {
     zelInstallFprintf(&CapturePrinter);
+    auto fatalStatus = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ZelFatalStop& s) {
+            return s.status;
+        }
+        return 0;
+    };
     for (const TableKind& kind : Kinds()) {
         ZELSystem *a = nullptr, *b = nullptr;
         ASSERT_EQ(createCommonZelsystem(&a, 1, 1, 1, 0), 0);
@@ -54,31 +62,18 @@ TEST(SplineInstances, TablesOutliveAllButTheLastInstance) {
 
         SetGlobalSystem(a);
         ZelCallAtEnd(0);
+        deleteCommonZelsystem(&a);
         SetGlobalSystem(b);
         EXPECT_DOUBLE_EQ(kind.eval(hb), expected) << kind.name;
 
         ZelCallAtEnd(0);
-        int status = 0;
-        try {
-            kind.eval(hb);
-        } catch (const ZelFatalStop& s) {
-            status = s.status;
-        }
-        EXPECT_EQ(status, 1) << kind.name << ": the table should be released with the last instance";
+        EXPECT_EQ(fatalStatus([&] { kind.eval(hb); }), 1)
+            << kind.name << ": the table should be released with the last instance";
 
         // The next creation starts a new table and registers its release again.
-        SetGlobalSystem(a);
         EXPECT_EQ(kind.make(), 0) << kind.name;
         ZelCallAtEnd(0);
-        status = 0;
-        try {
-            kind.eval(0);
-        } catch (const ZelFatalStop& s) {
-            status = s.status;
-        }
-        EXPECT_EQ(status, 1) << kind.name;
-
-        deleteCommonZelsystem(&a);
+        EXPECT_EQ(fatalStatus([&] { kind.eval(0); }), 1) << kind.name;
         deleteCommonZelsystem(&b);
     }
     SetGlobalSystem(nullptr);
