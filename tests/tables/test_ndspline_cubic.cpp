@@ -224,3 +224,55 @@ TEST_F(NDCubic, EveryMethodInterpolatesTheGrid) {
         EXPECT_NEAR(Value(h, {1.3, 0.4, 0.7}), Value(h, {1.3, 4.4, 0.7}), 1e-12);
     }
 }
+
+namespace {
+
+// Natural 1-D splines applied one axis after the other, first axis first:
+// the reference for the tensor-product natural spline.
+double SequentialNatural(const NDGrid& g, const std::vector<double>& x) {
+    std::vector<double> values = g.table;
+    const int32_t natural = 1, noExtrapolation = 2;
+    const double zero = 0.0;
+    for (size_t a = 0; a < g.axes.size(); ++a) {
+        const int32_t p = static_cast<int32_t>(g.axes[a].size());
+        std::vector<double> reduced;
+        for (size_t line = 0; line < values.size() / p; ++line) {
+            std::vector<double> y(p);
+            for (int i = 0; i < p; ++i) y[i] = values[line * p + i];
+            const int32_t h = splinit_(&p, g.axes[a].data(), y.data(), &natural, &zero, &natural, &zero,
+                                       &noExtrapolation, &noExtrapolation);
+            reduced.push_back(getspl_(&h, &x[a]));
+        }
+        values = reduced;
+    }
+    FreeAllCubicSplines();
+    return values[0];
+}
+
+}  // namespace
+
+// The mixed derivatives of three, four and five axes: a natural spline of 3
+// to 5 axes equals natural 1-D splines applied one axis after the other.
+TEST_F(NDCubic, HigherDimensionsEqualSequentialSplines) {
+    const std::vector<std::vector<double>> axes = {
+        {0, 0.4, 1.5, 2}, {-1, 0, 2}, {0, 1, 1.5, 3}, {0, 0.5, 1}, {1, 2, 4}};
+    for (size_t dim = 3; dim <= 5; ++dim) {
+        SCOPED_TRACE(dim);
+        NDGrid g = SampleGrid(std::vector<std::vector<double>>(axes.begin(), axes.begin() + dim),
+                              [](const std::vector<double>& v) {
+                                  double s = 0.0, p = 1.0;
+                                  for (size_t i = 0; i < v.size(); ++i) {
+                                      s += std::sin(v[i] + i);
+                                      p *= std::cos(0.7 * v[i]);
+                                  }
+                                  return s + 2.0 * p;
+                              });
+        const int32_t h = Cubic(g);
+        ASSERT_GE(h, 0);
+        const std::vector<double> pts[2] = {{0.3, -0.4, 1.2, 0.8, 3.1}, {1.7, 1.1, 2.6, 0.2, 1.4}};
+        for (const auto& p : pts) {
+            const std::vector<double> x(p.begin(), p.begin() + dim);
+            EXPECT_NEAR(Value(h, x), SequentialNatural(g, x), 1e-12);
+        }
+    }
+}
