@@ -29,6 +29,7 @@ protected:
         return base_;
     }
     void TearDown() override {
+        ZelCallAtEnd(0);  // the end of the run releases the enable statuses
         if (!base_.empty()) {
             std::remove((base_ + ".lock").c_str());
             rmdir(dir_.c_str());
