@@ -340,6 +340,56 @@ static BinaryTree* OverSqrt(const BinaryTree* u, BinaryTree* du, BinaryTree* inn
     return Op(EXPR_DIVIDE, du, Fn(EXPR_F_SQRT, inner));
 }
 
+// The smooth functions sabs, smin and smax written piecewise with plain
+// operators, with the same pieces and bounds as their evaluation; their
+// derivative is the derivative of that tree, so that it follows the smooth
+// blend inside the band instead of jumping like abs, min or max.
+static BinaryTree* SmoothDeriv(const BinaryTree* t, int k, int quiet) {
+    const BinaryTree* a = t->left;
+    const BinaryTree* b = t->right;
+    BinaryTree* tmp = nullptr;
+    if (t->index == EXPR_F_SABS) {
+        // a >= w: a;  a <= -w: -a;  else a^2/(2w) + w/2  (w kept away from 0
+        // in the blend, which is only selected when w > 0)
+        const BinaryTree* w = b;
+        BinaryTree* blend = Op(EXPR_PLUS,
+                               Op(EXPR_DIVIDE, Op(EXPR_POWER, Cp(a), C(2.0)),
+                                  Op(EXPR_TIMES, C(2.0), Fn2(EXPR_F_MAX, Cp(w), Fn(EXPR_F_MAX, C(1.0e-100))))),
+                               Op(EXPR_DIVIDE, Cp(w), C(2.0)));
+        BinaryTree* negW = Op(EXPR_TIMES, C(-1.0), Cp(w));
+        BinaryTree* inner = Op(EXPR_PLUS,
+                               Op(EXPR_TIMES, Op(EXPR_LE, Cp(a), negW), Op(EXPR_TIMES, C(-1.0), Cp(a))),
+                               Op(EXPR_TIMES, Op(EXPR_GT, Cp(a), Op(EXPR_TIMES, C(-1.0), Cp(w))), blend));
+        tmp = Op(EXPR_PLUS, Op(EXPR_TIMES, Op(EXPR_GE, Cp(a), Cp(w)), Cp(a)),
+                 Op(EXPR_TIMES, Op(EXPR_LT, Cp(a), Cp(w)), inner));
+    } else {
+        // width W = (|b| + 1)*1e-6
+        auto W = [&]() { return Op(EXPR_TIMES, Op(EXPR_PLUS, Fn(EXPR_F_ABS, Cp(b)), C(1.0)), C(1.0e-6)); };
+        auto plusW = [&]() { return Op(EXPR_PLUS, Cp(b), W()); };
+        auto minusW = [&]() { return Op(EXPR_MINUS, Cp(b), W()); };
+        if (t->index == EXPR_F_SMIN) {
+            // a >= b+W: b;  a <= b-W: a;  else a - (a-b+W)^2/(4W)
+            BinaryTree* sq = Op(EXPR_POWER, Op(EXPR_PLUS, Op(EXPR_MINUS, Cp(a), Cp(b)), W()), C(2.0));
+            BinaryTree* blend = Op(EXPR_MINUS, Cp(a), Op(EXPR_DIVIDE, sq, Op(EXPR_TIMES, C(4.0), W())));
+            BinaryTree* inner = Op(EXPR_PLUS, Op(EXPR_TIMES, Op(EXPR_LE, Cp(a), minusW()), Cp(a)),
+                                   Op(EXPR_TIMES, Op(EXPR_GT, Cp(a), minusW()), blend));
+            tmp = Op(EXPR_PLUS, Op(EXPR_TIMES, Op(EXPR_GE, Cp(a), plusW()), Cp(b)),
+                     Op(EXPR_TIMES, Op(EXPR_LT, Cp(a), plusW()), inner));
+        } else {
+            // a <= b-W: b;  a >= b+W: a;  else a + (b+W-a)^2/(4W)
+            BinaryTree* sq = Op(EXPR_POWER, Op(EXPR_MINUS, plusW(), Cp(a)), C(2.0));
+            BinaryTree* blend = Op(EXPR_PLUS, Cp(a), Op(EXPR_DIVIDE, sq, Op(EXPR_TIMES, C(4.0), W())));
+            BinaryTree* inner = Op(EXPR_PLUS, Op(EXPR_TIMES, Op(EXPR_GE, Cp(a), plusW()), Cp(a)),
+                                   Op(EXPR_TIMES, Op(EXPR_LT, Cp(a), plusW()), blend));
+            tmp = Op(EXPR_PLUS, Op(EXPR_TIMES, Op(EXPR_LE, Cp(a), minusW()), Cp(b)),
+                     Op(EXPR_TIMES, Op(EXPR_GT, Cp(a), minusW()), inner));
+        }
+    }
+    BinaryTree* d = Deriv(tmp, k, quiet);
+    DestroyTree(tmp);
+    return d;
+}
+
 static BinaryTree* FunctionDeriv(const BinaryTree* t, int k, int quiet) {
     const BinaryTree* u = t->right;   // argument, or second argument
     const BinaryTree* a = t->left;    // first argument of two
@@ -364,10 +414,12 @@ static BinaryTree* FunctionDeriv(const BinaryTree* t, int k, int quiet) {
         DestroyTree(tmp);
         return d;
     }
+    case EXPR_F_SABS:
+        if (a) return SmoothDeriv(t, k, quiet);
+        [[fallthrough]];
     case EXPR_F_ABS:
-    case EXPR_F_FABS:
-    case EXPR_F_SABS: {
-        const BinaryTree* x = (t->index == EXPR_F_SABS && a) ? a : u;
+    case EXPR_F_FABS: {
+        const BinaryTree* x = u;
         BinaryTree* sgn = Br(Op(EXPR_MINUS, Op(EXPR_TIMES, C(2.0), Br(Op(EXPR_GE, Cp(x), C(0.0)))), C(1.0)));
         return Op(EXPR_TIMES, Deriv(x, k, quiet), sgn);
     }
@@ -379,12 +431,14 @@ static BinaryTree* FunctionDeriv(const BinaryTree* t, int k, int quiet) {
     case EXPR_F_COSH: return Op(EXPR_TIMES, du(), Fn(EXPR_F_SINH, Cp(u)));
     case EXPR_F_TANH:
         return Op(EXPR_TIMES, du(), Op(EXPR_MINUS, C(1.0), Op(EXPR_POWER, Cp(t), C(2.0))));
-    case EXPR_F_MAX:
     case EXPR_F_SMAX:
-    case EXPR_F_MIN:
-    case EXPR_F_SMIN: {
+    case EXPR_F_SMIN:
+        if (a) return SmoothDeriv(t, k, quiet);
+        return du();
+    case EXPR_F_MAX:
+    case EXPR_F_MIN: {
         if (!a) return du();   // one argument
-        bool isMax = (t->index == EXPR_F_MAX || t->index == EXPR_F_SMAX);
+        bool isMax = (t->index == EXPR_F_MAX);
         BinaryTree* ca = Op(isMax ? EXPR_GE : EXPR_LT, Cp(a), Cp(u));
         BinaryTree* cb = Op(isMax ? EXPR_LT : EXPR_GE, Cp(a), Cp(u));
         return Op(EXPR_PLUS, Op(EXPR_TIMES, Deriv(a, k, quiet), ca), Op(EXPR_TIMES, du(), cb));

@@ -118,6 +118,7 @@ struct DerivCase {
     int k;                    // derivation variable (1 = x, 2 = y)
     double d1;                // first derivative along k, by hand
     double d2;                // second derivative along k twice, by hand
+    double tol = 1e-12;       // relative tolerance
 };
 
 class Derivatives : public ExprTest, public ::testing::WithParamInterface<DerivCase> {};
@@ -130,14 +131,15 @@ TEST_P(Derivatives, MatchClosedForms) {
     int k = c.k;
     double r = 0;
     ASSERT_EQ(expevald_(&h, &k, v.data(), &r), 1) << c.text << Output();
-    EXPECT_NEAR(r, c.d1, 1e-12 * (1 + std::fabs(c.d1))) << c.text;
+    EXPECT_NEAR(r, c.d1, c.tol * (1 + std::fabs(c.d1))) << c.text;
     int kk[2] = {k, k};
     ASSERT_EQ(expevald2_(&h, kk, v.data(), &r), 1) << c.text << Output();
-    EXPECT_NEAR(r, c.d2, 1e-12 * (1 + std::fabs(c.d2))) << c.text;
+    EXPECT_NEAR(r, c.d2, c.tol * (1 + std::fabs(c.d2))) << c.text;
     EXPECT_EQ(Output(), "") << c.text;
 }
 
 const double X = 0.3, Y = 0.7;
+const double W = (Y + 1) * 1e-6;   // blend width of smin and smax at y = 0.7
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFunction, Derivatives,
@@ -187,6 +189,15 @@ INSTANTIATE_TEST_SUITE_P(
         DerivCase{"smin(x,y)", {X, Y}, 1, 1, 0},
         DerivCase{"smax(x,y)", {X, Y}, 1, 0, 0},
         DerivCase{"sabs(x,0.1)", {-X, Y}, 1, -1, 0},
+        // inside the band sabs is x^2/(2w) + w/2: slope x/w, curvature 1/w
+        DerivCase{"sabs(x,0.1)", {0.05, Y}, 1, 0.5, 10},
+        // along w: -x^2/(2w^2) + 1/2 and x^2/w^3
+        DerivCase{"sabs(x,y)", {0.05, 0.1}, 2, -0.125 + 0.5, 0.0025 / 0.001},
+        // at a = b, inside the blend: slope 1/2, curvature -+1/(2W)
+        DerivCase{"smin(x,y)", {Y, Y}, 1, 0.5, -1 / (2 * W), 1e-8},
+        DerivCase{"smin(x,y)", {0.9, Y}, 2, 1, 0},
+        DerivCase{"smax(x,y)", {X, Y}, 2, 1, 0},
+        DerivCase{"smax(x,y)", {Y, Y}, 1, 0.5, 1 / (2 * W), 1e-8},
         DerivCase{"(x>y)+(x==y)+(x&&y)", {X, Y}, 1, 0, 0}));
 
 TEST_F(ExprTest, MixedSecondDerivativeSharesOneSlot) {
