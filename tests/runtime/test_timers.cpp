@@ -204,3 +204,21 @@ TEST_F(Timers, ContinuationRunKeepsTheActivity) {
     int32_t i0 = 0;
     EXPECT_EQ(getactivity_(&i0), 7.0);
 }
+
+TEST_F(Timers, GeneratorsOutliveTheEndOfAnotherInstance) {
+    ZELSystem* other = nullptr;
+    ASSERT_EQ(createCommonZelsystem(&other, 1, 1, 1, 0), 0);
+    SetGlobalSystem(sys);
+    const int32_t h = create(9, 1, 0, 1);
+    ZelCallAtEnd(0);  // this instance ends; the other one still uses the table
+    int32_t hh = h;
+    double x = -1;
+    EXPECT_EQ(zelrandeval_(&hh, &x), 1);
+    SetGlobalSystem(other);
+    ZelCallAtEnd(0);  // handed back: the first instance is still alive
+    EXPECT_EQ(zelrandeval_(&hh, &x), 1);
+    deleteCommonZelsystem(&other);
+    SetGlobalSystem(sys);
+    ZelCallAtEnd(0);  // the end of the last live instance releases it
+    EXPECT_EQ(zelrandeval_(&hh, &x), 0);
+}
