@@ -1,13 +1,12 @@
 // Parsing of expression texts into binary trees and their storage in the
 // expression forest of the current system.
-#include <cerrno>
-#include <clocale>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "params/expr_tree.h"
@@ -131,14 +130,22 @@ size_t ReadNumber(const std::string& s, size_t pos, double* value) {
         p = q;
     }
     std::string text = s.substr(pos, p - pos);
-    for (char& ch : text)
-        if (ch == 'd' || ch == 'D') ch = 'e';
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    char* end = nullptr;
-    errno = 0;
-    double v = strtod_l(text.c_str(), &end, cLocale);
-    if (end != text.c_str() + text.size()) return 0;
-    if (errno == ERANGE && std::isinf(v)) return 0;   // beyond the range of a double
+    bool negativeExponent = false;
+    for (char& ch : text) {
+        if (ch == 'd' || ch == 'D' || ch == 'E') ch = 'e';
+    }
+    size_t epos = text.find('e');
+    if (epos != std::string::npos && epos + 1 < text.size() && text[epos + 1] == '-') negativeExponent = true;
+    // from_chars reads the C number syntax whatever the process locale
+    double v = 0.0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ptr != text.data() + text.size()) return 0;
+    if (r.ec == std::errc::result_out_of_range) {
+        if (!negativeExponent) return 0;   // beyond the range of a double
+        v = 0.0;                           // below the smallest double
+    } else if (r.ec != std::errc()) {
+        return 0;
+    }
     *value = v;
     return p - pos;
 }

@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"5.", {}, {}, 5},
         ValueCase{".5", {}, {}, 0.5},
         ValueCase{"1E+2", {}, {}, 100},
+        ValueCase{"1e-400", {}, {}, 0},   // below the smallest double
         // names are matched without regard to case
         ValueCase{"2*X^2", {"x"}, {3}, 18},
         ValueCase{"2*x^2", {"X"}, {3}, 18},
