@@ -404,3 +404,16 @@ TEST_F(NDStore, IntegralBelowTheGridWithCondition4) {
     EXPECT_EQ(Integral(h4, 0.5), 0.125);
     EXPECT_EQ(Integral(h2, 1.0), 1.0);   // the value 1 held from 0 to 1
 }
+
+// Without a current system splines are created and evaluated all the same
+// (nothing can be locked, and the table waits for an explicit release).
+TEST_F(NDStore, WithoutCurrentSystem) {
+    SetGlobalSystem(nullptr);
+    NDGrid g{{{0, 1, 2}}, {0, 2, 3}};
+    const int32_t h = Linear(g, {1, 1}, 1);
+    ASSERT_EQ(h, 0);
+    EXPECT_EQ(Value(h, {1.5}), 2.5);
+    FreeAllNDSplines();
+    EXPECT_EQ(NDSplineAt(0), nullptr);
+    SetGlobalSystem(sys_);
+}
