@@ -287,6 +287,14 @@ TEST_F(Protocol, RingKeepsTheLastTwentyMessagesAndSimTimeTrimsIt) {
               0u);
     EXPECT_NE(errText().find("   M24 instance 24 discontinuity at  24 s\n\nThere is probably an error"),
               std::string::npos);
+    errText().clear();
+    PrintMessages(0);
+    EXPECT_NE(errText().find("   M24 instance 24 discontinuity at  24 s\n\n\nYour system may not have an "
+                             "equilibrium state.\n\n"),
+              std::string::npos);
+    errText().clear();
+    PrintLastMessage(stderr);
+    EXPECT_EQ(errText(), "M24 instance 24 discontinuity at ");
     SetSimTime(30.0);
     EXPECT_EQ(d->messageCount, 20);
     SetSimTime(10.5);  // messages at 11 and later are dropped
