@@ -408,11 +408,13 @@ static BinaryTree* FunctionDeriv(const BinaryTree* t, int k, int quiet) {
     case EXPR_F_ATAN: return Op(EXPR_DIVIDE, du(), Op(EXPR_PLUS, C(1.0), usq()));
     case EXPR_F_ATANH: return Op(EXPR_DIVIDE, du(), Op(EXPR_MINUS, C(1.0), usq()));
     case EXPR_F_ATAN2: {
+        // (b*d(a) - a*d(b)) / (a^2 + b^2): the derivative of atan(a/b)
+        // written so that it stays finite where b = 0
         if (!a) return Deriv(u, k, quiet);
-        BinaryTree* tmp = Fn(EXPR_F_ATAN, Op(EXPR_DIVIDE, Cp(a), Cp(u)));
-        BinaryTree* d = Deriv(tmp, k, quiet);
-        DestroyTree(tmp);
-        return d;
+        return Op(EXPR_DIVIDE,
+                  Br(Op(EXPR_MINUS, Op(EXPR_TIMES, Cp(u), Deriv(a, k, quiet)),
+                        Op(EXPR_TIMES, Cp(a), Deriv(u, k, quiet)))),
+                  Op(EXPR_PLUS, Op(EXPR_POWER, Cp(a), C(2.0)), Op(EXPR_POWER, Cp(u), C(2.0))));
     }
     case EXPR_F_SABS:
         if (a) return SmoothDeriv(t, k, quiet);

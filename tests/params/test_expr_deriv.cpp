@@ -159,6 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
         DerivCase{"atan2(x,y)", {X, Y}, 1, Y / (X * X + Y * Y), -2 * X * Y / std::pow(X * X + Y * Y, 2)},
         // d/dy atan2(x,y) = -x/(x^2+y^2); d2 = 2xy/(x^2+y^2)^2
         DerivCase{"atan2(x,y)", {X, Y}, 2, -X / (X * X + Y * Y), 2 * X * Y / std::pow(X * X + Y * Y, 2)},
+        // on the axis y = 0 the slopes are y/(x^2+y^2) = 0 and -x/(x^2+y^2) = -2
+        DerivCase{"atan2(x,y)", {0.5, 0}, 1, 0, 0},
+        DerivCase{"atan2(x,y)", {0.5, 0}, 2, -2, 0},
         DerivCase{"abs(x)", {-X, Y}, 1, -1, 0},
         DerivCase{"fabs(x)", {X, Y}, 1, 1, 0},
         DerivCase{"sqrt(x)", {X, Y}, 1, 0.5 / std::sqrt(X), -0.25 / std::pow(X, 1.5)},
