@@ -102,8 +102,9 @@ TEST_F(TableReaders, DimensionRequests) {
     for (double* q : {x, y, z, v}) std::free(q);
 
     int two = 2;
-    ReadNd(g3, a, 2);
-    EXPECT_EQ(a.r, 0);
+    Nd a2;
+    ReadNd(g3, a2, two);
+    EXPECT_EQ(a2.r, 0);
     EXPECT_NE(Err().find("\nTable dimension does not correspond to input value (3 and 2).\n"), std::string::npos);
 
     std::string bare = Write("bare.data", "2 2\n0 1\n0 1\n1 2 3 4\n");
