@@ -379,6 +379,27 @@ TEST_F(ModelUnits, TableReadersConvertIntoTheExpectedUnits) {
     }
     EXPECT_NE(Text().find("\nConverted axis 2 values from 'degC' to 'K'\n"), std::string::npos);
 
+    // Columns, curve families and their values convert per axis.
+    std::string xy = (dir / "xy.data").string();
+    std::ofstream(xy) << "# Table format: XY\n# axis1_unit = min\n# axis2_unit = kW\n1 2\n3 4\n";
+    const char* xyUnits[] = {"s", "W"};
+    int r, c;
+    double* xv;
+    ASSERT_EQ(rtablexy_(xy.c_str(), &r, &c, &xv, nullptr, xyUnits), 1);
+    EXPECT_EQ(std::vector<double>(xv, xv + 4), (std::vector<double>{60, 180, 2000, 4000}));
+    std::free(xv);
+    std::string t1 = (dir / "t1.data").string();
+    std::ofstream(t1) << "# Table format: T1D\n# table_unit = mA\n# axis1_unit = ms\n# axis2_unit = degC\n"
+                         "10 2\n1 5\n2 6\n";
+    const char* t1Units[] = {"A", "s", "K"};
+    int* pts;
+    double *tx, *tc, *tv;
+    ASSERT_EQ(rtablemd_(t1.c_str(), &pts, &tx, &tc, &tv, t1Units), 1);
+    EXPECT_DOUBLE_EQ(tx[1], 2e-3);
+    EXPECT_DOUBLE_EQ(tc[0], 283.15);
+    EXPECT_DOUBLE_EQ(tv[0], 5e-3);
+    for (void* q : {(void*)pts, (void*)tx, (void*)tc, (void*)tv}) std::free(q);
+
     // A difference converts by the factor only, and is still reported.
     double t[] = {10, 20};
     Text().clear();

@@ -124,6 +124,19 @@ TEST_F(TableReaders, DimensionRequests) {
     EXPECT_EQ(e.r, 0);
     EXPECT_EQ(Err(), "\nUnable to detect the dimension of the table in file '" + nofmt + "'.\n");
 
+    // Up to eight axes, axis 1 varying fastest: 2 points on axes 1 and 8,
+    // one on the others; the values are 1..4.
+    std::string g8 = Write("g8.data", "# Table format: 8D\n2 1 1 1 1 1 1 2\n0 1\n0\n0\n0\n0\n0\n0\n5 6\n1 2 3 4\n");
+    Nd e8;
+    ReadNd(g8, e8, 0);
+    ASSERT_EQ(e8.r, 1);
+    EXPECT_EQ(e8.d, 8);
+    EXPECT_EQ(e8.axes(), 10);
+    EXPECT_EQ(e8.total(), 4);
+    EXPECT_EQ(Vec(e8.a + 8, 2), (V{5, 6}));
+    EXPECT_EQ(Vec(e8.v, 4), (V{1, 2, 3, 4}));
+    EXPECT_EQ(Out().substr(Out().rfind("\nNumber")), "\nNumber of points read from file " + g8 + " : 2 x 1 x 1 x 1 x 1 x 1 x 1 x 2\n");
+
     // A 1-D request goes through the pair reader.
     std::string one = Write("one.data", "# Table format: 1D\n0 5\n1 6\n2 7\n");
     Nd o;
