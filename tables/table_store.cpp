@@ -91,7 +91,7 @@ const Tags kTags[6] = {
 template <class Fill>
 void addRecord(ListId id, const char* name, const char* const* units, int nUnits, int source, Fill fill) {
     TableList& l = lists[id];
-    if (!l.created) {
+    if (!l.created && GetGlobalSystem()) {  // registered with the first system that adds
         ZelInstallAtEnd(kCleaners[id], 0);
         l.created = true;
     }
