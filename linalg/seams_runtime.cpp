@@ -1,5 +1,5 @@
-// Least forms of what the runtime needs of the linear analysis, until the
-// real ones land: no analysis is ever active, nothing is perturbed.
+// Least forms of the automatic linear analysis, until the real one lands: no
+// analysis is ever active and its switch changes nothing.
 #include <cstdlib>
 #include "runtime/subrecords.h"
 
@@ -9,5 +9,5 @@ ALA_STUDY* new_ALA_STUDY(void) { return static_cast<ALA_STUDY*>(std::calloc(1, s
 int ALA_IsActive(void) { return 0; }
 void ALA_Init(double, double) {}
 void ALA_Finalize(void) {}
-void LPerturbIfNecessary(ZELSystem*, int*) {}
+void ALA_Setparam(unsigned int, int, double) {}
 }

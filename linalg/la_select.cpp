@@ -1,0 +1,472 @@
+// The process-wide linear-analysis selection, its two setters (the unit's
+// chosen inputs and outputs, and the ".la" request file) and the schedule of
+// requested analysis times.
+#include "linalg/la_select.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "runtime/atend.h"
+#include "runtime/filenames.h"
+#include "runtime/messages.h"
+#include "runtime/subrecords.h"
+
+namespace {
+
+int linear_analysis = 0;
+int num_LA_times = 0;
+std::vector<double> LA_times;
+double next_time = 1e30;
+int region = 0;
+int first_visit = 1;
+int true_states = 0;
+int num_implicit = 0;
+int num_fixed = 0;
+std::vector<int> LA_states;
+int num_control = 0;
+std::vector<int> LA_control;
+int num_observer = 0;
+std::vector<int> LA_observer;
+double Rtol = 0.0, Atol = 0.0, Trange = 0.0;
+std::string filename;
+
+void ClearSelection() {
+    num_fixed = num_control = num_observer = 0;
+    LA_states.clear();
+    LA_states.shrink_to_fit();
+    LA_control.clear();
+    LA_control.shrink_to_fit();
+    LA_observer.clear();
+    LA_observer.shrink_to_fit();
+}
+
+// ---- request-file reading -------------------------------------------------
+
+// The file held in memory with a read position; lines are taken the way a
+// line reader would (the rest of the current line first), integer lists the
+// way a stream scanner would (across line ends).
+struct RequestReader {
+    std::string text;
+    size_t pos = 0;
+
+    // The next line that is not empty once its line end and leading blanks
+    // are removed; false at the end of the file.
+    bool NextLine(std::string& line) {
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            line.assign(text, pos, end - pos);
+            pos = end < text.size() ? end + 1 : end;
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+            size_t first = 0;
+            while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+            line.erase(0, first);
+            if (!line.empty()) return true;
+        }
+        return false;
+    }
+
+    // The next whitespace-separated integer.
+    bool NextInt(int& v) {
+        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+        const char* b = text.data() + pos;
+        const char* e = text.data() + text.size();
+        const char* stop = nullptr;
+        if (!ParseInt(b, e, v, stop)) return false;
+        pos = static_cast<size_t>(stop - text.data());
+        return true;
+    }
+
+    static bool ParseInt(const char* b, const char* e, int& v, const char*& stop) {
+        while (b < e && std::isspace(static_cast<unsigned char>(*b))) ++b;
+        if (b < e && *b == '+') ++b;
+        auto r = std::from_chars(b, e, v);
+        if (r.ec != std::errc()) return false;
+        stop = r.ptr;
+        return true;
+    }
+};
+
+// A real number at the start of the text, with a 'd' or 'D' exponent taken
+// as 'e'; independent of the process locale.
+bool ParseReal(const std::string& line, double& v) {
+    size_t b = 0;
+    while (b < line.size() && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
+    std::string s = line.substr(b);
+    if (!s.empty() && s[0] == '+') s.erase(0, 1);
+    for (size_t i = 1; i + 1 < s.size(); ++i) {
+        if ((s[i] == 'd' || s[i] == 'D') && std::isdigit(static_cast<unsigned char>(s[i - 1])) &&
+            (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '+' || s[i + 1] == '-')) {
+            s[i] = 'e';
+            break;
+        }
+    }
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && !std::isnan(v);
+}
+
+// "%d fixed states %d": the fixed count must be read; the implicit count only
+// when the words match.
+int ParseFixedLine(const std::string& line, int& nf, int& ni) {
+    const char* p = line.data();
+    const char* e = p + line.size();
+    const char* stop = nullptr;
+    if (!RequestReader::ParseInt(p, e, nf, stop)) return 0;
+    p = stop;
+    for (const char* word : {"fixed", "states"}) {
+        while (p < e && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        const size_t n = std::char_traits<char>::length(word);
+        if (size_t(e - p) < n || std::char_traits<char>::compare(p, word, n) != 0) return 1;
+        p += n;
+    }
+    int v = 0;
+    if (!RequestReader::ParseInt(p, e, v, stop)) return 1;
+    ni = v;
+    return 2;
+}
+
+void CleanUp(const char* message) {
+    bool printed = false;
+    if (num_LA_times > 1) {
+        zelfprintf(stderr, "%s\n", message);
+        printed = true;
+    }
+    if (ALA_IsActive()) {
+        if (!printed) zelfprintf(stderr, "%s\n", message);
+        zelfprintf(stderr, "Automated linearization has been disabled.\n");
+        ALA_Setparam(0, 0, 0.1);
+    }
+    num_LA_times = 0;
+    LA_times.clear();
+    LA_times.shrink_to_fit();
+    ClearSelection();
+}
+
+// True for a file name that the Jacobian writer produces from the stem
+// `base`: base, one or two digits, then "." and the extension when given.
+bool IsOldJacobianName(const std::string& name, const std::string& base, const char* ext) {
+    if (name.size() <= base.size() || name.compare(0, base.size(), base) != 0) return false;
+    std::string rest = name.substr(base.size());
+    if (ext) {
+        const std::string tail = std::string(".") + ext;
+        if (rest.size() <= tail.size() || rest.compare(rest.size() - tail.size(), tail.size(), tail) != 0)
+            return false;
+        rest.erase(rest.size() - tail.size());
+    }
+    if (rest.empty() || rest.size() > 2) return false;
+    return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the model's older Jacobian files from the directory they are
+// written to; no command processor is involved, the names are matched here.
+void DeleteOldJacobianFiles() {
+    namespace fs = std::filesystem;
+    const char* stem = GetJacFileName();
+    if (!stem || !*stem) return;
+    const fs::path stemPath(stem);
+    const std::string base = stemPath.filename().string();
+    fs::path dir = stemPath.parent_path();
+    if (dir.empty()) dir = ".";
+    const char* ext = GetFileNameExtension();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) return;
+    std::vector<fs::path> doomed;
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2)) continue;
+        if (IsOldJacobianName(it->path().filename().string(), base, ext)) doomed.push_back(it->path());
+    }
+    for (const auto& p : doomed) fs::remove(p, ec);
+}
+
+}  // namespace
+
+extern "C" {
+
+int ThereIsLA(void) { return linear_analysis; }
+
+int GetLAState(int index) {
+    return index >= 0 && size_t(index) < LA_states.size() ? LA_states[size_t(index)] : 0;
+}
+
+int GetLAControl(int index) {
+    return index >= 0 && index < num_control && size_t(index) < LA_control.size() ? LA_control[size_t(index)] : -1;
+}
+
+int GetLAObserver(int index) {
+    return index >= 0 && index < num_observer && size_t(index) < LA_observer.size() ? LA_observer[size_t(index)]
+                                                                                       : -1;
+}
+
+void GetNumbers(int* numFixed, int* numControl, int* numObserver, int* numStates, double* rtol, double* atol,
+                double* trange) {
+    if (numFixed) *numFixed = num_fixed;
+    if (numControl) *numControl = num_control;
+    if (numObserver) *numObserver = num_observer;
+    if (numStates) *numStates = true_states;
+    if (rtol) *rtol = Rtol;
+    if (atol) *atol = Atol;
+    if (trange) *trange = Trange;
+}
+
+int SetLADetailsFromIO(int n, int ni, int nin, int nout, int kc, int ko, const int* chosenInputs,
+                       const int* chosenOutputs, const int* inputVarNums, const int* outputVarNums, double,
+                       double rtol, double atol, double trange) {
+    bool error = false;
+    try {
+        num_fixed = 0;
+        num_implicit = ni;
+        true_states = n;
+        Rtol = rtol;
+        Atol = atol;
+        Trange = trange;
+        if (n < 0 || ni < 0 || kc < 0 || ko < 0) error = true;
+        if (!error && n + ni >= 1) LA_states.assign(size_t(n) + size_t(ni), 1);
+
+        num_control = kc;
+        if (!error && kc > nin) error = true;
+        if (!error && kc > 0) {
+            if (!chosenInputs || !inputVarNums) error = true;
+            std::vector<int> controls;
+            for (int k = 0; !error && k < kc; ++k) {
+                const int c = chosenInputs[k];
+                if (c < 0 || c >= nin) error = true;
+                else controls.push_back(inputVarNums[c]);
+            }
+            if (!error) LA_control = std::move(controls);
+        }
+
+        num_observer = ko;
+        if (!error && ko > nout) error = true;
+        if (!error && ko > 0) {
+            if (!chosenOutputs || !outputVarNums) error = true;
+            std::vector<int> observers;
+            for (int k = 0; !error && k < ko; ++k) {
+                const int o = chosenOutputs[k];
+                if (o < 0 || o >= nout) error = true;
+                else observers.push_back(outputVarNums[o]);
+            }
+            if (!error) LA_observer = std::move(observers);
+        }
+
+        if (!error && n + ni + kc + ko == 0) error = true;
+    } catch (const std::bad_alloc&) {
+        error = true;
+    }
+    if (!error) return 0;
+    ClearSelection();
+    return -1;
+}
+
+void SetLADetails(const char* path, int n, int nv, double t, double rtol, double atol, double trange) {
+    Rtol = rtol;
+    Atol = atol;
+    Trange = trange;
+    true_states = n;
+    const char* circuit = GetCircuitName();
+    filename = circuit ? circuit : "";
+
+    RequestReader in;
+    {
+        FILE* f = path ? std::fopen(path, "rb") : nullptr;
+        if (!f) {
+            CleanUp("Can't read linear analysis file");
+            return;
+        }
+        char buf[4096];
+        size_t got;
+        try {
+            while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) in.text.append(buf, got);
+        } catch (const std::bad_alloc&) {
+            std::fclose(f);
+            CleanUp("Can't read linear analysis file");
+            return;
+        }
+        std::fclose(f);
+    }
+
+    const char* const unreadable = "Can't read linear analysis file";
+    std::string line;
+    int count = 0;
+    {
+        const char* stop = nullptr;
+        if (!in.NextLine(line) || !RequestReader::ParseInt(line.data(), line.data() + line.size(), count, stop)) {
+            CleanUp(unreadable);
+            return;
+        }
+    }
+    if (count <= 0) {
+        num_LA_times = 0;
+        return;
+    }
+    num_LA_times = count;
+
+    std::vector<double> times;
+    try {
+        times.resize(size_t(count));
+    } catch (const std::bad_alloc&) {
+        CleanUp("Can't allocate storage for linear analysis times");
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        if (!in.NextLine(line) || !ParseReal(line, times[size_t(k)])) {
+            CleanUp(unreadable);
+            return;
+        }
+    }
+    std::sort(times.begin(), times.end(), [](double a, double b) { return LA_cmp(&a, &b) < 0; });
+    LA_times = std::move(times);
+
+    int nf = 0, ni = num_implicit;
+    if (!in.NextLine(line) || ParseFixedLine(line, nf, ni) == 0) {
+        CleanUp(unreadable);
+        return;
+    }
+    num_fixed = nf;
+    num_implicit = ni;
+    const char* const badFixed = "Error in specification of fixed states in linear analysis file";
+    if (nf < 0 || n < 0 || ni < 0 || nf > n + ni) {
+        CleanUp(badFixed);
+        return;
+    }
+    const int total = n + ni;
+    if (total > 0) {
+        try {
+            LA_states.assign(size_t(total), 1);
+        } catch (const std::bad_alloc&) {
+            CleanUp("Can't allocate storage for states");
+            return;
+        }
+    }
+    for (int k = 0; k < nf; ++k) {
+        int idx = 0;
+        if (!in.NextInt(idx)) {
+            CleanUp(unreadable);
+            return;
+        }
+        // A state listed twice would make the free-state count disagree with
+        // the states actually held, so it is refused like a bad index.
+        if (idx < 0 || idx >= total || LA_states[size_t(idx)] == 0) {
+            CleanUp(badFixed);
+            return;
+        }
+        LA_states[size_t(idx)] = 0;
+    }
+
+    // Controls, then observers: a count on its own line, then that many
+    // model-variable numbers.
+    struct Section {
+        int* count;
+        std::vector<int>* list;
+        const char* badIndex;
+        const char* noStorage;
+    };
+    const Section sections[] = {
+        {&num_control, &LA_control, "Error in specification of control variable in linear analysis file",
+         "Can't allocate storage for control variables"},
+        {&num_observer, &LA_observer, "Error in specification of observer variable in linear analysis file",
+         "Can't allocate storage for observer variables"},
+    };
+    int counts[2] = {0, 0};
+    for (int s = 0; s < 2; ++s) {
+        const Section& sec = sections[s];
+        int c = 0;
+        const char* stop = nullptr;
+        if (!in.NextLine(line) || !RequestReader::ParseInt(line.data(), line.data() + line.size(), c, stop)) {
+            CleanUp(unreadable);
+            return;
+        }
+        *sec.count = c;
+        counts[s] = c;
+        if (c < 0) {
+            CleanUp(sec.badIndex);
+            return;
+        }
+        if (c == 0) continue;
+        std::vector<int> list;
+        try {
+            list.reserve(size_t(c));
+        } catch (const std::bad_alloc&) {
+            CleanUp(sec.noStorage);
+            return;
+        } catch (const std::length_error&) {
+            CleanUp(sec.noStorage);
+            return;
+        }
+        for (int k = 0; k < c; ++k) {
+            int v = 0;
+            if (!in.NextInt(v)) {
+                CleanUp(unreadable);
+                return;
+            }
+            if (v < 0 || v >= nv) {
+                CleanUp(sec.badIndex);
+                return;
+            }
+            list.push_back(v);
+        }
+        *sec.list = std::move(list);
+    }
+
+    const long long m = (long long)total - nf;
+    const long long nc = counts[0], no = counts[1];
+    if ((m + nc + no) * (m + ni) + nc * no == 0) {
+        CleanUp("Arrays A, B, C and D are all null, can't do linear analysis\n");
+        return;
+    }
+
+    linear_analysis = 1;
+    DeleteOldJacobianFiles();
+    CheckForLATime(t);
+}
+
+double CheckForLATime(double t) {
+    if (first_visit == 1) {
+        ZelResetIntAtEnd(&first_visit, 1);
+        first_visit = 0;
+        next_time = 1e30;
+        region = num_LA_times;
+        if (num_LA_times <= 0 || LA_times.empty()) {
+            linear_analysis = 0;
+            return 1e30;
+        }
+        const int count = std::min(num_LA_times, int(LA_times.size()));
+        region = count;
+        for (int k = 0; k < count; ++k) {
+            if (LA_times[size_t(k)] >= t) {
+                next_time = LA_times[size_t(k)];
+                region = k;
+                break;
+            }
+        }
+        if (region == count) linear_analysis = 0;
+        return 1e30;
+    }
+    const int count = std::min(num_LA_times, int(LA_times.size()));
+    if (t >= next_time) {
+        const double due = next_time;
+        region += 1;
+        next_time = region < count ? LA_times[size_t(region)] : 1e30;
+        return due;
+    }
+    if (region >= count) linear_analysis = 0;
+    return 1e30;
+}
+
+int LA_cmp(const double* a, const double* b) {
+    if (*a < *b) return -1;
+    if (*a > *b) return 1;
+    return 0;
+}
+
+}  // extern "C"
