@@ -33,6 +33,9 @@ function(zel_link_group)
                         ${EXPAT_LIBRARIES} ${LAPACK_LIBRARIES} ${BLAS_LIBRARIES} m)
 endfunction()
 
+# zel_tests(dir [extra libraries...]): the extra libraries (e.g. a model that
+# provides the generated-model entry points) are linked whole, ahead of the
+# folder libraries, so that the folder libraries resolve against them.
 function(zel_tests dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT _src)
@@ -41,7 +44,11 @@ function(zel_tests dir)
   string(REPLACE "/" "_" _name "test_${dir}")
   add_executable(${_name} ${_src})
   target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/${dir} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${_name} PRIVATE zel_all GTest::gtest GTest::gtest_main)
+  set(_extra "")
+  foreach(x ${ARGN})
+    list(APPEND _extra "$<LINK_LIBRARY:WHOLE_ARCHIVE,${x}>")
+  endforeach()
+  target_link_libraries(${_name} PRIVATE ${_extra} zel_all GTest::gtest GTest::gtest_main)
   foreach(m ${ZEL_MODULES})
     add_dependencies(${_name} ${m})
   endforeach()
