@@ -1,7 +1,9 @@
 // Model-control API core: the request table, the lifecycle with its
 // messages and results, recovery from fatal stops, and the initial-state
 // register applied at initialisation.
+#include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "runtime/atend.h"
@@ -145,6 +147,22 @@ TEST_F(ZelsysTest, EvaluationStoppedWithStatusZeroEndsTheRun) {
     EXPECT_EQ(Eval(1.6), -1);
     EXPECT_EQ(ZelsysTerminate(sys), 0);
     EXPECT_EQ(State(), ZELSYS_TERMINATED);
+}
+
+TEST_F(ZelsysTest, UnreadableEmbeddedOptionsMakeTheSetUpFatal) {
+    Instantiate();
+    const std::string keep = TestModelSimLine(1);
+    std::strcpy(TestModelSimLine(1), "0 0 x");
+    ClearOutput();
+    const int r = ZelsysSetUp(sys, 1);
+    std::strcpy(TestModelSimLine(1), keep.c_str());
+    EXPECT_EQ(r, -10000);
+    EXPECT_EQ(State(), ZELSYS_FATAL);
+    EXPECT_EQ(Err(), "");   // nothing was initialised yet
+    EXPECT_EQ(ZelsysInitME(sys, 0), -1);
+    EXPECT_EQ(ZelsysTerminate(sys), -1);
+    EXPECT_EQ(ZelsysRelease(&sys), 0);
+    EXPECT_EQ(sys, nullptr);
 }
 
 void StopAtEnd(int, int) { ZelExit(3); }

@@ -80,7 +80,12 @@ const int GdiscStateVarNum[] = {TM_V_COUNT};
 const int GFixedVarNum[] = {TM_V_OFFSET};
 const char* const GinputVarTitles[] = {"u"};
 const char* const GoutputVarTitles[] = {"level", "lim"};
-const char* const simparams[] = {"0 10 0.1 1e+30 1e-07 0.001 1 0.1", "0 0 0 0 8 0 0 0 0 0"};
+// The two option lines live in writable buffers so that a test can spoil one.
+namespace {
+char g_simLine0[64] = "0 10 0.1 1e+30 1e-07 0.001 1 0.1";
+char g_simLine1[64] = "0 0 0 0 8 0 0 0 0 0";
+}  // namespace
+const char* const simparams[] = {g_simLine0, g_simLine1};
 const int simparamsNum = 2;
 const int GInternalResourceList[] = {0, 0};
 const int GInternalResourceNum = 0;
@@ -103,6 +108,8 @@ const char* const TestModelParamValues[TM_NPARAM] = {
 };
 
 const char* const* TestModelParamTexts = TestModelParamValues;
+
+char* TestModelSimLine(int k) { return k == 0 ? g_simLine0 : g_simLine1; }
 
 int TestModelLASelection(int* nIn, int* nOut) {
     if (nIn) *nIn = g_laInputs;

@@ -53,6 +53,9 @@ extern const char* const TestModelParamValues[TM_NPARAM];
 // The texts that loadModelParameters uses (TestModelParamValues unless a test
 // points it elsewhere).
 extern const char* const* TestModelParamTexts;
+// The writable buffer (63 characters at most) behind line k (0 or 1) of
+// simparams.
+char* TestModelSimLine(int k);
 // The selection stored by the last setLADetailsFromIO.
 int TestModelLASelection(int* nIn, int* nOut);
 }
