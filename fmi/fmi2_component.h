@@ -1,0 +1,175 @@
+// The FMI component record: one model instance as the importer sees it, with
+// its FMI state machine, its copies of the inputs and outputs, the event sign
+// and the global-parameter tables used by value-reference access.  Also the
+// logging helpers shared by the FMI functions, the runtime printer that
+// forwards runtime text to the importer, and the Latin-1 / UTF-8 conversions
+// used at the FMI boundary.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "fmi/fmi2_api.h"
+#include "runtime/zelsystem.h"
+
+// Model identifier that starts every message of the FMI layer.  The library
+// built over another model (the test model) gives its own identifier.
+#ifndef ZEL_FMI_MODEL_IDENTIFIER
+#define ZEL_FMI_MODEL_IDENTIFIER "Morvellan"
+#endif
+inline constexpr const char* kFmiModelIdentifier = ZEL_FMI_MODEL_IDENTIFIER;
+
+// FMI states of a component.
+enum FmiState : int {
+    FMI_STATE_INSTANTIATED = 0,
+    FMI_STATE_INITIALIZATION = 1,
+    FMI_STATE_EVALUATION = 2,
+    FMI_STATE_TERMINATED = 3,
+    FMI_STATE_ERROR = 4,
+};
+
+// Names of the FMI states as they appear in messages, indexed by the state.
+extern const char* const me_fsm_state_name[5];
+
+// Result of FMIfunceval when the model stopped the run normally (exit status
+// 0) inside this evaluation or an earlier one: the values are not valid.
+inline constexpr int FMI_EVAL_ENDED = 1;
+
+struct InternalComponent {
+    std::string instanceName;
+    std::vector<double> inputs;          // ninput values, as last set by fmi2SetReal
+    int ninput = 0;
+    std::vector<double> outputs;         // noutput values, copied after each evaluation
+    int noutput = 0;
+    int nstate = 0;
+    fmi2CallbackFunctions functions{};   // only logger and componentEnvironment are kept
+    int loggingOn = 0;
+    double time = 0.0;
+    double eventSign = 1.0;
+    double tLastEvent = 0.0;
+    int timeDefined = 0;
+    double tStop = 0.0;
+    int dirty = 0;
+    int paramsChanged = 0;
+    std::string resourceDir;             // empty: none
+    int state = FMI_STATE_INSTANTIATED;
+    ZELSystem* system = nullptr;
+    std::vector<std::string> rbuffer;    // texts returned by the last fmi2GetString
+    // Real/integer and text global parameters: counts and the store's own
+    // tables, refreshed from the store (fmiloadgp) before every use so that a
+    // store that grew never leaves a stale table here.
+    int ngp = 0;
+    int ntextgp = 0;
+    char** gpNames = nullptr;
+    char** textGpNames = nullptr;
+    double* gpValues = nullptr;
+    char** textGpValues = nullptr;
+    // Set when an evaluation stopped the run normally; the next
+    // fmi2CompletedIntegratorStep or fmi2NewDiscreteStates asks the importer
+    // to terminate.
+    int ended = 0;
+};
+
+// ---- logging of the FMI functions ----
+// Sends one message to the component's logger: the format and its arguments
+// go to the logger as they are (the format starts with "%s", filled with the
+// model identifier).  Messages of category "debug" are sent only with
+// logging on.
+template <class... Args>
+void FmiLog(const InternalComponent* c, fmi2Status status, const char* category, const char* format, Args... args) {
+    if (!c || !c->functions.logger) return;
+    if (category[0] == 'd' && !c->loggingOn) return;   // "debug"
+    c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(), status, category, format,
+                        kFmiModelIdentifier, args...);
+}
+
+// Logs "%s<function>: invalid call from %s state", moves to the error state
+// and returns fmi2Error.
+fmi2Status FmiInvalidState(InternalComponent* c, const char* function);
+// Moves to the error state after logging an Error message; returns fmi2Error.
+template <class... Args> fmi2Status FmiFail(InternalComponent* c, const char* format, Args... args) {
+    FmiLog(c, fmi2Error, "error", format, args...);
+    c->state = FMI_STATE_ERROR;
+    return fmi2Error;
+}
+
+// Runs the body of an exported function so that no exception leaves the unit:
+// a fatal stop or an allocation failure outside a recovery point is logged and
+// ends in the error state with fmi2Error.
+template <class Body> fmi2Status FmiGuarded(InternalComponent* c, const char* function, Body&& body) {
+    try {
+        return body();
+    } catch (const ZelFatalStop& stop) {
+        FmiLog(c, fmi2Error, "error", "%s%s: the model stopped with status %d", function, stop.status);
+    } catch (const std::bad_alloc&) {
+        FmiLog(c, fmi2Error, "error", "%s%s: out of memory", function);
+    } catch (...) {
+        FmiLog(c, fmi2Error, "error", "%s%s: internal error", function);
+    }
+    c->state = FMI_STATE_ERROR;
+    return fmi2Error;
+}
+
+// A null array with a non-zero count: logged, error state, false.
+inline bool FmiCheckArray(InternalComponent* c, const void* array, size_t n, const char* function) {
+    if (array || n == 0) return true;
+    FmiLog(c, fmi2Error, "error", "%s%s: null array for %d value(s)", function, static_cast<int>(n));
+    c->state = FMI_STATE_ERROR;
+    return false;
+}
+
+// Doubles every '#' of a host-supplied text given to the logger as an argument
+// of a message, so that the logger does not read it as a variable reference.
+std::string FmiEscapeText(const char* text);
+
+// ---- component internals ----
+void cleanInternalComponent(InternalComponent* c);
+int fmiloadgp(InternalComponent* c);
+// Evaluates the model once with the flag (Part of the evaluation protocol):
+// 0 success, FMI_EVAL_ENDED after a normal stop, or the model-control result.
+int FMIfunceval(InternalComponent* c, int* flag);
+// Evaluation on demand: only when the component is dirty (flag 1).
+int FmiEvalOnDemand(InternalComponent* c);
+// Logs the one message that says a normal stop of the model made the values
+// of this call invalid; returns fmi2Discard.
+fmi2Status FmiEndedDiscard(InternalComponent* c, const char* function);
+
+// ---- runtime printer and log target ----
+extern "C" {
+// The runtime printer: forwards runtime text to the bound component's logger
+// (category "model"); drops it when no component is bound.
+int fmifprintf(FILE* stream, const char* format, va_list args);
+}
+// Binds the component as the log target of the runtime printer when none is
+// bound (returns 1 then); never rebinds another component.
+int FmiBindLogTarget(InternalComponent* c);
+// Unbinds the log target, whatever component it is.
+void FmiUnbindLogTarget(void);
+InternalComponent* FmiLogTarget(void);
+
+// ---- text encoding ----
+struct DecodedText {
+    uint32_t* codePoints = nullptr;
+    int count = 0;
+    int status = 0;            // 0 ok, 1 invalid byte, 2 ends inside a sequence, 3 no memory
+    unsigned errorPosition = 0;
+};
+
+// Doubles every '#' in place within a buffer of the given size.
+void escape_hash_mark(char* text, size_t size);
+// Latin-1 to UTF-8; a new text (free with std::free) or null.
+char* encode_utf8(const char* latin1);
+DecodedText* decode_utf8(const char* utf8, DecodedText* out);
+// UTF-8 to Latin-1, code points above 255 as '?'; null for invalid UTF-8.
+char* filter_noniso(const char* utf8);
+void free_unicode(DecodedText* text);
+// Last component of a path with '/' or '\' separators.
+std::string portable_basename(const char* path);
+// The directory named by an FMI resource location: "file://", "file:///" and
+// "file:/" prefixes removed, the slash in front of a drive letter removed and
+// percent escapes decoded.  *hadProtocol tells whether a file prefix was seen.
+std::string FmiResourcePath(const char* location, bool* hadProtocol);

@@ -1,0 +1,165 @@
+// Directional derivatives: every call linearises the model at the present
+// time and states (the dense A, B, C, D matrices of the linear analysis) and
+// combines the requested columns with the seed values.
+#include <new>
+#include <vector>
+
+#include "fmi/fmi2_component.h"
+#include "fmi/zelsys.h"
+#include "runtime/generated_model.h"
+
+namespace {
+
+unsigned KindOf(fmi2ValueReference vr) { return (vr >> 27) & 7u; }
+unsigned IndexOf(fmi2ValueReference vr) { return vr & ~(7u << 27); }
+bool Below(unsigned index, int count) { return count > 0 && index < static_cast<unsigned>(count); }
+
+constexpr unsigned kOutput = 2, kInput = 1, kState = 6, kDerivative = 7;
+
+}  // namespace
+
+extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi2ValueReference vUnknown_ref[],
+                                                   size_t nUnknown, const fmi2ValueReference vKnown_ref[],
+                                                   size_t nKnown, const fmi2Real dvKnown[], fmi2Real dvUnknown[]) {
+    InternalComponent* c = static_cast<InternalComponent*>(comp);
+    if (!c) return fmi2Fatal;
+    constexpr const char* kName = "fmi2GetDirectionalDerivative";
+    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, kName);
+    if (!FmiCheckArray(c, vUnknown_ref, nUnknown, kName) || !FmiCheckArray(c, dvUnknown, nUnknown, kName) ||
+        !FmiCheckArray(c, vKnown_ref, nKnown, kName) || !FmiCheckArray(c, dvKnown, nKnown, kName))
+        return fmi2Error;
+
+    for (size_t i = 0; i < nUnknown; ++i) {
+        const fmi2ValueReference r = vUnknown_ref[i];
+        const unsigned index = IndexOf(r);
+        const int ir = static_cast<int>(r), ii = static_cast<int>(index);
+        if (KindOf(r) == kOutput) {
+            if (!Below(index, c->noutput))
+                return FmiFail(c, "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d) for output %d",
+                               ir, ii);
+        } else if (KindOf(r) == kDerivative) {
+            if (!Below(index, c->nstate))
+                return FmiFail(c,
+                               "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d) for state "
+                               "variable derivative %d",
+                               ir, ii);
+        } else {
+            return FmiFail(c, "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d)", ir);
+        }
+    }
+    for (size_t j = 0; j < nKnown; ++j) {
+        const fmi2ValueReference r = vKnown_ref[j];
+        const unsigned index = IndexOf(r);
+        const int ir = static_cast<int>(r), ii = static_cast<int>(index);
+        if (KindOf(r) == kInput) {
+            if (!Below(index, c->ninput))
+                return FmiFail(c, "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d) for input %d",
+                               ir, ii);
+        } else if (KindOf(r) == kState) {
+            if (!Below(index, c->nstate))
+                return FmiFail(
+                    c, "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d) for state variable %d",
+                    ir, ii);
+        } else {
+            return FmiFail(c, "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d)", ir);
+        }
+    }
+
+    const size_t ns = static_cast<size_t>(c->nstate), ni = static_cast<size_t>(c->ninput),
+                 no = static_cast<size_t>(c->noutput);
+    std::vector<double> A, B, C, D;
+    std::vector<int> inp_idx, out_idx;
+    struct Matrix {
+        std::vector<double>* m;
+        size_t n;
+        const char* format;
+    };
+    for (const Matrix& m : {Matrix{&A, ns * ns, "%sfmi2GetDirectionalDerivative: error while allocation %d bytes for the A matrix"},
+                            Matrix{&B, ns * ni, "%sfmi2GetDirectionalDerivative: error while allocation %d bytes for the B matrix"},
+                            Matrix{&C, no * ns, "%sfmi2GetDirectionalDerivative: error while allocation %d bytes for the C matrix"},
+                            Matrix{&D, no * ni, "%sfmi2GetDirectionalDerivative: error while allocation %d bytes for the D matrix"}}) {
+        try {
+            m.m->assign(m.n, 0.0);
+        } catch (const std::bad_alloc&) {
+            return FmiFail(c, m.format, static_cast<int>(m.n * sizeof(double)));
+        }
+    }
+    try {
+        inp_idx.resize(ni);
+        out_idx.resize(no);
+    } catch (const std::bad_alloc&) {
+        return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while allocation %d bytes for inp_idx",
+                       static_cast<int>(ni * sizeof(int)));
+    }
+
+    return FmiGuarded(c, kName, [&]() -> fmi2Status {
+        // The linear analysis perturbs the model: whatever happens below, the
+        // next getter evaluates afresh instead of reading perturbed values.
+        struct MarkDirty {
+            InternalComponent* c;
+            ~MarkDirty() { c->dirty = 1; }
+        } markDirty{c};
+
+        const int r = FmiEvalOnDemand(c);
+        if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, kName);
+        if (r != 0)
+            return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while computing the Jacobian matrices "
+                              "(setLADetailsFromIO)");
+
+        // This component's system, with a recovery point of its own.
+        ZELSystem* sys = c->system;
+        SetGlobalSystem(sys);
+        struct Depth {
+            ZELSystem* s;
+            explicit Depth(ZELSystem* x) : s(x) { ++s->recoveryDepth; }
+            ~Depth() { --s->recoveryDepth; }
+        } depth(sys);
+
+        for (size_t k = 0; k < ni; ++k) inp_idx[k] = static_cast<int>(k);
+        for (size_t k = 0; k < no; ++k) out_idx[k] = static_cast<int>(k);
+        int nstate = 0;
+        int la = -1;
+        try {
+            la = setLADetailsFromIO(c->ninput, c->noutput, inp_idx.data(), out_idx.data(), &nstate);
+        } catch (const ZelFatalStop& stop) {
+            sys->exitStatus = stop.status;
+            la = -1;
+        }
+        if (la < 0)
+            return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while computing the Jacobian matrices "
+                              "(setLADetailsFromIO)");
+        if (nstate == 0 || nstate != c->nstate)
+            return FmiFail(c,
+                           "%sfmi2GetDirectionalDerivative: inconsistent number of continuous-time state variables "
+                           "(nstate=%d is different from comp->nstate=%d)",
+                           nstate, c->nstate);
+        int ok = 0;
+        try {
+            ok = getPartialDerivatives(A.data(), B.data(), C.data(), D.data());
+        } catch (const ZelFatalStop& stop) {
+            sys->exitStatus = stop.status;
+            ok = 0;
+        }
+        if (!ok)
+            return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while computing the Jacobian matrices "
+                              "(getPartialDerivatives)");
+
+        for (size_t i = 0; i < nUnknown; ++i) {
+            const unsigned ui = IndexOf(vUnknown_ref[i]);
+            const bool derivative = KindOf(vUnknown_ref[i]) == kDerivative;
+            double sum = 0.0;
+            for (size_t j = 0; j < nKnown; ++j) {
+                const unsigned kj = IndexOf(vKnown_ref[j]);
+                const bool state = KindOf(vKnown_ref[j]) == kState;
+                double element;
+                if (derivative)
+                    element = state ? A[kj * ns + ui] : B[kj * ns + ui];
+                else
+                    element = state ? C[kj * no + ui] : D[kj * no + ui];
+                sum += dvKnown[j] * element;
+            }
+            dvUnknown[i] = sum;
+        }
+        return fmi2OK;
+    });
+}

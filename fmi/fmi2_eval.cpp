@@ -1,0 +1,300 @@
+// Continuous-time and event functions: model evaluations on demand, the one
+// event indicator built from the event sign, and the event iteration.
+#include <cfloat>
+#include <cmath>
+#include <new>
+
+#include "fmi/fmi2_component.h"
+#include "fmi/zelsys.h"
+#include "runtime/runflags.h"
+
+namespace {
+
+InternalComponent* AsComponent(fmi2Component c) { return static_cast<InternalComponent*>(c); }
+
+// Sets the system's printing flag for the lifetime of the guard.
+struct PrintingScope {
+    ZELSystem* sys;
+    explicit PrintingScope(ZELSystem* s) : sys(s) {
+        if (sys) SetIsPrinting(sys);
+    }
+    ~PrintingScope() {
+        if (sys) ClearIsPrinting(sys);
+    }
+};
+
+
+
+void LogValues(InternalComponent* c, const char* format, const char* nanFormat, const double* v, int n) {
+    if (!c->loggingOn) return;
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(v[i]))
+            c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(), fmi2OK, "debug",
+                                nanFormat, i);
+        else
+            c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(), fmi2OK, "debug", format,
+                                i, v[i]);
+    }
+}
+
+}  // namespace
+
+int FMIfunceval(InternalComponent* c, int* flag) {
+    ZELSystem* sys = c->system;
+    if (c->state == FMI_STATE_EVALUATION && c->ended) return FMI_EVAL_ENDED;
+    SetGlobalSystem(sys);
+    if (!sys) return -1;
+    if (sys->inputs)
+        for (int k = 0; k < c->ninput && k < sys->nInputs; ++k) sys->inputs[k] = c->inputs[static_cast<size_t>(k)];
+    int result = 0;
+    if (c->state == FMI_STATE_EVALUATION) {
+        result = ZelsysFuncEvalME(sys, c->time, sys->states, sys->derivatives, nullptr, flag);
+        c->dirty = 0;
+        sys->time = c->time;
+        // A normal stop inside the evaluation (exit status 0): the values are
+        // half computed and must not be handed out.
+        if (result == 0 && (static_cast<uint32_t>(ZelsysGetState(sys)) & ZELSYS_ENDED)) {
+            c->ended = 1;
+            return FMI_EVAL_ENDED;
+        }
+    }
+    if (result == 0 && sys->outputs)
+        for (int k = 0; k < c->noutput && k < sys->nOutputs; ++k) c->outputs[static_cast<size_t>(k)] = sys->outputs[k];
+    return result;
+}
+
+int FmiEvalOnDemand(InternalComponent* c) {
+    if (c->state == FMI_STATE_EVALUATION && c->ended) return FMI_EVAL_ENDED;
+    int flag = 1;
+    return c->dirty ? FMIfunceval(c, &flag) : 0;
+}
+
+fmi2Status FmiEndedDiscard(InternalComponent* c, const char* function) {
+    FmiLog(c, fmi2Discard, "warning",
+           "%s%s: the model ended the simulation at t= %25.18e; no valid values are available, terminate the "
+           "simulation",
+           function, c->time);
+    return fmi2Discard;
+}
+
+extern "C" {
+
+fmi2Status fmi2SetTime(fmi2Component comp, fmi2Real time) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2SetTime");
+    c->time = time;
+    c->timeDefined = 1;
+    c->dirty = 1;
+    FmiLog(c, fmi2OK, "debug", "%sfmi2SetTime called with t= %25.18e", time);
+    return fmi2OK;
+}
+
+fmi2Status fmi2SetContinuousStates(fmi2Component comp, const fmi2Real x[], size_t nx) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2SetContinuousStates");
+    if (nx != static_cast<size_t>(c->nstate))
+        return FmiFail(c, "%sfmi2SetContinuousStates called with erroneous nx=%d", static_cast<int>(nx));
+    if (!FmiCheckArray(c, x, nx, "fmi2SetContinuousStates")) return fmi2Error;
+    ZELSystem* sys = c->system;
+    for (size_t i = 0; i < nx; ++i) sys->states[i] = x[i];
+    c->dirty = 1;
+    FmiLog(c, fmi2OK, "debug", "%sfmi2SetContinuousStates called");
+    LogValues(c, "\tv[%d] = %f", "\tv[%d] = NaN", x, c->nstate);
+    return fmi2OK;
+}
+
+fmi2Status fmi2GetDerivatives(fmi2Component comp, fmi2Real derivatives[], size_t nx) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (c->state < FMI_STATE_INITIALIZATION || c->state > FMI_STATE_TERMINATED)
+        return FmiInvalidState(c, "fmi2GetDerivatives");
+    if (nx != static_cast<size_t>(c->nstate)) {
+        FmiLog(c, fmi2Error, "error", "%sfmi2GetDerivatives called with erroneous nx=%d", static_cast<int>(nx));
+        return fmi2Error;
+    }
+    if (!FmiCheckArray(c, derivatives, nx, "fmi2GetDerivatives")) return fmi2Error;
+    return FmiGuarded(c, "fmi2GetDerivatives", [&]() -> fmi2Status {
+        const int r = FmiEvalOnDemand(c);
+        if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetDerivatives");
+        if (r != 0) return FmiFail(c, "%sfmi2GetDerivatives failed");
+        for (size_t i = 0; i < nx; ++i) derivatives[i] = c->system->derivatives[i];
+        FmiLog(c, fmi2OK, "debug", "%sfmi2GetDerivatives called at t= %25.18e", c->time);
+        LogValues(c, "\tdv/dt[%d] = %f", "\tdv/dt[%d] = NaN", derivatives, c->nstate);
+        return fmi2OK;
+    });
+}
+
+fmi2Status fmi2GetContinuousStates(fmi2Component comp, fmi2Real x[], size_t nx) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (c->state < FMI_STATE_INITIALIZATION || c->state > FMI_STATE_TERMINATED)
+        return FmiInvalidState(c, "fmi2GetContinuousStates");
+    if (nx != static_cast<size_t>(c->nstate)) {
+        FmiLog(c, fmi2Error, "error", "%sfmi2GetContinuousStates called with erroneous nx=%d", static_cast<int>(nx));
+        return fmi2Error;
+    }
+    if (nx == 0) {
+        FmiLog(c, fmi2OK, "debug", "%sfmi2GetContinuousStates called at t= %25.18e with nx=0", c->time);
+        return fmi2OK;
+    }
+    if (!FmiCheckArray(c, x, nx, "fmi2GetContinuousStates")) return fmi2Error;
+    return FmiGuarded(c, "fmi2GetContinuousStates", [&]() -> fmi2Status {
+        const int r = FmiEvalOnDemand(c);
+        if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetContinuousStates");
+        if (r != 0) return FmiFail(c, "%sfmi2GetContinuousStates failed");
+        for (size_t i = 0; i < nx; ++i) x[i] = c->system->states[i];
+        FmiLog(c, fmi2OK, "debug", "%sfmi2GetContinuousStates called at t= %25.18e", c->time);
+        LogValues(c, "\tv[%d] = %f", "\tv[%d] = NaN", x, c->nstate);
+        return fmi2OK;
+    });
+}
+
+fmi2Status fmi2GetNominalsOfContinuousStates(fmi2Component comp, fmi2Real x_nominal[], size_t nx) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (nx != static_cast<size_t>(c->nstate))
+        return FmiFail(c, "%sfmi2GetNominalsOfContinuousStates called with erroneous nx=%d", static_cast<int>(nx));
+    if (!FmiCheckArray(c, x_nominal, nx, "fmi2GetNominalsOfContinuousStates")) return fmi2Error;
+    for (size_t i = 0; i < nx; ++i) x_nominal[i] = 1.0;
+    FmiLog(c, fmi2OK, "debug", "%sfmi2GetNominalsOfContinuousStates called at t= %25.18e", c->time);
+    return fmi2OK;
+}
+
+fmi2Status fmi2GetEventIndicators(fmi2Component comp, fmi2Real eventIndicators[], size_t ni) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (c->state < FMI_STATE_INITIALIZATION || c->state > FMI_STATE_TERMINATED)
+        return FmiInvalidState(c, "fmi2GetEventIndicators");
+    if (ni != 1) return FmiFail(c, "%sfmi2GetEventIndicators called with erroneous ni=%d", static_cast<int>(ni));
+    if (!FmiCheckArray(c, eventIndicators, ni, "fmi2GetEventIndicators")) return fmi2Error;
+    return FmiGuarded(c, "fmi2GetEventIndicators", [&]() -> fmi2Status {
+        double indicator = c->eventSign;
+        if (c->state != FMI_STATE_INITIALIZATION) {
+            int flag = 2;
+            const int r = FMIfunceval(c, &flag);
+            if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetEventIndicators");
+            if (r != 0) return FmiFail(c, "%sfmi2GetEventIndicators failed");
+            if (flag > 2) {
+                indicator = -c->eventSign;
+                FmiLog(c, fmi2OK, "debug", "%sfmi2GetEventIndicators reports a discontinuity");
+            }
+        }
+        eventIndicators[0] = indicator;
+        if (std::isnan(indicator))
+            FmiLog(c, fmi2OK, "debug", "%sfmi2GetEventIndicators called at t= %25.18e returned with NaN", c->time);
+        else
+            FmiLog(c, fmi2OK, "debug", "%sfmi2GetEventIndicators called at t= %25.18e returned with %f", c->time,
+                   indicator);
+        return fmi2OK;
+    });
+}
+
+fmi2Status fmi2EnterEventMode(fmi2Component) { return fmi2OK; }
+
+fmi2Status fmi2EnterContinuousTimeMode(fmi2Component comp) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2EnterContinuousTimeMode");
+    return fmi2OK;
+}
+
+fmi2Status fmi2NewDiscreteStates(fmi2Component comp, fmi2EventInfo* info) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2NewDiscreteStates");
+    if (!info) return FmiFail(c, "%sfmi2NewDiscreteStates: null event information");
+    if (c->time < c->tLastEvent) return FmiFail(c, "%sfmi2NewDiscreteStates cannot be called backward in time");
+    auto ended = [&](bool now) -> fmi2Status {
+        info->newDiscreteStatesNeeded = fmi2False;
+        info->terminateSimulation = fmi2True;
+        info->nominalsOfContinuousStatesChanged = fmi2False;
+        info->nextEventTimeDefined = fmi2False;
+        info->nextEventTime = DBL_MAX;
+        return now ? FmiEndedDiscard(c, "fmi2NewDiscreteStates") : fmi2OK;
+    };
+    info->valuesOfContinuousStatesChanged = fmi2False;
+    if (c->ended) return ended(false);
+    return FmiGuarded(c, "fmi2NewDiscreteStates", [&]() -> fmi2Status {
+        constexpr int kMaxIterations = 20;
+        ZELSystem* sys = c->system;
+        bool failed = false;
+        bool settled = false;
+        int accepted = 0;
+        while (!settled && accepted < kMaxIterations) {
+            int flag = 1;
+            int r;
+            {
+                PrintingScope printing(sys);
+                r = FMIfunceval(c, &flag);
+            }
+            if (r == FMI_EVAL_ENDED) return ended(true);
+            failed |= r != 0;
+            flag = 2;
+            r = FMIfunceval(c, &flag);
+            if (r == FMI_EVAL_ENDED) return ended(true);
+            failed |= r != 0;
+            settled = flag <= 2;
+            if (!settled || c->paramsChanged) {
+                ClearStatesChanged(sys);
+                flag = 0;
+                r = FMIfunceval(c, &flag);
+                if (r == FMI_EVAL_ENDED) return ended(true);
+                failed |= r != 0;
+                FmiLog(c, fmi2OK, "debug", "%sfmi2NewDiscreteStates acknowledged a discontinuity");
+                if (AreStatesChanged(sys)) info->valuesOfContinuousStatesChanged = fmi2True;
+                ++accepted;
+                c->paramsChanged = 0;
+            }
+        }
+        if (failed) return FmiFail(c, "%sfmi2NewDiscreteStates failed");
+        if (!settled) {
+            FmiLog(c, fmi2Discard, "error", "%sfmi2NewDiscreteStates reached maximum number of event iterations (%d)",
+                   kMaxIterations);
+            c->state = FMI_STATE_ERROR;
+            return fmi2Error;
+        }
+        info->newDiscreteStatesNeeded = fmi2False;
+        info->terminateSimulation = fmi2False;
+        info->nominalsOfContinuousStatesChanged = fmi2False;
+        info->nextEventTimeDefined = fmi2False;
+        info->nextEventTime = DBL_MAX;
+        c->tLastEvent = c->time;
+        c->eventSign = -c->eventSign;
+        FmiLog(c, fmi2OK, "debug", "%sfmi2NewDiscreteStates called at t= %25.18e", c->time);
+        return fmi2OK;
+    });
+}
+
+fmi2Status fmi2CompletedIntegratorStep(fmi2Component comp, fmi2Boolean, fmi2Boolean* enterEventMode,
+                                       fmi2Boolean* terminateSimulation) {
+    InternalComponent* c = AsComponent(comp);
+    if (!c) return fmi2Fatal;
+    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2CompletedIntegratorStep");
+    if (!enterEventMode || !terminateSimulation)
+        return FmiFail(c, "%sfmi2CompletedIntegratorStep: null output argument");
+    *enterEventMode = fmi2False;
+    *terminateSimulation = fmi2False;
+    if (c->ended) {
+        *terminateSimulation = fmi2True;
+        return fmi2OK;
+    }
+    return FmiGuarded(c, "fmi2CompletedIntegratorStep", [&]() -> fmi2Status {
+        int flag = 1;
+        int r;
+        {
+            PrintingScope printing(c->system);
+            r = FMIfunceval(c, &flag);
+        }
+        if (r == FMI_EVAL_ENDED) {
+            *terminateSimulation = fmi2True;
+            return FmiEndedDiscard(c, "fmi2CompletedIntegratorStep");
+        }
+        if (r != 0) return FmiFail(c, "%sfmi2CompletedIntegratorStep failed");
+        FmiLog(c, fmi2OK, "debug", "%sfmi2CompletedIntegratorStep called at t= %25.18e", c->time);
+        return fmi2OK;
+    });
+}
+
+}  // extern "C"
