@@ -164,8 +164,9 @@ int RsmReader::ReadBlock(RsmFile& out) {
         zelfprintf(stderr, "\nread_error.\n");
         return 0;
     }
+    // Grown as numbers are read: a header that claims a huge block costs
+    // nothing until the file really holds the numbers.
     std::vector<double> block;
-    block.reserve(static_cast<size_t>(R) * static_cast<size_t>(W));
     std::string line;
     for (int32_t row = 0; row < R;) {
         if (!NextLine(line)) {

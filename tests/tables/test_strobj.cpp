@@ -100,6 +100,15 @@ TEST_F(StrObj, ExpressionObjects) {
     EXPECT_EQ(forest->entries[2].handleDisc, 1);
     EXPECT_EQ(Value(h2, {2}), 6.0);
 
+    // An expression takes at most 512 names.
+    ClearText();
+    std::vector<std::string> many;
+    for (int i = 0; i < 513; ++i) many.push_back("x" + std::to_string(i));
+    EXPECT_EQ(Make("x0+1", many), -1);
+    EXPECT_EQ(Err(), "\nError in strinit(u): the number of variables in the expression is limited to 512.\n");
+    many.pop_back();
+    EXPECT_GE(Make("x0+1", many), 0) << Err();
+
     // The va forms.
     double a = 70, b = 10, y = 0;
     int32_t hh = h, k = 1;
