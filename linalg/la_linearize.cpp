@@ -104,7 +104,6 @@ struct Storage {
     bool ok = false;
     Storage(bool wantMinus, int r, int n) {
         ok = CreateLAStorage(&plus, wantMinus ? &minus : nullptr, est, &result, 1, r, n) == 1;
-        if (!ok) zelfprintf(stderr, "%s", kNoStorage);
     }
     ~Storage() {
         if (ok) FreeLAStorage(plus, minus, est, result);
@@ -310,8 +309,9 @@ void Append(std::vector<unsigned char>& key, const T* data, size_t count) {
 }
 
 // The bytes of everything the matrices depend on: the system, the time, the
-// states, the inputs, the discrete states, the parameters, the variable array
-// and the selection.
+// states, the inputs, the discrete states, the parameters, the variable array,
+// the submodels' stores (where they keep the branches chosen at the last
+// event) and the selection.
 std::vector<unsigned char> PointKey(ZELSystem* sys, int n, double t, const double* y, const Selection& sel) {
     std::vector<unsigned char> key;
     Append(key, &sys, 1);
@@ -324,6 +324,8 @@ std::vector<unsigned char> PointKey(ZELSystem* sys, int n, double t, const doubl
     if (ZelModel* m = sys->model; m && m->def) {
         Append(key, m->realParams, size_t(std::max(m->def->nReal, 0)));
         Append(key, m->intParams, size_t(std::max(m->def->nInt, 0)));
+        Append(key, m->realStore, size_t(std::max(m->def->nRealStore, 0)));
+        Append(key, m->intStore, size_t(std::max(m->def->nIntStore, 0)));
     }
     const int counts[] = {sel.nfix, sel.nc, sel.no};
     Append(key, counts, 3);
