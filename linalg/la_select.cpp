@@ -311,16 +311,19 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
     }
     num_LA_times = count;
 
+    // The list grows with the times actually read, so that a count in the
+    // file cannot make the reader claim memory the file does not fill.
     std::vector<double> times;
-    try {
-        times.resize(size_t(count));
-    } catch (const std::bad_alloc&) {
-        CleanUp("Can't allocate storage for linear analysis times");
-        return;
-    }
     for (int k = 0; k < count; ++k) {
-        if (!in.NextLine(line) || !ParseReal(line, times[size_t(k)])) {
+        double v = 0.0;
+        if (!in.NextLine(line) || !ParseReal(line, v)) {
             CleanUp(unreadable);
+            return;
+        }
+        try {
+            times.push_back(v);
+        } catch (const std::bad_alloc&) {
+            CleanUp("Can't allocate storage for linear analysis times");
             return;
         }
     }
@@ -335,7 +338,9 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
     num_fixed = nf;
     num_implicit = ni;
     const char* const badFixed = "Error in specification of fixed states in linear analysis file";
-    if (nf < 0 || n < 0 || ni < 0 || nf > n + ni) {
+    // States and implicit variables are model variables: a count beyond the
+    // variable array is a faulty file, not a size to allocate.
+    if (nf < 0 || n < 0 || ni < 0 || (long long)n + ni > (long long)std::max(nv, n) || nf > n + ni) {
         CleanUp(badFixed);
         return;
     }
@@ -393,16 +398,8 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
             return;
         }
         if (c == 0) continue;
+        // Grown with the numbers actually read, like the times.
         std::vector<int> list;
-        try {
-            list.reserve(size_t(c));
-        } catch (const std::bad_alloc&) {
-            CleanUp(sec.noStorage);
-            return;
-        } catch (const std::length_error&) {
-            CleanUp(sec.noStorage);
-            return;
-        }
         for (int k = 0; k < c; ++k) {
             int v = 0;
             if (!in.NextInt(v)) {
@@ -413,7 +410,12 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
                 CleanUp(sec.badIndex);
                 return;
             }
-            list.push_back(v);
+            try {
+                list.push_back(v);
+            } catch (const std::bad_alloc&) {
+                CleanUp(sec.noStorage);
+                return;
+            }
         }
         *sec.list = std::move(list);
     }

@@ -182,6 +182,8 @@ TEST_F(RequestFile, FaultyFiles) {
         {"fixed states\n", "Can't read linear analysis file"},
         {"-1 fixed states 0\n0\n0\n", "Error in specification of fixed states in linear analysis file"},
         {"9 fixed states 0\n", "Error in specification of fixed states in linear analysis file"},
+        // More states and implicit variables than the model has variables.
+        {"0 fixed states 2000000000\n0\n0\n", "Error in specification of fixed states in linear analysis file"},
         {"1 fixed states 0\n8\n0\n0\n", "Error in specification of fixed states in linear analysis file"},
         {"2 fixed states 0\n3 3\n0\n0\n", "Error in specification of fixed states in linear analysis file"},
         {"2 fixed states 0\n3\n", "Can't read linear analysis file"},
@@ -205,6 +207,8 @@ TEST_F(RequestFile, FaultyFiles) {
     }
     EXPECT_EQ(read("x\n"), "");
     EXPECT_EQ(read("2\n1\n"), "Can't read linear analysis file\n");
+    // A huge count claims nothing that the file does not fill.
+    EXPECT_EQ(read("2000000000\n1\n2\n"), "Can't read linear analysis file\n");
     EXPECT_EQ(read("2\n1\nnot a time\n"), "Can't read linear analysis file\n");
     // A file that cannot be opened is read like an unreadable first line.
     MessageCapture capture;
