@@ -318,6 +318,23 @@ TEST_F(ZelsysTest, AnalyticPartialDerivatives) {
     EXPECT_EQ(n, 2);
     const int badOut[1] = {2};
     EXPECT_LT(setLADetailsFromIO(1, 1, in, badOut, &n), 0);
+
+    // Only the second output selected: C is one row, D one element; the
+    // entries past them stay untouched.
+    const int second[1] = {1};
+    ASSERT_EQ(setLADetailsFromIO(1, 1, in, second, &n), 0);
+    double C1[3] = {-7, -7, -7}, D1[2] = {-7, -7};
+    ASSERT_NE(getPartialDerivatives(A, B, C1, D1), 0);
+    EXPECT_EQ(C1[0], 1.0);   // d lim / d x0 inside the limits
+    EXPECT_EQ(C1[1], 0.0);
+    EXPECT_EQ(C1[2], -7.0);
+    EXPECT_EQ(D1[0], 0.0);
+    EXPECT_EQ(D1[1], -7.0);
+    // No input selected: B and D are not written.
+    ASSERT_EQ(setLADetailsFromIO(0, 1, nullptr, second, &n), 0);
+    double B0[2] = {-7, -7};
+    ASSERT_NE(getPartialDerivatives(A, B0, C1, nullptr), 0);
+    EXPECT_EQ(B0[0], -7.0);
 }
 
 }  // namespace

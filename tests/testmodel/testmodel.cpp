@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "linalg/la_select.h"
 #include "params/globalparams.h"
 #include "runtime/atend.h"
 #include "runtime/discontinuity.h"
@@ -15,6 +17,7 @@
 #include "runtime/model.h"
 #include "runtime/runflags.h"
 #include "runtime/runstats.h"
+#include "runtime/simoptions.h"
 #include "runtime/statelock.h"
 #include "tables/table_store.h"
 
@@ -24,8 +27,14 @@ enum { SUB_TANK = 0, SUB_LIM = 1, SUB_SRC = 2 };
 // Integer store: 0 the limiter's branch, 1 the step's branch.
 enum { IS_LIM = 0, IS_STEP = 1 };
 
-int g_laInputs = -1;
-int g_laOutputs = -1;
+// The linear-analysis selection of the last setLADetailsFromIO: indices of
+// the chosen inputs and outputs (all of them until a selection is made).
+std::vector<int> g_laInputs = {0};
+std::vector<int> g_laOutputs = {0, 1};
+bool g_laSelected = false;
+// Variable numbers of the inputs and the outputs.
+const int kInputVars[] = {TM_V_U};
+const int kOutputVars[] = {TM_V_LEVEL, TM_V_LIM};
 }  // namespace
 
 extern "C" {
@@ -112,8 +121,8 @@ const char* const* TestModelParamTexts = TestModelParamValues;
 char* TestModelSimLine(int k) { return k == 0 ? g_simLine0 : g_simLine1; }
 
 int TestModelLASelection(int* nIn, int* nOut) {
-    if (nIn) *nIn = g_laInputs;
-    if (nOut) *nOut = g_laOutputs;
+    if (nIn) *nIn = g_laSelected ? static_cast<int>(g_laInputs.size()) : -1;
+    if (nOut) *nOut = g_laSelected ? static_cast<int>(g_laOutputs.size()) : -1;
     return 0;
 }
 
@@ -292,18 +301,29 @@ int setLADetailsFromIO(int nIn, int nOut, const int* inputs, const int* outputs,
         if (!inputs || inputs[k] < 0 || inputs[k] >= GmodelDef.nInputs) return -1;
     for (int k = 0; k < nOut; ++k)
         if (!outputs || outputs[k] < 0 || outputs[k] >= GmodelDef.nOutputs) return -1;
-    g_laInputs = nIn;
-    g_laOutputs = nOut;
+    ZELSystem* sys = GetGlobalSystem();
+    const double t = sys ? sys->time : 0.0;
+    const double tol = sys && sys->simOptions ? sys->simOptions->tolerance : 1e-7;
+    if (SetLADetailsFromIO(GmodelDef.nStates, 0, GmodelDef.nInputs, GmodelDef.nOutputs, nIn, nOut, inputs, outputs,
+                           kInputVars, kOutputVars, t, tol, tol, 0.0) != 0)
+        return -1;
+    g_laInputs.assign(inputs, inputs + nIn);
+    g_laOutputs.assign(outputs, outputs + nOut);
+    g_laSelected = true;
     if (nStates) *nStates = GmodelDef.nStates;
     return 0;
 }
 
-// Analytic Jacobians at the current system's time and states, by columns:
+// Analytic Jacobians at the current system's time and states, by columns,
+// over the selected inputs and outputs.  With all of them:
 // A = [-k 0; n*s 0], B = [1; 0], C = [1 0; s 0], D = [0; 0], with s = 1
 // inside the limits and 0 where the limiter holds a bound.
 int getPartialDerivatives(double* A, double* B, double* C, double* D) {
     ZELSystem* sys = GetGlobalSystem();
-    if (!sys || !sys->model || sys->time == -1e30 || !A || !B || !C || !D) return 0;
+    if (!sys || !sys->model || sys->time == -1e30 || !A) return 0;
+    const int ni = static_cast<int>(g_laInputs.size());
+    const int no = static_cast<int>(g_laOutputs.size());
+    if ((ni > 0 && !B) || (no > 0 && !C) || (ni > 0 && no > 0 && !D)) return 0;
     const ZelModel* m = sys->model;
     const double x0 = sys->states[0];
     const double s = (x0 > m->realParams[1] && x0 < m->realParams[2]) ? 1.0 : 0.0;
@@ -313,14 +333,17 @@ int getPartialDerivatives(double* A, double* B, double* C, double* D) {
     A[1] = n * s;  // d x1' / d x0
     A[2] = 0.0;    // d x0' / d x1
     A[3] = 0.0;
-    B[0] = 1.0;
-    B[1] = 0.0;
-    C[0] = 1.0;    // d level / d x0
-    C[1] = s;      // d lim / d x0
-    C[2] = 0.0;
-    C[3] = 0.0;
-    D[0] = 0.0;
-    D[1] = 0.0;
+    // The only input enters dx0/dt with factor 1.
+    for (int j = 0; j < ni; ++j) {
+        B[2 * j] = 1.0;
+        B[2 * j + 1] = 0.0;
+    }
+    // Output rows: level = x0, lim = x0 inside the limits.
+    for (int r = 0; r < no; ++r) {
+        C[r] = g_laOutputs[static_cast<size_t>(r)] == 0 ? 1.0 : s;   // d out / d x0
+        C[no + r] = 0.0;                                             // d out / d x1
+        for (int j = 0; j < ni; ++j) D[j * no + r] = 0.0;
+    }
     return 1;
 }
 
