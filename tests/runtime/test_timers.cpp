@@ -78,6 +78,47 @@ TEST_F(Timers, GeneratorStepIsTheClassicSequence) {
     EXPECT_EQ(myrand(&state), 17515);
 }
 
+TEST_F(Timers, DrawsFollowTheShuffleTableBitForBit) {
+    // Reference computed here from the textbook generator: the table holds the
+    // first 100 numbers of the seed, each draw picks slot trunc(r * 100 / 32767)
+    // with the next number r (retried above 99), returns the slot's number
+    // scaled to [lo, hi] and refills the slot with the number after.
+    uint64_t st = 5;
+    auto next = [&st] {
+        st = (st * 1103515245u + 12345u) & 0xffffffffu;
+        return static_cast<int32_t>((st >> 16) & 0x7fff);
+    };
+    double table[100];
+    for (double& v : table) v = next();
+    auto uniform = [&](double lo, double hi) {
+        int32_t j;
+        do j = next() * 100 / 32767; while (j > 99);
+        const double d = table[j];
+        table[j] = next();
+        return lo + d * (hi - lo) / 32767;
+    };
+    const int32_t u = create(-5, 1, -2.0, 6.0);
+    for (double x : draws(u, 300)) ASSERT_EQ(x, uniform(-2.0, 6.0));
+
+    // Gaussian pairs by the polar method, the second deviate of a pair kept
+    // for the next draw.
+    st = 9;
+    for (double& v : table) v = next();
+    const int32_t g = create(9, 2, 1.0, 0.25);
+    const std::vector<double> got = draws(g, 40);
+    for (size_t i = 0; i < got.size(); i += 2) {
+        double a, b, s;
+        do {
+            a = 2 * uniform(0, 1) - 1;
+            b = 2 * uniform(0, 1) - 1;
+            s = a * a + b * b;
+        } while (s >= 1);
+        const double f = std::sqrt(-2 * std::log(s) / s);
+        EXPECT_EQ(got[i], 1.0 + 0.5 * (b * f)) << i;
+        EXPECT_EQ(got[i + 1], 1.0 + 0.5 * (a * f)) << i;
+    }
+}
+
 TEST_F(Timers, UniformGenerators) {
     const int32_t a = create(7, 1, -1, 1), b = create(-7, 1, -1, 1), flat = create(3, 1, 2.5, 2.5);
     EXPECT_EQ(a, 0);
