@@ -1,6 +1,8 @@
 // The component's lifecycle: instantiation and release, the experiment set-up,
 // initialisation, termination, and the functions the unit does not support.
 #include <cfloat>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,10 +20,6 @@
 namespace {
 
 InternalComponent* AsComponent(fmi2Component c) { return static_cast<InternalComponent*>(c); }
-
-// Runs the body of an exported function so that no exception leaves it: a
-// fatal stop or an allocation failure outside a recovery point is logged and
-// ends in the error state.
 
 // Model-control result of setting the internal-resource parameters of the
 // generated list (pairs of kind and parameter index); 0, or the status of the
@@ -62,6 +60,15 @@ fmi2Status SetInternalResources(InternalComponent* c) {
         }
     }
     return fmi2OK;
+}
+
+// Prints through the runtime printer to the bound component.
+int PrintToLogTarget(FILE* stream, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = fmifprintf(stream, format, args);
+    va_end(args);
+    return n;
 }
 
 }  // namespace
@@ -164,7 +171,10 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
                 c->resourceDir = dir;
         }
 
-        FmiBindLogTarget(c);
+        // The first component binds; with another one bound already this is
+        // an ordinary print of an empty text to the error stream, which that
+        // component's logger receives as an empty warning.
+        if (!FmiBindLogTarget(c)) PrintToLogTarget(stderr, "");
         ZelsysSetLogger(&fmifprintf);
 
         if (ZelsysInstantiate(&c->system) != 0) {
