@@ -193,6 +193,31 @@ TEST_F(Fmi2Events, ImporterStopsOnAStatusOtherThanOkOrWarning) {
     EXPECT_NE(zelimport::RunSimulation(missing).exitCode, 0);
 }
 
+TEST_F(Fmi2Events, ImporterCommandLine) {
+    const std::string out = resources + "/out dir";
+    // Positional unit and output directory: the CSV is named after the unit.
+    ProgramRun run = RunProgram({ZEL_IMPORTER, ZEL_TESTMODEL_UNIT, out, "--end", "1.5", "--step", "0.05", "--get",
+                                 "0:8", "--check-derivatives"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_TRUE(Has(run.out, "1 state event(s)")) << run.out;
+    std::ifstream csv(out + "/TestModel.csv");
+    std::string header;
+    std::getline(csv, header);
+    EXPECT_EQ(header, "time,out0,out1,vr8");
+
+    // A start value that makes the model fail: non-zero exit with the unit's
+    // last messages.
+    run = RunProgram({ZEL_IMPORTER, ZEL_TESTMODEL_UNIT, out, "--set", "i3:0=1", "--set", "3:6=0.2"});
+    EXPECT_EQ(run.code, 1) << run.out;
+    EXPECT_TRUE(Has(run.out, "last messages of the unit")) << run.out;
+    EXPECT_TRUE(Has(run.out, "Error in TESTTANK instance 1")) << run.out;
+
+    // Bad arguments.
+    EXPECT_EQ(RunProgram({ZEL_IMPORTER, ZEL_TESTMODEL_UNIT, out, "--step"}).code, 2);
+    EXPECT_EQ(RunProgram({ZEL_IMPORTER, ZEL_TESTMODEL_UNIT, out, "--set", "9:0=1"}).code, 2);
+    EXPECT_EQ(RunProgram({ZEL_IMPORTER}).code, 2);
+}
+
 TEST(Fmi2Importer, ValueReferenceNotation) {
     struct Case {
         const char* text;

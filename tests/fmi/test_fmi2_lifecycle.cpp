@@ -1,10 +1,5 @@
 // The unit's exports, instantiation, the FMI state machine and the
 // unsupported functions, all through the dynamically loaded unit.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cfloat>
 #include <functional>
 #include <set>
@@ -13,39 +8,11 @@
 #include "fmi/fmi2_component.h"
 #include "fmi2_fixture.h"
 
-extern char** environ;
-
 namespace fmitest {
 namespace {
 
-// Output of a program run without a shell.
-std::string RunProgram(const std::vector<std::string>& args) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string out;
-    if (rc == 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<size_t>(n));
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }
-    close(fds[0]);
-    return out;
-}
-
 TEST(Fmi2Exports, TheUnitExportsExactlyTheModelExchangeFunctions) {
-    const std::string listing = RunProgram({"nm", "-D", "--defined-only", ZEL_TESTMODEL_UNIT});
+    const std::string listing = RunProgram({"nm", "-D", "--defined-only", ZEL_TESTMODEL_UNIT}).out;
     ASSERT_FALSE(listing.empty());
     std::set<std::string> names;
     std::istringstream lines(listing);

@@ -1,0 +1,101 @@
+// Directional derivatives: the requested columns of the linearised model
+// combined with the seed values, the checks of the references, and the
+// importer's comparison with central differences.
+#include "fmi2_fixture.h"
+
+namespace fmitest {
+namespace {
+
+using Fmi2DirDer = Fmi2Test;
+
+// The test model's partial derivatives (hand-derived from its equations
+// x0' = -k x0 + u + step + offset, x1' = n lim, outputs x0 and lim):
+// A = [-k 0; n s 0], B = [1; 0], C = [1 0; s 0], D = 0, with s = 1 while x0
+// lies inside the limits [-1, 1].
+TEST_F(Fmi2DirDer, ColumnsCombinedWithTheSeeds) {
+    Instance& i = Running();
+    SetStates(i, 0.5, 0.0);
+    struct Case {
+        std::vector<fmi2ValueReference> unknowns;
+        std::vector<fmi2ValueReference> knowns;
+        std::vector<double> seeds;
+        std::vector<double> expected;
+    };
+    const Case cases[] = {
+        {{kDer0}, {kState0}, {1.0}, {-0.5}},                // A[0][0]
+        {{VrOf(7, 1)}, {kState0}, {1.0}, {1.0}},            // A[1][0] = n s
+        {{kLim}, {kInput0}, {2.0}, {0.0}},                  // 2 D[1][0]
+        {{kDer0}, {kInput0}, {2.0}, {2.0}},                 // 2 B[0][0]
+        {{kDer0, VrOf(7, 1), kLim, kLevel},
+         {kState0, kInput0, VrOf(6, 1)},
+         {1.0, 3.0, 5.0},
+         {-0.5 + 3.0, 1.0, 1.0, 1.0}},
+        {{}, {kState0}, {1.0}, {}},                          // no unknowns: still OK
+    };
+    for (const Case& c : cases) {
+        std::vector<double> out(c.unknowns.size(), NAN);
+        ASSERT_EQ(lib.GetDirectionalDerivative(i.c, c.unknowns.data(), c.unknowns.size(), c.knowns.data(),
+                                               c.knowns.size(), c.seeds.data(), out.data()),
+                  fmi2OK)
+            << i.All();
+        for (size_t k = 0; k < out.size(); ++k) EXPECT_DOUBLE_EQ(out[k], c.expected[k]) << "unknown " << k;
+    }
+    // Outside the limits the limiter's output no longer follows x0.
+    SetStates(i, 2.0, 0.0);
+    double v = NAN;
+    const double seed = 1.0;
+    ASSERT_EQ(lib.GetDirectionalDerivative(i.c, &kLim, 1, &kState0, 1, &seed, &v), fmi2OK);
+    EXPECT_EQ(v, 0.0);
+    // Values read afterwards are those of the component's own point.
+    EXPECT_DOUBLE_EQ(Derivatives(i)[0], -0.75);
+    EXPECT_DOUBLE_EQ(Real(i, kLevel), 2.0);
+}
+
+TEST_F(Fmi2DirDer, RefusedReferences) {
+    const std::string id = std::string(kId) + "fmi2GetDirectionalDerivative called with a wrong value reference ";
+    struct Case {
+        fmi2ValueReference unknown;
+        fmi2ValueReference known;
+        std::string message;
+    };
+    const Case cases[] = {
+        {kState0, kState0, id + "(805306368)"},                           // a state is no unknown
+        {kDer0, kDer0, id + "(939524096)"},                               // a derivative is no known
+        {VrOf(0, 1), kState0, id + "(1)"},
+        {VrOf(2, kNy), kState0, id + "(268435458) for output 2"},
+        {VrOf(7, kNx), kState0, id + "(939524098) for state variable derivative 2"},
+        {kDer0, VrOf(1, kNu), id + "(134217729) for input 1"},
+        {kDer0, VrOf(6, kNx), id + "(805306370) for state variable 2"},
+        {kDer0, kParK, id + "(402653187)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Instance& i = InState(2);
+        const double seed = 1.0;
+        double out = 0.0;
+        EXPECT_EQ(lib.GetDirectionalDerivative(i.c, &c.unknown, 1, &c.known, 1, &seed, &out), fmi2Error);
+        EXPECT_EQ(i.Count(c.message, "error", fmi2Error), 1) << i.All();
+        EXPECT_EQ(StateName(i), "error");
+    }
+}
+
+TEST_F(Fmi2DirDer, AgreesWithCentralDifferences) {
+    Instance& i = Running();
+    SetStates(i, 0.25, 1.0);
+    EXPECT_EQ(SetReal(i, kInput0, 0.75), fmi2OK);
+    // The limiter takes its inner branch at the event iteration.
+    fmi2EventInfo info{};
+    EXPECT_EQ(lib.NewDiscreteStates(i.c, &info), fmi2OK);
+    const double err = zelimport::CheckDirectionalDerivatives(lib, i.c, 0.0, kNx, kNu, kNy);
+    EXPECT_GE(err, 0.0);
+    EXPECT_LT(err, 1e-6);
+    // The check leaves the component at its point.
+    double x[2];
+    ASSERT_EQ(lib.GetContinuousStates(i.c, x, 2), fmi2OK);
+    EXPECT_EQ(x[0], 0.25);
+    EXPECT_EQ(x[1], 1.0);
+    EXPECT_EQ(Real(i, kInput0), 0.75);
+}
+
+}  // namespace
+}  // namespace fmitest
