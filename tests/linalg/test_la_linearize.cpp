@@ -212,6 +212,29 @@ TEST_F(FourState, AFixedControlIsHeldAtPlusAndMinusTheStep) {
     EXPECT_EQ(fives, 2 * 10);
 }
 
+// A fatal stop in an evaluation leaves through the caller's recovery point
+// with nothing left switched on and the point restored.
+TEST_F(FourState, AFatalStopInAnEvaluationLeavesNothingSwitchedOn) {
+    const std::vector<double> states(model.sys->states, model.sys->states + 4);
+    model.body = [](LAModel& m, const double* x, double* f, int* flag) {
+        if (m.evals == 45) throw ZelFatalStop{3};   // inside the first control column
+        FourStateBody(m, x, f, flag);
+    };
+    SparseMatrix *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr;
+    EXPECT_THROW(LDoLinearAnalysisOnDemand(model.sys, 4, 0.0, model.sys->states, &A, &B, &C, &D), ZelFatalStop);
+    EXPECT_TRUE(!A && !B && !C && !D);
+    EXPECT_EQ(islinearization_(), 0);
+    EXPECT_EQ(PerturbationCall(), 0);
+    EXPECT_EQ(PINDEX, -1);
+    EXPECT_EQ(PERTURB_SIGN, 1.0);
+    EXPECT_EQ(std::memcmp(states.data(), model.sys->states, sizeof(double) * 4), 0);
+    // The next linearisation is a full and correct one.
+    model.body = &FourStateBody;
+    LAModel::Dense got;
+    ASSERT_TRUE(model.linearize(got));
+    expectMatrix(got.b, FourStateJacobians().b, 1e-8, "B");
+}
+
 TEST_F(FourState, WorkStorageThatCannotBeAllocatedFailsWithTwoMessages) {
     LAFailAllocationsAfter(0);
     SparseMatrix *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr;
