@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "fmi/fmi2_component.h"
 #include "fmi/zelsys.h"
@@ -148,7 +149,14 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
         c->tStop = DBL_MAX;
         c->dirty = 0;
         c->state = FMI_STATE_INSTANTIATED;
-        c->instanceName = instanceName;
+        try {
+            c->instanceName = instanceName;
+        } catch (const std::bad_alloc&) {
+            FmiLog(c, fmi2Fatal, "error",
+                   "%sfmi2Instantiate: cannot allocate %d bytes for the component internal data structure",
+                   static_cast<int>(std::strlen(instanceName) + 1));
+            return fail();
+        }
 
         if (!std::getenv("ZEL"))
             FmiLog(c, fmi2Warning, "warning",
@@ -191,8 +199,15 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
             FmiLog(c, fmi2Fatal, "error", "%sfmi2Instantiate: implicit model be executed in Model Exchange context");
             return fail();
         }
-        c->inputs.assign(static_cast<size_t>(c->ninput > 0 ? c->ninput : 0), 0.0);
-        c->outputs.assign(static_cast<size_t>(c->noutput > 0 ? c->noutput : 0), 0.0);
+        for (auto [array, count] : {std::pair{&c->inputs, c->ninput}, std::pair{&c->outputs, c->noutput}}) {
+            try {
+                array->assign(static_cast<size_t>(count > 0 ? count : 0), 0.0);
+            } catch (const std::bad_alloc&) {
+                FmiLog(c, fmi2Error, "error", "%sfmi2Instantiate: cannot allocate %d bytes",
+                       static_cast<int>(sizeof(double)) * count);
+                return fail();
+            }
+        }
         if (ZelsysSetUp(c->system, 1) != 0) {
             FmiLog(c, fmi2Error, "error", "%sfmi2Instantiate: the model cannot be setup");
             return fail();

@@ -218,6 +218,15 @@ TEST_F(Fmi2Events, ImporterCommandLine) {
     EXPECT_EQ(RunProgram({ZEL_IMPORTER}).code, 2);
 }
 
+TEST(Fmi2Importer, LoaderRefusesWhatIsNoModelExchangeUnit) {
+    zelimport::Fmi2Library notUnit;
+    EXPECT_FALSE(notUnit.Load("libm.so.6"));
+    EXPECT_EQ(notUnit.error(), "the unit does not export fmi2GetTypesPlatform");
+    zelimport::Fmi2Library missing;
+    EXPECT_FALSE(missing.Load("/nonexistent/unit.so"));
+    EXPECT_TRUE(Has(missing.error(), "cannot load /nonexistent/unit.so")) << missing.error();
+}
+
 TEST(Fmi2Importer, ValueReferenceNotation) {
     struct Case {
         const char* text;
