@@ -113,12 +113,15 @@ int headerKeyLine(TableHeader* h, std::string_view line, bool units) {
         setListEntry(h, units, n - 1, value);
         return 1;
     }
+    // The list was sized by the format in force at its first line; a later
+    // format line may allow more axes, so it grows to the entry it sets.
     if (units) {
         if (n > d) {
             zelfprintf(stderr, "\nTrying to set axis %d unit on table having only %d axes.\n", n, d);
             return 0;
         }
         if (n < 0) return 1;
+        growList(list, count, n + 1);
         setListEntry(h, true, n, value);
     } else {
         if (n > d + 1) {
@@ -126,6 +129,7 @@ int headerKeyLine(TableHeader* h, std::string_view line, bool units) {
             return 0;
         }
         if (n < 1) return 1;
+        growList(list, count, n);
         setListEntry(h, false, n - 1, value);
     }
     return 1;

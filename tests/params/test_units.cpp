@@ -4,6 +4,7 @@
 // conversion by the table readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -69,7 +70,6 @@ protected:
         for (auto& l : lines) p.push_back(l.c_str());
         rtable_multi_line_add("$ZEL/ZEL.units", p.data(), static_cast<int>(p.size()));
         InitUnitsManager("$ZEL");
-        Text().clear();
     }
     void TearDown() override {
         SetGlobalSystem(sys);
@@ -103,12 +103,26 @@ TEST(UnitsFile, HasTheDocumentedShape) {
     int headers = 0;
     for (auto& l : lines) headers += !l.empty() && l[0] == '#';
     EXPECT_EQ(headers, 81);
+    // Lines quoted as they stand in the file.
+    for (const char* given :
+         {"#dimensionless [0,0,0,0,0,0,0]", "null", "#density [-3,0,1,0,0,0,0]", "kg/m**3",
+          "#temperature (absolute) [0,0,0,1,0,0,0]", "#fluid bulk modulus (see hyd/pneu pressure)", "#cf index",
+          "cfnull", "mA -> A *1.0e-3", "degC -> K *1+273.15", "degF -> degC *5.0/9.0-160.0/9.0",
+          "K -> degC *1.0-273.15", "Pa -> PaA *1+1.013e5 => barA", "PaA -> Pa *1-1.013e5", "<barA> -> PaA *1.0e5",
+          "Hz -> rad/s *2.0*M_PI", "percent -> fraction *1.0e-2"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), given), lines.end()) << given;
+    // The bulk-modulus header is directly followed by the next header.
+    auto bulk = std::find(lines.begin(), lines.end(), "#fluid bulk modulus (see hyd/pneu pressure)");
+    ASSERT_NE(bulk, lines.end());
+    EXPECT_EQ((bulk + 1)->rfind("#fluid kinematic viscosity", 0), 0u);
 }
 
 TEST_F(ModelUnits, EveryDomainIsLoadedWithItsUnits) {
     UnitsManager* m = GetUnitsManager();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(Text(), "");  // every line of the file is accepted
+    // No file on disk: the compiled-in copy serves silently, and every line
+    // of it is accepted.
+    EXPECT_EQ(Text(), "");
     int domains = 0, units = 0;
     for (UnitDomain* d = m->domains; d; d = d->next, ++domains)
         for (DomainUnit* u = d->units; u; u = u->next) ++units;
@@ -434,4 +448,59 @@ TEST_F(ModelUnits, TableReadersConvertIntoTheExpectedUnits) {
         std::free(v);
         std::filesystem::remove(list);
     }
+}
+
+TEST_F(Units, RemainingRefusalsAndFieldLengths) {
+    const std::string longName(64, 'n'), longest(63, 'o');
+    std::filesystem::create_directories(dir / "zel");
+    std::ofstream(dir / "zel" / "ZEL.units") << "#q [0,0,0,0,0,0,0]\n"
+                                                  "p\n"
+                                                  "z -> p *0\n"  // a zero factor
+                                               << longName << " -> p *2\n"  // longer than a unit name can be
+                                               << longest << " -> p *3\n"
+                                               << "c -> p *" << std::string(128, '1') << "\n";  // conversion too long
+    setenv("ZEL", (dir / "zel").c_str(), 1);
+    InitUnitsManager("$ZEL");
+    EXPECT_EQ(Text(), "Warning in ExtractUnitsFields.\nError in units file line is: '" + longName +
+                          " -> p *2'Warning in ExtractUnitsFields.\nError in units file line is: 'c -> p *" +
+                          std::string(128, '1') + "'");
+    UnitsManager* m = GetUnitsManager();
+    ASSERT_NE(GetUnit(m, longest.c_str()), nullptr);
+    EXPECT_EQ(GetUnit(m, longName.c_str()), nullptr);
+    EXPECT_EQ(GetUnit(m, "c"), nullptr);
+
+    struct Case {
+        const char* u1;
+        std::string u2;
+        std::string message;
+    } cases[] = {
+        {"p", "z", "\nNull scale factor to convert unit 'z' to SI units.\n"},
+        {"p", "p/", "\nUnable to parse expression 'p/'\nUnable to convert from unit 'p' to unit 'p/'\n"},
+        {"p", "k" + longest,  // a name token longer than any unit is not split
+         "\nUnable to find conversion factor for token 'k" + longest + "'\nUnable to convert from unit 'p' to unit 'k" +
+             longest + "'\n"},
+    };
+    // (The expression language reports its own parse error first.)
+    auto endsWith = [](const std::string& s, const std::string& tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    for (const Case& c : cases) {
+        Text().clear();
+        double f = 7, o = 7;
+        EXPECT_EQ(GetConvFactFromU1toU2(c.u1, c.u2.c_str(), &f, &o), 0) << c.u2;
+        EXPECT_TRUE(endsWith(Text(), c.message)) << Text();
+    }
+    double f, o, v[] = {1};
+    Text().clear();
+    EXPECT_EQ(ExtractConvFact("*2", nullptr, &o), -1);
+    EXPECT_EQ(Text(), "Cannot extract conversion factor and offset, bad arguments.");
+    // The exponent's '-' and the additive '-' both cut the text: "1.0e" is no number.
+    Text().clear();
+    EXPECT_EQ(ExtractConvFact("*1.0e-3-5", &f, &o), -1);
+    EXPECT_TRUE(endsWith(Text(), "\nUnable to evaluate expression '1.0e'")) << Text();
+    // Without a description the table reader's failure names no values.
+    Text().clear();
+    EXPECT_EQ(ConvertTableUnits("z", "p/", v, 1, nullptr, 1), -1);
+    EXPECT_EQ(Text().substr(Text().rfind("\nUnable to convert values")), "\nUnable to convert values from 'z' to 'p/'\n");
+    EXPECT_EQ(v[0], 1);
 }

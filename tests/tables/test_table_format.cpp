@@ -64,6 +64,9 @@ TEST_F(TableFormat, UnitAndTokenLinesNeedAFormatAndRespectTheAxes) {
         {"# Table format: 2D\n# axis4_token = t\n", 0,
          "\nTrying to set axis 4 token on table having only 2 axes.\n"},
         {"# Table encrypted by someone\n", 0, ""},
+        // Axis numbers that name no entry are ignored, never written before the list.
+        {"# Table format: 2D\n# axis-1_unit = m\n# axis0_token = t\n", 1, ""},
+        {"# Table format: XY\n# axis999999999_unit = m\n# axis0_unit = s\n", 1, ""},
     };
     for (const Case& c : cases) {
         ClearText();
@@ -72,6 +75,30 @@ TEST_F(TableFormat, UnitAndTokenLinesNeedAFormatAndRespectTheAxes) {
         EXPECT_EQ(Err(), c.message) << c.text;
         FreeTableHeader(h);
     }
+}
+
+TEST_F(TableFormat, LaterFormatLineWidensTheUnitAndTokenLists) {
+    // The lists are sized by the first format; a later one with more axes
+    // (or an XY list of one column) must not be written past their end.
+    TableHeader* h = NewTableHeader();
+    ASSERT_EQ(Header("# Table format: 1D\n# table_unit = V\n# axis1_token = x\n"
+                     "# Table format: 8D\n# axis8_unit = m\n# axis9_token = t\n1\n",
+                     h),
+              1);
+    ASSERT_GE(h->nUnits, 9);
+    EXPECT_STREQ(h->units[0], "V");
+    EXPECT_STREQ(h->units[8], "m");
+    ASSERT_GE(h->nTokens, 9);
+    EXPECT_STREQ(h->tokens[0], "x");
+    EXPECT_STREQ(h->tokens[8], "t");
+    FreeTableHeader(h);
+
+    h = NewTableHeader();
+    ASSERT_EQ(Header("# Table format: XY\n# axis1_unit = s\n# Table format: 3D\n# axis3_unit = K\n1\n", h), 1);
+    ASSERT_GE(h->nUnits, 4);
+    EXPECT_STREQ(h->units[0], "s");
+    EXPECT_STREQ(h->units[3], "K");
+    FreeTableHeader(h);
 }
 
 TEST_F(TableFormat, HeaderFieldsAreCollected) {

@@ -1,5 +1,6 @@
 // Table-file readers: every format into the right arrays, counts and cache
 // entries; the lookup order cache / file / compiled-in copy; the refusals.
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 
@@ -405,4 +406,196 @@ TEST_F(TableReaders, ListsAndLines) {
     EXPECT_EQ(Err(), "");
     EXPECT_EQ(rtableml_("/no/such/lines", &n, &skip), nullptr);
     EXPECT_EQ(Err(), "\nImpossible to open file '/no/such/lines'.\n");
+}
+
+namespace {
+
+// Everything a reader hands back, written out as text ("fail" on failure),
+// so that the readers of all kinds can share one table of cases.
+std::string Join(const char* tag, const double* p, int n) {
+    std::string s = tag;
+    for (int i = 0; i < n; ++i) s += " " + std::to_string(p[i]);
+    return s + ";";
+}
+std::string JoinI(const char* tag, const int* p, int n) {
+    std::string s = tag;
+    for (int i = 0; i < n; ++i) s += " " + std::to_string(p[i]);
+    return s + ";";
+}
+
+std::string Read0D(const std::string& name) {
+    int n;
+    double* v;
+    rtable0d_(name.c_str(), &n, &v);
+    if (n < 0) return "fail";
+    std::string s = Join("v", v, n);
+    std::free(v);
+    return s;
+}
+std::string Read1D(const std::string& name) {
+    int n;
+    double *x, *y;
+    rtable1d_(name.c_str(), &n, &x, &y);
+    if (n < 0) return "fail";
+    std::string s = Join("x", x, n) + Join("y", y, n);
+    std::free(x);
+    std::free(y);
+    return s;
+}
+std::string Read2D(const std::string& name) {
+    int nx, ny;
+    double *x, *y, *v;
+    if (rtable2d_(name.c_str(), &nx, &ny, &x, &y, &v) != 0) return "fail";
+    std::string s = Join("x", x, nx) + Join("y", y, ny) + Join("v", v, nx * ny);
+    for (double* q : {x, y, v}) std::free(q);
+    return s;
+}
+std::string ReadT1D(const std::string& name) {
+    int* p;
+    double *x, *c, *v;
+    int m = rtablemd_(name.c_str(), &p, &x, &c, &v, nullptr);
+    if (m < 0) return "fail";
+    int total = 0;
+    for (int i = 0; i < m; ++i) total += p[i];
+    std::string s = JoinI("p", p, m) + Join("x", x, total) + Join("c", c, m) + Join("v", v, total);
+    for (void* q : {(void*)p, (void*)x, (void*)c, (void*)v}) std::free(q);
+    return s;
+}
+std::string ReadT3D(const std::string& name) {
+    int parts, *pps, *spp;
+    double *x, *y, *z, *v;
+    int s = rtablem3d_(name.c_str(), &parts, &pps, &spp, &x, &y, &z, &v, nullptr);
+    if (s < 0) return "fail";
+    int total = 0;
+    for (int i = 0; i < s; ++i) total += pps[i];
+    std::string out = JoinI("pps", pps, s) + JoinI("spp", spp, parts) + Join("x", x, total) + Join("y", y, s) +
+                      Join("z", z, parts) + Join("v", v, total);
+    for (void* q : {(void*)pps, (void*)spp, (void*)x, (void*)y, (void*)z, (void*)v}) std::free(q);
+    return out;
+}
+std::string ReadXY(const std::string& name) {
+    int r, c;
+    double* v;
+    if (!rtablexy_(name.c_str(), &r, &c, &v, nullptr, nullptr)) return "fail";
+    std::string s = JoinI("rc", &r, 1) + JoinI("", &c, 1) + Join("v", v, r * c);
+    std::free(v);
+    return s;
+}
+std::string ReadML(const std::string& name) {
+    int n, skip = 0;
+    char** l = rtableml_(name.c_str(), &n, &skip);
+    if (!l) return "fail";
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += std::string(l[i]) + "|";
+        std::free(l[i]);
+    }
+    std::free(l);
+    return s;
+}
+
+// One small table of every kind, with a compiled-in copy that differs from it.
+struct Kind {
+    const char* label;
+    const char* text;  // data section (after the format line)
+    const char* format;
+    std::string (*read)(const std::string&);
+    void (*compiledIn)(const char* name);
+};
+const Kind kKinds[] = {
+    {"0D", "1\n2\n", "0D", Read0D, [](const char* n) {
+         double v[] = {9};
+         rtable0d_add(n, 1, v);
+     }},
+    {"1D", "0 1\n1 2\n", "1D", Read1D, [](const char* n) {
+         double x[] = {0}, y[] = {9};
+         rtable1d_add(n, 1, x, y);
+     }},
+    {"2D", "2 1\n0 1\n5\n3 4\n", "2D", Read2D, [](const char* n) {
+         double x[] = {0}, y[] = {0}, v[] = {9};
+         rtable2d_add(n, 1, 1, x, y, v);
+     }},
+    {"T1D", "10 2\n0 1\n1 2\n20 1\n0 3\n", "T1D", ReadT1D, [](const char* n) {
+         int p[] = {1};
+         double x[] = {0}, c[] = {0}, v[] = {9};
+         rtablemd_add(n, 1, p, x, c, v, nullptr);
+     }},
+    {"T3D", "100 1\n1 2\n0 1\n1 2\n", "T3D", ReadT3D, [](const char* n) {
+         int pps[] = {1}, spp[] = {1};
+         double x[] = {0}, y[] = {0}, z[] = {0}, v[] = {9};
+         rtablem3d_add(n, 1, 1, pps, spp, x, y, z, v, nullptr);
+     }},
+    {"XY", "1 2\n3 4\n", "XY", ReadXY, [](const char* n) {
+         double v[] = {9};
+         rtablexy_add(n, 1, 1, v, nullptr);
+     }},
+    {"ML", "line one\nline two\n", "MULTILINES", ReadML, [](const char* n) {
+         const char* l[] = {"nine"};
+         rtable_multi_line_add(n, l, 1);
+     }},
+};
+
+}  // namespace
+
+TEST_F(TableReaders, EveryKindFollowsTheLookupOrder) {
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(k.label);
+        const std::string text = std::string("# Table format: ") + k.format + "\n" + k.text;
+        // A file on disk takes precedence over the compiled-in copy, and is cached.
+        std::string name = Write(std::string("k") + k.label, text);
+        k.compiledIn(name.c_str());
+        ClearText();
+        std::string first = k.read(name);
+        EXPECT_NE(first, "fail") << Err();
+        EXPECT_EQ(first.find("9.0"), std::string::npos) << first;  // not the compiled-in copy
+        EXPECT_EQ(first.find("nine"), std::string::npos);
+        // The cached copy serves after the file is deleted, without reading it again.
+        std::filesystem::remove(name);
+        ClearText();
+        EXPECT_EQ(k.read(name), first);
+        EXPECT_EQ(Out(), "");
+        EXPECT_EQ(Err(), "");
+
+        // A missing file with a compiled-in copy succeeds silently.
+        std::string missing = (dir / (std::string("missing") + k.label)).string();
+        k.compiledIn(missing.c_str());
+        ClearText();
+        std::string served = k.read(missing);
+        EXPECT_TRUE(served.find("9.0") != std::string::npos || served.find("nine") != std::string::npos)
+            << served;
+        EXPECT_EQ(Err(), "");
+
+        // Neither a file nor a compiled-in copy: reported.
+        std::string none = (dir / (std::string("none") + k.label)).string();
+        ClearText();
+        EXPECT_EQ(k.read(none), "fail");
+        EXPECT_EQ(Err(), "\nImpossible to open file '" + none + "'.\n");
+
+        // A bad header fails even when a compiled-in copy exists (the
+        // multi-line reader reads no header).
+        if (std::string(k.label) == "ML") continue;
+        std::string bad = Write(std::string("bad") + k.label, std::string("# axis1_unit = m\n") + k.text);
+        k.compiledIn(bad.c_str());
+        ClearText();
+        EXPECT_EQ(k.read(bad), "fail");
+        EXPECT_NE(Err().find("\nCheck header of file '" + bad + "'.\n"), std::string::npos) << Err();
+    }
+}
+
+TEST_F(TableReaders, NumbersDoNotFollowTheProcessLocale) {
+    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    bool comma = false;
+    for (const char* l : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"})
+        if (std::setlocale(LC_NUMERIC, l)) {
+            comma = true;
+            break;
+        }
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+    std::string name = Write("loc.data", "# Table format: 2D\n2 1\n0.5 1.5\n2.25\n1e-1 2.5d0\n");
+    Nd nd;
+    ReadNd(name, nd, 0);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    ASSERT_EQ(nd.r, 1);
+    EXPECT_EQ(Vec(nd.a, 3), (V{0.5, 1.5, 2.25}));
+    EXPECT_EQ(Vec(nd.v, 2), (V{0.1, 2.5}));
 }
