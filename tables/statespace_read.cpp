@@ -91,6 +91,21 @@ void ShortBlock(const char* message) {
     else zelfprintf(stderr, "%s\n", message);
 }
 
+// Opens the file and reads its first line into line (kLineSize chars); null
+// after the message when either fails.
+FilePtr OpenAtFirstLine(const char* name, char* line) {
+    FilePtr f(name ? CommonFopen(name, "r") : nullptr);
+    if (!f) {
+        zelfprintf(stderr, "\nUnable to open '%s'\n", name ? name : "");
+        return nullptr;
+    }
+    if (!MyFgets(line, kLineSize, f.get())) {
+        zelfprintf(stderr, "\nUnable to read '%s'\n", name);
+        return nullptr;
+    }
+    return f;
+}
+
 }  // namespace
 
 extern "C" {
@@ -98,16 +113,9 @@ extern "C" {
 int32_t zelreadssp_(const char* name, int32_t* n, int32_t* m, int32_t* p, double** A, double** B, double** C,
                     double** D, double** x) {
     ClearOutputs(n, m, p, A, B, C, D, x);
-    FilePtr f(name ? CommonFopen(name, "r") : nullptr);
-    if (!f) {
-        zelfprintf(stderr, "\nUnable to open '%s'\n", name ? name : "");
-        return 0;
-    }
     char line[kLineSize];
-    if (!MyFgets(line, kLineSize, f.get())) {
-        zelfprintf(stderr, "\nUnable to read '%s'\n", name);
-        return 0;
-    }
+    FilePtr f = OpenAtFirstLine(name, line);
+    if (!f) return 0;
     if (std::strstr(line, "TRANSF")) {
         zelfprintf(stderr, "\nFile '%s' contains a transfer function. State space model required.\n", name);
         return 0;
@@ -167,16 +175,9 @@ int32_t zelreadssp_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
 int32_t zelreadjac_(const char* name, int32_t* n, int32_t* m, int32_t* p, double** A, double** B, double** C,
                     double** D, double** x) {
     ClearOutputs(n, m, p, A, B, C, D, x);
-    FilePtr f(name ? CommonFopen(name, "r") : nullptr);
-    if (!f) {
-        zelfprintf(stderr, "\nUnable to open '%s'\n", name ? name : "");
-        return 0;
-    }
     char line[kLineSize];
-    if (!MyFgets(line, kLineSize, f.get())) {
-        zelfprintf(stderr, "\nUnable to read '%s'\n", name);
-        return 0;
-    }
+    FilePtr f = OpenAtFirstLine(name, line);
+    if (!f) return 0;
     int32_t counts[3];
     std::string_view s(line);
     for (int32_t& c : counts)

@@ -563,51 +563,45 @@ int32_t strevald2_(int32_t* h, int32_t* kl, double* x, double* d2y) {
 // axis).
 static int32_t VaInputs(const ExpressStructure& e) { return e.order.empty() ? e.n : e.nNames; }
 
-int32_t strevalv_(int32_t* h, ...) {
-    ExpressStructure* e = Evaluated("strevalv", h);
+// The va forms: the input values from the addresses in ap, then the results
+// stored through the output addresses that follow.  k null: the value; else
+// the derivative along caller input *k.
+static int32_t EvalThroughAddresses(const char* routine, int32_t* h, int32_t* k, va_list ap) {
+    ExpressStructure* e = Evaluated(routine, h);
     if (!e) return 0;
     const int32_t n = VaInputs(*e);
     const int32_t outputs = e->outputs > 0 ? e->outputs : 1;
     if (n > kMaxVariables || outputs > kMaxVariables) return 0;
     double x[kMaxVariables];
     double* out[kMaxVariables];
-    va_list ap;
-    va_start(ap, h);
     for (int32_t i = 0; i < n; ++i) {
         const double* p = va_arg(ap, double*);
         x[i] = p ? *p : 0.0;
     }
     for (int32_t i = 0; i < outputs; ++i) out[i] = va_arg(ap, double*);
-    va_end(ap);
     double y[kMaxVariables];
-    const int32_t ok = EvalValue("strevalv", h, x, y);
+    const int32_t ok = k ? EvalFirst(routine, h, k, x, y) : EvalValue(routine, h, x, y);
     if (ok)
         for (int32_t i = 0; i < outputs; ++i)
             if (out[i]) *out[i] = y[i];
     return ok;
 }
 
+int32_t strevalv_(int32_t* h, ...) {
+    va_list ap;
+    va_start(ap, h);
+    const int32_t ok = EvalThroughAddresses("strevalv", h, nullptr, ap);
+    va_end(ap);
+    return ok;
+}
+
 int32_t strevalvd_(int32_t* h, int32_t* k, ...) {
-    ExpressStructure* e = Evaluated("strevalvd", h);
-    if (!e) return 0;
-    const int32_t n = VaInputs(*e);
-    const int32_t outputs = e->outputs > 0 ? e->outputs : 1;
-    if (n > kMaxVariables || outputs > kMaxVariables) return 0;
-    double x[kMaxVariables];
-    double* out[kMaxVariables];
     va_list ap;
     va_start(ap, k);
-    for (int32_t i = 0; i < n; ++i) {
-        const double* p = va_arg(ap, double*);
-        x[i] = p ? *p : 0.0;
-    }
-    for (int32_t i = 0; i < outputs; ++i) out[i] = va_arg(ap, double*);
+    // A null k would read as "the value": refuse it as a bad direction.
+    static int32_t noDirection = 0;
+    const int32_t ok = EvalThroughAddresses("strevalvd", h, k ? k : &noDirection, ap);
     va_end(ap);
-    double dy[kMaxVariables];
-    const int32_t ok = EvalFirst("strevalvd", h, k, x, dy);
-    if (ok)
-        for (int32_t i = 0; i < outputs; ++i)
-            if (out[i]) *out[i] = dy[i];
     return ok;
 }
 
