@@ -315,6 +315,8 @@ void Append(std::vector<unsigned char>& key, const T* data, size_t count) {
 std::vector<unsigned char> PointKey(ZELSystem* sys, int n, double t, const double* y, const Selection& sel) {
     std::vector<unsigned char> key;
     Append(key, &sys, 1);
+    Append(key, &sys->funcEval, 1);
+    Append(key, &sys->model, 1);
     Append(key, &n, 1);
     Append(key, &t, 1);
     Append(key, y, size_t(std::max(n, 0)));
