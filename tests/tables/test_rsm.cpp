@@ -289,6 +289,10 @@ TEST_F(Rsm, ReadsAnOrderThreeFileWithoutAskingForNames) {
 TEST_F(Rsm, FileRefusals) {
     const std::string head = "2 factor(s):\na\nb\n";
     const std::string block = "START\n1;0;0;\n0;1;0;\n0;0;1;\n";
+    // Order 40 in 40 factors: C(80, 40), about 1.1e23 coefficients, cannot be held.
+    std::string huge = "Type of RSM: order : 40\n40 factor(s):\n";
+    for (int i = 0; i < 40; ++i) huge += "f" + std::to_string(i) + "\n";
+    huge += "1 response variable(s):\nu\nSTART\n1 ;\n";
     const struct {
         const char* what;
         std::string text;
@@ -297,6 +301,7 @@ TEST_F(Rsm, FileRefusals) {
         {"three blocks for two responses", head + "2 response variable(s):\nu\nv\n" + block + block + block,
          "\nResponses undefined or more matrices than responses.\n"},
         {"no block", head + "1 response variable(s):\nu\n", ""},
+        {"block too large", huge, "\nread_error.\n"},
         {"one block for two responses", head + "2 response variable(s):\nu\nv\n" + block, "holds 1 coefficient block(s) for 2 response(s)"},
         {"responses twice", head + "1 response variable(s):\nu\n1 response variable(s):\nv\n" + block,
          "\nMulti definition of Responses.\n"},
