@@ -51,6 +51,27 @@ template <class Work> int Recover(ZELSystem* sys, Work&& work) {
     }
 }
 
+// Number of at-end callbacks and resets the system still holds.
+int PendingAtEnd(ZELSystem* sys) {
+    const InstallAtEndRecord* rec = ZelGetAtEndRecord(sys);
+    if (!rec) return 0;
+    return (rec->atEnd ? rec->atEnd->count : 0) + (rec->resetInts ? 1 : 0) + (rec->resetDbls ? 1 : 0);
+}
+
+// A system released without a termination (its set-up failed, or it was
+// never set up), or whose termination stopped part-way, still holds at-end
+// callbacks: the releases of library records and of process-wide tables.
+// They run here, with the exit status, so that nothing is lost with the
+// record.  Every pass removes the callbacks it runs, even one that stops.
+void RunPendingAtEnd(ZELSystem* sys) {
+    for (int passes = PendingAtEnd(sys); passes >= 0 && PendingAtEnd(sys) > 0; --passes) {
+        Recover(sys, [&]() {
+            ZelCallAtEnd(sys->exitStatus);
+            return 0;
+        });
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -327,6 +348,7 @@ int ZelsysRelease(ZELSystem** psys) {
     SetGlobalSystem(sys);
     const int request = ZelsysControlRequest(sys, ZELSYS_REQ_RELEASE);
     if (request != 0) return request;
+    RunPendingAtEnd(sys);
     Recover(sys, []() {
         ZelSignalModelUnload();
         return 0;

@@ -107,6 +107,7 @@ struct Applied {
         clearMultimapIntInt(&stateToRequest);
         clearMultimapIntInt(&stateToDeclared);
         clearMultimapIntInt(&requestToDeclared);
+        clearMultimapIntInt(&callbackToRequest);
     }
 };
 

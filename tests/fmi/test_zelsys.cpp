@@ -149,8 +149,17 @@ TEST_F(ZelsysTest, EvaluationStoppedWithStatusZeroEndsTheRun) {
     EXPECT_EQ(State(), ZELSYS_TERMINATED);
 }
 
+// Records the codes that the at-end callbacks receive.
+std::vector<int>& AtEndCodes() {
+    static std::vector<int> codes;
+    return codes;
+}
+void RecordAtEnd(int code, int) { AtEndCodes().push_back(code); }
+
 TEST_F(ZelsysTest, UnreadableEmbeddedOptionsMakeTheSetUpFatal) {
+    AtEndCodes().clear();
     Instantiate();
+    ZelInstallAtEnd(&RecordAtEnd, 0);
     const std::string keep = TestModelSimLine(1);
     std::strcpy(TestModelSimLine(1), "0 0 x");
     ClearOutput();
@@ -161,22 +170,31 @@ TEST_F(ZelsysTest, UnreadableEmbeddedOptionsMakeTheSetUpFatal) {
     EXPECT_EQ(Err(), "");   // nothing was initialised yet
     EXPECT_EQ(ZelsysInitME(sys, 0), -1);
     EXPECT_EQ(ZelsysTerminate(sys), -1);
+    EXPECT_TRUE(AtEndCodes().empty());
+    // The release still runs what the never-terminated run registered.
     EXPECT_EQ(ZelsysRelease(&sys), 0);
     EXPECT_EQ(sys, nullptr);
+    EXPECT_EQ(AtEndCodes(), std::vector<int>{0});
 }
 
 void StopAtEnd(int, int) { ZelExit(3); }
 
 TEST_F(ZelsysTest, FailedTerminationIsFatalButReleasable) {
+    AtEndCodes().clear();
     Running();
-    ZelInstallAtEnd(&StopAtEnd, 0);
+    ZelInstallAtEnd(&RecordAtEnd, 0);
+    ZelInstallAtEnd(&StopAtEnd, 0);   // runs first and stops the termination
     ClearOutput();
     EXPECT_EQ(ZelsysTerminate(sys), -10000);
     EXPECT_EQ(State(), ZELSYS_FATAL);
+    EXPECT_EQ(sys->exitStatus, 3);
     EXPECT_EQ(Out() + Err(), "");   // no message
+    EXPECT_TRUE(AtEndCodes().empty());
     EXPECT_EQ(ZelsysTerminate(sys), -1);
+    // The callbacks the stopped termination left run at the release.
     EXPECT_EQ(ZelsysRelease(&sys), 0);
     EXPECT_EQ(sys, nullptr);
+    EXPECT_EQ(AtEndCodes(), std::vector<int>{3});
 }
 
 TEST_F(ZelsysTest, ReleaseWhileRunningIsRefused) {
