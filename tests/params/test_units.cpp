@@ -288,6 +288,7 @@ TEST_F(Units, FileOnDiskRulesAndMessages) {
                                                   "p\n"
                                                   "q -> p *2\n"
                                                   "q -> p *3\n"           // duplicate name: first stays
+                                                  "u -> p *4 => q\n"      // preferred unit of the domain
                                                   "one\n"                 // one field: factor 1
                                                   "r => p *2\n"           // field 2 must be "->"
                                                   "s -> p *2 -> t\n"      // field 5 must be "=>"
@@ -304,6 +305,7 @@ TEST_F(Units, FileOnDiskRulesAndMessages) {
                                                   "#abs [0,0,0,1,0,0,0]\n"
                                                   "Ka -> Kr *1-10\n"
                                                   "<Kb> -> Ka *2\n"
+                                                  "Kc -> Ka *3 => Kr\n"   // preferred unit of the related domain
                                                   "#rel [0,0,0,1,0,0,0]\n"
                                                   "Kr\n";
     setenv("ZEL", (dir / "zel").c_str(), 1);
@@ -327,6 +329,13 @@ TEST_F(Units, FileOnDiskRulesAndMessages) {
     EXPECT_EQ(vec->exponents[1], 2);
     EXPECT_EQ(vec->exponents[2], 0);
     EXPECT_EQ(GetUnit(m, "k")->domain->base, nullptr);
+    // Preferred units: in the unit's own domain, else through the base unit's
+    // related unit into that unit's domain; a unit's own name gives no link.
+    EXPECT_EQ(GetUnit(m, "u")->factor, 4);
+    EXPECT_EQ(GetUnit(m, "u")->preferred, GetUnit(m, "q"));
+    EXPECT_EQ(GetUnit(m, "Kc")->preferred, GetUnit(m, "Kr"));
+    EXPECT_EQ(GetUnit(m, "q")->preferred, nullptr);
+    EXPECT_EQ(GetUnit(m, "Kb")->domain->marked, GetUnit(m, "Kb"));
     // Absolute/relative pair through the base line's related unit.
     double f, o;
     ASSERT_EQ(GetConvFactFromU1toU2("Kb", "Kr", &f, &o), 1);
@@ -442,9 +451,11 @@ TEST_F(ModelUnits, TableReadersConvertIntoTheExpectedUnits) {
     const char* mUnit[] = {"m"};
     for (int pass = 0; pass < 2; ++pass) {
         double* v;
+        Text().clear();
         rtable0du_(list.c_str(), &n, &v, mUnit);
         ASSERT_EQ(n, 2);
         EXPECT_DOUBLE_EQ(v[1], 2e-3) << pass;
+        EXPECT_EQ(Text(), "\nConverted values from 'mm' to 'm'\n") << pass;
         std::free(v);
         std::filesystem::remove(list);
     }

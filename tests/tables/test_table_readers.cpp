@@ -113,6 +113,12 @@ TEST_F(TableReaders, DimensionRequests) {
     ReadNd(bare, b, two);
     EXPECT_EQ(b.r, 1);
     EXPECT_EQ(Vec(b.v, 4), (V{1, 2, 3, 4}));
+    // More axes than a table can have are refused before anything is read.
+    ClearText();
+    Nd nine;
+    ReadNd(Write("bare9.data", "2 2\n"), nine, 9);
+    EXPECT_EQ(nine.r, 0);
+    EXPECT_EQ(Err(), "\nTable dimension does not correspond to input value (8 and 9).\n");
     ClearText();
     Nd c;
     ReadNd(bare + "x", c, 0);  // no file, nothing compiled in
@@ -324,6 +330,8 @@ TEST_F(TableReaders, CurveFamilyRefusals) {
         {true, "100 2\n1 1\n0 1\n2 -1\n", "\nThe number of points for slice 2 (slice 2 in T1D part 1) is negative.\n"},
         {true, "100 2\n1 1\n0 1\n", "\nT1D part 1 of file '%s' ends before its 2 slices.\n"},
         {true, "100 1\n1 2\n0 1\n", "\nCurve 1 of file '%s' ends before its 2 points.\n"},
+        {true, "100 3e9\n", "The total number of points (more than 2147483647) in '%s' will reach machine limits.\n"},
+        {true, "100 1\n1 3e9\n", "The total number of points (more than 2147483647) in '%s' will reach machine limits.\n"},
     };
     for (const Case& c : cases) {
         std::string name = Write(c.t3 ? "bad3.data" : "bad1.data", c.text);
