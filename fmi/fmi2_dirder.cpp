@@ -16,6 +16,39 @@ bool Below(unsigned index, int count) { return count > 0 && index < static_cast<
 
 constexpr unsigned kOutput = 2, kInput = 1, kState = 6, kDerivative = 7;
 
+enum LinearizeResult { LINEARIZE_OK, LINEARIZE_SELECTION_FAILED, LINEARIZE_STATE_COUNT, LINEARIZE_FAILED };
+
+// The one place where directional derivatives meet the model: makes the
+// system current, selects the listed inputs and outputs (and every state) for
+// the linear analysis and fills the dense A, B, C, D matrices, by columns, at
+// the system's present time and states.  Runs as a recovery point: a fatal
+// stop inside is a failure of the step it interrupted.  *nstate receives the
+// number of states of the selection; LINEARIZE_STATE_COUNT when it is zero or
+// not the expected one.
+LinearizeResult Linearize(ZELSystem* sys, int ninput, int noutput, const int* inputs, const int* outputs,
+                          int expectedStates, int* nstate, double* A, double* B, double* C, double* D) {
+    SetGlobalSystem(sys);
+    struct Depth {
+        ZELSystem* s;
+        explicit Depth(ZELSystem* x) : s(x) { ++s->recoveryDepth; }
+        ~Depth() { --s->recoveryDepth; }
+    } depth(sys);
+    try {
+        if (setLADetailsFromIO(ninput, noutput, inputs, outputs, nstate) < 0) return LINEARIZE_SELECTION_FAILED;
+    } catch (const ZelFatalStop& stop) {
+        sys->exitStatus = stop.status;
+        return LINEARIZE_SELECTION_FAILED;
+    }
+    if (*nstate == 0 || *nstate != expectedStates) return LINEARIZE_STATE_COUNT;
+    try {
+        if (!getPartialDerivatives(A, B, C, D)) return LINEARIZE_FAILED;
+    } catch (const ZelFatalStop& stop) {
+        sys->exitStatus = stop.status;
+        return LINEARIZE_FAILED;
+    }
+    return LINEARIZE_OK;
+}
+
 }  // namespace
 
 extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi2ValueReference vUnknown_ref[],
@@ -86,10 +119,15 @@ extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi
     }
     try {
         inp_idx.resize(ni);
-        out_idx.resize(no);
     } catch (const std::bad_alloc&) {
         return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while allocation %d bytes for inp_idx",
                        static_cast<int>(ni * sizeof(int)));
+    }
+    try {
+        out_idx.resize(no);
+    } catch (const std::bad_alloc&) {
+        return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while allocation %d bytes for out_idx",
+                       static_cast<int>(no * sizeof(int)));
     }
 
     return FmiGuarded(c, kName, [&]() -> fmi2Status {
@@ -106,43 +144,24 @@ extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi
             return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while computing the Jacobian matrices "
                               "(setLADetailsFromIO)");
 
-        // This component's system, with a recovery point of its own.
-        ZELSystem* sys = c->system;
-        SetGlobalSystem(sys);
-        struct Depth {
-            ZELSystem* s;
-            explicit Depth(ZELSystem* x) : s(x) { ++s->recoveryDepth; }
-            ~Depth() { --s->recoveryDepth; }
-        } depth(sys);
-
         for (size_t k = 0; k < ni; ++k) inp_idx[k] = static_cast<int>(k);
         for (size_t k = 0; k < no; ++k) out_idx[k] = static_cast<int>(k);
         int nstate = 0;
-        int la = -1;
-        try {
-            la = setLADetailsFromIO(c->ninput, c->noutput, inp_idx.data(), out_idx.data(), &nstate);
-        } catch (const ZelFatalStop& stop) {
-            sys->exitStatus = stop.status;
-            la = -1;
-        }
-        if (la < 0)
+        switch (Linearize(c->system, c->ninput, c->noutput, inp_idx.data(), out_idx.data(), c->nstate, &nstate,
+                          A.data(), B.data(), C.data(), D.data())) {
+        case LINEARIZE_OK: break;
+        case LINEARIZE_SELECTION_FAILED:
             return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while computing the Jacobian matrices "
                               "(setLADetailsFromIO)");
-        if (nstate == 0 || nstate != c->nstate)
+        case LINEARIZE_STATE_COUNT:
             return FmiFail(c,
                            "%sfmi2GetDirectionalDerivative: inconsistent number of continuous-time state variables "
                            "(nstate=%d is different from comp->nstate=%d)",
                            nstate, c->nstate);
-        int ok = 0;
-        try {
-            ok = getPartialDerivatives(A.data(), B.data(), C.data(), D.data());
-        } catch (const ZelFatalStop& stop) {
-            sys->exitStatus = stop.status;
-            ok = 0;
-        }
-        if (!ok)
+        case LINEARIZE_FAILED:
             return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while computing the Jacobian matrices "
                               "(getPartialDerivatives)");
+        }
 
         for (size_t i = 0; i < nUnknown; ++i) {
             const unsigned ui = IndexOf(vUnknown_ref[i]);
