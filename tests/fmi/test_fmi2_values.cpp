@@ -174,6 +174,13 @@ TEST_F(Fmi2Values, GlobalParameters) {
     EXPECT_EQ(SetReal(i, kGlobalGk, -2.9), fmi2OK);
     EXPECT_EQ(lib.GetInteger(i.c, &kGlobalGk, 1, &iv), fmi2OK);
     EXPECT_EQ(iv, -2);
+    // Beyond the integer range the value is held at its ends.
+    EXPECT_EQ(SetReal(i, kGlobalGk, 1e12), fmi2OK);
+    EXPECT_EQ(lib.GetInteger(i.c, &kGlobalGk, 1, &iv), fmi2OK);
+    EXPECT_EQ(iv, 2147483647);
+    EXPECT_EQ(SetReal(i, kGlobalGk, -1e12), fmi2OK);
+    EXPECT_EQ(lib.GetInteger(i.c, &kGlobalGk, 1, &iv), fmi2OK);
+    EXPECT_EQ(iv, -2147483647 - 1);
     const int one = 1;
     EXPECT_EQ(lib.SetInteger(i.c, &kGlobalGk, 1, &one), fmi2OK);
     EXPECT_DOUBLE_EQ(Real(i, kGlobalGk), 1.0);
