@@ -321,6 +321,9 @@ int ZelsysFuncEvalME(ZELSystem* sys, double t, double* y, double* yp, void* extr
     if (!sys) return -1;
     SetGlobalSystem(sys);
     if (ZelsysControlRequest(sys, ZELSYS_REQ_EVAL) != 0) return -1;
+    // The evaluator reads the states and writes the derivatives: without
+    // them nothing is evaluated and the state word stays as it is.
+    if (!y || !yp) return -100;
     int result = Recover(sys, [&]() {
         sys->perEvalWord = 0;
         int ordinary = 1;

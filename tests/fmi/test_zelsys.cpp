@@ -204,6 +204,12 @@ TEST_F(ZelsysTest, ReleaseWhileRunningIsRefused) {
     EXPECT_EQ(sys, keep);
     EXPECT_EQ(State(), ZELSYS_RUNNING);
     EXPECT_EQ(Eval(0.1), 0);
+    // Missing arrays: nothing evaluated, the run goes on.
+    int flag = 1;
+    EXPECT_EQ(ZelsysFuncEvalME(sys, 0.2, nullptr, sys->derivatives, nullptr, &flag), -100);
+    EXPECT_EQ(ZelsysFuncEvalME(sys, 0.2, sys->states, nullptr, nullptr, &flag), -100);
+    EXPECT_EQ(State(), ZELSYS_RUNNING);
+    EXPECT_EQ(ZelsysFuncEvalME(nullptr, 0.2, sys->states, sys->derivatives, nullptr, &flag), -1);
 }
 
 TEST_F(ZelsysTest, FailedInitialisationCannotBeRepeated) {
