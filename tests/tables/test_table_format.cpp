@@ -192,7 +192,15 @@ TEST_F(TableFormat, CommonFopenResolvesNames) {
     setenv("ZELTAB_TEST_DIR", "/no/such/dir", 1);
     EXPECT_EQ(CommonFopen("$ZELTAB_TEST_DIR/../wd.data", "r"), nullptr);
     setenv("ZELTAB_TEST_DIR", dir.string().c_str(), 1);
-    f = CommonFopen("$ZELTAB_TEST_DIR/wd.data", "r");
+    for (const char* form : {"$ZELTAB_TEST_DIR/wd.data", "%ZELTAB_TEST_DIR%/wd.data", "$ZELTAB_TEST_DIR\\wd.data"}) {
+        f = CommonFopen(form, "r");
+        ASSERT_NE(f, nullptr) << form;
+        std::fclose(f);
+    }
+    // Circuit-name markers stand for the model's name.
+    ZelSetModelBaseName(sys, "Morvellan_", nullptr);
+    Write("Morvellan.data", "1\n");
+    f = CommonFopen((dir.string() + "/${circuit_name}.data").c_str(), "r");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     // Names over 512 characters are refused.
