@@ -341,6 +341,15 @@ TEST_F(Units, FileOnDiskRulesAndMessages) {
     ASSERT_EQ(GetConvFactFromU1toU2("Kb", "Kr", &f, &o), 1);
     EXPECT_DOUBLE_EQ(f, 2);
     EXPECT_DOUBLE_EQ(o, -10);
+    // A domain whose base line was refused has no related unit either.
+    Text().clear();
+    EXPECT_EQ(GetConvFactFromU1toU2("k", "p", &f, &o), 0);
+    EXPECT_EQ(Text(), "Unit domains 'fivebase ' and 'plain' are not compatible.\n");
+    // "degC" not listed here: a temperature of factor 1 in a compound text.
+    int e[7];
+    ASSERT_EQ(GetConvFactAndBase("q/degC", &f, &o, e), 1) << Text();
+    EXPECT_EQ(f, 2);
+    EXPECT_EQ(std::vector<int>(e, e + 7), (std::vector<int>{0, 0, 0, -1, 0, 0, 0}));
     // Without a related unit the domains stay apart.
     Text().clear();
     EXPECT_EQ(GetConvFactFromU1toU2("Kr", "Ka", &f, &o), 0);
