@@ -93,6 +93,21 @@ TEST_F(Fmi2Events, StatesAndDerivatives) {
     EXPECT_EQ(StateName(j), "error");
 }
 
+// At a time that is not a number the step source never switches but keeps
+// reporting its time event: the iteration gives up after 20 accepted rounds.
+TEST_F(Fmi2Events, EventIterationGivesUpAfterTwentyRounds) {
+    Instance& i = Running(true);
+    EXPECT_EQ(lib.SetTime(i.c, NAN), fmi2OK);
+    fmi2EventInfo info{};
+    EXPECT_EQ(lib.NewDiscreteStates(i.c, &info), fmi2Error);
+    EXPECT_EQ(i.Count(std::string(kId) + "fmi2NewDiscreteStates reached maximum number of event iterations (20)",
+                      "error", fmi2Discard),
+              1)
+        << i.All();
+    EXPECT_EQ(i.Count("fmi2NewDiscreteStates acknowledged a discontinuity"), 20);
+    EXPECT_EQ(StateName(i), "error");
+}
+
 TEST_F(Fmi2Events, CompletedIntegratorStepNeverAsksForEvents) {
     Instance& i = Running();
     EXPECT_EQ(lib.SetTime(i.c, 1.5), fmi2OK);   // past the time event
