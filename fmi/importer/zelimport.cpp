@@ -118,16 +118,8 @@ int main(int argc, char** argv) {
     opt.unitPath = positional[0];
     std::error_code ec;
     if (!fs::exists(opt.unitPath, ec)) {
-        // Until the module unit is built, the test model's unit beside it
-        // stands in, so that the main job still runs end to end.
-        const fs::path stand_in = fs::path(opt.unitPath).parent_path() / "TestModel.so";
-        if (!fs::exists(stand_in, ec)) {
-            std::fprintf(stderr, "zelimport: %s does not exist\n", opt.unitPath.c_str());
-            return 1;
-        }
-        std::fprintf(stderr, "zelimport: %s is not built yet; simulating %s instead\n", opt.unitPath.c_str(),
-                     stand_in.c_str());
-        opt.unitPath = stand_in.string();
+        std::fprintf(stderr, "zelimport: %s does not exist\n", opt.unitPath.c_str());
+        return 1;
     }
     if (positional.size() == 2) outdir = positional[1];
     if (opt.csvPath.empty()) {
