@@ -357,20 +357,16 @@ bool NullArgument(const char* entry, std::initializer_list<const void*> args) {
 // axes (and any axis without points).
 bool CheckPoints(const char* what, int least, int n, const int32_t* points, const int32_t* order,
                  int m) {
+    auto refuse = [&](int axis) {
+        zelfprintf(stderr, "\n\n%s interpolation requires at least %d data points in each direction.\n",
+                   what, least);
+        zelfprintf(stderr, "Please check axis %d.\n\n", axis + 1);
+        return false;
+    };
     for (int i = 0; i < n; ++i)
-        if (points[i] < 1) {
-            zelfprintf(stderr, "\n\n%s interpolation requires at least %d data points in each direction.\n",
-                       what, least);
-            zelfprintf(stderr, "Please check axis %d.\n\n", i + 1);
-            return false;
-        }
+        if (points[i] < 1) return refuse(i);
     for (int i = 0; i < m; ++i)
-        if (points[order[i]] < least) {
-            zelfprintf(stderr, "\n\n%s interpolation requires at least %d data points in each direction.\n",
-                       what, least);
-            zelfprintf(stderr, "Please check axis %d.\n\n", i + 1);
-            return false;
-        }
+        if (points[order[i]] < least) return refuse(i);
     return true;
 }
 
@@ -382,12 +378,17 @@ bool ReduceToUsedAxes(NDSpline& s, const int32_t* order, int m) {
     return true;
 }
 
-NDSpline* ValidSpline(const int32_t* h, const char* entry) {
-    if (!h || *h < 0 || *h >= num_splines() || splines[*h].isFree()) {
+// A handle inside the table (free or not); otherwise a message.
+bool HandleInRange(const int32_t* h, const char* entry, bool freeIsInvalid = false) {
+    if (!h || *h < 0 || *h >= num_splines() || (freeIsInvalid && splines[*h].isFree())) {
         zelfprintf(stderr, "\n\nCall to %s with invalid index %d\n", entry, h ? *h : -1);
-        return nullptr;
+        return false;
     }
-    return &splines[*h];
+    return true;
+}
+
+NDSpline* ValidSpline(const int32_t* h, const char* entry) {
+    return HandleInRange(h, entry, true) ? &splines[*h] : nullptr;
 }
 
 void Evaluate(NDSpline& s, const double* x, int mode, int a, int b, double* out) {
@@ -459,6 +460,70 @@ int32_t DoEvalAllD2(int32_t* h, const double* x, double* d2y, const char* entry)
     return 1;
 }
 
+// Refuses a dimension above the table limit, naming the entry.
+bool DimensionTooLarge(const char* entry, int dim) {
+    if (dim <= ND_MAX_AXES) return false;
+    zelfprintf(stderr, "\n\nCall to %s with dim=%d.", entry, dim);
+    zelfprintf(stderr, "\nMaximum dimension is %d.\n", ND_MAX_AXES);
+    return true;
+}
+
+// The rest of the checks every creation entry starts with: a positive
+// dimension, the arrays present (an axis with points needs its values), then
+// the axis order with the used axes first and their number m.
+bool OpenGrid(const char* entry, int dim, std::initializer_list<const void*> arrays,
+              const int32_t* points, double** axes, int32_t* order, int& m) {
+    if (dim < 1) {
+        zelfprintf(stderr, "\nThe dimension of splines must be strictly positive.\n");
+        return false;
+    }
+    if (NullArgument(entry, arrays)) return false;
+    if (!AllNonNull(dim, axes, points)) {
+        NullArgument(entry, {nullptr});
+        return false;
+    }
+    CreatePivotForSingletons(dim, points, order);
+    m = RemoveUselessAxes(dim, points);
+    return true;
+}
+
+// Last step of the linear and constant creations: the record takes its kind,
+// keeps its used axes, and a one-axis grid drops its redundant points.
+int32_t FinishPiecewise(int32_t h, int kind, const int32_t* order, int m) {
+    if (h < 0) return -1;
+    NDSpline& s = splines[h];
+    s.kind = kind;
+    if (!ReduceToUsedAxes(s, order, m)) {
+        FreeRecord(s);
+        zelfprintf(stderr, "\n\nUnable to allocate memory space for spline.\n");
+        return -1;
+    }
+    if (m == 1) RefineSpline(s);
+    return h;
+}
+
+// Reads n input addresses from the argument list into x; false when one is
+// null (the list is read to its end all the same).
+bool GatherInputs(va_list* ap, int n, double* x) {
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        const double* p = va_arg(*ap, double*);
+        if (!p) ok = false;
+        else x[i] = *p;
+    }
+    return ok;
+}
+
+// Reads n output addresses; false when one is null.
+bool GatherOutputs(va_list* ap, int n, double** outs) {
+    bool ok = true;
+    for (int i = 0; i < n; ++i) {
+        outs[i] = va_arg(*ap, double*);
+        if (!outs[i]) ok = false;
+    }
+    return ok;
+}
+
 }  // namespace
 
 NDSpline* NDSplineAt(int32_t h) {
@@ -480,11 +545,7 @@ int32_t zelsplinitnd_(int32_t* method, int32_t* n, int32_t* points, double** axe
                       int32_t* ends, double* slopes, int32_t* extModes, int32_t* discFlag) {
     if (NullArgument("zelsplinitnd", {method, n, discFlag})) return -1;
     const int dim = *n;
-    if (dim > ND_MAX_AXES) {
-        zelfprintf(stderr, "\n\nCall to zelsplinitnd with dim=%d.", dim);
-        zelfprintf(stderr, "\nMaximum dimension is %d.\n", ND_MAX_AXES);
-        return -1;
-    }
+    if (DimensionTooLarge("zelsplinitnd", dim)) return -1;
     if (*method < 1 || *method > 4) {
         zelfprintf(stderr,
                    "\n\nCall to zelsplinitnd with invalid coefficient method (%d). This argument "
@@ -492,18 +553,10 @@ int32_t zelsplinitnd_(int32_t* method, int32_t* n, int32_t* points, double** axe
                    *method);
         return -1;
     }
-    if (dim < 1) {
-        zelfprintf(stderr, "\nThe dimension of splines must be strictly positive.\n");
-        return -1;
-    }
-    if (NullArgument("zelsplinitnd", {points, axes, table, ends, extModes})) return -1;
-    if (!AllNonNull(dim, axes, points)) {
-        NullArgument("zelsplinitnd", {nullptr});
-        return -1;
-    }
     int32_t order[ND_MAX_AXES];
-    CreatePivotForSingletons(dim, points, order);
-    const int m = RemoveUselessAxes(dim, points);
+    int m = 0;
+    if (!OpenGrid("zelsplinitnd", dim, {points, axes, table, ends, extModes}, points, axes, order, m))
+        return -1;
     if (m > ND_MAX_CUBIC_AXES) {
         zelfprintf(stderr, "\n\nCall to zelsplinitnd with dim=%d.", dim);
         if (m < dim) zelfprintf(stderr, "(simplified to %d).", m);
@@ -582,58 +635,23 @@ int32_t lsplinitnd_(int32_t* n, int32_t* points, double** axes, double* table, i
                     int32_t* discFlag) {
     if (NullArgument("lsplinitnd", {n, discFlag})) return -1;
     const int dim = *n;
-    if (dim > ND_MAX_AXES) {
-        zelfprintf(stderr, "\n\nCall to lsplinitnd with dim=%d.", dim);
-        zelfprintf(stderr, "\nMaximum dimension is %d.\n", ND_MAX_AXES);
-        return -1;
-    }
-    if (dim < 1) {
-        zelfprintf(stderr, "\nThe dimension of splines must be strictly positive.\n");
-        return -1;
-    }
-    if (NullArgument("lsplinitnd", {points, axes, table, ends})) return -1;
-    if (!AllNonNull(dim, axes, points)) {
-        NullArgument("lsplinitnd", {nullptr});
-        return -1;
-    }
+    if (DimensionTooLarge("lsplinitnd", dim)) return -1;
     int32_t order[ND_MAX_AXES];
-    CreatePivotForSingletons(dim, points, order);
-    const int m = RemoveUselessAxes(dim, points);
+    int m = 0;
+    if (!OpenGrid("lsplinitnd", dim, {points, axes, table, ends}, points, axes, order, m)) return -1;
     if (!CheckPoints("Linear", 2, dim, points, order, m)) return -1;
-    const int32_t h = CommonSplinitND(dim, points, axes, table, ends, *discFlag);
-    if (h < 0) return -1;
-    NDSpline& s = splines[h];
-    s.kind = ND_LINEAR;
-    if (!ReduceToUsedAxes(s, order, m)) {
-        FreeRecord(s);
-        zelfprintf(stderr, "\n\nUnable to allocate memory space for spline.\n");
-        return -1;
-    }
-    if (m == 1) RefineSpline(s);
-    return h;
+    return FinishPiecewise(CommonSplinitND(dim, points, axes, table, ends, *discFlag), ND_LINEAR,
+                           order, m);
 }
 
 int32_t csplinitnd_(int32_t* n, int32_t* points, double** axes, double* table, int32_t* ends,
                     int32_t* discFlag) {
     if (NullArgument("csplinitnd", {n, discFlag})) return -1;
     const int dim = *n;
-    if (dim > ND_MAX_AXES) {
-        zelfprintf(stderr, "\n\nCall to csplinitnd with dim=%d.", dim);
-        zelfprintf(stderr, "\nMaximum dimension is %d.\n", ND_MAX_AXES);
-        return -1;
-    }
-    if (dim < 1) {
-        zelfprintf(stderr, "\nThe dimension of splines must be strictly positive.\n");
-        return -1;
-    }
-    if (NullArgument("csplinitnd", {points, axes, table, ends})) return -1;
-    if (!AllNonNull(dim, axes, points)) {
-        NullArgument("csplinitnd", {nullptr});
-        return -1;
-    }
+    if (DimensionTooLarge("csplinitnd", dim)) return -1;
     int32_t order[ND_MAX_AXES];
-    CreatePivotForSingletons(dim, points, order);
-    const int m = RemoveUselessAxes(dim, points);
+    int m = 0;
+    if (!OpenGrid("csplinitnd", dim, {points, axes, table, ends}, points, axes, order, m)) return -1;
     if (!CheckPoints("Constant", 1, dim, points, order, m)) return -1;
     int32_t stored[2 * ND_MAX_AXES];
     for (int i = 0; i < 2 * dim; ++i) {
@@ -645,17 +663,8 @@ int32_t csplinitnd_(int32_t* n, int32_t* points, double** axes, double* table, i
         }
         stored[i] = ends[i] + 1;
     }
-    const int32_t h = CommonSplinitND(dim, points, axes, table, stored, *discFlag);
-    if (h < 0) return -1;
-    NDSpline& s = splines[h];
-    s.kind = ND_CONSTANT;
-    if (!ReduceToUsedAxes(s, order, m)) {
-        FreeRecord(s);
-        zelfprintf(stderr, "\n\nUnable to allocate memory space for spline.\n");
-        return -1;
-    }
-    if (m == 1) RefineSpline(s);
-    return h;
+    return FinishPiecewise(CommonSplinitND(dim, points, axes, table, stored, *discFlag),
+                           ND_CONSTANT, order, m);
 }
 
 // ---- evaluation entries ----
@@ -699,12 +708,7 @@ int32_t splevalv_(int32_t* h, ...) {
     double x[ND_MAX_AXES];
     va_list ap;
     va_start(ap, h);
-    bool ok = true;
-    for (int i = 0; i < s->n; ++i) {
-        const double* p = va_arg(ap, double*);
-        if (!p) ok = false;
-        else x[i] = *p;
-    }
+    bool ok = GatherInputs(&ap, s->n, x);
     double* y = va_arg(ap, double*);
     va_end(ap);
     if (!ok) y = nullptr;
@@ -719,12 +723,7 @@ int32_t splevalvd_(int32_t* h, int32_t* k, ...) {
     double x[ND_MAX_AXES];
     va_list ap;
     va_start(ap, k);
-    bool ok = true;
-    for (int i = 0; i < s->n; ++i) {
-        const double* p = va_arg(ap, double*);
-        if (!p) ok = false;
-        else x[i] = *p;
-    }
+    bool ok = GatherInputs(&ap, s->n, x);
     double* dy = va_arg(ap, double*);
     va_end(ap);
     if (!ok) {
@@ -740,12 +739,7 @@ int32_t splevalvd2_(int32_t* h, int32_t* k, int32_t* l, ...) {
     double x[ND_MAX_AXES];
     va_list ap;
     va_start(ap, l);
-    bool ok = true;
-    for (int i = 0; i < s->n; ++i) {
-        const double* p = va_arg(ap, double*);
-        if (!p) ok = false;
-        else x[i] = *p;
-    }
+    bool ok = GatherInputs(&ap, s->n, x);
     double* d2y = va_arg(ap, double*);
     va_end(ap);
     if (!ok) {
@@ -762,16 +756,8 @@ int32_t splevalvalld_(int32_t* h, ...) {
     double* outs[ND_MAX_AXES];
     va_list ap;
     va_start(ap, h);
-    bool ok = true;
-    for (int i = 0; i < s->n; ++i) {
-        const double* p = va_arg(ap, double*);
-        if (!p) ok = false;
-        else x[i] = *p;
-    }
-    for (int i = 0; i < s->n; ++i) {
-        outs[i] = va_arg(ap, double*);
-        if (!outs[i]) ok = false;
-    }
+    bool ok = GatherInputs(&ap, s->n, x);
+    ok = GatherOutputs(&ap, s->n, outs) && ok;
     va_end(ap);
     if (!ok) {
         NullArgument("splevalvalld", {nullptr});
@@ -791,16 +777,8 @@ int32_t splevalvalld2_(int32_t* h, ...) {
     const int total = s->n * (s->n + 1) / 2;
     va_list ap;
     va_start(ap, h);
-    bool ok = true;
-    for (int i = 0; i < s->n; ++i) {
-        const double* p = va_arg(ap, double*);
-        if (!p) ok = false;
-        else x[i] = *p;
-    }
-    for (int i = 0; i < total; ++i) {
-        outs[i] = va_arg(ap, double*);
-        if (!outs[i]) ok = false;
-    }
+    bool ok = GatherInputs(&ap, s->n, x);
+    ok = GatherOutputs(&ap, total, outs) && ok;
     va_end(ap);
     if (!ok) {
         NullArgument("splevalvalld2", {nullptr});
@@ -814,10 +792,7 @@ int32_t splevalvalld2_(int32_t* h, ...) {
 // ---- utilities ----
 
 int32_t splfree_(int32_t* h) {
-    if (!h || *h < 0 || *h >= num_splines()) {
-        zelfprintf(stderr, "\n\nCall to splfree with invalid index %d\n", h ? *h : -1);
-        return 0;
-    }
+    if (!HandleInRange(h, "splfree")) return 0;
     FreeRecord(splines[*h]);
     return 1;
 }
@@ -881,10 +856,7 @@ int32_t splsetpt_(int32_t* h, int32_t* index, double* value) {
 }
 
 int32_t splreorder_(int32_t* h, int32_t* order) {
-    if (!h || *h < 0 || *h >= num_splines()) {
-        zelfprintf(stderr, "\n\nCall to splreorder with invalid index %d\n", h ? *h : -1);
-        return 0;
-    }
+    if (!HandleInRange(h, "splreorder")) return 0;
     NDSpline& s = splines[*h];
     if (s.isFree()) {
         zelfprintf(stderr, "\n\nThe spline %d seems to be freed.\n", *h);
