@@ -53,6 +53,35 @@ bool Evaluated(InternalComponent* c, const char* function, const char* failForma
     return false;
 }
 
+// Both arrays of an access call present (or nothing to access).
+bool ArraysGiven(InternalComponent* c, const fmi2ValueReference vr[], const void* value, size_t nvr,
+                 const char* function) {
+    return FmiCheckArray(c, vr, nvr, function) && FmiCheckArray(c, value, nvr, function);
+}
+
+// The loop every array getter and setter shares, inside its recovery point:
+// the component's system selected (and the global parameter values loaded for
+// a getter), each(i, r, index, ir, ii) for every reference r in turn (ir and
+// ii are the signed forms the messages show) -- the first status other than
+// fmi2OK ends the call with it -- then the closing debug line.
+template <class Each>
+fmi2Status ForEachReference(InternalComponent* c, const char* function, const fmi2ValueReference vr[], size_t nvr,
+                            bool loadGlobals, Each&& each) {
+    return FmiGuarded(c, function, [&]() -> fmi2Status {
+        SetGlobalSystem(c->system);
+        if (loadGlobals) fmiloadgp(c);
+        for (size_t i = 0; i < nvr; ++i) {
+            const fmi2ValueReference r = vr[i];
+            const unsigned index = IndexOf(r);
+            const fmi2Status status = each(i, r, index, static_cast<int>(r), static_cast<int>(index));
+            if (status != fmi2OK) return status;
+        }
+        FmiLog(c, fmi2OK, "debug", "%s%s called at t= %25.18e with %d value(s)", function, c->time,
+               static_cast<int>(nvr));
+        return fmi2OK;
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -60,139 +89,120 @@ extern "C" {
 fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t nvr, fmi2Real value[]) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (!FmiCheckArray(c, vr, nvr, "fmi2GetReal") || !FmiCheckArray(c, value, nvr, "fmi2GetReal")) return fmi2Error;
-    return FmiGuarded(c, "fmi2GetReal", [&]() -> fmi2Status {
+    if (!ArraysGiven(c, vr, value, nvr, "fmi2GetReal")) return fmi2Error;
+    auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
         ZELSystem* sys = c->system;
-        SetGlobalSystem(sys);
-        fmiloadgp(c);
         fmi2Status status = fmi2OK;
-        for (size_t i = 0; i < nvr; ++i) {
-            const fmi2ValueReference r = vr[i];
-            const unsigned index = IndexOf(r);
-            const int ir = static_cast<int>(r);
-            const int ii = static_cast<int>(index);
-            switch (KindOf(r)) {
-            case VR_VARIABLE:
-                if (!Below(r, sys->nVariables)) return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
-                if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
-                value[i] = sys->variables[r];
-                LogReal(c, "%sfmi2GetReal, #r%d# = %f (internal variable %d)",
-                        "%sfmi2GetReal, #r%d# = NaN (internal variable %d)", r, value[i], r);
-                break;
-            case VR_INPUT:
-                if (!Below(index, c->ninput))
-                    return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for input %d", ir, ii);
-                value[i] = c->inputs[index];
-                LogReal(c, "%sfmi2GetReal, #r%d# = %f (input variable %d)",
-                        "%sfmi2GetReal, #r%d# = NaN (input variable %d)", r, value[i], index);
-                break;
-            case VR_OUTPUT:
-                if (!Below(index, c->noutput))
-                    return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for output %d", ir, ii);
-                if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
-                value[i] = c->outputs[index];
-                LogReal(c, "%sfmi2GetReal, #r%d# = %f (output variable %d)",
-                        "%sfmi2GetReal, #r%d# = NaN (output variable %d)", r, value[i], index);
-                break;
-            case VR_PARAMETER: {
-                double v = 0.0;
-                if (ZelsysGetDoubleParamValue(sys, 1, &ii, &v) != 0)
-                    return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
-                value[i] = v;
-                LogReal(c, "%sfmi2GetReal, #r%d# = %f (parameter %d)", "%sfmi2GetReal, #r%d# = NaN (parameter %d)", r,
-                        v, index);
-                break;
-            }
-            case VR_GLOBAL:
-                if (!Below(index, c->ngp) || !c->gpValues)
-                    return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for global parameter %d",
-                                  ir, ii);
-                value[i] = c->gpValues[index];
-                LogReal(c, "%sfmi2GetReal, #r%d# = %f (real or integer global parameter %d)",
-                        "%sfmi2GetReal, #r%d# = NaN (real or integer global parameter %d)", r, value[i], index);
-                break;
-            case VR_STATE:
-                if (!Below(index, c->nstate))
-                    return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable %d", ir,
-                                  ii);
-                if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
-                value[i] = sys->states[index];
-                LogReal(c, "%sfmi2GetReal, #r%d# = %f (state variable %d)",
-                        "%sfmi2GetReal, #r%d# = NaN (state variable %d)", r, value[i], index);
-                break;
-            case VR_DERIVATIVE:
-                if (!Below(index, c->nstate))
-                    return Refuse(
-                        c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable derivative %d", ir,
-                        ii);
-                if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
-                value[i] = sys->derivatives[index];
-                LogReal(c, "%sfmi2GetReal, #r%d# = %f (state variable derivative %d)",
-                        "%sfmi2GetReal, #r%d# = NaN (state variable derivative %d)", r, value[i], index);
-                break;
-            default:
-                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
-            }
+        switch (KindOf(r)) {
+        case VR_VARIABLE:
+            if (!Below(r, sys->nVariables)) return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
+            if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
+            value[i] = sys->variables[r];
+            LogReal(c, "%sfmi2GetReal, #r%d# = %f (internal variable %d)",
+                    "%sfmi2GetReal, #r%d# = NaN (internal variable %d)", r, value[i], r);
+            break;
+        case VR_INPUT:
+            if (!Below(index, c->ninput))
+                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for input %d", ir, ii);
+            value[i] = c->inputs[index];
+            LogReal(c, "%sfmi2GetReal, #r%d# = %f (input variable %d)",
+                    "%sfmi2GetReal, #r%d# = NaN (input variable %d)", r, value[i], index);
+            break;
+        case VR_OUTPUT:
+            if (!Below(index, c->noutput))
+                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for output %d", ir, ii);
+            if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
+            value[i] = c->outputs[index];
+            LogReal(c, "%sfmi2GetReal, #r%d# = %f (output variable %d)",
+                    "%sfmi2GetReal, #r%d# = NaN (output variable %d)", r, value[i], index);
+            break;
+        case VR_PARAMETER: {
+            double v = 0.0;
+            if (ZelsysGetDoubleParamValue(sys, 1, &ii, &v) != 0)
+                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
+            value[i] = v;
+            LogReal(c, "%sfmi2GetReal, #r%d# = %f (parameter %d)", "%sfmi2GetReal, #r%d# = NaN (parameter %d)", r,
+                    v, index);
+            break;
         }
-        FmiLog(c, fmi2OK, "debug", "%sfmi2GetReal called at t= %25.18e with %d value(s)", c->time,
-               static_cast<int>(nvr));
+        case VR_GLOBAL:
+            if (!Below(index, c->ngp) || !c->gpValues)
+                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for global parameter %d",
+                              ir, ii);
+            value[i] = c->gpValues[index];
+            LogReal(c, "%sfmi2GetReal, #r%d# = %f (real or integer global parameter %d)",
+                    "%sfmi2GetReal, #r%d# = NaN (real or integer global parameter %d)", r, value[i], index);
+            break;
+        case VR_STATE:
+            if (!Below(index, c->nstate))
+                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable %d", ir,
+                              ii);
+            if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
+            value[i] = sys->states[index];
+            LogReal(c, "%sfmi2GetReal, #r%d# = %f (state variable %d)",
+                    "%sfmi2GetReal, #r%d# = NaN (state variable %d)", r, value[i], index);
+            break;
+        case VR_DERIVATIVE:
+            if (!Below(index, c->nstate))
+                return Refuse(
+                    c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable derivative %d", ir,
+                    ii);
+            if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
+            value[i] = sys->derivatives[index];
+            LogReal(c, "%sfmi2GetReal, #r%d# = %f (state variable derivative %d)",
+                    "%sfmi2GetReal, #r%d# = NaN (state variable derivative %d)", r, value[i], index);
+            break;
+        default:
+            return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
+        }
         return fmi2OK;
-    });
+    };
+    return ForEachReference(c, "fmi2GetReal", vr, nvr, true, each);
 }
 
 fmi2Status fmi2GetInteger(fmi2Component comp, const fmi2ValueReference vr[], size_t nvr, fmi2Integer value[]) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (!FmiCheckArray(c, vr, nvr, "fmi2GetInteger") || !FmiCheckArray(c, value, nvr, "fmi2GetInteger"))
-        return fmi2Error;
-    return FmiGuarded(c, "fmi2GetInteger", [&]() -> fmi2Status {
-        SetGlobalSystem(c->system);
-        fmiloadgp(c);
-        for (size_t i = 0; i < nvr; ++i) {
-            const fmi2ValueReference r = vr[i];
-            const unsigned index = IndexOf(r);
-            const int ir = static_cast<int>(r);
-            const int ii = static_cast<int>(index);
-            switch (KindOf(r)) {
-            case VR_PARAMETER: {
-                int v = 0;
-                if (ZelsysGetIntParamValue(c->system, 1, &ii, &v) != 0)
-                    return Refuse(c, "%sfmi2GetInteger called with a wrong value reference (%d) for parameter %d", ir,
-                                  ii);
-                value[i] = v;
-                FmiLog(c, fmi2OK, "debug", "%sfmi2GetInteger, #i%d# = %d (parameter %d)", ir, v, ii);
-                break;
-            }
-            case VR_GLOBAL: {
-                if (!Below(index, c->ngp) || !c->gpValues)
-                    return Refuse(c,
-                                  "%sfmi2GetInteger called with a wrong value reference (%d) for global parameter %d",
-                                  ir, ii);
-                // Truncation toward zero; values beyond the integer range are
-                // held at its ends rather than overflowing.
-                const double g = c->gpValues[index];
-                int v = 0;
-                if (std::isnan(g))
-                    v = 0;
-                else if (g >= 2147483647.0)
-                    v = 2147483647;
-                else if (g <= -2147483648.0)
-                    v = -2147483647 - 1;
-                else
-                    v = static_cast<int>(g);
-                value[i] = v;
-                FmiLog(c, fmi2OK, "debug", "%sfmi2GetInteger, #i%d# = %d (real or integer global parameter %d)", ir, v,
-                       ii);
-                break;
-            }
-            default:
-                return Refuse(c, "%sfmi2GetInteger called with a wrong value reference (%d)", ir);
-            }
+    if (!ArraysGiven(c, vr, value, nvr, "fmi2GetInteger")) return fmi2Error;
+    auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
+        switch (KindOf(r)) {
+        case VR_PARAMETER: {
+            int v = 0;
+            if (ZelsysGetIntParamValue(c->system, 1, &ii, &v) != 0)
+                return Refuse(c, "%sfmi2GetInteger called with a wrong value reference (%d) for parameter %d", ir,
+                              ii);
+            value[i] = v;
+            FmiLog(c, fmi2OK, "debug", "%sfmi2GetInteger, #i%d# = %d (parameter %d)", ir, v, ii);
+            break;
         }
-        FmiLog(c, fmi2OK, "debug", "%sfmi2GetInteger called at t= %25.18e with %d value(s)", c->time,
-               static_cast<int>(nvr));
+        case VR_GLOBAL: {
+            if (!Below(index, c->ngp) || !c->gpValues)
+                return Refuse(c,
+                              "%sfmi2GetInteger called with a wrong value reference (%d) for global parameter %d",
+                              ir, ii);
+            // Truncation toward zero; values beyond the integer range are
+            // held at its ends rather than overflowing.
+            const double g = c->gpValues[index];
+            int v = 0;
+            if (std::isnan(g))
+                v = 0;
+            else if (g >= 2147483647.0)
+                v = 2147483647;
+            else if (g <= -2147483648.0)
+                v = -2147483647 - 1;
+            else
+                v = static_cast<int>(g);
+            value[i] = v;
+            FmiLog(c, fmi2OK, "debug", "%sfmi2GetInteger, #i%d# = %d (real or integer global parameter %d)", ir, v,
+                   ii);
+            break;
+        }
+        default:
+            return Refuse(c, "%sfmi2GetInteger called with a wrong value reference (%d)", ir);
+        }
         return fmi2OK;
-    });
+    };
+    return ForEachReference(c, "fmi2GetInteger", vr, nvr, true, each);
 }
 
 fmi2Status fmi2GetBoolean(fmi2Component comp, const fmi2ValueReference[], size_t nvr, fmi2Boolean[]) {
@@ -211,8 +221,7 @@ fmi2Status fmi2GetBoolean(fmi2Component comp, const fmi2ValueReference[], size_t
 fmi2Status fmi2GetString(fmi2Component comp, const fmi2ValueReference vr[], size_t nvr, fmi2String value[]) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (!FmiCheckArray(c, vr, nvr, "fmi2GetString") || !FmiCheckArray(c, value, nvr, "fmi2GetString"))
-        return fmi2Error;
+    if (!ArraysGiven(c, vr, value, nvr, "fmi2GetString")) return fmi2Error;
     try {
         c->rbuffer.assign(nvr, std::string());
     } catch (...) {
@@ -220,150 +229,124 @@ fmi2Status fmi2GetString(fmi2Component comp, const fmi2ValueReference vr[], size
     }
     // Every returned pointer is a valid text, also after a refused reference.
     for (size_t i = 0; i < nvr; ++i) value[i] = c->rbuffer[i].c_str();
-    return FmiGuarded(c, "fmi2GetString", [&]() -> fmi2Status {
-        SetGlobalSystem(c->system);
-        fmiloadgp(c);
-        for (size_t i = 0; i < nvr; ++i) {
-            const fmi2ValueReference r = vr[i];
-            const unsigned index = IndexOf(r);
-            const int ir = static_cast<int>(r);
-            const int ii = static_cast<int>(index);
-            const char* latin1 = nullptr;
-            const char* what = nullptr;
-            switch (KindOf(r)) {
-            case VR_PARAMETER: {
-                char* text = nullptr;
-                if (ZelsysGetStringParamValue(c->system, 1, &ii, &text) != 0)
-                    return Refuse(c, "%sfmi2GetString called with a wrong value reference (%d) for parameter %d", ir,
-                                  ii);
-                latin1 = text;
-                what = "%sfmi2GetString, #s%d# = \"%s\" (text parameter %d)";
-                break;
-            }
-            case VR_GLOBAL:
-                if (!Below(index, c->ntextgp) || !c->textGpValues)
-                    return Refuse(c,
-                                  "%sfmi2GetString called with a wrong value reference (%d) for global parameter %d",
-                                  ir, ii);
-                latin1 = c->textGpValues[index];
-                what = "%sfmi2GetString, #s%d# = \"%s\" (text global parameter %d)";
-                break;
-            default:
-                return Refuse(c, "%sfmi2GetString called with a wrong value reference (%d)", ir);
-            }
-            char* utf8 = encode_utf8(latin1 ? latin1 : "");
-            if (!utf8) return FmiFail(c, "%sfmi2GetString: memory allocation failed");
-            c->rbuffer[i] = utf8;
-            std::free(utf8);
-            value[i] = c->rbuffer[i].c_str();
-            FmiLog(c, fmi2OK, "debug", what, ir, FmiEscapeText(value[i]).c_str(), ii);
+    auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
+        const char* latin1 = nullptr;
+        const char* what = nullptr;
+        switch (KindOf(r)) {
+        case VR_PARAMETER: {
+            char* text = nullptr;
+            if (ZelsysGetStringParamValue(c->system, 1, &ii, &text) != 0)
+                return Refuse(c, "%sfmi2GetString called with a wrong value reference (%d) for parameter %d", ir,
+                              ii);
+            latin1 = text;
+            what = "%sfmi2GetString, #s%d# = \"%s\" (text parameter %d)";
+            break;
         }
-        FmiLog(c, fmi2OK, "debug", "%sfmi2GetString called at t= %25.18e with %d value(s)", c->time,
-               static_cast<int>(nvr));
+        case VR_GLOBAL:
+            if (!Below(index, c->ntextgp) || !c->textGpValues)
+                return Refuse(c,
+                              "%sfmi2GetString called with a wrong value reference (%d) for global parameter %d",
+                              ir, ii);
+            latin1 = c->textGpValues[index];
+            what = "%sfmi2GetString, #s%d# = \"%s\" (text global parameter %d)";
+            break;
+        default:
+            return Refuse(c, "%sfmi2GetString called with a wrong value reference (%d)", ir);
+        }
+        char* utf8 = encode_utf8(latin1 ? latin1 : "");
+        if (!utf8) return FmiFail(c, "%sfmi2GetString: memory allocation failed");
+        c->rbuffer[i] = utf8;
+        std::free(utf8);
+        value[i] = c->rbuffer[i].c_str();
+        FmiLog(c, fmi2OK, "debug", what, ir, FmiEscapeText(value[i]).c_str(), ii);
         return fmi2OK;
-    });
+    };
+    return ForEachReference(c, "fmi2GetString", vr, nvr, true, each);
 }
 
 fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t nvr, const fmi2Real value[]) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (!FmiCheckArray(c, vr, nvr, "fmi2SetReal") || !FmiCheckArray(c, value, nvr, "fmi2SetReal")) return fmi2Error;
-    return FmiGuarded(c, "fmi2SetReal", [&]() -> fmi2Status {
-        SetGlobalSystem(c->system);
-        for (size_t i = 0; i < nvr; ++i) {
-            const fmi2ValueReference r = vr[i];
-            const unsigned index = IndexOf(r);
-            const int ir = static_cast<int>(r);
-            const int ii = static_cast<int>(index);
-            const double v = value[i];
-            switch (KindOf(r)) {
-            case VR_INPUT:
-                if (!Below(index, c->ninput))
-                    return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for input %d", ir, ii);
-                c->inputs[index] = v;
-                c->dirty = 1;
-                LogReal(c, "%sfmi2SetReal, #r%d# = %f (input variable %d)",
-                        "%sfmi2SetReal, #r%d# = NaN (input variable %d)", r, v, index);
-                break;
-            case VR_PARAMETER:
-                if (ZelsysSetDoubleParamValue(c->system, 1, &ii, &v) != 0)
-                    return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
-                c->paramsChanged = 1;
-                LogReal(c, "%sfmi2SetReal, #r%d# = %f (parameter %d)", "%sfmi2SetReal, #r%d# = NaN (parameter %d)", r,
-                        v, index);
-                break;
-            case VR_GLOBAL: {
-                fmiloadgp(c);
-                if (!Below(index, c->ngp) || !c->gpNames)
-                    return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for global parameter %d",
-                                  ir, ii);
-                const char* name = c->gpNames[index];
-                const int result = ZelsysSetDoubleGlobalParamValue(c->system, 1, &name, &v);
-                fmiloadgp(c);
-                if (result != 0)
-                    return Refuse(c, "%sfmi2SetReal: cannot set the value of #r%d# (real or integer global parameter %d)",
-                                  ir, ii);
-                LogReal(c, "%sfmi2SetReal, #r%d# = %f (real or integer global parameter %d)",
-                        "%sfmi2SetReal, #r%d# = NaN (real or integer global parameter %d)", r, v, index);
-                break;
-            }
-            default:
-                // States are set only through fmi2SetContinuousStates.
-                return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d)", ir);
-            }
+    if (!ArraysGiven(c, vr, value, nvr, "fmi2SetReal")) return fmi2Error;
+    auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
+        const double v = value[i];
+        switch (KindOf(r)) {
+        case VR_INPUT:
+            if (!Below(index, c->ninput))
+                return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for input %d", ir, ii);
+            c->inputs[index] = v;
+            c->dirty = 1;
+            LogReal(c, "%sfmi2SetReal, #r%d# = %f (input variable %d)",
+                    "%sfmi2SetReal, #r%d# = NaN (input variable %d)", r, v, index);
+            break;
+        case VR_PARAMETER:
+            if (ZelsysSetDoubleParamValue(c->system, 1, &ii, &v) != 0)
+                return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
+            c->paramsChanged = 1;
+            LogReal(c, "%sfmi2SetReal, #r%d# = %f (parameter %d)", "%sfmi2SetReal, #r%d# = NaN (parameter %d)", r,
+                    v, index);
+            break;
+        case VR_GLOBAL: {
+            fmiloadgp(c);
+            if (!Below(index, c->ngp) || !c->gpNames)
+                return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for global parameter %d",
+                              ir, ii);
+            const char* name = c->gpNames[index];
+            const int result = ZelsysSetDoubleGlobalParamValue(c->system, 1, &name, &v);
+            fmiloadgp(c);
+            if (result != 0)
+                return Refuse(c, "%sfmi2SetReal: cannot set the value of #r%d# (real or integer global parameter %d)",
+                              ir, ii);
+            LogReal(c, "%sfmi2SetReal, #r%d# = %f (real or integer global parameter %d)",
+                    "%sfmi2SetReal, #r%d# = NaN (real or integer global parameter %d)", r, v, index);
+            break;
         }
-        FmiLog(c, fmi2OK, "debug", "%sfmi2SetReal called at t= %25.18e with %d value(s)", c->time,
-               static_cast<int>(nvr));
+        default:
+            // States are set only through fmi2SetContinuousStates.
+            return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d)", ir);
+        }
         return fmi2OK;
-    });
+    };
+    return ForEachReference(c, "fmi2SetReal", vr, nvr, false, each);
 }
 
 fmi2Status fmi2SetInteger(fmi2Component comp, const fmi2ValueReference vr[], size_t nvr, const fmi2Integer value[]) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (!FmiCheckArray(c, vr, nvr, "fmi2SetInteger") || !FmiCheckArray(c, value, nvr, "fmi2SetInteger"))
-        return fmi2Error;
-    return FmiGuarded(c, "fmi2SetInteger", [&]() -> fmi2Status {
-        SetGlobalSystem(c->system);
-        for (size_t i = 0; i < nvr; ++i) {
-            const fmi2ValueReference r = vr[i];
-            const unsigned index = IndexOf(r);
-            const int ir = static_cast<int>(r);
-            const int ii = static_cast<int>(index);
-            const int v = value[i];
-            switch (KindOf(r)) {
-            case VR_PARAMETER:
-                if (ZelsysSetIntParamValue(c->system, 1, &ii, &v) != 0)
-                    return Refuse(c, "%sfmi2SetInteger called with a wrong value reference (%d) for parameter %d", ir,
-                                  ii);
-                c->paramsChanged = 1;
-                FmiLog(c, fmi2OK, "debug", "%sfmi2SetInteger, #i%d# = %d (parameter %d)", ir, v, ii);
-                break;
-            case VR_GLOBAL: {
-                fmiloadgp(c);
-                if (!Below(index, c->ngp) || !c->gpNames)
-                    return Refuse(c,
-                                  "%sfmi2SetInteger called with a wrong value reference (%d) for global parameter %d",
-                                  ir, ii);
-                const char* name = c->gpNames[index];
-                const int result = ZelsysSetIntGlobalParamValue(c->system, 1, &name, &v);
-                fmiloadgp(c);
-                if (result != 0)
-                    return Refuse(
-                        c, "%sfmi2SetInteger: cannot set the value of #i%d# (real or integer global parameter %d)", ir,
-                        ii);
-                FmiLog(c, fmi2OK, "debug", "%sfmi2SetInteger, #i%d# = %d (real or integer global parameter %d)", ir, v,
-                       ii);
-                break;
-            }
-            default:
-                return Refuse(c, "%sfmi2SetInteger called with a wrong value reference (%d)", ir);
-            }
+    if (!ArraysGiven(c, vr, value, nvr, "fmi2SetInteger")) return fmi2Error;
+    auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
+        const int v = value[i];
+        switch (KindOf(r)) {
+        case VR_PARAMETER:
+            if (ZelsysSetIntParamValue(c->system, 1, &ii, &v) != 0)
+                return Refuse(c, "%sfmi2SetInteger called with a wrong value reference (%d) for parameter %d", ir,
+                              ii);
+            c->paramsChanged = 1;
+            FmiLog(c, fmi2OK, "debug", "%sfmi2SetInteger, #i%d# = %d (parameter %d)", ir, v, ii);
+            break;
+        case VR_GLOBAL: {
+            fmiloadgp(c);
+            if (!Below(index, c->ngp) || !c->gpNames)
+                return Refuse(c,
+                              "%sfmi2SetInteger called with a wrong value reference (%d) for global parameter %d",
+                              ir, ii);
+            const char* name = c->gpNames[index];
+            const int result = ZelsysSetIntGlobalParamValue(c->system, 1, &name, &v);
+            fmiloadgp(c);
+            if (result != 0)
+                return Refuse(
+                    c, "%sfmi2SetInteger: cannot set the value of #i%d# (real or integer global parameter %d)", ir,
+                    ii);
+            FmiLog(c, fmi2OK, "debug", "%sfmi2SetInteger, #i%d# = %d (real or integer global parameter %d)", ir, v,
+                   ii);
+            break;
         }
-        FmiLog(c, fmi2OK, "debug", "%sfmi2SetInteger called at t= %25.18e with %d value(s)", c->time,
-               static_cast<int>(nvr));
+        default:
+            return Refuse(c, "%sfmi2SetInteger called with a wrong value reference (%d)", ir);
+        }
         return fmi2OK;
-    });
+    };
+    return ForEachReference(c, "fmi2SetInteger", vr, nvr, false, each);
 }
 
 fmi2Status fmi2SetBoolean(fmi2Component comp, const fmi2ValueReference[], size_t, const fmi2Boolean[]) {
@@ -377,57 +360,48 @@ fmi2Status fmi2SetBoolean(fmi2Component comp, const fmi2ValueReference[], size_t
 fmi2Status fmi2SetString(fmi2Component comp, const fmi2ValueReference vr[], size_t nvr, const fmi2String value[]) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (!FmiCheckArray(c, vr, nvr, "fmi2SetString") || !FmiCheckArray(c, value, nvr, "fmi2SetString"))
-        return fmi2Error;
-    return FmiGuarded(c, "fmi2SetString", [&]() -> fmi2Status {
-        SetGlobalSystem(c->system);
-        for (size_t i = 0; i < nvr; ++i) {
-            const fmi2ValueReference r = vr[i];
-            const unsigned index = IndexOf(r);
-            const int ir = static_cast<int>(r);
-            const int ii = static_cast<int>(index);
-            // Latin-1 inside: a text that is not valid UTF-8 (or no text) is refused.
-            char* latin1 = value[i] ? filter_noniso(value[i]) : nullptr;
-            struct Release {
-                char* p;
-                ~Release() { std::free(p); }
-            } release{latin1};
-            const std::string shown = FmiEscapeText(value[i]);
-            switch (KindOf(r)) {
-            case VR_PARAMETER: {
-                const char* text = latin1;
-                if (!latin1 || ZelsysSetStringParamValue(c->system, 1, &ii, &text) != 0)
-                    return Refuse(c, "%sfmi2SetString called with a wrong value reference (%d) for parameter %d", ir,
-                                  ii);
-                FmiLog(c, fmi2OK, "debug", "%sfmi2SetString, #s%d# = \"%s\" (text parameter %d)", ir, shown.c_str(),
-                       ii);
-                break;
-            }
-            case VR_GLOBAL: {
-                fmiloadgp(c);
-                if (!Below(index, c->ntextgp) || !c->textGpNames)
-                    return Refuse(
-                        c, "%sfmi2SetString called with a wrong value reference (%d) for text global parameter %d", ir,
-                        ii);
-                const char* name = c->textGpNames[index];
-                const char* text = latin1;
-                const int result = latin1 ? ZelsysSetStringGlobalParamValue(c->system, 1, &name, &text) : -1;
-                fmiloadgp(c);
-                if (result != 0)
-                    return Refuse(c, "%sfmi2SetString: cannot set the value of #s%d# (text global parameter %d)", ir,
-                                  ii);
-                FmiLog(c, fmi2OK, "debug", "%sfmi2SetString, #s%d# = \"%s\" (text global parameter %d)", ir,
-                       shown.c_str(), ii);
-                break;
-            }
-            default:
-                return Refuse(c, "%sfmi2SetString called with a wrong value reference (%d)", ir);
-            }
+    if (!ArraysGiven(c, vr, value, nvr, "fmi2SetString")) return fmi2Error;
+    auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
+        // Latin-1 inside: a text that is not valid UTF-8 (or no text) is refused.
+        char* latin1 = value[i] ? filter_noniso(value[i]) : nullptr;
+        struct Release {
+            char* p;
+            ~Release() { std::free(p); }
+        } release{latin1};
+        const std::string shown = FmiEscapeText(value[i]);
+        switch (KindOf(r)) {
+        case VR_PARAMETER: {
+            const char* text = latin1;
+            if (!latin1 || ZelsysSetStringParamValue(c->system, 1, &ii, &text) != 0)
+                return Refuse(c, "%sfmi2SetString called with a wrong value reference (%d) for parameter %d", ir,
+                              ii);
+            FmiLog(c, fmi2OK, "debug", "%sfmi2SetString, #s%d# = \"%s\" (text parameter %d)", ir, shown.c_str(),
+                   ii);
+            break;
         }
-        FmiLog(c, fmi2OK, "debug", "%sfmi2SetString called at t= %25.18e with %d value(s)", c->time,
-               static_cast<int>(nvr));
+        case VR_GLOBAL: {
+            fmiloadgp(c);
+            if (!Below(index, c->ntextgp) || !c->textGpNames)
+                return Refuse(
+                    c, "%sfmi2SetString called with a wrong value reference (%d) for text global parameter %d", ir,
+                    ii);
+            const char* name = c->textGpNames[index];
+            const char* text = latin1;
+            const int result = latin1 ? ZelsysSetStringGlobalParamValue(c->system, 1, &name, &text) : -1;
+            fmiloadgp(c);
+            if (result != 0)
+                return Refuse(c, "%sfmi2SetString: cannot set the value of #s%d# (text global parameter %d)", ir,
+                              ii);
+            FmiLog(c, fmi2OK, "debug", "%sfmi2SetString, #s%d# = \"%s\" (text global parameter %d)", ir,
+                   shown.c_str(), ii);
+            break;
+        }
+        default:
+            return Refuse(c, "%sfmi2SetString called with a wrong value reference (%d)", ir);
+        }
         return fmi2OK;
-    });
+    };
+    return ForEachReference(c, "fmi2SetString", vr, nvr, false, each);
 }
 
 }  // extern "C"
