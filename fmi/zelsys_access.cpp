@@ -53,6 +53,25 @@ template <class Set> int SetParams(ZELSystem* sys, int n, const int* indices, bo
     return 0;
 }
 
+// Global parameters by name, in order, under the given request: -200 for a
+// missing array or at the first value that each(k) cannot read or set.
+template <class Each>
+int ForEachGlobal(ZELSystem* sys, int request, int n, const char* const* names, bool haveValues, Each each) {
+    if (Select(sys, request) != 0) return -1;
+    if (n > 0 && (!names || !haveValues)) return -200;
+    for (int k = 0; k < n; ++k)
+        if (!each(k)) return -200;
+    return 0;
+}
+
+// Selects the system for a change of both the options and the solver: 0 when
+// both are accepted, otherwise the requests' refusal.
+int SelectOptionsAndSolver(ZELSystem* sys) {
+    if (!sys) return -1;
+    SetGlobalSystem(sys);
+    return ZelsysControlRequest(sys, ZELSYS_REQ_SET_OPTIONS) | ZelsysControlRequest(sys, ZELSYS_REQ_SET_SOLVER);
+}
+
 // The parameter class of a record: 0 integer, 2 text, 1 any other kind.
 int ParamClass(const ParamInfo& r) { return r.kind == 0 ? 0 : r.kind == 2 ? 2 : 1; }
 
@@ -149,9 +168,7 @@ int ZelsysSetPrintInterval(ZELSystem* sys, double interval) {
 int ZelsysSetParamAsInitModel(ZELSystem* sys, double startTime, double printInterval, double maxStep, double tolerance,
                               int errorType, int discPrintMode, int resultsAtDiscontinuities, int simFlag8,
                               int runBits, int cautious) {
-    if (!sys) return -1;
-    SetGlobalSystem(sys);
-    const int request = ZelsysControlRequest(sys, ZELSYS_REQ_SET_OPTIONS) | ZelsysControlRequest(sys, ZELSYS_REQ_SET_SOLVER);
+    const int request = SelectOptionsAndSolver(sys);
     if (request != 0) return request;
     SimOptions* opt = Options(sys);
 
@@ -190,9 +207,7 @@ int ZelsysSetParamAsInitModel(ZELSystem* sys, double startTime, double printInte
 
 int ZelsysSetParamAsFixedStep(ZELSystem* sys, double startTime, int runBits, int integrator, int order,
                               double step, double printInterval) {
-    if (!sys) return -1;
-    SetGlobalSystem(sys);
-    const int request = ZelsysControlRequest(sys, ZELSYS_REQ_SET_OPTIONS) | ZelsysControlRequest(sys, ZELSYS_REQ_SET_SOLVER);
+    const int request = SelectOptionsAndSolver(sys);
     if (request != 0) return request;
     SimOptions* opt = Options(sys);
 
@@ -241,46 +256,32 @@ int ZelsysSetStringParamValue(ZELSystem* sys, int n, const int* indices, const c
 // ---------------------------------------------------------------- global parameters
 
 int ZelsysGetDoubleGlobalParamValue(ZELSystem* sys, int n, const char* const* names, double* values) {
-    if (Select(sys, ZELSYS_REQ_GET_PARAM) != 0) return -1;
-    if (n > 0 && (!names || !values)) return -200;
-    for (int k = 0; k < n; ++k)
-        if (getGlobalParamValueByName(names[k], &values[k]) != 1) return -200;
-    return 0;
+    return ForEachGlobal(sys, ZELSYS_REQ_GET_PARAM, n, names, values != nullptr,
+                         [&](int k) { return getGlobalParamValueByName(names[k], &values[k]) == 1; });
 }
 
 int ZelsysGetStringGlobalParamValue(ZELSystem* sys, int n, const char* const* names, char** values) {
-    if (Select(sys, ZELSYS_REQ_GET_PARAM) != 0) return -1;
-    if (n > 0 && (!names || !values)) return -200;
-    for (int k = 0; k < n; ++k) {
+    return ForEachGlobal(sys, ZELSYS_REQ_GET_PARAM, n, names, values != nullptr, [&](int k) {
         char* text = nullptr;
-        if (getTextGlobalParamValueByName(names[k], &text) != 1 || !text) return -200;
+        if (getTextGlobalParamValueByName(names[k], &text) != 1 || !text) return false;
         values[k] = text;
-    }
-    return 0;
+        return true;
+    });
 }
 
 int ZelsysSetIntGlobalParamValue(ZELSystem* sys, int n, const char* const* names, const int* values) {
-    if (Select(sys, ZELSYS_REQ_SET_FIXED_PARAM) != 0) return -1;
-    if (n > 0 && (!names || !values)) return -200;
-    for (int k = 0; k < n; ++k)
-        if (ChangeOrAddIntGlobalParamValue(names[k], values[k], 1) != 0) return -200;
-    return 0;
+    return ForEachGlobal(sys, ZELSYS_REQ_SET_FIXED_PARAM, n, names, values != nullptr,
+                         [&](int k) { return ChangeOrAddIntGlobalParamValue(names[k], values[k], 1) == 0; });
 }
 
 int ZelsysSetDoubleGlobalParamValue(ZELSystem* sys, int n, const char* const* names, const double* values) {
-    if (Select(sys, ZELSYS_REQ_SET_FIXED_PARAM) != 0) return -1;
-    if (n > 0 && (!names || !values)) return -200;
-    for (int k = 0; k < n; ++k)
-        if (ChangeOrAddRealGlobalParamValue(names[k], values[k], 1) != 0) return -200;
-    return 0;
+    return ForEachGlobal(sys, ZELSYS_REQ_SET_FIXED_PARAM, n, names, values != nullptr,
+                         [&](int k) { return ChangeOrAddRealGlobalParamValue(names[k], values[k], 1) == 0; });
 }
 
 int ZelsysSetStringGlobalParamValue(ZELSystem* sys, int n, const char* const* names, const char* const* values) {
-    if (Select(sys, ZELSYS_REQ_SET_FIXED_PARAM) != 0) return -1;
-    if (n > 0 && (!names || !values)) return -200;
-    for (int k = 0; k < n; ++k)
-        if (ChangeOrAddTextGlobalParamValue(names[k], values[k], 1) != 0) return -200;
-    return 0;
+    return ForEachGlobal(sys, ZELSYS_REQ_SET_FIXED_PARAM, n, names, values != nullptr,
+                         [&](int k) { return ChangeOrAddTextGlobalParamValue(names[k], values[k], 1) == 0; });
 }
 
 // ---------------------------------------------------------------- run control, files
