@@ -11,10 +11,14 @@ using Fmi2DirDer = Fmi2Test;
 // The test model's partial derivatives (hand-derived from its equations
 // x0' = -k x0 + u + step + offset, x1' = n lim, outputs x0 and lim):
 // A = [-k 0; n s 0], B = [1; 0], C = [1 0; s 0], D = 0, with s = 1 while x0
-// lies inside the limits [-1, 1].
+// lies inside the limits [-1, 1] (the limiter's branch is taken at events,
+// hence the event iteration after each move).  The linearisation by
+// differences gives them to 1e-8 relative, and exact zeros exactly.
 TEST_F(Fmi2DirDer, ColumnsCombinedWithTheSeeds) {
     Instance& i = Running();
+    fmi2EventInfo info{};
     SetStates(i, 0.5, 0.0);
+    ASSERT_EQ(lib.NewDiscreteStates(i.c, &info), fmi2OK);
     struct Case {
         std::vector<fmi2ValueReference> unknowns;
         std::vector<fmi2ValueReference> knowns;
@@ -38,10 +42,14 @@ TEST_F(Fmi2DirDer, ColumnsCombinedWithTheSeeds) {
                                                c.knowns.size(), c.seeds.data(), out.data()),
                   fmi2OK)
             << i.All();
-        for (size_t k = 0; k < out.size(); ++k) EXPECT_DOUBLE_EQ(out[k], c.expected[k]) << "unknown " << k;
+        for (size_t k = 0; k < out.size(); ++k) {
+            if (c.expected[k] == 0.0) EXPECT_EQ(out[k], 0.0) << "unknown " << k;
+            else EXPECT_NEAR(out[k], c.expected[k], 1e-8 * std::fabs(c.expected[k])) << "unknown " << k;
+        }
     }
     // Outside the limits the limiter's output no longer follows x0.
     SetStates(i, 2.0, 0.0);
+    ASSERT_EQ(lib.NewDiscreteStates(i.c, &info), fmi2OK);
     double v = NAN;
     const double seed = 1.0;
     ASSERT_EQ(lib.GetDirectionalDerivative(i.c, &kLim, 1, &kState0, 1, &seed, &v), fmi2OK);

@@ -78,7 +78,11 @@ TEST_F(Fmi2EvalCount, DirectionalDerivativeLeavesTheComponentDirty) {
     const fmi2ValueReference der = zelimport::VrOf(7, 0), state = zelimport::VrOf(6, 0);
     const double seed = 1.0;
     double v = NAN;
-    EXPECT_EQ(Cost([&] { return fmi2GetDirectionalDerivative(c, &der, 1, &state, 1, &seed, &v); }), 0);
+    // The linearisation: 10 evaluations for a column with an effect, 6 for
+    // one without (three zero attempts), one more per input column.  A: x0
+    // 10 + x1 6; B: 1 + 10; C: x0 10 + x1 6; D: 1 + 6 (the outputs do not
+    // depend on the input).
+    EXPECT_EQ(Cost([&] { return fmi2GetDirectionalDerivative(c, &der, 1, &state, 1, &seed, &v); }), 50);
     EXPECT_EQ(c->dirty, 1);
     // The next getter evaluates afresh.
     EXPECT_EQ(Cost([&] { return fmi2GetDerivatives(c, d, 2); }), 1);

@@ -331,10 +331,15 @@ TEST_F(ZelsysTest, AnalyticPartialDerivatives) {
     sys->states[0] = 0.5;   // inside the limits: d lim / d x0 = 1
     ASSERT_EQ(Eval(0.1, 0), 0);
     ASSERT_NE(getPartialDerivatives(A, B, C, D), 0);
-    EXPECT_EQ(A[0], -0.5);
-    EXPECT_EQ(A[1], 1.0);
-    EXPECT_EQ(B[0], 1.0);
-    EXPECT_EQ(C[1], 1.0);
+    // Linearised by differences: the hand-derived values to 1e-8 relative,
+    // the exact zeros exactly.
+    EXPECT_NEAR(A[0], -0.5, 0.5e-8);
+    EXPECT_NEAR(A[1], 1.0, 1e-8);
+    EXPECT_EQ(A[2], 0.0);
+    EXPECT_EQ(A[3], 0.0);
+    EXPECT_NEAR(B[0], 1.0, 1e-8);
+    EXPECT_EQ(B[1], 0.0);
+    EXPECT_NEAR(C[1], 1.0, 1e-8);
     EXPECT_EQ(D[0], 0.0);
     const int in[1] = {0}, out[2] = {0, 1};
     int n = 0;
@@ -349,7 +354,7 @@ TEST_F(ZelsysTest, AnalyticPartialDerivatives) {
     ASSERT_EQ(setLADetailsFromIO(1, 1, in, second, &n), 0);
     double C1[3] = {-7, -7, -7}, D1[2] = {-7, -7};
     ASSERT_NE(getPartialDerivatives(A, B, C1, D1), 0);
-    EXPECT_EQ(C1[0], 1.0);   // d lim / d x0 inside the limits
+    EXPECT_NEAR(C1[0], 1.0, 1e-8);   // d lim / d x0 inside the limits
     EXPECT_EQ(C1[1], 0.0);
     EXPECT_EQ(C1[2], -7.0);
     EXPECT_EQ(D1[0], 0.0);

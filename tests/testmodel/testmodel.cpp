@@ -6,7 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "linalg/la_linearize.h"
 #include "linalg/la_select.h"
+#include "linalg/sparsematrix.h"
 #include "params/globalparams.h"
 #include "runtime/atend.h"
 #include "runtime/discontinuity.h"
@@ -161,10 +163,20 @@ void Evaluate(ZELSystem* sys, double t, double* y, double* yp, int* flag) {
     int32_t handled = 0;
     int32_t e = d;
 
+    // In a perturbation evaluation (flag 5) the linear analysis's pending
+    // perturbation is applied where its variable is first computed; once it
+    // has been applied the flag is 1 and the rest is an ordinary evaluation.
+    auto perturbCheck = [&]() {
+        LPerturbIfNecessary(sys, flag);
+        if (*flag != 5) d = e = *flag;
+    };
+
     V[TM_V_X0] = y[0];
     V[TM_V_X1] = y[1];
     V[TM_V_COUNT] = sys->discreteStates[0];
     V[TM_V_U] = sys->inputs[0];
+    // A selected input is perturbed here, before any submodel reads it.
+    if (*flag == 5) perturbCheck();
     if (d == 0) CopyTunables(m);
 
     auto call = [&](const char* name, auto&& body) {
@@ -173,7 +185,7 @@ void Evaluate(ZELSystem* sys, double t, double* y, double* yp, int* flag) {
         body();
         if (e <= 2) e = *sys->newFlagCell;
         if (*flag == 5)
-            LPerturbIfNecessary(sys, flag);
+            perturbCheck();
         else if (d != 5)
             resdis(sys, flag, &e, &d, name, 1, &handled);
     };
@@ -314,19 +326,18 @@ int setLADetailsFromIO(int nIn, int nOut, const int* inputs, const int* outputs,
     return 0;
 }
 
-// Analytic Jacobians at the current system's time and states, by columns,
-// over the selected inputs and outputs.  With all of them:
-// A = [-k 0; n*s 0], B = [1; 0], C = [1 0; s 0], D = [0; 0], with s = 1
-// inside the limits and 0 where the limiter holds a bound.
-int getPartialDerivatives(double* A, double* B, double* C, double* D) {
-    ZELSystem* sys = GetGlobalSystem();
+// Analytic Jacobians of the system at its time and states, by columns, over
+// the selected inputs and outputs.  With all of them:
+// A = [-k 0; n*s 0], B = [1; 0], C = [1 0; s 0], D = [0; 0], where s = 1 while
+// the limiter follows x0 and 0 while it holds a bound.  The limiter keeps the
+// branch of its last event, so s follows that branch, not the position of x0.
+int TestModelAnalyticPartials(ZELSystem* sys, double* A, double* B, double* C, double* D) {
     if (!sys || !sys->model || sys->time == -1e30 || !A) return 0;
     const int ni = static_cast<int>(g_laInputs.size());
     const int no = static_cast<int>(g_laOutputs.size());
     if ((ni > 0 && !B) || (no > 0 && !C) || (ni > 0 && no > 0 && !D)) return 0;
     const ZelModel* m = sys->model;
-    const double x0 = sys->states[0];
-    const double s = (x0 > m->realParams[1] && x0 < m->realParams[2]) ? 1.0 : 0.0;
+    const double s = m->intStore[IS_LIM] == 0 ? 1.0 : 0.0;
     const double k = m->variables[TM_V_K];
     const double n = m->variables[TM_V_N];
     A[0] = -k;     // d x0' / d x0
@@ -338,12 +349,45 @@ int getPartialDerivatives(double* A, double* B, double* C, double* D) {
         B[2 * j] = 1.0;
         B[2 * j + 1] = 0.0;
     }
-    // Output rows: level = x0, lim = x0 inside the limits.
+    // Output rows: level = x0, lim = x0 while the limiter follows it.
     for (int r = 0; r < no; ++r) {
         C[r] = g_laOutputs[static_cast<size_t>(r)] == 0 ? 1.0 : s;   // d out / d x0
         C[no + r] = 0.0;                                             // d out / d x1
         for (int j = 0; j < ni; ++j) D[j * no + r] = 0.0;
     }
+    return 1;
+}
+
+// The partial derivatives as the generated model gives them: the linear
+// analysis of the current system at its time and states, over the selection
+// of the last setLADetailsFromIO, copied by columns into the caller's dense
+// arrays (an array is needed only for a matrix that exists).  0 before the
+// first evaluation or when the linearisation fails.
+int getPartialDerivatives(double* A, double* B, double* C, double* D) {
+    ZELSystem* sys = GetGlobalSystem();
+    if (!sys || !sys->model || !sys->states || sys->time == -1e30) return 0;
+    // Until a selection is made, every input and output takes part.
+    if (!g_laSelected) {
+        const std::vector<int> in = g_laInputs, out = g_laOutputs;
+        int n = 0;
+        if (setLADetailsFromIO(static_cast<int>(in.size()), static_cast<int>(out.size()), in.data(), out.data(),
+                               &n) != 0)
+            return 0;
+    }
+    struct Release {
+        SparseMatrix* m[4] = {};
+        ~Release() {
+            for (SparseMatrix* a : m) FreeSparseMatrix(a);
+        }
+    } got;
+    if (LDoLinearAnalysisOnDemand(sys, GmodelDef.nStates, sys->time, sys->states, &got.m[0], &got.m[1], &got.m[2],
+                                  &got.m[3]) != 1)
+        return 0;
+    double* const dest[4] = {A, B, C, D};
+    for (int j = 0; j < 4; ++j)
+        if (got.m[j] && !dest[j]) return 0;
+    for (int j = 0; j < 4; ++j)
+        if (got.m[j]) GetMatAsDense(got.m[j], dest[j]);
     return 1;
 }
 

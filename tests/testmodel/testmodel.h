@@ -58,4 +58,8 @@ extern const char* const* TestModelParamTexts;
 char* TestModelSimLine(int k);
 // The selection stored by the last setLADetailsFromIO.
 int TestModelLASelection(int* nIn, int* nOut);
+// The model's partial derivatives derived by hand, laid out as
+// getPartialDerivatives lays out the linearised ones (1, or 0 before the
+// first evaluation or with a missing array).
+int TestModelAnalyticPartials(struct ZELSystem* sys, double* A, double* B, double* C, double* D);
 }
