@@ -173,6 +173,41 @@ void setNone(T** p) {
     if (p) *p = nullptr;
 }
 
+// The 2-D and 3-D readers: the n-D table of d axes, its point counts written
+// through counts[a] and its axes copied out through out[a] (each may be null).
+// The first axis keeps the head of the packed axes array.  When the table is
+// missing, the counts are -1 and every axis pointer null.
+int gridFromMemory(const char* name, int d, int* const counts[], double** const out[], double** values,
+                   int source) {
+    for (int a = 1; a < d; ++a) setNone(out[a]);
+    int dim = d;
+    int* pts = nullptr;
+    double* axes = nullptr;
+    const int res = rtablend_from_memory(name, &dim, &pts, &axes, values, nullptr, source);
+    if (res < 0) {
+        for (int a = 0; a < d; ++a)
+            if (counts[a]) *counts[a] = -1;
+        setNone(out[0]);
+        return -1;
+    }
+    for (int a = 0; a < d; ++a)
+        if (counts[a]) *counts[a] = pts[a];
+    const double* from = axes + pts[0];
+    for (int a = 1; a < d; ++a) {
+        if (out[a])
+            *out[a] = outCopy(std::vector<double>(from, from + pts[a]), "rtablend_from_memory failed to malloc memory");
+        from += pts[a];
+    }
+    if (out[0]) {
+        double* xs = static_cast<double*>(std::realloc(axes, sizeof(double) * (pts[0] > 0 ? pts[0] : 1)));
+        *out[0] = xs ? xs : axes;
+    } else {
+        std::free(axes);
+    }
+    std::free(pts);
+    return res;
+}
+
 }  // namespace
 
 extern "C" {
@@ -413,62 +448,16 @@ int rtable1d_from_memory(const char* name, int* n, double** x, double** y, Table
 
 int rtable2d_from_memory(const char* name, int* nx, int* ny, double** x, double** y, double** values,
                          int source) {
-    setNone(y);
-    int d = 2;
-    int* pts = nullptr;
-    double* axes = nullptr;
-    int res = rtablend_from_memory(name, &d, &pts, &axes, values, nullptr, source);
-    if (res < 0) {
-        if (nx) *nx = -1;
-        if (ny) *ny = -1;
-        setNone(x);
-        return -1;
-    }
-    std::vector<double> ys(axes + pts[0], axes + pts[0] + pts[1]);
-    if (nx) *nx = pts[0];
-    if (ny) *ny = pts[1];
-    if (y) *y = outCopy(ys, "rtablend_from_memory failed to malloc memory");
-    if (x) {
-        double* xs = static_cast<double*>(std::realloc(axes, sizeof(double) * (pts[0] > 0 ? pts[0] : 1)));
-        *x = xs ? xs : axes;
-    } else {
-        std::free(axes);
-    }
-    std::free(pts);
-    return res;
+    int* const counts[] = {nx, ny};
+    double** const out[] = {x, y};
+    return gridFromMemory(name, 2, counts, out, values, source);
 }
 
 int rtable3d_from_memory(const char* name, int* nx, int* ny, int* nz, double** x, double** y, double** z,
                          double** values, int source) {
-    setNone(y);
-    setNone(z);
-    int d = 3;
-    int* pts = nullptr;
-    double* axes = nullptr;
-    int res = rtablend_from_memory(name, &d, &pts, &axes, values, nullptr, source);
-    if (res < 0) {
-        if (nx) *nx = -1;
-        if (ny) *ny = -1;
-        if (nz) *nz = -1;
-        setNone(x);
-        return -1;
-    }
-    const char* tag = "rtablend_from_memory failed to malloc memory";
-    std::vector<double> ys(axes + pts[0], axes + pts[0] + pts[1]);
-    std::vector<double> zs(axes + pts[0] + pts[1], axes + pts[0] + pts[1] + pts[2]);
-    if (nx) *nx = pts[0];
-    if (ny) *ny = pts[1];
-    if (nz) *nz = pts[2];
-    if (y) *y = outCopy(ys, tag);
-    if (z) *z = outCopy(zs, tag);
-    if (x) {
-        double* xs = static_cast<double*>(std::realloc(axes, sizeof(double) * (pts[0] > 0 ? pts[0] : 1)));
-        *x = xs ? xs : axes;
-    } else {
-        std::free(axes);
-    }
-    std::free(pts);
-    return res;
+    int* const counts[] = {nx, ny, nz};
+    double** const out[] = {x, y, z};
+    return gridFromMemory(name, 3, counts, out, values, source);
 }
 
 int rtablexy_from_memory(const char* name, int* rows, int* cols, double** values, TableHeader* header,
