@@ -97,15 +97,17 @@ static bool matchWordCI(std::string_view s, size_t pos, const char* w) {
     return true;
 }
 
+// An optional sign at position i of t: i moves past it; true for a minus.
+static bool scanSign(std::string_view t, size_t& i) {
+    if (i >= t.size() || (t[i] != '+' && t[i] != '-')) return false;
+    return t[i++] == '-';
+}
+
 bool scanReal(std::string_view& s, double& v) {
     std::string_view t = s;
     skipWhite(t);
     size_t i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-        neg = t[i] == '-';
-        ++i;
-    }
+    const bool neg = scanSign(t, i);
     // Special values, as the C library's real conversion accepts them.
     if (matchWordCI(t, i, "inf") || matchWordCI(t, i, "nan")) {
         bool isNan = matchWordCI(t, i, "nan");
@@ -151,11 +153,7 @@ bool scanInt(std::string_view& s, int32_t& v) {
     std::string_view t = s;
     skipWhite(t);
     size_t i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-        neg = t[i] == '-';
-        ++i;
-    }
+    const bool neg = scanSign(t, i);
     size_t start = i;
     while (i < t.size() && isDigit(t[i])) ++i;
     if (i == start) return false;
