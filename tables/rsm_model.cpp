@@ -210,6 +210,16 @@ void FillForOrder(ResponseSurfaceModel& s, const double* x, int32_t drop) {
     else FillQuadraticVector(s, x);
 }
 
+// Prepares the inputs for the given derivative order, then calls each(i) for
+// every response the request r selects (-1: all of them), in order.
+template <class Each>
+void ForEachResponse(ResponseSurfaceModel& s, int32_t r, const double* x, int32_t order, Each each) {
+    FillForOrder(s, x, order);
+    int32_t first, end;
+    ResponseRange(s, r, first, end);
+    for (int32_t i = first; i < end; ++i) each(i);
+}
+
 }  // namespace
 
 extern "C" {
@@ -279,10 +289,7 @@ int32_t rsminit_(int32_t* type, int32_t* n, int32_t* m, double*** blocks, char**
 int32_t rsmeval_(int32_t* h, int32_t* r, double* x, double* out) {
     ResponseSurfaceModel* s = Checked("rsmeval", h, r, x, out);
     if (!s) return 0;
-    FillForOrder(*s, x, 0);
-    int32_t first, end;
-    ResponseRange(*s, *r, first, end);
-    for (int32_t i = first; i < end; ++i) *out++ = Value(*s, i);
+    ForEachResponse(*s, *r, x, 0, [&](int32_t i) { *out++ = Value(*s, i); });
     return 1;
 }
 
@@ -294,10 +301,7 @@ int32_t rsmevald_(int32_t* h, int32_t* r, int32_t* k, double* x, double* out) {
         zelfprintf(stderr, "\n\nCall to rsmevald with invalid axis direction %d\n", kv);
         return 0;
     }
-    FillForOrder(*s, x, 1);
-    int32_t first, end;
-    ResponseRange(*s, *r, first, end);
-    for (int32_t i = first; i < end; ++i) *out++ = FirstDerivative(*s, i, kv - 1);
+    ForEachResponse(*s, *r, x, 1, [&](int32_t i) { *out++ = FirstDerivative(*s, i, kv - 1); });
     return 1;
 }
 
@@ -314,33 +318,26 @@ int32_t rsmevald2_(int32_t* h, int32_t* r, int32_t* kl, double* x, double* out) 
         zelfprintf(stderr, "\n\nCall to rsmevald2 with invalid second axis direction %d\n", l);
         return 0;
     }
-    FillForOrder(*s, x, 2);
-    int32_t first, end;
-    ResponseRange(*s, *r, first, end);
-    for (int32_t i = first; i < end; ++i) *out++ = SecondDerivative(*s, i, k - 1, l - 1);
+    ForEachResponse(*s, *r, x, 2, [&](int32_t i) { *out++ = SecondDerivative(*s, i, k - 1, l - 1); });
     return 1;
 }
 
 int32_t rsmevalalld_(int32_t* h, int32_t* r, double* x, double* out) {
     ResponseSurfaceModel* s = Checked("rsmevalalld", h, r, x, out);
     if (!s) return 0;
-    FillForOrder(*s, x, 1);
-    int32_t first, end;
-    ResponseRange(*s, *r, first, end);
-    for (int32_t i = first; i < end; ++i)
+    ForEachResponse(*s, *r, x, 1, [&](int32_t i) {
         for (int32_t k = 0; k < s->n; ++k) *out++ = FirstDerivative(*s, i, k);
+    });
     return 1;
 }
 
 int32_t rsmevalalld2_(int32_t* h, int32_t* r, double* x, double* out) {
     ResponseSurfaceModel* s = Checked("rsmevalalld2", h, r, x, out);
     if (!s) return 0;
-    FillForOrder(*s, x, 2);
-    int32_t first, end;
-    ResponseRange(*s, *r, first, end);
-    for (int32_t i = first; i < end; ++i)
+    ForEachResponse(*s, *r, x, 2, [&](int32_t i) {
         for (int32_t k = 0; k < s->n; ++k)
             for (int32_t l = k; l < s->n; ++l) *out++ = SecondDerivative(*s, i, k, l);
+    });
     return 1;
 }
 
