@@ -36,6 +36,9 @@ struct LinearModel {
             *p = nullptr;
         }
     }
+
+    // The four matrices for ns states, ni inputs and no outputs.
+    void AllocateMatrices(int64_t ns, int64_t ni, int64_t no, const char* tag);
 };
 
 // count doubles, or a fatal stop when the size cannot be had.
@@ -44,6 +47,13 @@ double* Allocate(int64_t count, const char* tag) {
     double* p = static_cast<double*>(std::calloc(static_cast<size_t>(count), sizeof(double)));
     if (!p) MemoryError(tag);
     return p;
+}
+
+void LinearModel::AllocateMatrices(int64_t ns, int64_t ni, int64_t no, const char* tag) {
+    a = Allocate(ns * ns, tag);
+    b = Allocate(ns * ni, tag);
+    c = Allocate(no * ns, tag);
+    d = Allocate(no * ni, tag);
 }
 
 void SetOutputs(const LinearModel& lm, double** A, double** B, double** C, double** D, double** x) {
@@ -141,10 +151,7 @@ int32_t zelreadssp_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
     }
     const int64_t ns = counts[0], ni = counts[1], no = counts[2];
     LinearModel lm;
-    lm.a = Allocate(ns * ns, "zelreadssp");
-    lm.b = Allocate(ns * ni, "zelreadssp");
-    lm.c = Allocate(no * ns, "zelreadssp");
-    lm.d = Allocate(no * ni, "zelreadssp");
+    lm.AllocateMatrices(ns, ni, no, "zelreadssp");
     lm.x = Allocate(ns, "zelreadssp");
     int status = 1;
     const std::pair<double*, int64_t> blocks[] = {{lm.a, ns * ns}, {lm.b, ns * ni}, {lm.c, no * ns}, {lm.d, no * ni}};
@@ -188,10 +195,7 @@ int32_t zelreadjac_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
     }
     const int64_t ns = counts[0], ni = counts[1], no = counts[2];
     LinearModel lm;
-    lm.a = Allocate(ns * ns, "zelreadjac");
-    lm.b = Allocate(ns * ni, "zelreadjac");
-    lm.c = Allocate(no * ns, "zelreadjac");
-    lm.d = Allocate(no * ni, "zelreadjac");
+    lm.AllocateMatrices(ns, ni, no, "zelreadjac");
     struct Block {
         double* values;
         int64_t count;
