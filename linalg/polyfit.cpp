@@ -7,6 +7,23 @@
 
 #include "runtime/messages.h"
 
+namespace {
+
+// The coefficient array once the determinant of the normal equations is
+// known: status 1 (and no array) when it is zero, status 2 when the array
+// cannot be had.
+double* CoefficientArray(double det, int& st) {
+    if (det == 0.0) {
+        st = 1;
+        return nullptr;
+    }
+    auto* p = static_cast<double*>(std::malloc(3 * sizeof(double)));
+    if (!p) st = 2;
+    return p;
+}
+
+}  // namespace
+
 extern "C" double* Polyfit(const double* x, const double* y, int n, int degree, int* status) {
     if (!x || !y) {
         zelfprintf(stderr, "Error in polyfit.\nOne of the input arrays is NULL\n");
@@ -30,15 +47,8 @@ extern "C" double* Polyfit(const double* x, const double* y, int n, int degree, 
     const double dn = n;
     if (degree == 1) {
         const double d = dn * s2 - s1 * s1;
-        if (d == 0.0) {
-            st = 1;
-            return nullptr;
-        }
-        auto* p = static_cast<double*>(std::malloc(3 * sizeof(double)));
-        if (!p) {
-            st = 2;
-            return nullptr;
-        }
+        double* p = CoefficientArray(d, st);
+        if (!p) return nullptr;
         p[0] = (s2 * t0 - s1 * t1) / d;
         p[1] = (dn * t1 - s1 * t0) / d;
         return p;
@@ -46,15 +56,8 @@ extern "C" double* Polyfit(const double* x, const double* y, int n, int degree, 
     const double c1 = s1 * s3 - s2 * s2, b1 = s4 * s1 - s2 * s3, d1 = s4 * s2 - s3 * s3;
     const double e1 = s4 * t1 - s3 * t2, f1 = s3 * t1 - s2 * t2, g1 = s1 * t2 - s2 * t1;
     const double det = dn * d1 - s1 * b1 + s2 * c1;
-    if (det == 0.0) {
-        st = 1;
-        return nullptr;
-    }
-    auto* p = static_cast<double*>(std::malloc(3 * sizeof(double)));
-    if (!p) {
-        st = 2;
-        return nullptr;
-    }
+    double* p = CoefficientArray(det, st);
+    if (!p) return nullptr;
     p[0] = (d1 * t0 - s1 * e1 + s2 * f1) / det;
     p[1] = (dn * e1 - t0 * b1 + s2 * g1) / det;
     p[2] = (-dn * f1 - s1 * g1 + t0 * c1) / det;
