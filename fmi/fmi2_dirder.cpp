@@ -1,6 +1,9 @@
-// Directional derivatives: every call linearises the model at the present
-// time and states (the dense A, B, C, D matrices of the linear analysis) and
-// combines the requested columns with the seed values.
+// Directional derivatives: every call asks the model for the dense A, B, C, D
+// matrices of its linear analysis at the present time and states and combines
+// the requested columns with the seed values.  The linear analysis hands back
+// the matrices of its last linearisation while the point (time, states,
+// inputs, discrete states, parameters, the submodels' branches) has not
+// moved, so the calls of one Jacobian, one per seed, linearise only once.
 #include <new>
 #include <vector>
 
