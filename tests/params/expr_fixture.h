@@ -4,55 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "params/expr_tree.h"
 #include "params/globalparams.h"
-#include "runtime/atend.h"
 #include "runtime/discontinuity.h"
-#include "runtime/messages.h"
 #include "runtime/runflags.h"
-#include "runtime/zelsystem.h"
 
-inline std::string& CapturedText() {
-    static std::string text;
-    return text;
-}
-
-inline int CapturePrinter(FILE*, const char* format, va_list args) {
-    char buffer[4096];
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
-    va_end(copy);
-    CapturedText() += buffer;
-    return n;
-}
+inline std::string& CapturedText() { return zeltest::AllText(); }
 
 class ExprTest : public ::testing::Test {
 protected:
     ZELSystem* sys = nullptr;
 
-    void SetUp() override {
-        ASSERT_EQ(createCommonZelsystem(&sys, 1, 4, 1, 0), 0);
-        SetGlobalSystem(sys);
-        sys->firstCall = 0;   // evaluations here are never the system's first
-        zelInstallFprintf(&CapturePrinter);
-        CapturedText().clear();
-    }
-    void TearDown() override {
-        SetGlobalSystem(sys);
-        ZelCallAtEnd(0);
-        deleteCommonZelsystem(&sys);
-        SetGlobalSystem(nullptr);
-        zelInstallFprintf(&std::vfprintf);
-    }
+    // Evaluations here are never the system's first.
+    void SetUp() override { zeltest::OpenSystem(&sys, 4, true); }
+    void TearDown() override { zeltest::CloseSystem(&sys); }
 
     std::string Output() const { return CapturedText(); }
-    void ClearOutput() { CapturedText().clear(); }
+    void ClearOutput() { zeltest::ClearText(); }
 
     // Parses text over the given variable names (copied into mutable storage).
     int Parse(const std::string& text, const std::vector<std::string>& names = {}, int quiet = 0) {

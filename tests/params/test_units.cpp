@@ -15,26 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "params/units.h"
-#include "runtime/atend.h"
-#include "runtime/messages.h"
-#include "runtime/zelsystem.h"
 #include "tables/table_format.h"
 #include "tables/table_readers.h"
 #include "tables/table_store.h"
 
 namespace {
 
-std::string& Text() {
-    static std::string text;
-    return text;
-}
-int Capture(FILE*, const char* format, va_list args) {
-    char buf[4096];
-    int n = std::vsnprintf(buf, sizeof buf, format, args);
-    Text() += buf;
-    return n;
-}
+std::string& Text() { return zeltest::AllText(); }
 
 const std::filesystem::path kUnitsFile =
     std::filesystem::path(__FILE__).parent_path() / "../../data/units/ZEL.units";
@@ -54,10 +43,7 @@ protected:
     std::filesystem::path dir;
 
     void SetUp() override {
-        ASSERT_EQ(createCommonZelsystem(&sys, 1, 4, 1, 0), 0);
-        SetGlobalSystem(sys);
-        zelInstallFprintf(&Capture);
-        Text().clear();
+        zeltest::OpenSystem(&sys, 4, false);
         char tmpl[] = "/tmp/zelunitsXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
@@ -72,11 +58,7 @@ protected:
         InitUnitsManager("$ZEL");
     }
     void TearDown() override {
-        SetGlobalSystem(sys);
-        ZelCallAtEnd(0);
-        deleteCommonZelsystem(&sys);
-        SetGlobalSystem(nullptr);
-        zelInstallFprintf(&std::vfprintf);
+        zeltest::CloseSystem(&sys);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
         unsetenv("ZEL");

@@ -1,33 +1,17 @@
-// Set-up shared by the N-dimensional spline tests: a current system, the
-// evaluation flag of the call under way, the text printed on the error
-// stream, and small builders of splines from std::vector grids.
+// Set-up shared by the N-dimensional spline tests: the spline fixture (a
+// current system, the evaluation flag of the call under way, the printed
+// text), the table of N-dimensional splines emptied after each test, and small
+// builders of splines from std::vector grids.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "runtime/atend.h"
-#include "runtime/discontinuity.h"
-#include "runtime/messages.h"
-#include "runtime/zelsystem.h"
 #include "tables/ndspline_api.h"
 #include "tables/ndspline_record.h"
-
-inline std::string& NDCaptured() {
-    static std::string text;
-    return text;
-}
-
-inline int NDCapturePrinter(FILE*, const char* format, va_list args) {
-    char buf[4096];
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    NDCaptured() += buf;
-    return n;
-}
+#include "test_spline_fixture.h"
 
 // A grid: axis values per axis and the table, first axis fastest.
 struct NDGrid {
@@ -64,30 +48,12 @@ NDGrid SampleGrid(const std::vector<std::vector<double>>& axes, F f) {
     return g;
 }
 
-class NDSplineTest : public ::testing::Test {
+class NDSplineTest : public SplineRun {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(createCommonZelsystem(&sys_, 1, 1, 1, 0), 0);
-        SetGlobalSystem(sys_);
-        sys_->firstCall = 0;
-        SetFlag(0);
-        NDCaptured().clear();
-        zelInstallFprintf(&NDCapturePrinter);
-    }
     void TearDown() override {
-        zelInstallFprintf(&std::vfprintf);
         FreeAllNDSplines();
-        if (sys_) {
-            SetGlobalSystem(sys_);
-            ZelCallAtEnd(0);
-            deleteCommonZelsystem(&sys_);
-        }
-        SetGlobalSystem(nullptr);
+        SplineRun::TearDown();
     }
-
-    static void SetFlag(int32_t f) { disini_(&f); }
-    static int32_t Reported() { return getnfg_(); }
-    static std::string Text() { return NDCaptured(); }
 
     // Creators over a grid; ends, slopes and modes default to natural ends,
     // zero slopes and cubic extrapolation.
@@ -137,6 +103,4 @@ protected:
         EXPECT_EQ(splevali_(&h, &x, &y), 1);
         return y;
     }
-
-    ZELSystem* sys_ = nullptr;
 };

@@ -61,7 +61,7 @@ TEST_F(NDStore, CreationChecks) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        NDCaptured().clear();
+        CapturedText().clear();
         int32_t h = -5;
         if (c.kind == 'c') h = Cubic(c.grid, c.ends, {}, c.modes, c.method);
         else if (c.kind == 'l') h = Linear(c.grid, c.ends);
@@ -208,7 +208,7 @@ TEST_F(NDStore, HandlesAndFreeing) {
     EXPECT_EQ(Constant(g), 0);
     EXPECT_EQ(splfree_(&h0), 1);
 
-    NDCaptured().clear();
+    CapturedText().clear();
     double x = 0.5, y = -1;
     int32_t idx = 0, one = 1;
     EXPECT_EQ(spleval_(&h0, &x, &y), 0);

@@ -5,46 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
-#include "runtime/atend.h"
+#include "common/test_system.h"
 #include "runtime/discontinuity.h"
-#include "runtime/messages.h"
-#include "runtime/zelsystem.h"
 
-inline std::string& CapturedText() {
-    static std::string text;
-    return text;
-}
-
-inline int CapturePrinter(FILE*, const char* format, va_list args) {
-    char buf[2048];
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    CapturedText() += buf;
-    return n;
-}
+inline std::string& CapturedText() { return zeltest::AllText(); }
+using zeltest::CapturePrinter;
 
 class SplineRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(createCommonZelsystem(&sys_, 1, 1, 1, 0), 0);
-        SetGlobalSystem(sys_);
-        sys_->firstCall = 0;
+        zeltest::OpenSystem(&sys_, 1, true);
         SetFlag(0);
-        CapturedText().clear();
-        zelInstallFprintf(&CapturePrinter);
     }
-    void TearDown() override {
-        zelInstallFprintf(&std::vfprintf);
-        if (sys_) {
-            SetGlobalSystem(sys_);
-            ZelCallAtEnd(0);
-            deleteCommonZelsystem(&sys_);
-        }
-        SetGlobalSystem(nullptr);
-    }
+    void TearDown() override { zeltest::CloseSystem(&sys_); }
 
     // Both flag cells of the call under way.
     static void SetFlag(int32_t f) { disini_(&f); }
