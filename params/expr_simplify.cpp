@@ -68,16 +68,22 @@ void DestroyTree(BinaryTree* tree) {
     delete tree;
 }
 
+// Copies the content of a node (everything but its links).
+static void CopyNodeContent(BinaryTree* to, const BinaryTree* from) {
+    to->kind = from->kind;
+    to->previousKind = from->previousKind;
+    to->index = from->index;
+    to->value = from->value;
+    to->argCount = from->argCount;
+    to->bracketed = from->bracketed;
+    to->lockedBranch = from->lockedBranch;
+    to->periodCount = from->periodCount;
+}
+
 BinaryTree* CopyTree(const BinaryTree* tree) {
     if (!tree) return nullptr;
     BinaryTree* t = NewTreeNode(tree->kind);
-    t->previousKind = tree->previousKind;
-    t->index = tree->index;
-    t->value = tree->value;
-    t->argCount = tree->argCount;
-    t->bracketed = tree->bracketed;
-    t->lockedBranch = tree->lockedBranch;
-    t->periodCount = tree->periodCount;
+    CopyNodeContent(t, tree);
     Adopt(t, CopyTree(tree->left), CopyTree(tree->right));
     return t;
 }
@@ -100,14 +106,7 @@ bool CompareTree(const BinaryTree* a, const BinaryTree* b) {
 static void Melt(BinaryTree* t, BinaryTree* keep) {
     BinaryTree* other = (keep == t->left) ? t->right : t->left;
     DestroyTree(other);
-    t->kind = keep->kind;
-    t->index = keep->index;
-    t->value = keep->value;
-    t->argCount = keep->argCount;
-    t->bracketed = keep->bracketed;
-    t->lockedBranch = keep->lockedBranch;
-    t->periodCount = keep->periodCount;
-    t->previousKind = keep->previousKind;
+    CopyNodeContent(t, keep);
     Adopt(t, keep->left, keep->right);
     delete keep;
 }
