@@ -43,15 +43,19 @@ void Report(EvalCtx& c, const char* format, double a) {
 
 double Ev(BinaryTree* t, EvalCtx& c);
 
-// Comparison and logic: keep and report a truth value.
-double Truth(BinaryTree* t, EvalCtx& c, int truth) {
+// The branch a node takes: while locked, the kept one (a different current
+// branch is reported); otherwise the current one, which is kept.
+int KeepBranch(BinaryTree* t, EvalCtx& c, int now) {
     if (Locked(c, t)) {
-        if (truth != t->lockedBranch) c.disc = 1;
+        if (now != t->lockedBranch) c.disc = 1;
         return t->lockedBranch;
     }
-    t->lockedBranch = truth;
-    return truth;
+    t->lockedBranch = now;
+    return now;
 }
+
+// Comparison and logic: keep and report a truth value.
+double Truth(BinaryTree* t, EvalCtx& c, int truth) { return KeepBranch(t, c, truth); }
 
 double Equality(BinaryTree* t, EvalCtx& c, double a, double b) {
     int sign = (a < b) ? -1 : (a > b) ? 1 : 0;
@@ -66,15 +70,7 @@ double Equality(BinaryTree* t, EvalCtx& c, double a, double b) {
 }
 
 // abs and sign: branch 1 for a non-negative switch value.
-int SignBranch(BinaryTree* t, EvalCtx& c, double s) {
-    int now = (s >= 0) ? 1 : 0;
-    if (Locked(c, t)) {
-        if (now != t->lockedBranch) c.disc = 1;
-        return t->lockedBranch;
-    }
-    t->lockedBranch = now;
-    return now;
-}
+int SignBranch(BinaryTree* t, EvalCtx& c, double s) { return KeepBranch(t, c, (s >= 0) ? 1 : 0); }
 
 // Domain-limited functions: side is the current side of the domain (the
 // in-domain value inside); in-domain evaluations always store their side.
