@@ -80,6 +80,25 @@ void SplitEnvReference(const std::string& text, bool percent, std::string& name,
     rest = sep == std::string::npos ? std::string() : text.substr(sep);
     if (percent && !name.empty() && name.back() == '%') name.pop_back();
 }
+
+// One value read with the given conversion, the rest of its line skipped; a
+// missing value, or one outside [minimum, maximum], is a fatal stop.
+template <class T>
+T ReadAsciiValue(FILE* stream, const char* conversion, T minimum, T maximum, const char* fileName) {
+    T v = 0;
+    bool ok = false;
+    if (stream) {
+        CLocaleScope c;
+        ok = std::fscanf(stream, conversion, &v) == 1;
+        SkipLine(stream);
+    }
+    if (!ok || !(minimum <= v && v <= maximum)) {
+        zelfprintf(stderr, "Invalid data in file %s.\n", fileName ? fileName : "");
+        ZelExit(1);
+    }
+    return v;
+}
+
 }  // namespace
 
 extern "C" {
@@ -691,33 +710,11 @@ int GetValues(FILE* stream, double* reals, int n, int* ints, int m, const char* 
 }
 
 double GetAsciiReal(FILE* stream, double minimum, double maximum, const char* fileName) {
-    double v = 0.0;
-    bool ok = false;
-    if (stream) {
-        CLocaleScope c;
-        ok = std::fscanf(stream, "%le", &v) == 1;
-        SkipLine(stream);
-    }
-    if (!ok || !(minimum <= v && v <= maximum)) {
-        zelfprintf(stderr, "Invalid data in file %s.\n", fileName ? fileName : "");
-        ZelExit(1);
-    }
-    return v;
+    return ReadAsciiValue<double>(stream, "%le", minimum, maximum, fileName);
 }
 
 int GetAsciiInteger(FILE* stream, int minimum, int maximum, const char* fileName) {
-    long v = 0;
-    bool ok = false;
-    if (stream) {
-        CLocaleScope c;
-        ok = std::fscanf(stream, "%ld", &v) == 1;
-        SkipLine(stream);
-    }
-    if (!ok || v < minimum || v > maximum) {
-        zelfprintf(stderr, "Invalid data in file %s.\n", fileName ? fileName : "");
-        ZelExit(1);
-    }
-    return static_cast<int>(v);
+    return static_cast<int>(ReadAsciiValue<long>(stream, "%ld", minimum, maximum, fileName));
 }
 
 void IgnoreComment(FILE* stream) {
