@@ -9,6 +9,7 @@
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "tables/modthomas.h"
+#include "tables/spline_handles.h"
 #include "tables/spline_life.h"
 #include "tables/spline_search.h"
 
@@ -56,20 +57,7 @@ double linearint(const CubicSpline& s, int32_t i, double x) {
 }
 
 CubicSpline& CheckedSpline(int32_t h, const char* firstLine) {
-    if (!csplines || h < 0 || h >= num_splines) {
-        zelfprintf(stderr, firstLine, h);
-        zelfprintf(stderr, "No cubic spline with this index has been created.\n");
-        zelfprintf(stderr, "Terminating program.\n\n");
-        ZelExit(1);
-    }
-    CubicSpline& s = (*csplines)[h];
-    if (s.freed) {
-        zelfprintf(stderr, firstLine, h);
-        zelfprintf(stderr, "This cubic spline has been freed.\n");
-        zelfprintf(stderr, "Terminating program.\n\n");
-        ZelExit(1);
-    }
-    return s;
+    return LiveSplineOrStop(csplines, num_splines, h, firstLine, "cubic");
 }
 
 // Value (derivative = false) or first derivative of a spline at x.
@@ -240,32 +228,7 @@ double getsp2_(const int32_t* h, const double* x, int32_t* held) {
     return linearint(s, i, *x);
 }
 
-void freespl_(const int32_t* h) {
-    const int32_t k = *h;
-    if (!csplines || k < 0 || k >= num_splines) {
-        zelfprintf(stderr, "\n\nWarning.\n\nCall to freespl with invalid index %d\n", k);
-        zelfprintf(stderr, "No cubic spline with this index has been created.\n");
-        zelfprintf(stderr, "Non-fatal error.\n\n");
-        return;
-    }
-    CubicSpline& s = (*csplines)[k];
-    if (s.freed) {
-        zelfprintf(stderr, "\n\nWarning.\n\nCall to freespl with index %d\n", k);
-        zelfprintf(stderr, "This cubic spline has already been freed.\n");
-        zelfprintf(stderr, "Non-fatal error.\n\n");
-        return;
-    }
-    s = CubicSpline{};
-    s.freed = 1;
-    if (k == num_splines - 1) {
-        csplines->pop_back();
-        num_splines = static_cast<int32_t>(csplines->size());
-        if (num_splines == 0) {
-            delete csplines;
-            csplines = nullptr;
-        }
-    }
-}
+void freespl_(const int32_t* h) { FreeSplineRecord(csplines, num_splines, *h, "freespl", "cubic"); }
 
 void FreeAllCubicSplines(void) {
     delete csplines;

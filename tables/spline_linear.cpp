@@ -8,6 +8,7 @@
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
+#include "tables/spline_handles.h"
 #include "tables/spline_life.h"
 #include "tables/spline_search.h"
 
@@ -40,20 +41,8 @@ void LinearAtEnd(int, int) {
 }
 
 LinearSpline& dosplinechecks(int32_t h) {
-    if (!lsplines || h < 0 || h >= num_splines) {
-        zelfprintf(stderr, "\n\nCall to linear spline function with invalid index %d\n", h);
-        zelfprintf(stderr, "No linear spline with this index has been created.\n");
-        zelfprintf(stderr, "Terminating program.\n\n");
-        ZelExit(1);
-    }
-    LinearSpline& s = (*lsplines)[h];
-    if (s.freed) {
-        zelfprintf(stderr, "\n\nCall to linear spline function with invalid index %d\n", h);
-        zelfprintf(stderr, "This linear spline has been freed.\n");
-        zelfprintf(stderr, "Terminating program.\n\n");
-        ZelExit(1);
-    }
-    return s;
+    return LiveSplineOrStop(lsplines, num_splines, h, "\n\nCall to linear spline function with invalid index %d\n",
+                            "linear");
 }
 
 bool IsCyclic(const LinearSpline& s) { return s.left == 3; }
@@ -359,32 +348,7 @@ void lsplxtime_(const int32_t* h, const int32_t* flag) {
     s.timeAxis = *flag;
 }
 
-void freelsp_(const int32_t* h) {
-    const int32_t k = *h;
-    if (!lsplines || k < 0 || k >= num_splines) {
-        zelfprintf(stderr, "\n\nWarning.\n\nCall to freelsp with invalid index %d\n", k);
-        zelfprintf(stderr, "No linear spline with this index has been created.\n");
-        zelfprintf(stderr, "Non-fatal error.\n\n");
-        return;
-    }
-    LinearSpline& s = (*lsplines)[k];
-    if (s.freed) {
-        zelfprintf(stderr, "\n\nWarning.\n\nCall to freelsp with index %d\n", k);
-        zelfprintf(stderr, "This linear spline has already been freed.\n");
-        zelfprintf(stderr, "Non-fatal error.\n\n");
-        return;
-    }
-    s = LinearSpline{};
-    s.freed = 1;
-    if (k == num_splines - 1) {
-        lsplines->pop_back();
-        num_splines = static_cast<int32_t>(lsplines->size());
-        if (num_splines == 0) {
-            delete lsplines;
-            lsplines = nullptr;
-        }
-    }
-}
+void freelsp_(const int32_t* h) { FreeSplineRecord(lsplines, num_splines, *h, "freelsp", "linear"); }
 
 void FreeAllLinearSplines(void) {
     delete lsplines;
