@@ -126,6 +126,15 @@ double Unlocked(LinearSpline2d& s, double u, double w) {
     return ValueAt(s, Intervals(s, u, w, 0, d1, d2));
 }
 
+// The interval whose slope gives the derivative along an axis of n points
+// at cell index i (-1 and n - 1 lie outside), or -1 where the extrapolation
+// on that side is constant (mode 2) and the derivative is 0.
+int32_t SlopeInterval(int32_t i, int32_t n, int32_t leftMode, int32_t rightMode) {
+    if (i == n - 1) return rightMode == 2 ? -1 : n - 2;
+    if (i == -1) return leftMode == 2 ? -1 : 0;
+    return i;
+}
+
 }  // namespace
 
 extern "C" {
@@ -225,34 +234,16 @@ double getlspl2_(const int32_t* h, const double* u, const double* w, const int32
 double getlspdx_(const int32_t* h, const double* u, const double* w, const int32_t* lock) {
     LinearSpline2d& s = Checked(*h, "\n\nCall to getlspdx_ with invalid index %d\n");
     const Cell c = Intervals(s, *u, *w, *lock, s.heldD1, s.heldD2);
-    const int32_t N = s.N;
-    int32_t p;
-    if (c.i == N - 1) {
-        if (s.right1 == 2) return 0.0;
-        p = N - 2;
-    } else if (c.i == -1) {
-        if (s.left1 == 2) return 0.0;
-        p = 0;
-    } else {
-        p = c.i;
-    }
+    const int32_t p = SlopeInterval(c.i, s.N, s.left1, s.right1);
+    if (p < 0) return 0.0;
     return (Unlocked(s, s.X[p + 1], c.we) - Unlocked(s, s.X[p], c.we)) / (s.X[p + 1] - s.X[p]);
 }
 
 double getlspdy_(const int32_t* h, const double* u, const double* w, const int32_t* lock) {
     LinearSpline2d& s = Checked(*h, "\n\nCall to getlsp2d_ with invalid index %d\n");
     const Cell c = Intervals(s, *u, *w, *lock, s.heldD1, s.heldD2);
-    const int32_t K = s.K;
-    int32_t q;
-    if (c.j == K - 1) {
-        if (s.right2 == 2) return 0.0;
-        q = K - 2;
-    } else if (c.j == -1) {
-        if (s.left2 == 2) return 0.0;
-        q = 0;
-    } else {
-        q = c.j;
-    }
+    const int32_t q = SlopeInterval(c.j, s.K, s.left2, s.right2);
+    if (q < 0) return 0.0;
     return (Unlocked(s, c.ue, s.Y[q + 1]) - Unlocked(s, c.ue, s.Y[q])) / (s.Y[q + 1] - s.Y[q]);
 }
 
