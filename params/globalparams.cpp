@@ -194,23 +194,19 @@ int ZelAddGlobalParam(ZELSystem* sys, const char* name, const char* text, int ty
         return 0;
     char* nameCopy = Dup(name);
     char* textCopy = Dup(text);
-    if (!nameCopy || !textCopy) {
+    auto outOfMemory = [&] {
         std::free(nameCopy);
         std::free(textCopy);
         SetMessage(message, "%s", kMemoryMessage);
         return -200;
-    }
+    };
+    if (!nameCopy || !textCopy) return outOfMemory();
     if (type != ZEL_GP_TEXT) {
         if (gp->numCount == gp->numCapacity) {
             int cap = gp->numCapacity + kGrowth;
             bool ok = Grow(gp->numStatus, cap) && Grow(gp->numNames, cap) && Grow(gp->numExpressions, cap) &&
                       Grow(gp->numValues, cap);
-            if (!ok) {
-                std::free(nameCopy);
-                std::free(textCopy);
-                SetMessage(message, "%s", kMemoryMessage);
-                return -200;
-            }
+            if (!ok) return outOfMemory();
             gp->numCapacity = cap;
         }
         int i = gp->numCount++;
@@ -223,12 +219,7 @@ int ZelAddGlobalParam(ZELSystem* sys, const char* name, const char* text, int ty
             int cap = gp->textCapacity + kGrowth;
             bool ok = Grow(gp->textStatus, cap) && Grow(gp->textNames, cap) && Grow(gp->textRaw, cap) &&
                       Grow(gp->textValues, cap);
-            if (!ok) {
-                std::free(nameCopy);
-                std::free(textCopy);
-                SetMessage(message, "%s", kMemoryMessage);
-                return -200;
-            }
+            if (!ok) return outOfMemory();
             gp->textCapacity = cap;
         }
         int i = gp->textCount++;
