@@ -22,43 +22,37 @@ constexpr double kThresh = 0.1;
 inline double maxOf(double a, double b) { return a < b ? b : a; }
 inline double minOf(double a, double b) { return b < a ? b : a; }
 
-// Turns row maxima into factors, returns rowcnd; as DGEEQU steps 2 to 4.
-// info = index (1-based) of the first zero row, or 0.
-void finishRows(int m, double* r, double* rowcnd, double* amax, int* info) {
+// Turns the maxima of count rows or columns into scale factors and returns
+// in *cnd the ratio of the smallest to the largest (DGEEQU steps 2 to 4); the
+// largest goes to *largest when asked for.  A zero maximum stops at once with
+// info = offset + its 1-based position.
+void finishScales(int count, double* s, double* cnd, double* largest, int* info, int offset) {
     const double smlnum = kSafeMin, bignum = 1.0 / smlnum;
     double rcmin = bignum, rcmax = 0.0;
-    for (int i = 0; i < m; ++i) {
-        rcmax = maxOf(rcmax, r[i]);
-        rcmin = minOf(rcmin, r[i]);
+    for (int i = 0; i < count; ++i) {
+        rcmax = maxOf(rcmax, s[i]);
+        rcmin = minOf(rcmin, s[i]);
     }
-    *amax = rcmax;
+    if (largest) *largest = rcmax;
     if (rcmin == 0.0) {
-        for (int i = 0; i < m; ++i)
-            if (r[i] == 0.0) {
-                *info = i + 1;
+        for (int i = 0; i < count; ++i)
+            if (s[i] == 0.0) {
+                *info = offset + i + 1;
                 return;
             }
     }
-    for (int i = 0; i < m; ++i) r[i] = 1.0 / minOf(maxOf(r[i], smlnum), bignum);
-    *rowcnd = maxOf(rcmin, smlnum) / minOf(rcmax, bignum);
+    for (int i = 0; i < count; ++i) s[i] = 1.0 / minOf(maxOf(s[i], smlnum), bignum);
+    *cnd = maxOf(rcmin, smlnum) / minOf(rcmax, bignum);
 }
 
+// Rows: the largest entry of the matrix is kept; a zero row i gives info = i.
+void finishRows(int m, double* r, double* rowcnd, double* amax, int* info) {
+    finishScales(m, r, rowcnd, amax, info, 0);
+}
+
+// Columns: a zero column j gives info = m + j.
 void finishCols(int m, int n, double* c, double* colcnd, int* info) {
-    const double smlnum = kSafeMin, bignum = 1.0 / smlnum;
-    double rcmin = bignum, rcmax = 0.0;
-    for (int j = 0; j < n; ++j) {
-        rcmin = minOf(rcmin, c[j]);
-        rcmax = maxOf(rcmax, c[j]);
-    }
-    if (rcmin == 0.0) {
-        for (int j = 0; j < n; ++j)
-            if (c[j] == 0.0) {
-                *info = m + j + 1;
-                return;
-            }
-    }
-    for (int j = 0; j < n; ++j) c[j] = 1.0 / minOf(maxOf(c[j], smlnum), bignum);
-    *colcnd = maxOf(rcmin, smlnum) / minOf(rcmax, bignum);
+    finishScales(n, c, colcnd, nullptr, info, m);
 }
 
 // The DLAQGE decision: 'N', 'C', 'R' or 'B'.
