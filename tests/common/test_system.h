@@ -1,6 +1,6 @@
 // Set-up shared by the test fixtures: a common system made current for the
-// test, and the text the runtime prints captured, all of it in order and the
-// output and error streams apart.
+// test, the text the runtime prints captured (all of it in order, and the
+// output and error streams apart), and a catcher of fatal stops.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,6 +50,18 @@ inline int CapturePrinter(FILE* stream, const char* format, va_list args) {
     AllText() += buf;
     (stream == stdout ? OutText() : ErrText()) += buf;
     return n;
+}
+
+// Runs f and returns the status of the fatal stop it must end in, or -999
+// when it ends without one.
+template <class F>
+int FatalStatus(F&& f) {
+    try {
+        f();
+    } catch (const ZelFatalStop& s) {
+        return s.status;
+    }
+    return -999;
 }
 
 // Creates a common system with nVariables variables, makes it current and

@@ -4,30 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
+#include "common/test_system.h"
 #include "fmi/zelsys.h"
-#include "runtime/messages.h"
-#include "runtime/zelsystem.h"
 #include "testmodel/testmodel.h"
-
-inline std::string& ZelsysOut() {
-    static std::string text;
-    return text;
-}
-inline std::string& ZelsysErr() {
-    static std::string text;
-    return text;
-}
-
-inline int ZelsysCapture(FILE* stream, const char* format, va_list args) {
-    char buffer[4096];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    (stream == stderr ? ZelsysErr() : ZelsysOut()) += buffer;
-    return n;
-}
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -36,8 +17,8 @@ protected:
     ZELSystem* sys = nullptr;
 
     void SetUp() override {
-        zelInstallFprintf(&ZelsysCapture);
-        ClearOutput();
+        zeltest::ClearText();
+        zelInstallFprintf(&zeltest::CapturePrinter);
     }
     void TearDown() override {
         if (sys) {
@@ -48,12 +29,9 @@ protected:
         zelInstallFprintf(&std::vfprintf);
     }
 
-    void ClearOutput() {
-        ZelsysOut().clear();
-        ZelsysErr().clear();
-    }
-    std::string Out() const { return ZelsysOut(); }
-    std::string Err() const { return ZelsysErr(); }
+    void ClearOutput() { zeltest::ClearText(); }
+    std::string Out() const { return zeltest::OutText(); }
+    std::string Err() const { return zeltest::ErrText(); }
     uint32_t State() const { return static_cast<uint32_t>(ZelsysGetState(sys)); }
 
     void Instantiate() { ASSERT_EQ(ZelsysInstantiate(&sys), 0); }

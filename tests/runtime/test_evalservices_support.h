@@ -5,46 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
-#include "runtime/atend.h"
-#include "runtime/messages.h"
+#include "common/test_system.h"
 #include "runtime/platform_clock.h"
-#include "runtime/zelsystem.h"
 
 namespace evaltest {
 
-inline std::string& errText() {
-    static std::string s;
-    return s;
-}
-inline std::string& outText() {
-    static std::string s;
-    return s;
-}
-
-inline int capturePrinter(FILE* stream, const char* format, va_list args) {
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-    (stream == stderr ? errText() : outText()) += text;
-    return n;
-}
-
-// Runs f and returns the status of the fatal stop it ends in, or -999.
-template <class F> int fatalStatus(F&& f) {
-    try {
-        f();
-    } catch (const ZelFatalStop& s) {
-        return s.status;
-    }
-    return -999;
-}
+inline std::string& errText() { return zeltest::ErrText(); }
+inline std::string& outText() { return zeltest::OutText(); }
+template <class F> int fatalStatus(F&& f) { return zeltest::FatalStatus(f); }
 
 // A current stand-alone system with nStates explicit states.
 class SystemTest : public ::testing::Test {
@@ -53,9 +23,8 @@ protected:
         : nStates_(nStates), nVariables_(nVariables), nDiscrete_(nDiscrete) {}
 
     void SetUp() override {
-        errText().clear();
-        outText().clear();
-        zelInstallFprintf(&capturePrinter);
+        zeltest::ClearText();
+        zelInstallFprintf(&zeltest::CapturePrinter);
         ASSERT_EQ(createCommonZelsystem(&sys, nStates_, nVariables_, nStates_, nDiscrete_), 0);
         SetGlobalSystem(sys);
     }

@@ -30,12 +30,7 @@ protected:
     // Runs f and returns the status of the fatal stop it must end in.
     template <class F>
     static int FatalStatus(F f) {
-        try {
-            f();
-        } catch (const ZelFatalStop& s) {
-            return s.status;
-        }
-        return -12345;
+        return zeltest::FatalStatus(f);
     }
 
     ZELSystem* sys_ = nullptr;
