@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "runtime/atend.h"
 #include "runtime/messages.h"
 #include "runtime/propslots.h"
@@ -12,13 +13,7 @@
 
 namespace {
 std::vector<std::string> g_calls;
-std::string g_err;
-int Capture(FILE* s, const char* fmt, va_list ap) {
-    char buf[1024];
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    if (s == stderr) g_err += buf;
-    return n;
-}
+std::string& g_err = zeltest::ErrText();
 
 void IntCb(int code, int arg) { g_calls.push_back("int " + std::to_string(code) + " " + std::to_string(arg)); }
 void PtrCb(int code, void* p) {
@@ -40,7 +35,7 @@ struct AtEndTest : ::testing::Test {
     void SetUp() override {
         g_calls.clear();
         g_err.clear();
-        zelInstallFprintf(&Capture);
+        zelInstallFprintf(&zeltest::CapturePrinter);
         ASSERT_EQ(createCommonZelsystem(&sys, 0, 0, 0, 0), 0);
         SetGlobalSystem(sys);
         // Start from an empty record whatever other parts registered at creation.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "runtime/atend.h"
 #include "runtime/initstate.h"
 #include "runtime/messages.h"
@@ -14,13 +15,8 @@
 
 namespace {
 
-std::string g_out, g_err;
-int Capture(FILE* stream, const char* format, va_list args) {
-    char buffer[2048];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    (stream == stderr ? g_err : g_out) += buffer;
-    return n;
-}
+std::string& g_out = zeltest::OutText();
+std::string& g_err = zeltest::ErrText();
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -31,7 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(createCommonZelsystem(&sys, 3, 0, 3, 0), 0);
         SetGlobalSystem(sys);
-        zelInstallFprintf(&Capture);
+        zelInstallFprintf(&zeltest::CapturePrinter);
         g_out.clear();
         g_err.clear();
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/test_system.h"
 #include "params/globalparams.h"
 #include "runtime/atend.h"
 #include "runtime/messages.h"
@@ -19,13 +20,7 @@
 
 namespace {
 
-std::string g_err;
-int CaptureErr(FILE* stream, const char* format, va_list args) {
-    char buffer[2048];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    if (stream == stderr) g_err += buffer;
-    return n;
-}
+std::string& g_err = zeltest::ErrText();
 
 // Parameter table: two ints, two reals, a text, a fixed-variable, a state and
 // a discrete-state initial value; parameters 2 and 5 are both linked to
@@ -59,7 +54,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(createCommonZelsystem(&sys, 0, 0, 0, 0), 0);
         SetGlobalSystem(sys);
-        zelInstallFprintf(&CaptureErr);
+        zelInstallFprintf(&zeltest::CapturePrinter);
         g_err.clear();
         ASSERT_EQ(createModel(&m, &kDef, kParams, kVars, kNames, kStates, kDiscrete), 0);
     }

@@ -5,18 +5,13 @@
 #include <set>
 #include <string>
 
+#include "common/test_system.h"
 #include "runtime/messages.h"
 #include "runtime/propslots.h"
 #include "runtime/zelsystem.h"
 
 namespace {
-std::string g_err;
-int Capture(FILE* s, const char* fmt, va_list ap) {
-    char buf[1024];
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    if (s == stderr) g_err += buf;
-    return n;
-}
+std::string& g_err = zeltest::ErrText();
 }  // namespace
 
 TEST(PropertySlots, NamesGiveTheirSlots) {
@@ -38,7 +33,7 @@ TEST(PropertySlots, NamesGiveTheirSlots) {
 }
 
 TEST(PropertySlots, UnknownNameIsFatal) {
-    zelInstallFprintf(&Capture);
+    zelInstallFprintf(&zeltest::CapturePrinter);
     for (const char* name : {"Zero position is not used", "binarytree", "NO_SUCH_LIB"}) {
         g_err.clear();
         try {

@@ -8,24 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "runtime/filenames.h"
 #include "runtime/messages.h"
 #include "runtime/strutil.h"
 #include "runtime/zelsystem.h"
 
 namespace {
-std::string g_err;
-int Capture(FILE* s, const char* fmt, va_list ap) {
-    char buf[4096];
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    if (s == stderr) g_err += buf;
-    return n;
-}
+std::string& g_err = zeltest::ErrText();
 
 struct StrTest : ::testing::Test {
     void SetUp() override {
         g_err.clear();
-        zelInstallFprintf(&Capture);
+        zelInstallFprintf(&zeltest::CapturePrinter);
     }
     void TearDown() override { zelInstallFprintf(&std::vfprintf); }
 };

@@ -8,19 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "runtime/messages.h"
 #include "runtime/propslots.h"
 #include "runtime/subrecords.h"
 #include "runtime/zelsystem.h"
 
 namespace {
-std::string g_out, g_err;
-int Capture(FILE* s, const char* fmt, va_list ap) {
-    char buf[2048];
-    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-    (s == stderr ? g_err : g_out) += buf;
-    return n;
-}
+std::string& g_out = zeltest::OutText();
+std::string& g_err = zeltest::ErrText();
 
 // A model object whose arrays are calloc'ed like the real one's.
 ZelModel* MakeModel(const ModelDef* def, const int* stateIndex = nullptr, const int* discreteIndex = nullptr) {
@@ -49,7 +45,7 @@ struct SystemTest : ::testing::Test {
     void SetUp() override {
         g_out.clear();
         g_err.clear();
-        zelInstallFprintf(&Capture);
+        zelInstallFprintf(&zeltest::CapturePrinter);
     }
     void TearDown() override {
         zelInstallFprintf(&std::vfprintf);
