@@ -33,7 +33,7 @@ def expand_names(t):
 
 
 def all_instances():
-    """Every instance in the generator's instance order (Part of the slices), then the
+    """Every instance in the generator's instance order (the order of the slices), then the
     instances that own no slice, by type and number."""
     named = md.instance_name_order()
     order = []
