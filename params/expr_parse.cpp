@@ -72,6 +72,9 @@ bool PassesOver(int32_t op, int32_t k) {
     }
 }
 
+// Most operators, function calls and brackets that one expression may hold.
+constexpr int kMaxExprOperators = 2000;
+
 struct ParseCtx {
     int n;
     char** names;
@@ -644,6 +647,17 @@ extern "C" int CheckExpressionAndTokensQuietly(void* /*ignored*/, const char* te
     }
     if (depth > 0) {
         zelfprintf(stderr, "\n\nString has missing right brackets\n%s\n\n", text);
+        return -1;
+    }
+    // Parsing, simplification, differentiation and evaluation all recurse
+    // once per tree level, and every operator, function or bracket can add a
+    // level: a bound on their count keeps the recursion (and the size of the
+    // derivative trees) within the stack.
+    size_t operators = 0;
+    for (char ch : s)
+        if (std::strchr("+-*/^,<>=!&|(", ch)) ++operators;
+    if (operators > static_cast<size_t>(kMaxExprOperators)) {
+        zelfprintf(stderr, "\n\nString has more than %d operators and brackets.\n\n", kMaxExprOperators);
         return -1;
     }
     Forest* f = GetForest();

@@ -505,16 +505,21 @@ static BinaryTree* Deriv(const BinaryTree* t, int k, int quiet) {
                         Op(EXPR_TIMES, Cp(a), Deriv(b, k, quiet)))),
                   Op(EXPR_POWER, Cp(b), C(2.0)));
     case EXPR_POWER: {
+        // The exponent's derivative is built once and reused: differentiating
+        // it a second time would double the work at every level of a power
+        // tower (x^x^x^...), an exponential cost.
         BinaryTree* db = Deriv(b, k, quiet);
+        BinaryTree* dbSimple = Cp(db);
         int ok = 1;
-        LocalSimplifyTree(db, &ok, quiet);
-        bool constExponent = IsConstValue(db, 0.0);
-        DestroyTree(db);
+        LocalSimplifyTree(dbSimple, &ok, quiet);
+        bool constExponent = IsConstValue(dbSimple, 0.0);
+        DestroyTree(dbSimple);
         if (constExponent) {
+            DestroyTree(db);
             return Op(EXPR_TIMES, Op(EXPR_TIMES, Cp(b), Deriv(a, k, quiet)),
                       Op(EXPR_POWER, Cp(a), Op(EXPR_MINUS, Cp(b), C(1.0))));
         }
-        BinaryTree* sum = Br(Op(EXPR_PLUS, Op(EXPR_TIMES, Deriv(b, k, quiet), Fn(EXPR_F_LOG, Cp(a))),
+        BinaryTree* sum = Br(Op(EXPR_PLUS, Op(EXPR_TIMES, db, Fn(EXPR_F_LOG, Cp(a))),
                                 Op(EXPR_DIVIDE, Op(EXPR_TIMES, Cp(b), Deriv(a, k, quiet)), Cp(a))));
         return Op(EXPR_TIMES, sum, Cp(t));
     }

@@ -218,6 +218,20 @@ TEST_F(ExprTest, MixedSecondDerivativeSharesOneSlot) {
     EXPECT_EQ(r21, r12);
 }
 
+TEST_F(ExprTest, PowerTowerDerivativeIsBuiltOnce) {
+    // x^(x^(...^x)) with 40 levels: every exponent's derivative is built once,
+    // not twice per level (2^40 subtrees).  At x = 1 every level is 1 and
+    // f_n' = f_n (f_{n-1}' ln x + f_{n-1} / x) = 1.
+    std::string tower = "x";
+    for (int i = 0; i < 40; ++i) tower += "^x";
+    int h = Parse(tower, {"x"});
+    ASSERT_GE(h, 0) << Output();
+    double v[2] = {1, 0}, d = 0;
+    int k = 1;
+    ASSERT_EQ(expevald_(&h, &k, v, &d), 1) << Output();
+    EXPECT_EQ(d, 1);
+}
+
 TEST_F(ExprTest, DifferExpressionStoresUnsimplifiedDerivative) {
     char x[] = "x";
     char* names[] = {x};

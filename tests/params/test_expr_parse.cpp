@@ -150,6 +150,21 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x", {""}, "\n\nNull token detected.\n\n"},
         ErrorCase{"x", {"   "}, "\n\nToken contains only blanks.\n\n"}));
 
+TEST_F(ExprTest, DeepOrHugeExpressionsAreRefusedInsteadOfOverflowingTheStack) {
+    auto nested = [](int depth) { return std::string(depth, '(') + "x" + std::string(depth, ')'); };
+    int h = Parse(nested(2000), {"x"});
+    ASSERT_GE(h, 0) << Output();
+    EXPECT_EQ(Value(h, {1.5}), 1.5);
+    const std::string refused = "\n\nString has more than 2000 operators and brackets.\n\n";
+    EXPECT_EQ(Parse(nested(2001), {"x"}), -1);
+    EXPECT_EQ(Output(), refused);
+    ClearOutput();
+    std::string sum = "x";
+    for (int i = 0; i < 100000; ++i) sum += "+x";
+    EXPECT_EQ(Parse(sum, {"x"}), -1);
+    EXPECT_EQ(Output(), refused);
+}
+
 TEST_F(ExprTest, QuietFlagSuppressesOnlyCaretMessages) {
     EXPECT_EQ(Parse("2x", {"x"}, 1), -1);
     EXPECT_EQ(Output(), "");
