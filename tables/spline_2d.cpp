@@ -8,6 +8,7 @@
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
+#include "tables/spline_handles.h"
 #include "tables/spline_life.h"
 #include "tables/spline_search.h"
 
@@ -141,12 +142,14 @@ extern "C" {
 
 int32_t lsplini2_(const int32_t* pN, const int32_t* pK, const double* x1, const double* x2, const double* z,
                   const int32_t* left1, const int32_t* right1, const int32_t* left2, const int32_t* right2) {
+    if (RefuseNullArguments("lsplini2", {pN, pK})) return -1;
     const int32_t N = *pN, K = *pK;
     if (N < 2 || K < 2) {
         zelfprintf(stderr, "\n\nFor 2D linear splines there must be");
         zelfprintf(stderr, " at least 2 data points in each direction.\n\n");
         return -1;
     }
+    if (RefuseNullArguments("lsplini2", {x1, x2, z, left1, right1, left2, right2})) return -1;
     int32_t inc1 = 0, inc2 = 0, k = 0;
     if (!CheckMonotonicity(x1, N, &inc1, &k)) {
         zelfprintf(stderr, "\n\nFor 2D linear splines the x-values");

@@ -90,11 +90,18 @@ extern "C" {
 int32_t splinit_(const int32_t* pn, const double* px, const double* py, const int32_t* leftEnd,
                  const double* leftSlope, const int32_t* rightEnd, const double* rightSlope,
                  const int32_t* leftExtrapolation, const int32_t* rightExtrapolation) {
+    if (RefuseNullArguments("splinit", {pn})) return -1;
     const int32_t n = *pn;
     if (n < 3) {
         zelfprintf(stderr, "\n\nFor cubic splines there must be at least 3 data points.\n\n");
         return -1;
     }
+    if (RefuseNullArguments("splinit", {px, py, leftEnd, rightEnd, leftExtrapolation, rightExtrapolation}))
+        return -1;
+    // A slope is read only for an end that takes a given slope.
+    const bool leftSlopeRead = *leftEnd == 2, rightSlopeRead = *leftEnd != 3 && *rightEnd == 2;
+    if (RefuseNullArguments("splinit", {leftSlopeRead ? leftSlope : px, rightSlopeRead ? rightSlope : px}))
+        return -1;
     int32_t increasing = 0, k = 0;
     if (!CheckMonotonicity(px, n, &increasing, &k)) {
         zelfprintf(stderr,

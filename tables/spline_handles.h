@@ -6,10 +6,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
+
+// True, after a message naming the routine, when one of the arguments a
+// creation routine is about to read is a null pointer.
+inline bool RefuseNullArguments(const char* routine, std::initializer_list<const void*> args) {
+    for (const void* p : args)
+        if (!p) {
+            zelfprintf(stderr, "\n\nCall to %s with a null argument.\n", routine);
+            return true;
+        }
+    return false;
+}
 
 // The live record h, or a fatal stop after a message that starts with
 // firstLine (a format taking the handle) and names the kind of spline.

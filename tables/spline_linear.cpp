@@ -195,12 +195,14 @@ extern "C" {
 
 int32_t lsplinit_(const int32_t* pn, const double* px, const double* py, const int32_t* left,
                   const int32_t* right) {
+    if (RefuseNullArguments("lsplinit", {pn})) return -1;
     const int32_t n = *pn;
     if (n <= 0) {
         zelfprintf(stderr, "\n\nFor linear splines there must be");
         zelfprintf(stderr, " at least 1 data points.\n\n");
         return -1;
     }
+    if (RefuseNullArguments("lsplinit", {px, py, left, right})) return -1;
     int32_t increasing = 1, k = 0;
     if (n >= 2) {
         if (!CheckMonotonicity(px, n, &increasing, &k)) {

@@ -10,6 +10,7 @@
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "tables/spline_cubic.h"
+#include "tables/spline_handles.h"
 #include "tables/spline_life.h"
 #include "tables/spline_linear.h"
 #include "tables/spline_search.h"
@@ -226,12 +227,16 @@ int32_t msplinit_(const int32_t* pm, const int32_t* n, const double* x, const do
                   const int32_t* top, const int32_t* bottom, const int32_t* leftEnd, const double* leftSlope,
                   const int32_t* rightEnd, const double* rightSlope, const int32_t* left, const int32_t* right,
                   const int32_t* type) {
+    if (RefuseNullArguments("msplinit", {pm})) return -1;
     const int32_t m = *pm;
     if (m < 2) {
         zelfprintf(stderr, "\n\nFor multiple splines there must be");
         zelfprintf(stderr, " at least 2 splines!\n\n");
         return -1;
     }
+    // The end conditions and slopes of cubic curves are checked by the curve's
+    // own creation.
+    if (RefuseNullArguments("msplinit", {n, x, y, f, top, bottom, left, right, type})) return -1;
     for (int32_t k = 0; k < m; ++k) {
         if (n[k] < 2) {
             zelfprintf(stderr, "\n\nFor multiple splines, each spline must");
@@ -388,12 +393,14 @@ int32_t m3dsplinit_(const int32_t* pnz, const int32_t*, const int32_t* n, const 
                     const double* y, const double* z, const double* f, const int32_t* top, const int32_t* bottom,
                     const int32_t* leftEnd, const double* leftSlope, const int32_t* rightEnd,
                     const double* rightSlope, const int32_t* left, const int32_t* right, const int32_t* type) {
+    if (RefuseNullArguments("m3dsplinit", {pnz})) return -1;
     const int32_t nz = *pnz;
     if (nz < 2) {
         zelfprintf(stderr, "\n\nFor multiple splines there must be");
         zelfprintf(stderr, " at least 2 splines in the z-direction!\n\n");
         return -1;
     }
+    if (RefuseNullArguments("m3dsplinit", {n, mc, x, y, z, f, top, bottom, left, right, type})) return -1;
     for (int32_t j = 0; j < nz; ++j) {
         if (mc[j] < 2) {
             zelfprintf(stderr, "\n\nFor multiple splines, each z-direction must");
