@@ -21,6 +21,9 @@ std::vector<TableKind> Kinds() {
     static const int32_t three = 3, two = 2, one = 1, zero = 0;
     static const int32_t n2[] = {2, 2};
     static const double xs2[] = {0, 1, 0, 1}, ys2[] = {1, 2}, fs2[] = {0, 1, 0, 2};
+    static const int32_t n4[] = {2, 2, 2, 2};
+    static const double xs4[] = {0, 1, 0, 1, 0, 1, 0, 1}, ys4[] = {1, 2, 1, 2}, zs2[] = {0, 1};
+    static const double fs4[] = {0, 1, 0, 2, 1, 2, 1, 3};
     static const double slope = 0.0;
     return {
         {"linear", [] { return lsplinit_(&three, x, y, &one, &one); },
@@ -31,6 +34,12 @@ std::vector<TableKind> Kinds() {
          [](int32_t h) { const double v = 0.5; return getlspl2_(&h, &v, &v, &zero); }},
         {"T1D", [] { return msplinit_(&two, n2, xs2, ys2, fs2, &two, &two, &one, &slope, &one, &slope, &one, &one, &zero); },
          [](int32_t h) { const double v = 0.5, w = 1.5; return getmspl_(&h, &v, &w, &zero); }},
+        {"T3D",
+         [] {
+             return m3dsplinit_(&two, nullptr, n4, n2, xs4, ys4, zs2, fs4, &two, &two, &one, &slope, &one, &slope,
+                                &one, &one, &zero);
+         },
+         [](int32_t h) { const double v = 0.5, w = 1.5, u = 0.5; return getm3dspl_(&h, &v, &w, &u, &zero); }},
     };
 }
 
