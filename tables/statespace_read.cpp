@@ -36,6 +36,14 @@ struct LinearModel {
             *p = nullptr;
         }
     }
+    // Arrays not handed over are released also when an allocation ends the
+    // run with a fatal stop.
+    ~LinearModel() { Release(); }
+    LinearModel() = default;
+    LinearModel(const LinearModel&) = delete;
+    LinearModel& operator=(const LinearModel&) = delete;
+    // The arrays now belong to the caller.
+    void HandOver(double** A, double** B, double** C, double** D, double** X);
 
     // The four matrices for ns states, ni inputs and no outputs.
     void AllocateMatrices(int64_t ns, int64_t ni, int64_t no, const char* tag);
@@ -62,6 +70,11 @@ void SetOutputs(const LinearModel& lm, double** A, double** B, double** C, doubl
     if (C) *C = lm.c;
     if (D) *D = lm.d;
     if (x) *x = lm.x;
+}
+
+void LinearModel::HandOver(double** A, double** B, double** C, double** D, double** X) {
+    SetOutputs(*this, A, B, C, D, X);
+    a = b = c = d = x = nullptr;
 }
 
 void ClearOutputs(int32_t* n, int32_t* m, int32_t* p, double** A, double** B, double** C, double** D,
@@ -175,7 +188,7 @@ int32_t zelreadssp_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
     if (n) *n = counts[0];
     if (m) *m = counts[1];
     if (p) *p = counts[2];
-    SetOutputs(lm, A, B, C, D, x);
+    lm.HandOver(A, B, C, D, x);
     return 1;
 }
 
@@ -232,7 +245,7 @@ int32_t zelreadjac_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
             lm.x = nullptr;
         }
     }
-    SetOutputs(lm, A, B, C, D, x);
+    lm.HandOver(A, B, C, D, x);
     return 1;
 }
 

@@ -100,6 +100,18 @@ TEST_F(StateSpace, StateSpaceRefusals) {
     EXPECT_EQ(Err(), "\nUnable to open '" + missing + "'\n");
 }
 
+TEST_F(StateSpace, MatricesTooLargeToHoldEndTheRunWithoutKeepingTheOthers) {
+    // C would hold 2 * 3e9 numbers: the fatal stop comes after A and B were
+    // made, and they are released with it (the sanitizer build checks that).
+    Model s;
+    const std::string jac = Write("huge.jac", "2 1 1500000000\n1 2\n3 4\n5\n6\n");
+    EXPECT_EQ(zeltest::FatalStatus([&] { Jac(jac, s); }), 1);
+    EXPECT_NE(Err().find("Could not allocate storage in zelreadjac"), std::string::npos) << Err();
+    const std::string ssp = Write("huge.ssp", "STATSP\n2\n1\n1500000000\n");
+    EXPECT_EQ(zeltest::FatalStatus([&] { Ssp(ssp, s); }), 1);
+    EXPECT_EQ(s.A, nullptr);
+}
+
 TEST_F(StateSpace, JacobianFile) {
     // Numbers separated by any white space, several to a line.
     const std::string body = "2 1 1\n1 2\n3 4\n5\n6\n7 8 9\n";
