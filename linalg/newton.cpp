@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "linalg/denselu.h"
+#include "linalg/lautil.h"
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 
@@ -52,12 +53,6 @@ double VNorm(int n, const double* v, const double* w) {
         if (t > r) r = t;
     }
     return r;
-}
-
-double DotProd(int n, const double* u, const double* v) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s += u[i] * v[i];
-    return s;
 }
 
 // Central-difference Jacobian with step sqrt(eps)*|x_i| (sqrt(eps) at 0);
@@ -214,7 +209,7 @@ int ndnrls_(double* x, int* n, NdnrFunc f, NdnrFunc jac, void* data, double* fto
             return count;
         }
         double best = 1.0;
-        double phiBest = 0.5 * DotProd(nn, w.fofx, w.fofx);
+        double phiBest = 0.5 * zla::ddot(nn, w.fofx, w.fofx);
         double lambda = 1.0;
         for (int t = 0; t < 10; ++t) {
             lambda = 0.7 * lambda;
@@ -222,7 +217,7 @@ int ndnrls_(double* x, int* n, NdnrFunc f, NdnrFunc jac, void* data, double* fto
                 zelfprintf(stderr, "\nNaN detected in f(x).\n");
                 return count;
             }
-            const double phi = 0.5 * DotProd(nn, w.fofx, w.fofx);
+            const double phi = 0.5 * zla::ddot(nn, w.fofx, w.fofx);
             if (phi < phiBest) {
                 best = lambda;
                 phiBest = phi;
