@@ -287,16 +287,25 @@ private:
 };
 
 struct Selection {
-    int nfix = 0, nc = 0, no = 0, ns = 0;
+    int nfix = 0, nc = 0, no = 0;
     int nf = 0;
 };
 
 Selection ReadSelection(int n) {
     Selection s;
-    double rtol, atol, trange;
-    GetNumbers(&s.nfix, &s.nc, &s.no, &s.ns, &rtol, &atol, &trange);
+    GetNumbers(&s.nfix, &s.nc, &s.no, nullptr, nullptr, nullptr, nullptr);
     s.nf = n - s.nfix;
     return s;
+}
+
+// A, B, C and D of the selection (each null when a dimension is 0), sparse
+// beyond 50 free states.
+void MakeMatrices(const Selection& sel, MatrixPtr (&m)[4]) {
+    const int flag = sel.nf > 50 ? 1 : 0;
+    m[0].reset(GetSparseMatrixPtr(sel.nf, sel.nf, flag));
+    m[1].reset(GetSparseMatrixPtr(sel.nc, sel.nf, flag));
+    m[2].reset(GetSparseMatrixPtr(sel.nf, sel.no, flag));
+    m[3].reset(GetSparseMatrixPtr(sel.nc, sel.no, flag));
 }
 
 // ---- reuse of the last matrices at the same point -------------------------
@@ -562,11 +571,7 @@ int LDoLinearAnalysisOnDemand(ZELSystem* sys, int n, double t, double* y, Sparse
         return 1;
     }
 
-    const int flag = sel.nf > 50 ? 1 : 0;
-    m[0].reset(GetSparseMatrixPtr(sel.nf, sel.nf, flag));
-    m[1].reset(GetSparseMatrixPtr(sel.nc, sel.nf, flag));
-    m[2].reset(GetSparseMatrixPtr(sel.nf, sel.no, flag));
-    m[3].reset(GetSparseMatrixPtr(sel.nc, sel.no, flag));
+    MakeMatrices(sel, m);
 
     bool ok = true;
     {
@@ -668,12 +673,8 @@ void LDoLinearAnalysis(ZELSystem* sys, int n, double t, double* y) {
         !PreparePoint(p, sys, n, t, y, sel.nf))
         return;
 
-    const int flag = sel.nf > 50 ? 1 : 0;
     MatrixPtr m[4];
-    m[0].reset(GetSparseMatrixPtr(sel.nf, sel.nf, flag));
-    m[1].reset(GetSparseMatrixPtr(sel.nc, sel.nf, flag));
-    m[2].reset(GetSparseMatrixPtr(sel.nf, sel.no, flag));
-    m[3].reset(GetSparseMatrixPtr(sel.nc, sel.no, flag));
+    MakeMatrices(sel, m);
     {
         LinearizationScope scope(sys, n, y);
         bool ok = true;
