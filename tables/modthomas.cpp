@@ -13,19 +13,17 @@ constexpr int kPasses = 15;
 extern "C" void modthomas(int32_t n, const double* a, const double* b, const double* c, const double* r,
                           double* x) {
     if (n <= 0) return;
-    std::vector<double> aa, bb, cc, rr;
+    // The plain solver never reads a[0] nor c[n-1], where the couplings are
+    // held, so a and c serve as they are; b and r are overwritten by it.
+    std::vector<double> bb, rr;
     try {
-        aa.assign(a, a + n);
         bb.resize(n);
-        cc.assign(c, c + n);
         rr.resize(n);
     } catch (const std::bad_alloc&) {
         MemoryError("modthomas");
     }
     const double firstCoupling = a[0];
     const double lastCoupling = c[n - 1];
-    aa[0] = 0.0;
-    cc[n - 1] = 0.0;
     // Fewer than three unknowns have no separate coupling: one plain solve.
     const int passes = n < 3 ? 1 : kPasses;
     for (int pass = 0; pass < passes; ++pass) {
@@ -40,6 +38,6 @@ extern "C" void modthomas(int32_t n, const double* a, const double* b, const dou
                 rr[n - 1] -= a[1] * x[1];
             }
         }
-        thomas_(&n, aa.data(), bb.data(), cc.data(), rr.data(), x);
+        thomas_(&n, a, bb.data(), c, rr.data(), x);
     }
 }
