@@ -8,13 +8,14 @@
 #include <new>
 #include <vector>
 
-#include "runtime/atend.h"
 #include "runtime/discontinuity.h"
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "tables/ndspline_api.h"
 #include "tables/ndspline_record.h"
+#include "tables/spline_handles.h"
+#include "tables/spline_life.h"
 #include "tables/spline_search.h"
 
 namespace {
@@ -22,24 +23,15 @@ namespace {
 // The handle table, shared by every instance in the process.
 std::vector<NDSpline> splines;
 
-// Whether the release of the table is registered on some system.
-bool releaseRegistered = false;
-
 int32_t num_splines() { return static_cast<int32_t>(splines.size()); }
 
 // At-end release: the table stays while another live instance may hold
 // handles (the registration moves to it); the last one releases it.
-void ReleaseAtEnd(int, int) {
-    if (ZelHandOverAtEnd(&ReleaseAtEnd, 0)) return;
-    FreeAllNDSplines();
-}
+void ReleaseAtEnd(int, int);
+SplineTableLife ndLife(&ReleaseAtEnd);
 
-// The first creation after the table was empty or released registers the
-// release with the current system.
-void RegisterRelease() {
-    if (releaseRegistered || !GetGlobalSystem()) return;
-    ZelInstallAtEnd(&ReleaseAtEnd, 0);
-    releaseRegistered = true;
+void ReleaseAtEnd(int, int) {
+    if (ndLife.ReleaseNow()) FreeAllNDSplines();
 }
 
 // Releases everything the record owns; an empty record is free for reuse.
@@ -324,7 +316,7 @@ int32_t CommonSplinitND(int n, const int32_t* points, double** axes, const doubl
         return -1;
     }
     ReduceSplineDim(s, n);
-    RegisterRelease();
+    ndLife.NoteCreation();
     for (int i = 0; i < n; ++i)
         if (!increasing[i] && points[i] > 1) {
             std::reverse(s.axes[i].begin(), s.axes[i].end());
@@ -342,15 +334,6 @@ int32_t CommonSplinitND(int n, const int32_t* points, double** axes, const doubl
         }
     }
     return h;
-}
-
-bool NullArgument(const char* entry, std::initializer_list<const void*> args) {
-    for (const void* p : args)
-        if (!p) {
-            zelfprintf(stderr, "\n\nCall to %s with a null argument.\n", entry);
-            return true;
-        }
-    return false;
 }
 
 // Refuses grids with an axis of fewer than 'least' points among the used
@@ -398,14 +381,14 @@ void Evaluate(NDSpline& s, const double* x, int mode, int a, int b, double* out)
 
 int32_t DoEval(int32_t* h, const double* x, double* y, const char* entry) {
     NDSpline* s = ValidSpline(h, entry);
-    if (!s || NullArgument(entry, {x, y})) return 0;
+    if (!s || RefuseNullArguments(entry, {x, y})) return 0;
     Evaluate(*s, x, ND_MODE_VALUE, 0, 0, y);
     return 1;
 }
 
 int32_t DoEvalD(int32_t* h, const int32_t* k, const double* x, double* dy, const char* entry) {
     NDSpline* s = ValidSpline(h, entry);
-    if (!s || NullArgument(entry, {k, x, dy})) return 0;
+    if (!s || RefuseNullArguments(entry, {k, x, dy})) return 0;
     if (*k < 1 || *k > s->n) {
         zelfprintf(stderr, "\n\nCall to %s with invalid direction %d\n", entry, *k);
         return 0;
@@ -421,7 +404,7 @@ int32_t DoEvalD(int32_t* h, const int32_t* k, const double* x, double* dy, const
 int32_t DoEvalD2(int32_t* h, const int32_t* k, const int32_t* l, const double* x, double* d2y,
                  const char* entry) {
     NDSpline* s = ValidSpline(h, entry);
-    if (!s || NullArgument(entry, {k, l, x, d2y})) return 0;
+    if (!s || RefuseNullArguments(entry, {k, l, x, d2y})) return 0;
     if (*k < 1 || *k > s->n) {
         zelfprintf(stderr, "\n\nCall to %s with invalid first direction : %d\n", entry, *k);
         return 0;
@@ -440,7 +423,7 @@ int32_t DoEvalD2(int32_t* h, const int32_t* k, const int32_t* l, const double* x
 
 int32_t DoEvalAllD(int32_t* h, const double* x, double* dy, const char* entry) {
     NDSpline* s = ValidSpline(h, entry);
-    if (!s || NullArgument(entry, {x, dy})) return 0;
+    if (!s || RefuseNullArguments(entry, {x, dy})) return 0;
     if (s->kind == ND_CONSTANT) {
         for (int i = 0; i < s->n; ++i) dy[i] = 0.0;
         return 1;
@@ -451,7 +434,7 @@ int32_t DoEvalAllD(int32_t* h, const double* x, double* dy, const char* entry) {
 
 int32_t DoEvalAllD2(int32_t* h, const double* x, double* d2y, const char* entry) {
     NDSpline* s = ValidSpline(h, entry);
-    if (!s || NullArgument(entry, {x, d2y})) return 0;
+    if (!s || RefuseNullArguments(entry, {x, d2y})) return 0;
     if (s->kind == ND_CONSTANT || (s->kind == ND_LINEAR && s->m == 1)) {
         for (int i = 0; i < s->n * (s->n + 1) / 2; ++i) d2y[i] = 0.0;
         return 1;
@@ -477,9 +460,9 @@ bool OpenGrid(const char* entry, int dim, std::initializer_list<const void*> arr
         zelfprintf(stderr, "\nThe dimension of splines must be strictly positive.\n");
         return false;
     }
-    if (NullArgument(entry, arrays)) return false;
+    if (RefuseNullArguments(entry, arrays)) return false;
     if (!AllNonNull(dim, axes, points)) {
-        NullArgument(entry, {nullptr});
+        RefuseNullArguments(entry, {nullptr});
         return false;
     }
     CreatePivotForSingletons(dim, points, order);
@@ -543,7 +526,7 @@ int32_t getndrank_(const int32_t* index, const int32_t* points, int32_t count) {
 
 int32_t zelsplinitnd_(int32_t* method, int32_t* n, int32_t* points, double** axes, double* table,
                       int32_t* ends, double* slopes, int32_t* extModes, int32_t* discFlag) {
-    if (NullArgument("zelsplinitnd", {method, n, discFlag})) return -1;
+    if (RefuseNullArguments("zelsplinitnd", {method, n, discFlag})) return -1;
     const int dim = *n;
     if (DimensionTooLarge("zelsplinitnd", dim)) return -1;
     if (*method < 1 || *method > 4) {
@@ -588,7 +571,7 @@ int32_t zelsplinitnd_(int32_t* method, int32_t* n, int32_t* points, double** axe
     if (!slopes)
         for (int i = 0; i < m; ++i)
             if (ends[2 * order[i]] == ND_END_GIVEN || ends[2 * order[i] + 1] == ND_END_GIVEN) {
-                NullArgument("zelsplinitnd", {nullptr});
+                RefuseNullArguments("zelsplinitnd", {nullptr});
                 return -1;
             }
     const int32_t h = CommonSplinitND(dim, points, axes, table, ends, *discFlag);
@@ -633,7 +616,7 @@ int32_t splinitnd_(int32_t* n, int32_t* points, double** axes, double* table, in
 
 int32_t lsplinitnd_(int32_t* n, int32_t* points, double** axes, double* table, int32_t* ends,
                     int32_t* discFlag) {
-    if (NullArgument("lsplinitnd", {n, discFlag})) return -1;
+    if (RefuseNullArguments("lsplinitnd", {n, discFlag})) return -1;
     const int dim = *n;
     if (DimensionTooLarge("lsplinitnd", dim)) return -1;
     int32_t order[ND_MAX_AXES];
@@ -646,7 +629,7 @@ int32_t lsplinitnd_(int32_t* n, int32_t* points, double** axes, double* table, i
 
 int32_t csplinitnd_(int32_t* n, int32_t* points, double** axes, double* table, int32_t* ends,
                     int32_t* discFlag) {
-    if (NullArgument("csplinitnd", {n, discFlag})) return -1;
+    if (RefuseNullArguments("csplinitnd", {n, discFlag})) return -1;
     const int dim = *n;
     if (DimensionTooLarge("csplinitnd", dim)) return -1;
     int32_t order[ND_MAX_AXES];
@@ -687,7 +670,7 @@ int32_t splevalalld2_(int32_t* h, double* x, double* d2y) {
 
 int32_t splevali_(int32_t* h, double* x, double* y) {
     NDSpline* s = ValidSpline(h, "splevali");
-    if (!s || NullArgument("splevali", {x, y})) return 0;
+    if (!s || RefuseNullArguments("splevali", {x, y})) return 0;
     if (s->m > 1) {
         zelfprintf(stderr, "\n\nCall to splevali with spline of dimension greater than 1.\n");
         return 0;
@@ -712,7 +695,7 @@ int32_t splevalv_(int32_t* h, ...) {
     double* y = va_arg(ap, double*);
     va_end(ap);
     if (!ok) y = nullptr;
-    if (NullArgument("splevalv", {y})) return 0;
+    if (RefuseNullArguments("splevalv", {y})) return 0;
     Evaluate(*s, x, ND_MODE_VALUE, 0, 0, y);
     return 1;
 }
@@ -727,7 +710,7 @@ int32_t splevalvd_(int32_t* h, int32_t* k, ...) {
     double* dy = va_arg(ap, double*);
     va_end(ap);
     if (!ok) {
-        NullArgument("splevalvd", {nullptr});
+        RefuseNullArguments("splevalvd", {nullptr});
         return 0;
     }
     return DoEvalD(h, k, x, dy, "splevalvd");
@@ -743,7 +726,7 @@ int32_t splevalvd2_(int32_t* h, int32_t* k, int32_t* l, ...) {
     double* d2y = va_arg(ap, double*);
     va_end(ap);
     if (!ok) {
-        NullArgument("splevalvd2", {nullptr});
+        RefuseNullArguments("splevalvd2", {nullptr});
         return 0;
     }
     return DoEvalD2(h, k, l, x, d2y, "splevalvd2");
@@ -760,7 +743,7 @@ int32_t splevalvalld_(int32_t* h, ...) {
     ok = GatherOutputs(&ap, s->n, outs) && ok;
     va_end(ap);
     if (!ok) {
-        NullArgument("splevalvalld", {nullptr});
+        RefuseNullArguments("splevalvalld", {nullptr});
         return 0;
     }
     if (!DoEvalAllD(h, x, g, "splevalvalld")) return 0;
@@ -781,7 +764,7 @@ int32_t splevalvalld2_(int32_t* h, ...) {
     ok = GatherOutputs(&ap, total, outs) && ok;
     va_end(ap);
     if (!ok) {
-        NullArgument("splevalvalld2", {nullptr});
+        RefuseNullArguments("splevalvalld2", {nullptr});
         return 0;
     }
     if (!DoEvalAllD2(h, x, g, "splevalvalld2")) return 0;
@@ -799,7 +782,7 @@ int32_t splfree_(int32_t* h) {
 
 int32_t splextrapol_(int32_t* h, double* x) {
     NDSpline* s = ValidSpline(h, "splextrapol");
-    if (!s || NullArgument("splextrapol", {x})) return 0;
+    if (!s || RefuseNullArguments("splextrapol", {x})) return 0;
     const bool locked = getofg_() != 0;
     int32_t left = 0;
     bool crossed = false;
@@ -825,7 +808,7 @@ int32_t splextrapol_(int32_t* h, double* x) {
 
 int32_t splxtime_(int32_t* h, int32_t* axis, int32_t* flag) {
     NDSpline* s = ValidSpline(h, "splxtime");
-    if (!s || NullArgument("splxtime", {axis, flag})) return 0;
+    if (!s || RefuseNullArguments("splxtime", {axis, flag})) return 0;
     if (*axis < 0 || *axis >= s->m) {
         zelfprintf(stderr, "\n\nCall to splxtime with invalid axis index %d\n", *axis);
         return 0;
@@ -837,7 +820,7 @@ int32_t splxtime_(int32_t* h, int32_t* axis, int32_t* flag) {
 
 int32_t splsetpt_(int32_t* h, int32_t* index, double* value) {
     NDSpline* s = ValidSpline(h, "splsetpt");
-    if (!s || NullArgument("splsetpt", {index, value})) return 0;
+    if (!s || RefuseNullArguments("splsetpt", {index, value})) return 0;
     if (s->kind == ND_CUBIC) {
         zelfprintf(stderr, "\n\nCall to splsetpt for cubic spline.\n");
         return 0;
@@ -862,7 +845,7 @@ int32_t splreorder_(int32_t* h, int32_t* order) {
         zelfprintf(stderr, "\n\nThe spline %d seems to be freed.\n", *h);
         return 0;
     }
-    if (NullArgument("splreorder", {order})) return 0;
+    if (RefuseNullArguments("splreorder", {order})) return 0;
     std::vector<int32_t> perm(s.n);
     std::vector<char> seen(s.n, 0);
     for (int i = 0; i < s.n; ++i) perm[i] = i;
@@ -884,7 +867,6 @@ int32_t splreorder_(int32_t* h, int32_t* order) {
 void FreeAllNDSplines(void) {
     for (NDSpline& s : splines) FreeRecord(s);
     std::vector<NDSpline>().swap(splines);
-    releaseRegistered = false;
 }
 
 }  // extern "C"
