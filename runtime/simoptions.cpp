@@ -180,20 +180,9 @@ int32_t readsimfile(SimOptions* opt, const char* path, char* msg) {
 
 void zelSetupTolerance(SimOptions* opt) {
     if (!opt) return;
-    switch (opt->errorType) {
-    case 0:
-        opt->absTolerance = opt->tolerance;
-        opt->relTolerance = opt->tolerance;
-        break;
-    case 1:
-        opt->absTolerance = 1e-16;
-        opt->relTolerance = opt->tolerance;
-        break;
-    default:
-        opt->absTolerance = opt->tolerance;
-        opt->relTolerance = 0.0;
-        break;
-    }
+    // Error tests other than mixed and relative count as absolute here.
+    const int32_t type = (opt->errorType == 0 || opt->errorType == 1) ? opt->errorType : 2;
+    mapTolerance(opt->tolerance, type, &opt->absTolerance, &opt->relTolerance);
 }
 
 // ---------------------------------------------------------- parameter blocks
