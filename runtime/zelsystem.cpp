@@ -28,6 +28,15 @@ void* ZeroAlloc(size_t count, size_t size) {
 }
 template <class T> T* ZeroArray(int count) { return static_cast<T*>(ZeroAlloc(static_cast<size_t>(count), sizeof(T))); }
 
+// The integrator's work array for the record's unknowns: doubles for the
+// explicit integrator, integers for the implicit one.
+int ExplicitWorkSize(int nUnknowns) { return 13 * nUnknowns; }
+int ImplicitWorkSize(int nUnknowns) { return nUnknowns + 21; }
+bool AllocSolverWork(ZELSystem* sys, bool explicitSolver) {
+    if (explicitSolver) return (sys->explicitWork = ZeroArray<double>(ExplicitWorkSize(sys->nUnknowns))) != nullptr;
+    return (sys->implicitWork = ZeroArray<int32_t>(ImplicitWorkSize(sys->nUnknowns))) != nullptr;
+}
+
 template <class T> void FreeField(T*& p) {
     std::free(p);
     p = nullptr;
@@ -170,13 +179,7 @@ int createZELSystem(ZELSystem** out, ZelModel* model, int n, int version) {
     ZELSystem* sys = nullptr;
     if (createCommonZelsystem(&sys, nExplicit, def->nVariables, nUnknowns, def->nDiscrete) != 0) return -402;
 
-    int status = 0;
-    // The integrator's work array, sized by the number of unknowns.
-    if (def->explicitModel) {
-        if (!(sys->explicitWork = ZeroArray<double>(13 * nUnknowns))) status = -402;
-    } else {
-        if (!(sys->implicitWork = ZeroArray<int32_t>(nUnknowns + 21))) status = -402;
-    }
+    int status = AllocSolverWork(sys, def->explicitModel != 0) ? 0 : -402;
     if (createCosimSlave(&sys->cosim, def->nInputs) != 0) status |= -3;
     if (status != 0) {
         deleteCosimSlave(&sys->cosim);
@@ -199,13 +202,8 @@ ZELSystem* InitGlobalSystem(int nExplicit, int nVariables, int nUnknowns, int nD
     zelfprintf(stdout, "Instantiating a system with %d unknowns.\n", nUnknowns);
     ZELSystem* sys = nullptr;
     if (createCommonZelsystem(&sys, nExplicit, nVariables, nUnknowns, nDiscrete) != 0) return nullptr;
-    bool ok = (sys->variables = ZeroArray<double>(nVariables)) != nullptr;
-    if (ok) {
-        if (nExplicit == nUnknowns)
-            ok = (sys->explicitWork = ZeroArray<double>(13 * nUnknowns)) != nullptr;
-        else
-            ok = (sys->implicitWork = ZeroArray<int32_t>(nUnknowns + 21)) != nullptr;
-    }
+    const bool ok = (sys->variables = ZeroArray<double>(nVariables)) != nullptr &&
+                    AllocSolverWork(sys, nExplicit == nUnknowns);
     if (!ok) {
         DeleteGlobalSystem(sys);
         return nullptr;
@@ -315,10 +313,10 @@ void ClearGlobalSystem(ZELSystem* sys) {
     else
         Zero(sys->variables, sys->nVariables);
     Zero(sys->variableCopy, sys->nVariables);
-    if (sys->nExplicit == sys->nUnknowns)
-        Zero(sys->explicitWork, 13 * sys->nUnknowns);
-    else
-        Zero(sys->implicitWork, sys->nUnknowns + 21);
+    // Whichever work array the record has (an implicit model may have as
+    // many unknowns as explicit states).
+    Zero(sys->explicitWork, ExplicitWorkSize(sys->nUnknowns));
+    Zero(sys->implicitWork, ImplicitWorkSize(sys->nUnknowns));
     if (sys->nExplicit > 0) Zero(sys->lockedStates, sys->nExplicit);
 }
 

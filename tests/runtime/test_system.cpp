@@ -153,6 +153,18 @@ TEST_F(SystemTest, CreateMakeCurrentResetAndDeleteTwice) {
     ClearGlobalSystem(nullptr);
 }
 
+TEST_F(SystemTest, ResetClearsTheImplicitWorkArrayOfAsManyUnknownsAsStates) {
+    ModelDef def = Def(0, 3, 0, 4);
+    ZELSystem* sys = nullptr;
+    ASSERT_EQ(createZELSystem(&sys, MakeModel(&def), 3, 1), 0);
+    ASSERT_EQ(sys->nExplicit, sys->nUnknowns);
+    ASSERT_NE(sys->implicitWork, nullptr);
+    sys->implicitWork[3 + 20] = 7;   // the last of n + 21 entries
+    ClearGlobalSystem(sys);
+    EXPECT_EQ(sys->implicitWork[3 + 20], 0);
+    deleteZELSystem(&sys);
+}
+
 TEST_F(SystemTest, CreationFailuresReleaseEverythingAndLeaveOutputUnset) {
     ZELSystem* sys = nullptr;
     EXPECT_EQ(createZELSystem(&sys, nullptr, 3, 1), -402);
