@@ -43,7 +43,6 @@ struct NDSpline {
     std::vector<int32_t> inverse;          // caller axis -> internal axis
     int32_t corners = 1;                   // 2^m
     std::vector<int32_t> strides;          // [n]
-    std::vector<int32_t> pow4;             // [n]
     int32_t discFlag = 0;                  // 1: evaluations lock intervals
     std::vector<int32_t> lock;             // [2n] intervals, then period numbers
     std::vector<int32_t> timeAxis;         // [n]

@@ -303,8 +303,6 @@ int32_t CommonSplinitND(int n, const int32_t* points, double** axes, const doubl
         s.lock.assign(2 * n, -2);
         s.coord.assign(n, 0.0);
         s.strides.resize(n);
-        s.pow4.resize(n);
-        for (int i = 0; i < n; ++i) s.pow4[i] = 1 << (2 * i);
         ComputeStrides(s);
         s.cornerValues.assign(size_t(1) << n, 0.0);
         s.axes.resize(n);
