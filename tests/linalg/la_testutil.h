@@ -2,13 +2,13 @@
 // random generator and the LAPACK routines used as references.
 #pragma once
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "runtime/messages.h"
 
 extern "C" {
@@ -25,22 +25,13 @@ double dlamch_(const char* cmach, std::size_t len);
 class MessageCapture {
 public:
     MessageCapture() : previous_(zelGetFprintf()) {
-        text().clear();
-        zelInstallFprintf(&MessageCapture::print);
+        zeltest::ClearText();
+        zelInstallFprintf(&zeltest::CapturePrinter);
     }
     ~MessageCapture() { zelInstallFprintf(previous_); }
-    static std::string& text() {
-        static std::string t;
-        return t;
-    }
+    static std::string& text() { return zeltest::AllText(); }
 
 private:
-    static int print(FILE*, const char* fmt, va_list ap) {
-        char buf[1024];
-        int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
-        text() += buf;
-        return n;
-    }
     ZelPrinter previous_;
 };
 

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "linalg/la_linearize.h"
 #include "linalg/la_select.h"
 #include "linalg/sparsematrix.h"
@@ -22,17 +22,8 @@
 
 namespace latest {
 
-inline std::string& errText() {
-    static std::string s;
-    return s;
-}
-
-inline int capturePrinter(FILE*, const char* format, va_list args) {
-    char buf[2048];
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    errText() += buf;
-    return n;
-}
+// Everything the runtime printed since the fixture's set-up.
+inline std::string& errText() { return zeltest::AllText(); }
 
 struct LAModel;
 using Body = std::function<void(LAModel&, const double* x, double* f, int* flag)>;
@@ -126,8 +117,8 @@ struct LAModel {
 class LATest : public ::testing::Test {
 protected:
     void SetUp() override {
-        errText().clear();
-        zelInstallFprintf(&capturePrinter);
+        zeltest::ClearText();
+        zelInstallFprintf(&zeltest::CapturePrinter);
     }
     void TearDown() override {
         model.destroy();
