@@ -3,7 +3,6 @@
 // readers.
 #include "runtime/model.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -457,11 +456,8 @@ int ZelReadLine3_(FILE* stream, char** buffer, int* size) {
     if (!stream || !buffer || !size) return 0;
     if (!zelfgets(stream, buffer, size)) return 0;
     char* line = *buffer;
-    size_t len = std::strlen(line);
-    while (len > 0 && std::isspace(static_cast<unsigned char>(line[len - 1]))) line[--len] = '\0';
-    size_t start = 0;
-    while (start < len && std::isspace(static_cast<unsigned char>(line[start]))) ++start;
-    if (start > 0) std::memmove(line, line + start, len - start + 1);
+    const char* start = StripAllWhite(line);
+    if (start != line) std::memmove(line, start, std::strlen(start) + 1);
     return 1;
 }
 
