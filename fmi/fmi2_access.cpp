@@ -1,9 +1,6 @@
-// Variable access by value reference.  A reference packs a kind in bits 27 to
-// 29 and an index in the remaining bits (bits 30 and 31 stay in the index, so
-// a reference with either of them set fails every range test):
-//   0 internal variable (the whole reference is the index), 1 input,
-//   2 output, 3 parameter record, 4 unused, 5 global parameter,
-//   6 continuous state, 7 state derivative.
+// Variable access by value reference (the encoding is in fmi2_component.h):
+//   0 internal variable, 1 input, 2 output, 3 parameter record, 4 unused,
+//   5 global parameter, 6 continuous state, 7 state derivative.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -14,21 +11,6 @@
 namespace {
 
 InternalComponent* AsComponent(fmi2Component c) { return static_cast<InternalComponent*>(c); }
-
-enum VrKind : unsigned {
-    VR_VARIABLE = 0,
-    VR_INPUT = 1,
-    VR_OUTPUT = 2,
-    VR_PARAMETER = 3,
-    VR_UNUSED = 4,
-    VR_GLOBAL = 5,
-    VR_STATE = 6,
-    VR_DERIVATIVE = 7,
-};
-
-unsigned KindOf(fmi2ValueReference vr) { return (vr >> 27) & 7u; }
-unsigned IndexOf(fmi2ValueReference vr) { return vr & ~(7u << 27); }
-bool Below(unsigned index, int count) { return count > 0 && index < static_cast<unsigned>(count); }
 
 // Refused reference: message, error state, fmi2Error.
 template <class... Args> fmi2Status Refuse(InternalComponent* c, const char* format, Args... args) {
@@ -72,7 +54,7 @@ fmi2Status ForEachReference(InternalComponent* c, const char* function, const fm
         if (loadGlobals) fmiloadgp(c);
         for (size_t i = 0; i < nvr; ++i) {
             const fmi2ValueReference r = vr[i];
-            const unsigned index = IndexOf(r);
+            const unsigned index = VrIndexOf(r);
             const fmi2Status status = each(i, r, index, static_cast<int>(r), static_cast<int>(index));
             if (status != fmi2OK) return status;
         }
@@ -93,23 +75,23 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
     auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
         ZELSystem* sys = c->system;
         fmi2Status status = fmi2OK;
-        switch (KindOf(r)) {
+        switch (VrKindOf(r)) {
         case VR_VARIABLE:
-            if (!Below(r, sys->nVariables)) return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
+            if (!VrBelow(r, sys->nVariables)) return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
             if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
             value[i] = sys->variables[r];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (internal variable %d)",
                     "%sfmi2GetReal, #r%d# = NaN (internal variable %d)", r, value[i], r);
             break;
         case VR_INPUT:
-            if (!Below(index, c->ninput))
+            if (!VrBelow(index, c->ninput))
                 return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for input %d", ir, ii);
             value[i] = c->inputs[index];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (input variable %d)",
                     "%sfmi2GetReal, #r%d# = NaN (input variable %d)", r, value[i], index);
             break;
         case VR_OUTPUT:
-            if (!Below(index, c->noutput))
+            if (!VrBelow(index, c->noutput))
                 return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for output %d", ir, ii);
             if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
             value[i] = c->outputs[index];
@@ -126,7 +108,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
             break;
         }
         case VR_GLOBAL:
-            if (!Below(index, c->ngp) || !c->gpValues)
+            if (!VrBelow(index, c->ngp) || !c->gpValues)
                 return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
             value[i] = c->gpValues[index];
@@ -134,7 +116,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
                     "%sfmi2GetReal, #r%d# = NaN (real or integer global parameter %d)", r, value[i], index);
             break;
         case VR_STATE:
-            if (!Below(index, c->nstate))
+            if (!VrBelow(index, c->nstate))
                 return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable %d", ir,
                               ii);
             if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
@@ -143,7 +125,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
                     "%sfmi2GetReal, #r%d# = NaN (state variable %d)", r, value[i], index);
             break;
         case VR_DERIVATIVE:
-            if (!Below(index, c->nstate))
+            if (!VrBelow(index, c->nstate))
                 return Refuse(
                     c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable derivative %d", ir,
                     ii);
@@ -165,7 +147,7 @@ fmi2Status fmi2GetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
     if (!c) return fmi2Fatal;
     if (!ArraysGiven(c, vr, value, nvr, "fmi2GetInteger")) return fmi2Error;
     auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
-        switch (KindOf(r)) {
+        switch (VrKindOf(r)) {
         case VR_PARAMETER: {
             int v = 0;
             if (ZelsysGetIntParamValue(c->system, 1, &ii, &v) != 0)
@@ -176,7 +158,7 @@ fmi2Status fmi2GetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
             break;
         }
         case VR_GLOBAL: {
-            if (!Below(index, c->ngp) || !c->gpValues)
+            if (!VrBelow(index, c->ngp) || !c->gpValues)
                 return Refuse(c,
                               "%sfmi2GetInteger called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
@@ -232,7 +214,7 @@ fmi2Status fmi2GetString(fmi2Component comp, const fmi2ValueReference vr[], size
     auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
         const char* latin1 = nullptr;
         const char* what = nullptr;
-        switch (KindOf(r)) {
+        switch (VrKindOf(r)) {
         case VR_PARAMETER: {
             char* text = nullptr;
             if (ZelsysGetStringParamValue(c->system, 1, &ii, &text) != 0)
@@ -243,7 +225,7 @@ fmi2Status fmi2GetString(fmi2Component comp, const fmi2ValueReference vr[], size
             break;
         }
         case VR_GLOBAL:
-            if (!Below(index, c->ntextgp) || !c->textGpValues)
+            if (!VrBelow(index, c->ntextgp) || !c->textGpValues)
                 return Refuse(c,
                               "%sfmi2GetString called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
@@ -270,9 +252,9 @@ fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
     if (!ArraysGiven(c, vr, value, nvr, "fmi2SetReal")) return fmi2Error;
     auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
         const double v = value[i];
-        switch (KindOf(r)) {
+        switch (VrKindOf(r)) {
         case VR_INPUT:
-            if (!Below(index, c->ninput))
+            if (!VrBelow(index, c->ninput))
                 return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for input %d", ir, ii);
             c->inputs[index] = v;
             c->dirty = 1;
@@ -288,7 +270,7 @@ fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
             break;
         case VR_GLOBAL: {
             fmiloadgp(c);
-            if (!Below(index, c->ngp) || !c->gpNames)
+            if (!VrBelow(index, c->ngp) || !c->gpNames)
                 return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
             const char* name = c->gpNames[index];
@@ -316,7 +298,7 @@ fmi2Status fmi2SetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
     if (!ArraysGiven(c, vr, value, nvr, "fmi2SetInteger")) return fmi2Error;
     auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
         const int v = value[i];
-        switch (KindOf(r)) {
+        switch (VrKindOf(r)) {
         case VR_PARAMETER:
             if (ZelsysSetIntParamValue(c->system, 1, &ii, &v) != 0)
                 return Refuse(c, "%sfmi2SetInteger called with a wrong value reference (%d) for parameter %d", ir,
@@ -326,7 +308,7 @@ fmi2Status fmi2SetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
             break;
         case VR_GLOBAL: {
             fmiloadgp(c);
-            if (!Below(index, c->ngp) || !c->gpNames)
+            if (!VrBelow(index, c->ngp) || !c->gpNames)
                 return Refuse(c,
                               "%sfmi2SetInteger called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
@@ -369,7 +351,7 @@ fmi2Status fmi2SetString(fmi2Component comp, const fmi2ValueReference vr[], size
             ~Release() { std::free(p); }
         } release{latin1};
         const std::string shown = FmiEscapeText(value[i]);
-        switch (KindOf(r)) {
+        switch (VrKindOf(r)) {
         case VR_PARAMETER: {
             const char* text = latin1;
             if (!latin1 || ZelsysSetStringParamValue(c->system, 1, &ii, &text) != 0)
@@ -381,7 +363,7 @@ fmi2Status fmi2SetString(fmi2Component comp, const fmi2ValueReference vr[], size
         }
         case VR_GLOBAL: {
             fmiloadgp(c);
-            if (!Below(index, c->ntextgp) || !c->textGpNames)
+            if (!VrBelow(index, c->ntextgp) || !c->textGpNames)
                 return Refuse(
                     c, "%sfmi2SetString called with a wrong value reference (%d) for text global parameter %d", ir,
                     ii);

@@ -35,6 +35,24 @@ enum FmiState : int {
 // Names of the FMI states as they appear in messages, indexed by the state.
 extern const char* const me_fsm_state_name[5];
 
+// Value references pack a kind in bits 27 to 29 and an index in the remaining
+// bits (bits 30 and 31 stay in the index, so a reference with either of them
+// set fails every range test).
+enum VrKind : unsigned {
+    VR_VARIABLE = 0,     // internal variable: the whole reference is the index
+    VR_INPUT = 1,
+    VR_OUTPUT = 2,
+    VR_PARAMETER = 3,
+    VR_UNUSED = 4,
+    VR_GLOBAL = 5,
+    VR_STATE = 6,
+    VR_DERIVATIVE = 7,
+};
+inline unsigned VrKindOf(fmi2ValueReference vr) { return (vr >> 27) & 7u; }
+inline unsigned VrIndexOf(fmi2ValueReference vr) { return vr & ~(7u << 27); }
+// An index within a table of count entries (none when count is 0 or below).
+inline bool VrBelow(unsigned index, int count) { return count > 0 && index < static_cast<unsigned>(count); }
+
 // Result of FMIfunceval when the model stopped the run normally (exit status
 // 0) inside this evaluation or an earlier one: the values are not valid.
 inline constexpr int FMI_EVAL_ENDED = 1;

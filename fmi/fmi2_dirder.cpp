@@ -13,12 +13,6 @@
 
 namespace {
 
-unsigned KindOf(fmi2ValueReference vr) { return (vr >> 27) & 7u; }
-unsigned IndexOf(fmi2ValueReference vr) { return vr & ~(7u << 27); }
-bool Below(unsigned index, int count) { return count > 0 && index < static_cast<unsigned>(count); }
-
-constexpr unsigned kOutput = 2, kInput = 1, kState = 6, kDerivative = 7;
-
 enum LinearizeResult { LINEARIZE_OK, LINEARIZE_SELECTION_FAILED, LINEARIZE_STATE_COUNT, LINEARIZE_FAILED };
 
 // The one place where directional derivatives meet the model: makes the
@@ -67,14 +61,14 @@ extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi
 
     for (size_t i = 0; i < nUnknown; ++i) {
         const fmi2ValueReference r = vUnknown_ref[i];
-        const unsigned index = IndexOf(r);
+        const unsigned index = VrIndexOf(r);
         const int ir = static_cast<int>(r), ii = static_cast<int>(index);
-        if (KindOf(r) == kOutput) {
-            if (!Below(index, c->noutput))
+        if (VrKindOf(r) == VR_OUTPUT) {
+            if (!VrBelow(index, c->noutput))
                 return FmiFail(c, "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d) for output %d",
                                ir, ii);
-        } else if (KindOf(r) == kDerivative) {
-            if (!Below(index, c->nstate))
+        } else if (VrKindOf(r) == VR_DERIVATIVE) {
+            if (!VrBelow(index, c->nstate))
                 return FmiFail(c,
                                "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d) for state "
                                "variable derivative %d",
@@ -85,14 +79,14 @@ extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi
     }
     for (size_t j = 0; j < nKnown; ++j) {
         const fmi2ValueReference r = vKnown_ref[j];
-        const unsigned index = IndexOf(r);
+        const unsigned index = VrIndexOf(r);
         const int ir = static_cast<int>(r), ii = static_cast<int>(index);
-        if (KindOf(r) == kInput) {
-            if (!Below(index, c->ninput))
+        if (VrKindOf(r) == VR_INPUT) {
+            if (!VrBelow(index, c->ninput))
                 return FmiFail(c, "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d) for input %d",
                                ir, ii);
-        } else if (KindOf(r) == kState) {
-            if (!Below(index, c->nstate))
+        } else if (VrKindOf(r) == VR_STATE) {
+            if (!VrBelow(index, c->nstate))
                 return FmiFail(
                     c, "%sfmi2GetDirectionalDerivative called with a wrong value reference (%d) for state variable %d",
                     ir, ii);
@@ -167,12 +161,12 @@ extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi
         }
 
         for (size_t i = 0; i < nUnknown; ++i) {
-            const unsigned ui = IndexOf(vUnknown_ref[i]);
-            const bool derivative = KindOf(vUnknown_ref[i]) == kDerivative;
+            const unsigned ui = VrIndexOf(vUnknown_ref[i]);
+            const bool derivative = VrKindOf(vUnknown_ref[i]) == VR_DERIVATIVE;
             double sum = 0.0;
             for (size_t j = 0; j < nKnown; ++j) {
-                const unsigned kj = IndexOf(vKnown_ref[j]);
-                const bool state = KindOf(vKnown_ref[j]) == kState;
+                const unsigned kj = VrIndexOf(vKnown_ref[j]);
+                const bool state = VrKindOf(vKnown_ref[j]) == VR_STATE;
                 double element;
                 if (derivative)
                     element = state ? A[kj * ns + ui] : B[kj * ns + ui];
