@@ -100,14 +100,10 @@ bool SameLabel(const char* a, const char* b) { return a && b && std::strcmp(a, b
 // Bookkeeping of one application of the register.
 struct Applied {
     multimapIntInt stateToRequest{};
-    multimapIntInt stateToDeclared{};
     multimapIntInt requestToDeclared{};
-    multimapIntInt callbackToRequest{};
     ~Applied() {
         clearMultimapIntInt(&stateToRequest);
-        clearMultimapIntInt(&stateToDeclared);
         clearMultimapIntInt(&requestToDeclared);
-        clearMultimapIntInt(&callbackToRequest);
     }
 };
 
@@ -474,7 +470,6 @@ int OverloadStatesWithRegister(ZELSystem* sys, double* y, int flags) {
                 if (!valid(s) || !SameLabel(ow.label[i], sv.label[j])) continue;
                 y[s] = ow.value[i];
                 insertMultimapIntInt(&a.stateToRequest, s, i);
-                insertMultimapIntInt(&a.stateToDeclared, s, j);
                 insertMultimapIntInt(&a.requestToDeclared, i, j);
             }
         }
@@ -482,11 +477,11 @@ int OverloadStatesWithRegister(ZELSystem* sys, double* y, int flags) {
         // Callbacks listening to a label whose requests set something.
         std::vector<char> marked(static_cast<size_t>(cb.count), 0);
         for (int c = 0; c < cb.count; ++c) {
-            for (char** l = cb.labels[c]; l && *l; ++l) {
+            for (char** l = cb.labels[c]; l && *l && !marked[static_cast<size_t>(c)]; ++l) {
                 for (int i = 0; i < ow.count; ++i) {
                     if (!SameLabel(*l, ow.label[i]) || countMultimapIntInt(&a.requestToDeclared, i) == 0) continue;
-                    insertMultimapIntInt(&a.callbackToRequest, c, i);
                     marked[static_cast<size_t>(c)] = 1;
+                    break;
                 }
             }
         }
