@@ -353,8 +353,7 @@ bool CheckPoints(const char* what, int least, int n, const int32_t* points, cons
 
 // Reorders the axes so that the used ones come first and keeps m of them.
 bool ReduceToUsedAxes(NDSpline& s, const int32_t* order, int m) {
-    std::vector<int32_t> perm(order, order + s.n);
-    if (!IsIdentity(perm.data(), s.n) && !ReorderSplineAxes(s, perm.data())) return false;
+    if (!IsIdentity(order, s.n) && !ReorderSplineAxes(s, order)) return false;
     ReduceSplineDim(s, m);
     return true;
 }
