@@ -16,7 +16,6 @@ struct NDBasisMatrix {
     std::vector<int32_t> start;      // [size + 1]
     std::vector<double> values;
     std::vector<int32_t> rows;
-    int32_t count(int32_t j) const { return start[j + 1] - start[j]; }
 };
 
 // The matrix of dimension N (1..5), made from the rule on first use and kept
