@@ -51,6 +51,20 @@ template <class L> void FreeList(L*& list) {
     list = nullptr;
 }
 
+// Registers one value to put back at the end, in the list made on first use.
+template <class L, class R> void AddReset(L*& list, R reset, const char* tag) {
+    if (!list) list = NewZeroed<L>(tag);
+    Grow(list, list->items, tag);
+    list->items[list->count++] = reset;
+}
+
+// Puts the registered values back, newest first, and releases the list.
+template <class L> void RestoreAndFree(L*& list) {
+    if (!list) return;
+    for (int i = list->count - 1; i >= 0; --i) *list->items[i].address = list->items[i].value;
+    FreeList(list);
+}
+
 void Call(const FuncInfo& f, int code) {
     switch (f.kind) {
     case 0: reinterpret_cast<ZelAtEndIntFunc>(f.function)(code, f.intArg); break;
@@ -110,19 +124,13 @@ int ZelInstallAtEnd(ZelAtEndIntFunc f, int arg) { return ZelInstallAtEndEx(Curre
 int ZelInstallAtEndPtr(ZelAtEndPtrFunc f, void* ptr) { return ZelInstallAtEndPtrEx(CurrentGlobalSystem, f, ptr); }
 
 void ZelResetIntAtEnd(int* address, int value) {
-    InstallAtEndRecord* rec = GetOrCreateRecord(CurrentGlobalSystem);
-    if (!rec) return;
-    if (!rec->resetInts) rec->resetInts = NewZeroed<ZelResetIntList>("ZelResetIntAtEnd");
-    Grow(rec->resetInts, rec->resetInts->items, "ZelResetIntAtEnd");
-    rec->resetInts->items[rec->resetInts->count++] = ZelIntReset{address, value};
+    if (InstallAtEndRecord* rec = GetOrCreateRecord(CurrentGlobalSystem))
+        AddReset(rec->resetInts, ZelIntReset{address, value}, "ZelResetIntAtEnd");
 }
 
 void ZelResetDblAtEnd(double* address, double value) {
-    InstallAtEndRecord* rec = GetOrCreateRecord(CurrentGlobalSystem);
-    if (!rec) return;
-    if (!rec->resetDbls) rec->resetDbls = NewZeroed<ZelResetDblList>("ZelResetDblAtEnd");
-    Grow(rec->resetDbls, rec->resetDbls->items, "ZelResetDblAtEnd");
-    rec->resetDbls->items[rec->resetDbls->count++] = ZelDblReset{address, value};
+    if (InstallAtEndRecord* rec = GetOrCreateRecord(CurrentGlobalSystem))
+        AddReset(rec->resetDbls, ZelDblReset{address, value}, "ZelResetDblAtEnd");
 }
 
 int ZelInstallAtHeartbeat(ZelAtEndIntFunc f, int arg) {
@@ -163,16 +171,8 @@ int ZelCallAtEnd(int code) {
             rec->atEnd = nullptr;
         }
     }
-    if (rec->resetInts) {
-        for (int i = rec->resetInts->count - 1; i >= 0; --i)
-            *rec->resetInts->items[i].address = rec->resetInts->items[i].value;
-        FreeList(rec->resetInts);
-    }
-    if (rec->resetDbls) {
-        for (int i = rec->resetDbls->count - 1; i >= 0; --i)
-            *rec->resetDbls->items[i].address = rec->resetDbls->items[i].value;
-        FreeList(rec->resetDbls);
-    }
+    RestoreAndFree(rec->resetInts);
+    RestoreAndFree(rec->resetDbls);
     return 0;
 }
 
