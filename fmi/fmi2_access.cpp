@@ -12,11 +12,6 @@ namespace {
 
 InternalComponent* AsComponent(fmi2Component c) { return static_cast<InternalComponent*>(c); }
 
-// Refused reference: message, error state, fmi2Error.
-template <class... Args> fmi2Status Refuse(InternalComponent* c, const char* format, Args... args) {
-    return FmiFail(c, format, args...);
-}
-
 // Real value debug line, with the NaN form when the value is not a number.
 void LogReal(InternalComponent* c, const char* format, const char* nanFormat, fmi2ValueReference vr, double v,
              unsigned index) {
@@ -77,7 +72,8 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         fmi2Status status = fmi2OK;
         switch (VrKindOf(r)) {
         case VR_VARIABLE:
-            if (!VrBelow(r, sys->nVariables)) return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
+            if (!VrBelow(r, sys->nVariables))
+                return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
             if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
             value[i] = sys->variables[r];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (internal variable %d)",
@@ -85,14 +81,14 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
             break;
         case VR_INPUT:
             if (!VrBelow(index, c->ninput))
-                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for input %d", ir, ii);
+                return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d) for input %d", ir, ii);
             value[i] = c->inputs[index];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (input variable %d)",
                     "%sfmi2GetReal, #r%d# = NaN (input variable %d)", r, value[i], index);
             break;
         case VR_OUTPUT:
             if (!VrBelow(index, c->noutput))
-                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for output %d", ir, ii);
+                return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d) for output %d", ir, ii);
             if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
             value[i] = c->outputs[index];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (output variable %d)",
@@ -101,7 +97,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         case VR_PARAMETER: {
             double v = 0.0;
             if (ZelsysGetDoubleParamValue(sys, 1, &ii, &v) != 0)
-                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
+                return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
             value[i] = v;
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (parameter %d)", "%sfmi2GetReal, #r%d# = NaN (parameter %d)", r,
                     v, index);
@@ -109,7 +105,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         }
         case VR_GLOBAL:
             if (!VrBelow(index, c->ngp) || !c->gpValues)
-                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for global parameter %d",
+                return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
             value[i] = c->gpValues[index];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (real or integer global parameter %d)",
@@ -117,7 +113,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
             break;
         case VR_STATE:
             if (!VrBelow(index, c->nstate))
-                return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable %d", ir,
+                return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable %d", ir,
                               ii);
             if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
             value[i] = sys->states[index];
@@ -126,7 +122,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
             break;
         case VR_DERIVATIVE:
             if (!VrBelow(index, c->nstate))
-                return Refuse(
+                return FmiFail(
                     c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable derivative %d", ir,
                     ii);
             if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
@@ -135,7 +131,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
                     "%sfmi2GetReal, #r%d# = NaN (state variable derivative %d)", r, value[i], index);
             break;
         default:
-            return Refuse(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
+            return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
         }
         return fmi2OK;
     };
@@ -151,7 +147,7 @@ fmi2Status fmi2GetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
         case VR_PARAMETER: {
             int v = 0;
             if (ZelsysGetIntParamValue(c->system, 1, &ii, &v) != 0)
-                return Refuse(c, "%sfmi2GetInteger called with a wrong value reference (%d) for parameter %d", ir,
+                return FmiFail(c, "%sfmi2GetInteger called with a wrong value reference (%d) for parameter %d", ir,
                               ii);
             value[i] = v;
             FmiLog(c, fmi2OK, "debug", "%sfmi2GetInteger, #i%d# = %d (parameter %d)", ir, v, ii);
@@ -159,7 +155,7 @@ fmi2Status fmi2GetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
         }
         case VR_GLOBAL: {
             if (!VrBelow(index, c->ngp) || !c->gpValues)
-                return Refuse(c,
+                return FmiFail(c,
                               "%sfmi2GetInteger called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
             // Truncation toward zero; values beyond the integer range are
@@ -180,7 +176,7 @@ fmi2Status fmi2GetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
             break;
         }
         default:
-            return Refuse(c, "%sfmi2GetInteger called with a wrong value reference (%d)", ir);
+            return FmiFail(c, "%sfmi2GetInteger called with a wrong value reference (%d)", ir);
         }
         return fmi2OK;
     };
@@ -218,7 +214,7 @@ fmi2Status fmi2GetString(fmi2Component comp, const fmi2ValueReference vr[], size
         case VR_PARAMETER: {
             char* text = nullptr;
             if (ZelsysGetStringParamValue(c->system, 1, &ii, &text) != 0)
-                return Refuse(c, "%sfmi2GetString called with a wrong value reference (%d) for parameter %d", ir,
+                return FmiFail(c, "%sfmi2GetString called with a wrong value reference (%d) for parameter %d", ir,
                               ii);
             latin1 = text;
             what = "%sfmi2GetString, #s%d# = \"%s\" (text parameter %d)";
@@ -226,14 +222,14 @@ fmi2Status fmi2GetString(fmi2Component comp, const fmi2ValueReference vr[], size
         }
         case VR_GLOBAL:
             if (!VrBelow(index, c->ntextgp) || !c->textGpValues)
-                return Refuse(c,
+                return FmiFail(c,
                               "%sfmi2GetString called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
             latin1 = c->textGpValues[index];
             what = "%sfmi2GetString, #s%d# = \"%s\" (text global parameter %d)";
             break;
         default:
-            return Refuse(c, "%sfmi2GetString called with a wrong value reference (%d)", ir);
+            return FmiFail(c, "%sfmi2GetString called with a wrong value reference (%d)", ir);
         }
         char* utf8 = encode_utf8(latin1 ? latin1 : "");
         if (!utf8) return FmiFail(c, "%sfmi2GetString: memory allocation failed");
@@ -255,7 +251,7 @@ fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         switch (VrKindOf(r)) {
         case VR_INPUT:
             if (!VrBelow(index, c->ninput))
-                return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for input %d", ir, ii);
+                return FmiFail(c, "%sfmi2SetReal called with a wrong value reference (%d) for input %d", ir, ii);
             c->inputs[index] = v;
             c->dirty = 1;
             LogReal(c, "%sfmi2SetReal, #r%d# = %f (input variable %d)",
@@ -263,7 +259,7 @@ fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
             break;
         case VR_PARAMETER:
             if (ZelsysSetDoubleParamValue(c->system, 1, &ii, &v) != 0)
-                return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
+                return FmiFail(c, "%sfmi2SetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
             c->paramsChanged = 1;
             LogReal(c, "%sfmi2SetReal, #r%d# = %f (parameter %d)", "%sfmi2SetReal, #r%d# = NaN (parameter %d)", r,
                     v, index);
@@ -271,13 +267,13 @@ fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         case VR_GLOBAL: {
             fmiloadgp(c);
             if (!VrBelow(index, c->ngp) || !c->gpNames)
-                return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d) for global parameter %d",
+                return FmiFail(c, "%sfmi2SetReal called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
             const char* name = c->gpNames[index];
             const int result = ZelsysSetDoubleGlobalParamValue(c->system, 1, &name, &v);
             fmiloadgp(c);
             if (result != 0)
-                return Refuse(c, "%sfmi2SetReal: cannot set the value of #r%d# (real or integer global parameter %d)",
+                return FmiFail(c, "%sfmi2SetReal: cannot set the value of #r%d# (real or integer global parameter %d)",
                               ir, ii);
             LogReal(c, "%sfmi2SetReal, #r%d# = %f (real or integer global parameter %d)",
                     "%sfmi2SetReal, #r%d# = NaN (real or integer global parameter %d)", r, v, index);
@@ -285,7 +281,7 @@ fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         }
         default:
             // States are set only through fmi2SetContinuousStates.
-            return Refuse(c, "%sfmi2SetReal called with a wrong value reference (%d)", ir);
+            return FmiFail(c, "%sfmi2SetReal called with a wrong value reference (%d)", ir);
         }
         return fmi2OK;
     };
@@ -301,7 +297,7 @@ fmi2Status fmi2SetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
         switch (VrKindOf(r)) {
         case VR_PARAMETER:
             if (ZelsysSetIntParamValue(c->system, 1, &ii, &v) != 0)
-                return Refuse(c, "%sfmi2SetInteger called with a wrong value reference (%d) for parameter %d", ir,
+                return FmiFail(c, "%sfmi2SetInteger called with a wrong value reference (%d) for parameter %d", ir,
                               ii);
             c->paramsChanged = 1;
             FmiLog(c, fmi2OK, "debug", "%sfmi2SetInteger, #i%d# = %d (parameter %d)", ir, v, ii);
@@ -309,14 +305,14 @@ fmi2Status fmi2SetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
         case VR_GLOBAL: {
             fmiloadgp(c);
             if (!VrBelow(index, c->ngp) || !c->gpNames)
-                return Refuse(c,
+                return FmiFail(c,
                               "%sfmi2SetInteger called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
             const char* name = c->gpNames[index];
             const int result = ZelsysSetIntGlobalParamValue(c->system, 1, &name, &v);
             fmiloadgp(c);
             if (result != 0)
-                return Refuse(
+                return FmiFail(
                     c, "%sfmi2SetInteger: cannot set the value of #i%d# (real or integer global parameter %d)", ir,
                     ii);
             FmiLog(c, fmi2OK, "debug", "%sfmi2SetInteger, #i%d# = %d (real or integer global parameter %d)", ir, v,
@@ -324,7 +320,7 @@ fmi2Status fmi2SetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
             break;
         }
         default:
-            return Refuse(c, "%sfmi2SetInteger called with a wrong value reference (%d)", ir);
+            return FmiFail(c, "%sfmi2SetInteger called with a wrong value reference (%d)", ir);
         }
         return fmi2OK;
     };
@@ -355,7 +351,7 @@ fmi2Status fmi2SetString(fmi2Component comp, const fmi2ValueReference vr[], size
         case VR_PARAMETER: {
             const char* text = latin1;
             if (!latin1 || ZelsysSetStringParamValue(c->system, 1, &ii, &text) != 0)
-                return Refuse(c, "%sfmi2SetString called with a wrong value reference (%d) for parameter %d", ir,
+                return FmiFail(c, "%sfmi2SetString called with a wrong value reference (%d) for parameter %d", ir,
                               ii);
             FmiLog(c, fmi2OK, "debug", "%sfmi2SetString, #s%d# = \"%s\" (text parameter %d)", ir, shown.c_str(),
                    ii);
@@ -364,7 +360,7 @@ fmi2Status fmi2SetString(fmi2Component comp, const fmi2ValueReference vr[], size
         case VR_GLOBAL: {
             fmiloadgp(c);
             if (!VrBelow(index, c->ntextgp) || !c->textGpNames)
-                return Refuse(
+                return FmiFail(
                     c, "%sfmi2SetString called with a wrong value reference (%d) for text global parameter %d", ir,
                     ii);
             const char* name = c->textGpNames[index];
@@ -372,14 +368,14 @@ fmi2Status fmi2SetString(fmi2Component comp, const fmi2ValueReference vr[], size
             const int result = latin1 ? ZelsysSetStringGlobalParamValue(c->system, 1, &name, &text) : -1;
             fmiloadgp(c);
             if (result != 0)
-                return Refuse(c, "%sfmi2SetString: cannot set the value of #s%d# (text global parameter %d)", ir,
+                return FmiFail(c, "%sfmi2SetString: cannot set the value of #s%d# (text global parameter %d)", ir,
                               ii);
             FmiLog(c, fmi2OK, "debug", "%sfmi2SetString, #s%d# = \"%s\" (text global parameter %d)", ir,
                    shown.c_str(), ii);
             break;
         }
         default:
-            return Refuse(c, "%sfmi2SetString called with a wrong value reference (%d)", ir);
+            return FmiFail(c, "%sfmi2SetString called with a wrong value reference (%d)", ir);
         }
         return fmi2OK;
     };
