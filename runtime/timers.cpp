@@ -99,11 +99,9 @@ ActivityList* activityList(bool create) {
     return list;
 }
 
-char* copyText(const char* s, size_t n) {
-    char* c = static_cast<char*>(std::malloc(n + 1));
+char* copyText(const char* s) {
+    char* c = strdup(s);
     if (!c) MemoryError("setactivity");
-    std::memcpy(c, s, n);
-    c[n] = '\0';
     return c;
 }
 
@@ -248,9 +246,9 @@ void setactivity_(int32_t* handle, double* activity, double* power, const char* 
         }
         Activity& a = list->items[list->count];
         std::memset(&a, 0, sizeof a);
-        a.submodel = copyText(submodel, std::strlen(submodel));
-        a.domain = copyText(domain, std::strlen(domain));
-        a.element = copyText(element, std::strlen(element));
+        a.submodel = copyText(submodel);
+        a.domain = copyText(domain);
+        a.element = copyText(element);
         a.instance = *instance;
         const int len = std::snprintf(nullptr, 0, "%s_%s_%d", submodel, element, *instance);
         a.label = static_cast<char*>(std::malloc(static_cast<size_t>(len) + 1));
@@ -284,6 +282,12 @@ void setactivity_(int32_t* handle, double* activity, double* power, const char* 
 void fsetactivity_(int32_t* handle, double* activity, double* power, const char* submodel, int32_t* instance,
                    const char* domain, const char* element, int32_t submodelLen, int32_t domainLen,
                    int32_t elementLen) {
+    // Only the registration reads the texts: later calls update the
+    // activity without copying them.
+    if (handle && *handle != 0) {
+        setactivity_(handle, activity, power, nullptr, instance, nullptr, nullptr);
+        return;
+    }
     auto take = [](const char* s, int32_t n) -> std::string {
         if (!s || n <= 0) return std::string();
         return std::string(s, static_cast<size_t>(n));
