@@ -11,6 +11,7 @@
 #include "params/expr_tree.h"
 #include "params/globalparams.h"
 #include "runtime/messages.h"
+#include "runtime/strutil.h"
 #include "runtime/zelsystem.h"
 
 namespace {
@@ -65,13 +66,6 @@ bool EqualNoCase(const std::string& a, const char* b) {
         if (x != y) return false;
     }
     return true;
-}
-
-size_t FindNoCase(const std::string& text, const std::string& pattern) {
-    if (pattern.empty() || pattern.size() > text.size()) return std::string::npos;
-    for (size_t i = 0; i + pattern.size() <= text.size(); ++i)
-        if (EqualNoCase(text.substr(i, pattern.size()), pattern.c_str())) return i;
-    return std::string::npos;
 }
 
 ZELGlobalParams* Store() {
@@ -138,9 +132,9 @@ char* EvaluateText(const char* text, char** names, char** texts, int n, int leve
             if (!names[i] || !texts[i]) continue;   // not evaluated yet: not usable
             std::string pattern = std::string("${") + names[i] + "}";
             if (std::strstr(texts[i], pattern.c_str())) continue;
-            size_t pos = FindNoCase(w, pattern);
-            if (pos == std::string::npos) continue;
-            w.replace(pos, pattern.size(), texts[i]);
+            const int pos = MatchCase(w.c_str(), pattern.c_str());
+            if (pos < 0) continue;
+            w.replace(static_cast<size_t>(pos), pattern.size(), texts[i]);
             replaced = true;
             break;
         }
