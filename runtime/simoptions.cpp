@@ -423,15 +423,7 @@ void EnforceErrorMode_(double* state, int32_t* mode) {
         zelfprintf(stderr, "no structure to record error tst. Exiting ! \n");
         ZelExit(1);
     }
-    int32_t index = -1;
-    if (state && sys->states) {
-        for (int32_t i = 0; i < sys->nUnknowns; ++i) {
-            if (sys->states + i == state) {
-                index = i;
-                break;
-            }
-        }
-    }
+    const int32_t index = GetIndex(sys->states, sys->nUnknowns, state);
     if (index < 0 || !sys->absTol || !sys->relTol) {
         zelfprintf(stderr, "Unable to locate given variable in state array\n");
         zelfprintf(stderr, "while trying to enforce error test mode.\n");

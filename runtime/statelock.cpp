@@ -25,14 +25,6 @@ StateStatus* slotRecord(ZELSystem* sys) {
     return static_cast<StateStatus*>(sys->propertySlots[g_statusSlot]);
 }
 
-// Index of the explicit state stored at the address, or -1.
-int32_t explicitStateIndex(const ZELSystem* sys, const double* address) {
-    if (!sys || !sys->states || !address) return -1;
-    for (int32_t i = 0; i < sys->nExplicit; ++i)
-        if (sys->states + i == address) return i;
-    return -1;
-}
-
 // Reads the next integer ("%d" manner); false at the end or on a non-number.
 bool nextInt(const char*& p, int32_t& out) {
     while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
@@ -137,7 +129,9 @@ int32_t getStateStatus_(int32_t i) {
 int32_t enableState_(double* state, int32_t* flag) {
     if (!flag || (*flag != 0 && *flag != 1)) return 0;
     StateStatus* rec = InitializeEnableStatesIfNecessary();
-    const int32_t i = explicitStateIndex(CurrentGlobalSystem, state);
+    // The explicit states lead the state array.
+    ZELSystem* sys = CurrentGlobalSystem;
+    const int32_t i = sys ? GetIndex(sys->states, sys->nExplicit, state) : -1;
     if (!rec || i < 0) {
         zelfprintf(stderr, "\nEnableState error: variable not found in Y array.\n");
         return 0;
