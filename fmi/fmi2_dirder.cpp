@@ -25,11 +25,7 @@ enum LinearizeResult { LINEARIZE_OK, LINEARIZE_SELECTION_FAILED, LINEARIZE_STATE
 LinearizeResult Linearize(ZELSystem* sys, int ninput, int noutput, const int* inputs, const int* outputs,
                           int expectedStates, int* nstate, double* A, double* B, double* C, double* D) {
     SetGlobalSystem(sys);
-    struct Depth {
-        ZELSystem* s;
-        explicit Depth(ZELSystem* x) : s(x) { ++s->recoveryDepth; }
-        ~Depth() { --s->recoveryDepth; }
-    } depth(sys);
+    ZelsysRecoveryDepth depth(sys);
     try {
         if (setLADetailsFromIO(ninput, noutput, inputs, outputs, nstate) < 0) return LINEARIZE_SELECTION_FAILED;
     } catch (const ZelFatalStop& stop) {

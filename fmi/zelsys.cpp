@@ -34,11 +34,7 @@ constexpr uint32_t kStarted = ZELSYS_INITIALIZED | ZELSYS_RUNNING | ZELSYS_INTER
 // One recovery point: counts itself in the system while active and turns a
 // fatal stop below it into -2 (the exit hook has stored the status).
 template <class Work> int Recover(ZELSystem* sys, Work&& work) {
-    struct Depth {
-        ZELSystem* s;
-        explicit Depth(ZELSystem* x) : s(x) { ++s->recoveryDepth; }
-        ~Depth() { --s->recoveryDepth; }
-    } depth(sys);
+    ZelsysRecoveryDepth depth(sys);
     try {
         return work();
     } catch (const ZelFatalStop& stop) {

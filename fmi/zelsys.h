@@ -47,6 +47,15 @@ enum : int32_t {
     ZELSYS_REQ_EVAL = 18,
 };
 
+// Counts one active recovery point in the system for its lifetime.
+struct ZelsysRecoveryDepth {
+    ZELSystem* sys;
+    explicit ZelsysRecoveryDepth(ZELSystem* s) : sys(s) { ++sys->recoveryDepth; }
+    ~ZelsysRecoveryDepth() { --sys->recoveryDepth; }
+    ZelsysRecoveryDepth(const ZelsysRecoveryDepth&) = delete;
+    ZelsysRecoveryDepth& operator=(const ZelsysRecoveryDepth&) = delete;
+};
+
 extern "C" {
 // ---- core ----
 int ZelsysControlRequest(ZELSystem* sys, int code);
