@@ -30,15 +30,11 @@ struct LinearModel {
     double* d = nullptr;
     double* x = nullptr;
 
-    void Release() {
-        for (double** p : {&a, &b, &c, &d, &x}) {
-            std::free(*p);
-            *p = nullptr;
-        }
+    // Arrays not handed over are released, on a failed reading as when an
+    // allocation ends the run with a fatal stop.
+    ~LinearModel() {
+        for (double* p : {a, b, c, d, x}) std::free(p);
     }
-    // Arrays not handed over are released also when an allocation ends the
-    // run with a fatal stop.
-    ~LinearModel() { Release(); }
     LinearModel() = default;
     LinearModel(const LinearModel&) = delete;
     LinearModel& operator=(const LinearModel&) = delete;
@@ -182,7 +178,6 @@ int32_t zelreadssp_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
     }
     if (status != 1) {
         if (status < 0) zelfprintf(stderr, "\nFile '%s' contains a value that is not a number.\n", name);
-        lm.Release();
         return 0;
     }
     if (n) *n = counts[0];
@@ -221,18 +216,12 @@ int32_t zelreadjac_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
     for (const Block& b : blocks) {
         if (!GetValues(f.get(), b.values, static_cast<int>(b.count), nullptr, 0, nullptr)) {
             ShortBlock(b.message);
-            lm.Release();
             return 0;
         }
     }
-    if (n) *n = counts[0];
-    if (m) *m = counts[1];
-    if (p) *p = counts[2];
     if (MyFgets(line, kLineSize, f.get())) {
         if (std::strstr(line, "nilpotency")) {
             zelfprintf(stderr, "\nFile '%s' seems to come from a DAE system. This is not authorized.\n", name);
-            lm.Release();
-            ClearOutputs(n, m, p, A, B, C, D, x);
             return 0;
         }
         // The state vector: exactly n lines of one number each, then the end.
@@ -245,6 +234,9 @@ int32_t zelreadjac_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
             lm.x = nullptr;
         }
     }
+    if (n) *n = counts[0];
+    if (m) *m = counts[1];
+    if (p) *p = counts[2];
     lm.HandOver(A, B, C, D, x);
     return 1;
 }
