@@ -316,11 +316,7 @@ double zel_pow_dd(double* x, double* y) {
     return std::pow(*x, *y);
 }
 
-double GetMachEps(void) {
-    volatile double e = 0.25;
-    for (int i = 0; i < 51; ++i) e = e / 2.0;
-    return e * 2.0;
-}
+double GetMachEps(void) { return std::numeric_limits<double>::epsilon(); }
 
 int32_t veryclose(double a, double b, int32_t n) {
     volatile double s = a + (a - b) / static_cast<double>(n);
