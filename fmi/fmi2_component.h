@@ -6,6 +6,7 @@
 // used at the FMI boundary.
 #pragma once
 
+#include <cfloat>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -68,9 +69,9 @@ struct InternalComponent {
     int loggingOn = 0;
     double time = 0.0;
     double eventSign = 1.0;
-    double tLastEvent = 0.0;
+    double tLastEvent = -DBL_MAX;       // no event yet
     int timeDefined = 0;
-    double tStop = 0.0;
+    double tStop = DBL_MAX;             // no stop time until the experiment gives one
     int dirty = 0;
     int paramsChanged = 0;
     std::string resourceDir;             // empty: none

@@ -142,13 +142,6 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
         c->functions.logger = logger;
         c->functions.componentEnvironment = env;
         c->loggingOn = loggingOn ? 1 : 0;
-        c->time = 0.0;
-        c->timeDefined = 0;
-        c->eventSign = 1.0;
-        c->tLastEvent = -DBL_MAX;
-        c->tStop = DBL_MAX;
-        c->dirty = 0;
-        c->state = FMI_STATE_INSTANTIATED;
         try {
             c->instanceName = instanceName;
         } catch (const std::bad_alloc&) {
