@@ -30,25 +30,6 @@ std::string_view TrimBoth(std::string_view s) {
     return s;
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-// Matches a literal pattern at the start of s as scanf does: a blank in the
-// pattern matches any run of white space, possibly empty.  On success s is
-// advanced past the match.
-bool MatchLiteral(std::string_view& s, std::string_view pattern) {
-    size_t i = 0;
-    for (char c : pattern) {
-        if (c == ' ') {
-            while (i < s.size() && zeltab::isWhite(s[i])) ++i;
-        } else {
-            if (i >= s.size() || s[i] != c) return false;
-            ++i;
-        }
-    }
-    s.remove_prefix(i);
-    return true;
-}
-
 // The first word of a line (white space around it removed), or empty.
 std::string FirstWord(std::string_view s) {
     s = TrimBoth(s);
@@ -129,7 +110,7 @@ bool RsmReader::ReadUnused(int32_t count, RsmFile& out) {
         while (e < s.size() && !zeltab::isWhite(s[e])) ++e;
         std::string key(s.substr(0, e));
         std::string_view rest = s.substr(e);
-        if (!MatchLiteral(rest, " = ")) continue;
+        if (!zeltab::matchLiteral(rest, " = ")) continue;
         std::string value = FirstWord(rest);
         if (key.empty() || value.empty()) continue;
         out.unusedNames.push_back(std::move(key));
@@ -182,7 +163,7 @@ int RsmReader::ReadBlock(RsmFile& out) {
                 return 0;
             }
             block.push_back(v);
-            MatchLiteral(s, " ;");
+            zeltab::matchLiteral(s, " ;");
         }
         ++row;
     }
@@ -202,13 +183,14 @@ int RsmReader::Read(RsmFile& out) {
         if (line.find("Type of RSM:") != std::string_view::npos) {
             std::string_view rest = line;
             int32_t order = 0;
-            if (StartsWith(line, "Type of RSM: First Order Response Surface")) out.type = 0;
-            else if (StartsWith(line, "Type of RSM: First Order Mix response Surface")) out.type = 1;
-            else if (StartsWith(line, "Type of RSM: Second Order Response Surface")) out.type = 2;
-            else if (MatchLiteral(rest, "Type of RSM: order :") && zeltab::scanInt(rest, order)) out.type = order;
+            if (line.starts_with("Type of RSM: First Order Response Surface")) out.type = 0;
+            else if (line.starts_with("Type of RSM: First Order Mix response Surface")) out.type = 1;
+            else if (line.starts_with("Type of RSM: Second Order Response Surface")) out.type = 2;
+            else if (zeltab::matchLiteral(rest, "Type of RSM: order :") && zeltab::scanInt(rest, order))
+                out.type = order;
             continue;
         }
-        if (StartsWith(line, "START")) {
+        if (line.starts_with("START")) {
             if (!ReadBlock(out)) return 0;
             continue;
         }

@@ -31,24 +31,7 @@ const WordCode kPrefixOrder[] = {{"1D", 0}, {"2D", 1}, {"3D", 2}, {"4D", 3}, {"5
                                  {"6D", 5}, {"7D", 6}, {"8D", 7}, {"T1D", 8}, {"0D", 10},
                                  {"T3D", 11}, {"XY", 9}, {"MULTILINES", 13}};
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
-
-// Scanf-like matching of a literal pattern: a blank in the pattern matches
-// any amount of white space (none included), other characters match exactly.
-bool matchLiteral(std::string_view& s, std::string_view pat) {
-    size_t i = 0;
-    for (char pc : pat) {
-        if (pc == ' ') {
-            while (i < s.size() && isWhite(s[i])) ++i;
-        } else {
-            if (i >= s.size() || s[i] != pc) return false;
-            ++i;
-        }
-    }
-    s.remove_prefix(i);
-    return true;
-}
 
 // A word as "%s" reads it: white space skipped, then the run of non-white.
 bool scanWord(std::string_view& s, std::string& word) {
@@ -106,7 +89,7 @@ int headerKeyLine(TableHeader* h, std::string_view line, bool units) {
         return 1;
     }
     std::string_view k = key;
-    if (!matchLiteral(k, "axis") || !scanInt(k, n) || !startsWith(k, units ? "_unit" : "_token")) return 1;
+    if (!matchLiteral(k, "axis") || !scanInt(k, n) || !k.starts_with(units ? "_unit" : "_token")) return 1;
     if (xy) {
         if (n < 1 || n > kMaxXYColumnKey) return 1;
         growList(list, count, n);
@@ -137,7 +120,7 @@ int headerKeyLine(TableHeader* h, std::string_view line, bool units) {
 
 // One "#" line of the header; 0 when the header fails.
 int headerLine(TableHeader* h, std::string_view line) {
-    if (startsWith(line, "# Table encrypted by")) return 0;  // enciphered tables are not supported
+    if (line.starts_with("# Table encrypted by")) return 0;  // enciphered tables are not supported
     if (contains(line, "# Table format:") || contains(line, "#Table format:")) {
         std::string word;
         std::string_view a = line, b = line;
@@ -147,7 +130,7 @@ int headerLine(TableHeader* h, std::string_view line) {
         h->dimDefined = got ? 1 : 0;
         if (got) {
             for (const WordCode& wc : kPrefixOrder)
-                if (startsWith(word, wc.word)) {
+                if (word.starts_with(wc.word)) {
                     h->format = wc.code;
                     break;
                 }
@@ -166,7 +149,7 @@ int headerLine(TableHeader* h, std::string_view line) {
     }
     int32_t axis;
     const bool axisLine = scanPatternInt(line, "# axis", axis);
-    if (startsWith(line, "# table_unit = ") || (contains(line, "_unit") && axisLine))
+    if (line.starts_with("# table_unit = ") || (contains(line, "_unit") && axisLine))
         return headerKeyLine(h, line, true);
     if (contains(line, "_token") && axisLine) return headerKeyLine(h, line, false);
     return 1;  // comment

@@ -170,6 +170,20 @@ bool scanInt(std::string_view& s, int32_t& v) {
     return true;
 }
 
+bool matchLiteral(std::string_view& s, std::string_view pattern) {
+    size_t i = 0;
+    for (char c : pattern) {
+        if (c == ' ') {
+            while (i < s.size() && isWhite(s[i])) ++i;
+        } else {
+            if (i >= s.size() || s[i] != c) return false;
+            ++i;
+        }
+    }
+    s.remove_prefix(i);
+    return true;
+}
+
 std::string readRest(FILE* f) {
     std::string out;
     if (!f) return out;

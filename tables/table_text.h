@@ -40,6 +40,11 @@ bool isWhite(char c);
 bool scanReal(std::string_view& s, double& v);
 bool scanInt(std::string_view& s, int32_t& v);
 
+// Scanf-like matching of a literal pattern at the start of s: a blank in the
+// pattern matches any run of white space (none included), other characters
+// match exactly.  On success the view is advanced past the match.
+bool matchLiteral(std::string_view& s, std::string_view pattern);
+
 // Reads the rest of an open file into a string.
 std::string readRest(FILE* f);
 
