@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -19,10 +18,7 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using zeltab::FilePtr;
 
 std::string_view TrimBoth(std::string_view s) {
     while (!s.empty() && zeltab::isWhite(s.front())) s.remove_prefix(1);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -17,10 +16,7 @@ namespace {
 
 constexpr int kLineSize = 2048;
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using zeltab::FilePtr;
 
 // The five outputs of one reading; released on every failure.
 struct LinearModel {

@@ -330,30 +330,22 @@ int ConvertTableUnits(const char* fileUnit, const char* expectedUnit, double* va
 int GetTableFormat(const char* name) {
     if (!name) return -2;
     int result = -2;
-    if (FILE* f = CommonFopen(name, "r")) {
+    if (FilePtr f{CommonFopen(name, "r")}) {
         TableHeader* h = NewTableHeader();
-        if (!ReadTableHeader(f, h)) {
+        if (!ReadTableHeader(f.get(), h)) {
             zelfprintf(stderr, "\nCheck header of file '%s'.\n", name);
             FreeTableHeader(h);
-            std::fclose(f);
             return -1;
         }
         result = h->format;
         FreeTableHeader(h);
-        if (result != -1) {
-            std::fclose(f);
-            return result;
-        }
-        std::rewind(f);
+        if (result != -1) return result;
+        std::rewind(f.get());
         std::string line;
-        for (int i = 0; i < 10 && readLine(f, line); ++i) {
+        for (int i = 0; i < 10 && readLine(f.get(), line); ++i) {
             if (line.size() > 2047) line.resize(2047);
-            if (contains(line, "Type of RSM:")) {
-                std::fclose(f);
-                return TABLE_FORMAT_RSM;
-            }
+            if (contains(line, "Type of RSM:")) return TABLE_FORMAT_RSM;
         }
-        std::fclose(f);
     }
     if (rtablemd_exist(name)) result = TABLE_FORMAT_T1D;
     else if (rtablem3d_exist(name)) result = TABLE_FORMAT_T3D;

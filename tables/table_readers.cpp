@@ -25,16 +25,6 @@ struct HeaderGuard {
     ~HeaderGuard() { FreeTableHeader(h); }
 };
 
-struct FileGuard {
-    FILE* f = nullptr;
-    explicit FileGuard(FILE* file) : f(file) {}
-    void close() {
-        if (f) std::fclose(f);
-        f = nullptr;
-    }
-    ~FileGuard() { close(); }
-};
-
 void freeAll(std::initializer_list<void*> ps) {
     for (void* p : ps) std::free(p);
 }
@@ -146,9 +136,9 @@ int rtable1du_(const char* name, int* n, double** x, double** y, const char* con
     };
     if (rtable1d_from_memory(name, &cnt, &xs, &ys, h, 2) < 0) {
         bool badHeader;
-        FileGuard fg(openWithHeader(name, h, badHeader));
+        FilePtr fg(openWithHeader(name, h, badHeader));
         if (badHeader) return fail();
-        if (!fg.f) {
+        if (!fg.get()) {
             if (rtable1d_from_memory(name, &cnt, &xs, &ys, h, 1) < 0) {
                 cannotOpen(name);
                 return fail();
@@ -159,8 +149,8 @@ int rtable1du_(const char* name, int* n, double** x, double** y, const char* con
                 zelfprintf(stderr, "\nFile '%s' contains more than 2 columns.\n", name);
                 return fail();
             }
-            std::string data = readRest(fg.f);
-            fg.close();
+            std::string data = readRest(fg.get());
+            fg.reset();
             if (data.empty()) {
                 zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
                 return fail();
@@ -230,9 +220,9 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
     if (total < 0) {
         dim = *d;
         bool badHeader;
-        FileGuard fg(openWithHeader(name, h, badHeader));
+        FilePtr fg(openWithHeader(name, h, badHeader));
         if (badHeader) return fail();
-        if (!fg.f) {
+        if (!fg.get()) {
             dim = *d;
             total = rtablend_from_memory(name, &dim, &pts, &ax, &vals, h, 1);
             if (total < 0) {
@@ -268,7 +258,7 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
                 return fail();
             }
             if (dim == 1) {
-                fg.close();
+                fg.reset();
                 int n1 = -1;
                 rtable1du_(name, &n1, &ax, &vals, units);
                 if (!ax) return fail();
@@ -284,8 +274,8 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
                 *values = vals;
                 return 1;
             }
-            std::string data = readRest(fg.f);
-            fg.close();
+            std::string data = readRest(fg.get());
+            fg.reset();
             std::string_view s = data;
             std::vector<int32_t> counts(static_cast<size_t>(dim));
             for (int k = 0; k < dim; ++k)
@@ -440,9 +430,9 @@ int rtablemd_(const char* name, int** points, double** x, double** curveValues, 
     int m = rtablemd_from_memory(name, &pts, &xs, &cv, &vals, h, 2);
     if (m < 0) {
         bool badHeader;
-        FileGuard fg(openWithHeader(name, h, badHeader));
+        FilePtr fg(openWithHeader(name, h, badHeader));
         if (badHeader) return fail();
-        if (!fg.f) {
+        if (!fg.get()) {
             m = rtablemd_from_memory(name, &pts, &xs, &cv, &vals, h, 1);
             if (m < 0) {
                 cannotOpen(name);
@@ -450,8 +440,8 @@ int rtablemd_(const char* name, int** points, double** x, double** curveValues, 
             }
         } else {
             if (!CheckTableFormat(name, TABLE_FORMAT_T1D, h->format)) return fail();
-            std::string data = readRest(fg.f);
-            fg.close();
+            std::string data = readRest(fg.get());
+            fg.reset();
             if (data.empty()) {
                 zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
                 return fail();
@@ -551,9 +541,9 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
     int s = rtablem3d_from_memory(name, &parts, &pps, &spp, &xs, &ys, &zs, &vals, h, 2);
     if (s < 0) {
         bool badHeader;
-        FileGuard fg(openWithHeader(name, h, badHeader));
+        FilePtr fg(openWithHeader(name, h, badHeader));
         if (badHeader) return fail();
-        if (!fg.f) {
+        if (!fg.get()) {
             s = rtablem3d_from_memory(name, &parts, &pps, &spp, &xs, &ys, &zs, &vals, h, 1);
             if (s < 0) {
                 cannotOpen(name);
@@ -561,8 +551,8 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
             }
         } else {
             if (!CheckTableFormat(name, TABLE_FORMAT_T3D, h->format)) return fail();
-            std::string data = readRest(fg.f);
-            fg.close();
+            std::string data = readRest(fg.get());
+            fg.reset();
             if (data.empty()) {
                 zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
                 return fail();
@@ -684,17 +674,17 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
     };
     if (rtablexy_from_memory(name, &r, &c, &vals, h, 2) < 0) {
         bool badHeader;
-        FileGuard fg(openWithHeader(name, h, badHeader));
+        FilePtr fg(openWithHeader(name, h, badHeader));
         if (badHeader) return fail();
-        if (!fg.f) {
+        if (!fg.get()) {
             if (rtablexy_from_memory(name, &r, &c, &vals, h, 1) < 0) {
                 cannotOpen(name);
                 return fail();
             }
         } else {
             if (!CheckTableFormat(name, TABLE_FORMAT_XY, h->format)) return fail();
-            std::string data = readRest(fg.f);
-            fg.close();
+            std::string data = readRest(fg.get());
+            fg.reset();
             for (char& ch : data)
                 if (ch == '\t' || (separators && ch != '\0' && std::strchr(separators, ch))) ch = ' ';
             std::vector<std::vector<double>> table;  // rows
@@ -783,16 +773,16 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
         }
     } else {
         bool badHeader;
-        FileGuard fg(openWithHeader(name, h, badHeader));
+        FilePtr fg(openWithHeader(name, h, badHeader));
         if (badHeader) return fail();
-        if (!fg.f) {
+        if (!fg.get()) {
             if (rtable0d_from_memory(name, &cnt, &vals, 1) < 0) {
                 cannotOpen(name);
                 return fail();
             }
         } else {
-            std::string data = readRest(fg.f);
-            fg.close();
+            std::string data = readRest(fg.get());
+            fg.reset();
             std::vector<double> vv;
             try {
                 vv.reserve(4);

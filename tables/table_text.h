@@ -6,12 +6,19 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zeltab {
+
+// An open file, closed when it goes out of scope.
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // A list of texts of which any entry may be absent (a null entry in C form).
 using OptStr = std::optional<std::string>;
