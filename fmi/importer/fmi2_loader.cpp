@@ -245,8 +245,7 @@ bool ProbeCounts(Fmi2Library& lib, int* nx, int* nu, int* ny, std::string* why) 
     return true;
 }
 
-double CheckDirectionalDerivatives(Fmi2Library& lib, fmi2Component c, double time, int nx, int nu, int ny) {
-    (void)time;
+double CheckDirectionalDerivatives(Fmi2Library& lib, fmi2Component c, int nx, int nu, int ny) {
     const size_t n = static_cast<size_t>(nx), m = static_cast<size_t>(ny);
     std::vector<double> x(n), u(static_cast<size_t>(nu));
     std::vector<fmi2ValueReference> unknowns;
@@ -258,8 +257,7 @@ double CheckDirectionalDerivatives(Fmi2Library& lib, fmi2Component c, double tim
     if (nx > 0 && !Good(lib.GetContinuousStates(c, x.data(), n))) return -1.0;
     if (nu > 0 && !Good(lib.GetReal(c, inputs.data(), inputs.size(), u.data()))) return -1.0;
 
-    // Derivatives and outputs at the present point of the component.
-    std::vector<double> f(n + m);
+    // The derivatives and outputs at the component's present point, into out.
     auto evaluate = [&](std::vector<double>& out) {
         if (nx > 0 && !Good(lib.GetDerivatives(c, out.data(), n))) return false;
         if (ny > 0 && !Good(lib.GetReal(c, outputs.data(), m, out.data() + n))) return false;
@@ -292,7 +290,7 @@ double CheckDirectionalDerivatives(Fmi2Library& lib, fmi2Component c, double tim
         }
     }
     // Leave the component at its point, freshly evaluated.
-    if (!evaluate(f)) return -1.0;
+    if (!evaluate(plus)) return -1.0;
     return worst;
 }
 
@@ -450,7 +448,7 @@ private:
         if (!Events()) return;
         if (!Check(lib.EnterContinuousTimeMode(c), "fmi2EnterContinuousTimeMode")) return;
         if (opt.checkDerivatives) {
-            const double err = CheckDirectionalDerivatives(lib, c, t, nx, nu, ny);
+            const double err = CheckDirectionalDerivatives(lib, c, nx, nu, ny);
             res.maxDerivativeError = err;
             if (err < 0.0) return Fail("the directional-derivative check failed to run");
             if (err > opt.derivativeTolerance) {

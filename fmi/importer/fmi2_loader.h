@@ -136,7 +136,7 @@ SimulationResult RunSimulation(const SimulationOptions& options);
 // Compares fmi2GetDirectionalDerivative for every state and input with central
 // differences of the derivatives and outputs; returns the largest relative
 // error, or a negative number when a call failed.
-double CheckDirectionalDerivatives(Fmi2Library& lib, fmi2Component c, double time, int nx, int nu, int ny);
+double CheckDirectionalDerivatives(Fmi2Library& lib, fmi2Component c, int nx, int nu, int ny);
 
 // Counts the inputs, outputs and continuous states of a unit on a component
 // of its own (instantiated, read by value reference until refused, freed).

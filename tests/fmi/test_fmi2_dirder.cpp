@@ -94,7 +94,7 @@ TEST_F(Fmi2DirDer, AgreesWithCentralDifferences) {
     // The limiter takes its inner branch at the event iteration.
     fmi2EventInfo info{};
     EXPECT_EQ(lib.NewDiscreteStates(i.c, &info), fmi2OK);
-    const double err = zelimport::CheckDirectionalDerivatives(lib, i.c, 0.0, kNx, kNu, kNy);
+    const double err = zelimport::CheckDirectionalDerivatives(lib, i.c, kNx, kNu, kNy);
     EXPECT_GE(err, 0.0);
     EXPECT_LT(err, 1e-6);
     // The check leaves the component at its point.
