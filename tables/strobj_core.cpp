@@ -127,8 +127,9 @@ int32_t CheckFile(const char* text) {
     return -1;
 }
 
-// Gridded tables: the N-dimensional spline of the read grid, or -1.
-int32_t GriddedSpline(const char* text, int32_t* dim, int32_t interp, const AxisOptions& opt, int32_t flag,
+// Gridded tables: the N-dimensional spline of the read grid, or -1.  The
+// options are a copy, handed to the spline routines by address.
+int32_t GriddedSpline(const char* text, int32_t* dim, int32_t interp, AxisOptions opt, int32_t flag,
                       char** units, int32_t& axes) {
     int d = *dim;
     int* points = nullptr;
@@ -143,16 +144,11 @@ int32_t GriddedSpline(const char* text, int32_t* dim, int32_t interp, const Axis
         axp[k] = axisValues + offset;
         offset += static_cast<size_t>(points[k]);
     }
-    int32_t n = d;
-    int32_t ends[2 * kMaxAxes], modes[2 * kMaxAxes], f = flag;
-    double slopes[2 * kMaxAxes];
-    std::memcpy(ends, opt.ends, sizeof ends);
-    std::memcpy(modes, opt.modes, sizeof modes);
-    std::memcpy(slopes, opt.slopes, sizeof slopes);
+    int32_t n = d, f = flag;
     int32_t h = -1;
-    if (interp == 1) h = csplinitnd_(&n, points, axp, values, ends, &f);
-    else if (interp == 2) h = lsplinitnd_(&n, points, axp, values, ends, &f);
-    else if (interp == 3) h = splinitnd_(&n, points, axp, values, ends, slopes, modes, &f);
+    if (interp == 1) h = csplinitnd_(&n, points, axp, values, opt.ends, &f);
+    else if (interp == 2) h = lsplinitnd_(&n, points, axp, values, opt.ends, &f);
+    else if (interp == 3) h = splinitnd_(&n, points, axp, values, opt.ends, opt.slopes, opt.modes, &f);
     else zelfprintf(stderr, "\nAllowed values for interpolation type are %d,%d or %d.\n", 1, 2, 3);
     if (h < 0) {
         zelfprintf(stderr, "\nError in strinit(u): unable to create spline.\n");
