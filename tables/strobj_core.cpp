@@ -247,14 +247,16 @@ int32_t ResponseSurface(const char* text, int32_t* dim, int32_t nNames, int32_t&
     return h;
 }
 
+void InvalidIndex(const char* routine, int32_t h) {
+    zelfprintf(stderr, "Call to %s with an invalid index %d\n", routine, h);
+    zelfprintf(stderr, "No expression structure or spline has been created with this index\n");
+}
+
 // The entry of a valid handle, or null after the two lines of the routine.
 ExpressStructure* Evaluated(const char* routine, const int32_t* h) {
     const int32_t hv = h ? *h : -1;
     ExpressStructure* e = ExpressEntry(hv);
-    if (!e) {
-        zelfprintf(stderr, "Call to %s with an invalid index %d\n", routine, hv);
-        zelfprintf(stderr, "No expression structure or spline has been created with this index\n");
-    }
+    if (!e) InvalidIndex(routine, hv);
     return e;
 }
 
@@ -285,8 +287,7 @@ bool ArgumentsGiven(const char* routine, const void* x, const void* y) {
 // evaluated with ComputeExpression only.
 bool Refused(const char* routine, const ExpressStructure& e, int32_t h) {
     if (!(e.older && e.kind == 1)) return false;
-    zelfprintf(stderr, "Call to %s with an invalid index %d\n", routine, h);
-    zelfprintf(stderr, "No expression structure or spline has been created with this index\n");
+    InvalidIndex(routine, h);
     return true;
 }
 
@@ -605,8 +606,7 @@ int32_t zelstrtype_(int32_t* h) {
     const int32_t hv = h ? *h : -1;
     ExpressStructure* e = ExpressEntry(hv);
     if (!e) {
-        zelfprintf(stderr, "Call to zelstrtype with an invalid index %d\n", hv);
-        zelfprintf(stderr, "No expression structure or spline has been created with this index\n");
+        InvalidIndex("zelstrtype", hv);
         return -2;
     }
     return e->kind;
