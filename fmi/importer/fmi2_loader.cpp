@@ -317,6 +317,9 @@ public:
         }
         if (!(opt.step > 0.0) || !(opt.endTime >= 0.0) || !std::isfinite(opt.endTime))
             return Fail("the step must be positive and the end time finite and not negative");
+        for (int k = 0; k < ny; ++k) outputRefs.push_back(VrOf(2, static_cast<unsigned>(k)));
+        rowOutputs.assign(static_cast<size_t>(ny), 0.0);
+        rowGets.assign(opt.gets.size(), 0.0);
         if (!csvOpen()) return;
 
         TempDir resources;
@@ -344,6 +347,9 @@ private:
     bool terminated = false;
     bool done = false;   // the model asked to end the simulation
     std::vector<double> x, dx, xStart;
+    // The outputs' value references and the values of one CSV row.
+    std::vector<fmi2ValueReference> outputRefs;
+    std::vector<double> rowOutputs, rowGets;
     double t = 0.0;
 
     void Fail(const std::string& what) {
@@ -375,15 +381,14 @@ private:
 
     bool WriteRow() {
         if (!csv.is_open()) return true;
-        std::vector<double> y(static_cast<size_t>(ny));
-        std::vector<fmi2ValueReference> vrs;
-        for (int k = 0; k < ny; ++k) vrs.push_back(VrOf(2, static_cast<unsigned>(k)));
-        if (ny > 0 && !Check(lib.GetReal(c, vrs.data(), vrs.size(), y.data()), "fmi2GetReal")) return false;
-        std::vector<double> g(opt.gets.size());
-        if (!g.empty() && !Check(lib.GetReal(c, opt.gets.data(), g.size(), g.data()), "fmi2GetReal")) return false;
+        if (ny > 0 && !Check(lib.GetReal(c, outputRefs.data(), outputRefs.size(), rowOutputs.data()), "fmi2GetReal"))
+            return false;
+        if (!rowGets.empty() &&
+            !Check(lib.GetReal(c, opt.gets.data(), rowGets.size(), rowGets.data()), "fmi2GetReal"))
+            return false;
         csv << t;
-        for (double v : y) csv << ',' << v;
-        for (double v : g) csv << ',' << v;
+        for (double v : rowOutputs) csv << ',' << v;
+        for (double v : rowGets) csv << ',' << v;
         csv << '\n';
         if (!csv) {
             Fail("cannot write " + opt.csvPath);
