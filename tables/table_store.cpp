@@ -208,6 +208,20 @@ int gridFromMemory(const char* name, int d, int* const counts[], double** const 
     return res;
 }
 
+// The 2-D and 3-D registrations: the d axes given apart are packed one after
+// the other into the n-D table's single axes array.
+void addPackedGrid(const char* name, int d, int* pts, const double* const* axesIn, const double* values) {
+    std::vector<double> axes;
+    try {
+        axes.reserve(static_cast<size_t>(sumOf(pts, d)));
+        for (int a = 0; a < d; ++a)
+            if (axesIn[a] && pts[a] > 0) axes.insert(axes.end(), axesIn[a], axesIn[a] + pts[a]);
+    } catch (const std::bad_alloc&) {
+        MemoryError("rtablend_add failed to malloc memory");
+    }
+    rtablend_add2(name, d, pts, axes.data(), values, nullptr, 1);
+}
+
 }  // namespace
 
 extern "C" {
@@ -251,30 +265,16 @@ void rtable1d_add(const char* name, int n, const double* x, const double* y) {
 }
 
 void rtable2d_add(const char* name, int nx, int ny, const double* x, const double* y, const double* values) {
-    std::vector<double> axes;
-    try {
-        axes.reserve(static_cast<size_t>((nx > 0 ? nx : 0) + (ny > 0 ? ny : 0)));
-        if (x && nx > 0) axes.insert(axes.end(), x, x + nx);
-        if (y && ny > 0) axes.insert(axes.end(), y, y + ny);
-    } catch (const std::bad_alloc&) {
-        MemoryError("rtablend_add failed to malloc memory");
-    }
     int pts[2] = {nx, ny};
-    rtablend_add2(name, 2, pts, axes.data(), values, nullptr, 1);
+    const double* axes[2] = {x, y};
+    addPackedGrid(name, 2, pts, axes, values);
 }
 
 void rtable3d_add(const char* name, int nx, int ny, int nz, const double* x, const double* y, const double* z,
                   const double* values) {
-    std::vector<double> axes;
-    try {
-        if (x && nx > 0) axes.insert(axes.end(), x, x + nx);
-        if (y && ny > 0) axes.insert(axes.end(), y, y + ny);
-        if (z && nz > 0) axes.insert(axes.end(), z, z + nz);
-    } catch (const std::bad_alloc&) {
-        MemoryError("rtablend_add failed to malloc memory");
-    }
     int pts[3] = {nx, ny, nz};
-    rtablend_add2(name, 3, pts, axes.data(), values, nullptr, 1);
+    const double* axes[3] = {x, y, z};
+    addPackedGrid(name, 3, pts, axes, values);
 }
 
 void rtablexy_add2(const char* name, int rows, int cols, const double* values, const char* const* units,
