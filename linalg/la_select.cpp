@@ -233,31 +233,25 @@ int SetLADetailsFromIO(int n, int ni, int nin, int nout, int kc, int ko, const i
         if (n < 0 || ni < 0 || kc < 0 || ko < 0) error = true;
         if (!error && n + ni >= 1) LA_states.assign(size_t(n) + size_t(ni), 1);
 
+        // The variable numbers of the k chosen entries of a list of `size`
+        // into `out` (left alone when k is 0); false for a choice outside it.
+        auto choose = [](int k, int size, const int* chosen, const int* varNums, std::vector<int>& out) {
+            if (k > size) return false;
+            if (k == 0) return true;
+            if (!chosen || !varNums) return false;
+            std::vector<int> list;
+            for (int j = 0; j < k; ++j) {
+                const int c = chosen[j];
+                if (c < 0 || c >= size) return false;
+                list.push_back(varNums[c]);
+            }
+            out = std::move(list);
+            return true;
+        };
         num_control = kc;
-        if (!error && kc > nin) error = true;
-        if (!error && kc > 0) {
-            if (!chosenInputs || !inputVarNums) error = true;
-            std::vector<int> controls;
-            for (int k = 0; !error && k < kc; ++k) {
-                const int c = chosenInputs[k];
-                if (c < 0 || c >= nin) error = true;
-                else controls.push_back(inputVarNums[c]);
-            }
-            if (!error) LA_control = std::move(controls);
-        }
-
+        if (!error) error = !choose(kc, nin, chosenInputs, inputVarNums, LA_control);
         num_observer = ko;
-        if (!error && ko > nout) error = true;
-        if (!error && ko > 0) {
-            if (!chosenOutputs || !outputVarNums) error = true;
-            std::vector<int> observers;
-            for (int k = 0; !error && k < ko; ++k) {
-                const int o = chosenOutputs[k];
-                if (o < 0 || o >= nout) error = true;
-                else observers.push_back(outputVarNums[o]);
-            }
-            if (!error) LA_observer = std::move(observers);
-        }
+        if (!error) error = !choose(ko, nout, chosenOutputs, outputVarNums, LA_observer);
 
         if (!error && n + ni + kc + ko == 0) error = true;
     } catch (const std::bad_alloc&) {
