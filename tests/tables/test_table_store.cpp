@@ -105,6 +105,28 @@ TEST_F(TableStore, EveryKindRoundTripsAsAFreshCopy) {
     for (void* q : {(void*)opps, (void*)ospp, (void*)x, (void*)y, (void*)z, (void*)ov}) std::free(q);
 }
 
+TEST_F(TableStore, ThreeAxesGivenApartComeBackApart) {
+    // 2 x 1 x 3 points; the axes are packed into one n-D table and split again.
+    double x[] = {0, 1}, y[] = {5}, z[] = {10, 20, 30}, v[] = {1, 2, 3, 4, 5, 6};
+    rtable3d_add("cube", 2, 1, 3, x, y, z, v);
+    int d = 0, *op = nullptr;
+    double *oa = nullptr, *ov = nullptr;
+    EXPECT_EQ(rtablend_from_memory("cube", &d, &op, &oa, &ov, nullptr, 1), 6);
+    EXPECT_EQ(d, 3);
+    EXPECT_EQ(Vec(oa, 6), (V{0, 1, 5, 10, 20, 30}));
+    for (void* q : {(void*)op, (void*)oa, (void*)ov}) std::free(q);
+
+    int nx = 0, ny = 0, nz = 0;
+    double *ox = nullptr, *oy = nullptr, *oz = nullptr;
+    EXPECT_EQ(rtable3d_from_memory("cube", &nx, &ny, &nz, &ox, &oy, &oz, &ov, 1), 6);
+    EXPECT_EQ((IV{nx, ny, nz}), (IV{2, 1, 3}));
+    EXPECT_EQ(Vec(ox, 2), (V{0, 1}));
+    EXPECT_EQ(Vec(oy, 1), (V{5}));
+    EXPECT_EQ(Vec(oz, 3), (V{10, 20, 30}));
+    EXPECT_EQ(Vec(ov, 6), (V{1, 2, 3, 4, 5, 6}));
+    for (void* q : {(void*)ox, (void*)oy, (void*)oz, (void*)ov}) std::free(q);
+}
+
 TEST_F(TableStore, FirstRegistrationWinsAndSourcesStaySeparate) {
     double a[] = {1}, b[] = {2};
     rtable0d_add2("t", 1, a, nullptr, 2);  // cached copy only
