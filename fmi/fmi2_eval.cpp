@@ -23,8 +23,6 @@ struct PrintingScope {
     }
 };
 
-
-
 void LogValues(InternalComponent* c, const char* format, const char* nanFormat, const double* v, int n) {
     if (!c->loggingOn) return;
     for (int i = 0; i < n; ++i) {

@@ -23,20 +23,23 @@ int HexValue(char ch) {
 
 bool IsAsciiLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
 
+// The text with every occurrence of the character doubled.
+std::string DoubleEvery(const char* text, char ch) {
+    std::string out;
+    if (!text) return out;
+    for (const char* p = text; *p; ++p) {
+        out += *p;
+        if (*p == ch) out += ch;
+    }
+    return out;
+}
+
 }  // namespace
 
 const char* const me_fsm_state_name[5] = {"instantiated", "initialization", "under evaluation", "terminated",
                                           "error"};
 
-std::string FmiEscapeText(const char* text) {
-    std::string out;
-    if (!text) return out;
-    for (const char* p = text; *p; ++p) {
-        out += *p;
-        if (*p == '#') out += *p;
-    }
-    return out;
-}
+std::string FmiEscapeText(const char* text) { return DoubleEvery(text, '#'); }
 
 int FmiBindLogTarget(InternalComponent* c) {
     if (g_logTarget || !c) return 0;
@@ -64,11 +67,7 @@ extern "C" int fmifprintf(FILE* stream, const char* format, va_list args) {
     if (!utf8) return length;
     // The text is data: '%' doubled so that the logger's formatting gives it
     // back unchanged.
-    std::string message;
-    for (const char* p = utf8; *p; ++p) {
-        message += *p;
-        if (*p == '%') message += '%';
-    }
+    const std::string message = DoubleEvery(utf8, '%');
     std::free(utf8);
     if (c->functions.logger)
         c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(),
