@@ -126,7 +126,7 @@ TEST_F(Fmi2Events, NormalStopOfTheModel) {
     EXPECT_EQ(lib.SetupExperiment(i.c, 0, 0, 0.0, 0, 0), fmi2OK);
     EXPECT_EQ(lib.EnterInitializationMode(i.c), fmi2OK);
     ASSERT_EQ(lib.ExitInitializationMode(i.c), fmi2OK) << i.All();
-    const std::vector<double> before = Derivatives(i);
+    Derivatives(i);   // before the stop time: evaluated with OK
     EXPECT_EQ(lib.SetTime(i.c, 0.6), fmi2OK);
     double d[2] = {-9, -9};
     EXPECT_EQ(lib.GetDerivatives(i.c, d, 2), fmi2Discard);
@@ -142,7 +142,6 @@ TEST_F(Fmi2Events, NormalStopOfTheModel) {
     EXPECT_EQ(lib.NewDiscreteStates(i.c, &info), fmi2OK);
     EXPECT_EQ(info.terminateSimulation, fmi2True);
     EXPECT_EQ(lib.Terminate(i.c), fmi2OK);
-    (void)before;
 }
 
 TEST_F(Fmi2Events, FailedEvaluationEndsInTheErrorState) {
