@@ -78,8 +78,6 @@ int ZelsysControlRequest(ZELSystem* sys, int code) {
     if (code == ZELSYS_REQ_ALWAYS) return 0;
     if (!sys) return -1;
     const uint32_t s = StateOf(sys);
-    const uint32_t afterSetUp = ZELSYS_SETUP | ZELSYS_INITIALIZED | ZELSYS_RUNNING | ZELSYS_INTERRUPTED |
-                                ZELSYS_ENDED | ZELSYS_FAILED;
     bool ok = false;
     switch (code) {
     case ZELSYS_REQ_RELEASE: ok = s & (ZELSYS_INSTANTIATED | ZELSYS_TERMINATED | ZELSYS_FATAL); break;
@@ -91,14 +89,12 @@ int ZelsysControlRequest(ZELSystem* sys, int code) {
     case ZELSYS_REQ_TERMINATE:
     case ZELSYS_REQ_GET_SOLVER:
     case ZELSYS_REQ_GET_OPTIONS:
-    case ZELSYS_REQ_GET_PARAM: ok = s & afterSetUp; break;
+    case ZELSYS_REQ_GET_PARAM: ok = s & kLive; break;
     case ZELSYS_REQ_STEP:
         ok = s & ZELSYS_RUNNING;
         if (ok) SetStateOf(sys, s | ZELSYS_STEPPING);
         break;
-    case ZELSYS_REQ_SET_PARAM:
-        ok = s & (ZELSYS_SETUP | ZELSYS_INITIALIZED | ZELSYS_RUNNING | ZELSYS_INTERRUPTED | ZELSYS_ENDED);
-        break;
+    case ZELSYS_REQ_SET_PARAM: ok = s & (ZELSYS_SETUP | kStarted); break;
     case ZELSYS_REQ_INTERRUPT:
         ok = s & (ZELSYS_INSTANTIATED | ZELSYS_SETUP | ZELSYS_INITIALIZED | ZELSYS_RUNNING);
         break;
