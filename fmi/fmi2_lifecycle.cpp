@@ -63,6 +63,20 @@ fmi2Status SetInternalResources(InternalComponent* c) {
     return fmi2OK;
 }
 
+// Ends and releases the component's system (both accept a system that was
+// never made), unbinds the log target when it is this component and frees the
+// record.  Nothing leaves it: the record is freed in every case.
+void ReleaseComponent(InternalComponent* c) {
+    try {
+        SetGlobalSystem(c->system);
+        ZelsysTerminate(c->system);
+        ZelsysRelease(&c->system);
+    } catch (...) {
+    }
+    if (FmiLogTarget() == c) FmiUnbindLogTarget();
+    cleanInternalComponent(c);
+}
+
 // Prints through the runtime printer to the bound component.
 int PrintToLogTarget(FILE* stream, const char* format, ...) {
     va_list args;
@@ -131,11 +145,7 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
         return nullptr;
     }
     auto fail = [&]() -> fmi2Component {
-        SetGlobalSystem(c->system);
-        ZelsysTerminate(c->system);
-        ZelsysRelease(&c->system);
-        if (FmiLogTarget() == c) FmiUnbindLogTarget();
-        cleanInternalComponent(c);
+        ReleaseComponent(c);
         return nullptr;
     };
     try {
@@ -222,26 +232,11 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
     } catch (...) {
         FmiLog(c, fmi2Fatal, "error", "%sfmi2Instantiate: internal error during Quenor system instantiation");
     }
-    try {
-        return fail();
-    } catch (...) {
-        return nullptr;
-    }
+    return fail();
 }
 
 void fmi2FreeInstance(fmi2Component comp) {
-    InternalComponent* c = AsComponent(comp);
-    if (c) {
-        try {
-            SetGlobalSystem(c->system);
-            ZelsysTerminate(c->system);
-            ZelsysRelease(&c->system);
-        } catch (...) {
-            // Nothing may leave the unit; the component is released below.
-        }
-        if (FmiLogTarget() == c) FmiUnbindLogTarget();
-        cleanInternalComponent(c);
-    }
+    if (InternalComponent* c = AsComponent(comp)) ReleaseComponent(c);
     // Runtime text is dropped until the next instantiation installs the
     // printer and binds its component again.
     ZelsysSetLogger(nullptr);
