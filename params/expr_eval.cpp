@@ -324,14 +324,6 @@ bool ValuesMissing(const MasterExp* e, const double* values, const double* resul
 
 }  // namespace
 
-double EvaluateTree(BinaryTree* tree, const double* values, int quietLevel, int handleDisc, int* ok, int* disc) {
-    EvalCtx c{values, quietLevel, handleDisc, getofg_(), isprint_() == 1, 1, 0};
-    double v = Ev(tree, c);
-    if (ok) *ok = c.ok;
-    if (disc) *disc = c.disc;
-    return v;
-}
-
 extern "C" {
 
 int expeval_(int* handle, double* values, double* result) {

@@ -134,7 +134,3 @@ void LocalSimplifyTree(BinaryTree* tree, int* ok, int quietLevel);
 // Returns a new tree: the partial derivative along variable k (0-based).
 BinaryTree* DifferentiateBinaryTree(const BinaryTree* tree, int k, int quietLevel);
 
-// Evaluation of a tree with the locking rules; *ok becomes 0 on an evaluation
-// error, *disc 1 when a locked node would switch.
-double EvaluateTree(BinaryTree* tree, const double* values, int quietLevel, int handleDisc,
-                    int* ok, int* disc);
