@@ -204,12 +204,17 @@ fmi2Status fmi2NewDiscreteStates(fmi2Component comp, fmi2EventInfo* info) {
     if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2NewDiscreteStates");
     if (!info) return FmiFail(c, "%sfmi2NewDiscreteStates: null event information");
     if (c->time < c->tLastEvent) return FmiFail(c, "%sfmi2NewDiscreteStates cannot be called backward in time");
-    auto ended = [&](bool now) -> fmi2Status {
+    // The event information of a settled iteration: no further one, no time
+    // event, and the end of the simulation when the model has stopped.
+    auto settle = [&](fmi2Boolean terminate) {
         info->newDiscreteStatesNeeded = fmi2False;
-        info->terminateSimulation = fmi2True;
+        info->terminateSimulation = terminate;
         info->nominalsOfContinuousStatesChanged = fmi2False;
         info->nextEventTimeDefined = fmi2False;
         info->nextEventTime = DBL_MAX;
+    };
+    auto ended = [&](bool now) -> fmi2Status {
+        settle(fmi2True);
         return now ? FmiEndedDiscard(c, "fmi2NewDiscreteStates") : fmi2OK;
     };
     info->valuesOfContinuousStatesChanged = fmi2False;
@@ -253,11 +258,7 @@ fmi2Status fmi2NewDiscreteStates(fmi2Component comp, fmi2EventInfo* info) {
             c->state = FMI_STATE_ERROR;
             return fmi2Error;
         }
-        info->newDiscreteStatesNeeded = fmi2False;
-        info->terminateSimulation = fmi2False;
-        info->nominalsOfContinuousStatesChanged = fmi2False;
-        info->nextEventTimeDefined = fmi2False;
-        info->nextEventTime = DBL_MAX;
+        settle(fmi2False);
         c->tLastEvent = c->time;
         c->eventSign = -c->eventSign;
         FmiLog(c, fmi2OK, "debug", "%sfmi2NewDiscreteStates called at t= %25.18e", c->time);
