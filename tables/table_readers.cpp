@@ -217,13 +217,11 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
     };
     int dim = *d;
     int64_t total = rtablend_from_memory(name, &dim, &pts, &ax, &vals, h, 2);
-    if (total < 0) {
-        dim = *d;
+    if (total < 0) {  // a failed look-up leaves dim as it was
         bool badHeader;
         FilePtr fg(openWithHeader(name, h, badHeader));
         if (badHeader) return fail();
         if (!fg.get()) {
-            dim = *d;
             total = rtablend_from_memory(name, &dim, &pts, &ax, &vals, h, 1);
             if (total < 0) {
                 cannotOpen(name);
