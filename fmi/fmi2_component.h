@@ -148,6 +148,8 @@ std::string FmiEscapeText(const char* text);
 // ---- component internals ----
 void cleanInternalComponent(InternalComponent* c);
 int fmiloadgp(InternalComponent* c);
+// Copies the component's inputs into its system (those the system has).
+void FmiPushInputs(InternalComponent* c);
 // Evaluates the model once with the flag (Part of the evaluation protocol):
 // 0 success, FMI_EVAL_ENDED after a normal stop, or the model-control result.
 int FMIfunceval(InternalComponent* c, int* flag);

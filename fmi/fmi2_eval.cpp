@@ -37,13 +37,18 @@ void LogValues(InternalComponent* c, const char* format, const char* nanFormat, 
 
 }  // namespace
 
+void FmiPushInputs(InternalComponent* c) {
+    ZELSystem* sys = c->system;
+    if (!sys || !sys->inputs) return;
+    for (int k = 0; k < c->ninput && k < sys->nInputs; ++k) sys->inputs[k] = c->inputs[static_cast<size_t>(k)];
+}
+
 int FMIfunceval(InternalComponent* c, int* flag) {
     ZELSystem* sys = c->system;
     if (c->state == FMI_STATE_EVALUATION && c->ended) return FMI_EVAL_ENDED;
     SetGlobalSystem(sys);
     if (!sys) return -1;
-    if (sys->inputs)
-        for (int k = 0; k < c->ninput && k < sys->nInputs; ++k) sys->inputs[k] = c->inputs[static_cast<size_t>(k)];
+    FmiPushInputs(c);
     int result = 0;
     if (c->state == FMI_STATE_EVALUATION) {
         result = ZelsysFuncEvalME(sys, c->time, sys->states, sys->derivatives, nullptr, flag);

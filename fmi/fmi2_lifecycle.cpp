@@ -304,8 +304,7 @@ fmi2Status fmi2ExitInitializationMode(fmi2Component comp) {
         } else {
             failed = true;
         }
-        if (!failed && sys->inputs)
-            for (int k = 0; k < c->ninput && k < sys->nInputs; ++k) sys->inputs[k] = c->inputs[static_cast<size_t>(k)];
+        if (!failed) FmiPushInputs(c);
         if (!failed) {
             const fmi2Status r = SetInternalResources(c);
             if (r != fmi2OK) return r;
