@@ -6,6 +6,7 @@
 struct ALA_STUDY { int active; };
 extern "C" {
 ALA_STUDY* new_ALA_STUDY(void) { return static_cast<ALA_STUDY*>(std::calloc(1, sizeof(ALA_STUDY))); }
+void delete_ALA_STUDY(ALA_STUDY* study) { std::free(study); }
 int ALA_IsActive(void) { return 0; }
 void ALA_Init(double, double) {}
 void ALA_Finalize(void) {}

@@ -19,8 +19,3 @@ void ZELResFlushResultsSlave(ZELSystem*) {}
 int ZelReadFile(ZELSystem*, double*, void*) { return 0; }
 int CloseResultsFile(ZELSystem*) { return -1; }
 }
-
-// automatic-linear-analysis study: released with the system record.  Weak so
-// that the linear-analysis library's own release, defined beside
-// new_ALA_STUDY, takes precedence; this form fits the calloc'ed stand-in.
-extern "C" __attribute__((weak)) void delete_ALA_STUDY(ALA_STUDY* study) { std::free(study); }
