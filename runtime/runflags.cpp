@@ -8,6 +8,7 @@
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 #include "runtime/runstats.h"
+#include "runtime/simoptions.h"
 
 const ZELRunFlags DefaultRunFlagsStruct = [] {
     ZELRunFlags f{};
@@ -176,6 +177,18 @@ int32_t isprint_(void) {
     ZELRunFlags* f = flags();
     return f ? f->isPrinting : 1;
 }
+
+// Energy, power and activity outputs: wanted at print evaluations when the
+// matching bit (4, 2, 1) of the current options' standard option bits is set.
+static int32_t printOutputWanted(int32_t bit) {
+    ZELSystem* sys = CurrentGlobalSystem;
+    if (!sys || !sys->simOptions || !(sys->simOptions->stdOptionBits & bit)) return 0;
+    return isprint_() ? 1 : 0;
+}
+
+int32_t isenergy_(void) { return printOutputWanted(4); }
+int32_t ispower_(void) { return printOutputWanted(2); }
+int32_t isactivity_(void) { return printOutputWanted(1); }
 
 int32_t isVisibilityEnforced_(void) {
     ZELRunFlags* f = flags();

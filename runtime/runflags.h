@@ -63,6 +63,11 @@ void SetVisibility(ZELSystem* sys);
 void ClearVisibility(ZELSystem* sys);
 int32_t isprint_(void);
 int32_t isVisibilityEnforced_(void);
+// 1 when the current options ask for energy, power or activity outputs and
+// this is a print evaluation.
+int32_t isenergy_(void);
+int32_t ispower_(void);
+int32_t isactivity_(void);
 void setDAEsolver_(int32_t choice);
 int32_t UseDASKR_(void);
 int32_t IsCautiousCIVSearchOnly_(void);

@@ -8,6 +8,7 @@
 
 #include "runtime/runflags.h"
 #include "runtime/runstats.h"
+#include "runtime/simoptions.h"
 #include "test_evalservices_support.h"
 
 using evaltest::errText;
@@ -177,4 +178,26 @@ TEST_F(RunFlags, DaskrWorkArrays) {
     EXPECT_NEAR(rwork[13], std::cbrt(0x1p-104), 1e-13 * rwork[13]);  // eps^(2/3) = (2^-104)^(1/3)
     EXPECT_EQ(rwork[14], 0.01);
     EXPECT_EQ(rwork[9], 0.05);
+}
+
+TEST_F(RunFlags, EnergyPowerActivityFollowTheirOptionBitAtPrintEvaluations) {
+    ASSERT_NE(sys->simOptions, nullptr);
+    ValidateRuntype(8);
+    struct Case {
+        int32_t bits;
+        bool printing;
+        int32_t energy, power, activity;
+    };
+    // Bit 4 energy, bit 2 power, bit 1 activity; nothing outside print evaluations.
+    const Case cases[] = {
+        {0, true, 0, 0, 0}, {1, true, 0, 0, 1}, {2, true, 0, 1, 0},
+        {4, true, 1, 0, 0}, {7, true, 1, 1, 1}, {7, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        sys->simOptions->stdOptionBits = c.bits;
+        if (c.printing) SetIsPrinting(sys); else ClearIsPrinting(sys);
+        EXPECT_EQ(isenergy_(), c.energy) << c.bits;
+        EXPECT_EQ(ispower_(), c.power) << c.bits;
+        EXPECT_EQ(isactivity_(), c.activity) << c.bits;
+    }
 }
