@@ -136,18 +136,6 @@ bool Applies(int types, FluidCond cond, int32_t type, int32_t fluid) {
     ZelExit(1);
 }
 
-char* const* FreeNames() {
-    static char gr[] = "Gr", pr[] = "Pr", cdim[] = "cdim", theta[] = "theta", tWall[] = "tWall", tFluid[] = "tFluid";
-    static char* names[] = {gr, pr, cdim, theta, tWall, tFluid};
-    return names;
-}
-
-char* const* ForcedNames() {
-    static char re[] = "Re", pr[] = "Pr", cdim[] = "cdim", mu[] = "mu", mus[] = "mus";
-    static char* names[] = {re, pr, cdim, mu, mus};
-    return names;
-}
-
 void Initialise(const Kind& k, int32_t inst, double* rp, const int32_t* ip, char** tp, double* rs, int32_t* is) {
     const int32_t type = ip[0], fluid = ip[1];
     auto P = [&](int p) -> double& { return rp[k.Index(p)]; };
@@ -248,11 +236,15 @@ void Initialise(const Kind& k, int32_t inst, double* rp, const int32_t* ip, char
             "Invalid expression for the forced Nusselt number in laminar flow\n",
             "Invalid expression for the forced Nusselt number in turbulent flow\n",
         };
+        // The expression checker may tidy the names in place: fresh copies.
+        char gr[] = "Gr", pr[] = "Pr", cdim[] = "cdim", theta[] = "theta", tWall[] = "tWall", tFluid[] = "tFluid";
+        char re[] = "Re", pr2[] = "Pr", cdim2[] = "cdim", mu[] = "mu", mus[] = "mus";
+        char* freeNames[] = {gr, pr, cdim, theta, tWall, tFluid};
+        char* forcedNames[] = {re, pr2, cdim2, mu, mus};
         bool invalid = false;
         for (int e = 0; e < 4; ++e) {
             const bool free = e < 2;
-            is[e] = CheckExpression(tp[e] ? tp[e] : "", free ? 6 : 5,
-                                    const_cast<char**>(free ? FreeNames() : ForcedNames()));
+            is[e] = CheckExpression(tp[e] ? tp[e] : "", free ? 6 : 5, free ? freeNames : forcedNames);
             if (is[e] == -1) {
                 zelfprintf(stderr, "%s", kInvalid[e]);
                 invalid = true;
