@@ -2,8 +2,12 @@
 // column checks, warnings and the out-of-range actions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/submodel_harness.h"
 #include "submodels/thermal_signal/sig_api.h"
@@ -67,6 +71,16 @@ TEST_F(Sigfxa01Test, OneDimensionalTableThirdColumnWarnsAndUsesTheOrdinates) {
               "\nTrying to use column 3 for u whereas the file\n'profile1d' has only 2 columns.\n"
               "Please check parameter 'column to use for u 1'." + kWarning);
     EXPECT_DOUBLE_EQ(Eval(0.5), 5.0);
+}
+
+TEST_F(Sigfxa01Test, TableFileWithoutHeaderIsReadAsOneDimensionalWithAWarning) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("zel_sigfxa01_" + std::to_string(::getpid()) + ".data")).string();
+    std::ofstream(path) << "0 0\n1 10\n2 40\n";
+    Init(path.c_str(), {2});
+    std::filesystem::remove(path);
+    EXPECT_EQ(Err(), "\nUndetermined format in table '" + path + "'.\nAssuming 1D table.\n" + kWarning);
+    EXPECT_DOUBLE_EQ(Eval(1.5), 25.0);
 }
 
 TEST_F(Sigfxa01Test, XYTableGivesOneOutputPerColumnAndRefusesAMissingColumn) {
