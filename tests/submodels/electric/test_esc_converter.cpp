@@ -168,6 +168,23 @@ TEST_F(Converter, LossesTableUsesTheChosenInterpolationAndEnds) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(Converter, LossesTableIsReadInTheGivenUnits) {
+    // The repository's units file; losses given in kW over Iout in mA.
+    const std::filesystem::path units = std::filesystem::path(__FILE__).parent_path() / "../../../data/units";
+    ASSERT_TRUE(std::filesystem::exists(units / "ZEL.units"));
+    setenv("ZEL", units.c_str(), 1);
+    char dir[] = "/tmp/zelescXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/losses.data";
+    std::ofstream(file) << "# Table format: 1D\n# table_unit = kW\n# axis1_unit = mA\n# axis1_token = Iout\n"
+                           "0 0\n1000 1\n2000 4\n";
+    ASSERT_EQ(FatalStatus([&] { InitCharacteristic(file); }), -999) << Err();
+    // 1.5 A lies halfway between 1000 and 2000 mA: 2.5 kW.
+    EXPECT_DOUBLE_EQ(Losses(1, 1, 1.5, 1), 2500.0);
+    unsetenv("ZEL");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Converter, LossesObjectFailureIsFatal) {
     ip[0] = 2;
     text = "no_such_losses_file.data";
