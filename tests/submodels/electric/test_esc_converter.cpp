@@ -369,6 +369,8 @@ TEST_F(Converter, RunFunctionPublishesTheLosses) {
     EXPECT_NE(is[3], 0);
     EXPECT_EQ(act, 0.0);
     EXPECT_EQ(All(), "");
+    printactivities_();  // the entry is named submodel_element_instance
+    EXPECT_EQ(Out(), "\n INDEX LIST\n1: ESCSDCDCI06_RS_3\n");
 }
 
 TEST(ConverterLibrary, VoltageComparisonOrdersRecordsAscending) {
