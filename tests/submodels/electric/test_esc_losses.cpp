@@ -1,9 +1,11 @@
 // Inverter semiconductor losses for the six modulation methods.  Expected
 // values are the given reference values of the loss integrals (six
 // decimals), and the closed forms PT + PD = V0 I / pi + r I^2 / 4 and
-// PT = PD = 1/(2 pi) at M = 0 that follow from d + (1 - d) = 1 and d = 1/2.
+// PT = PD = 1/(2 pi) at M = 0 that follow from d + (1 - d) = 1 and d = 1/2;
+// elsewhere a brute-force quadrature of the defining integrals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -87,6 +89,66 @@ TEST(InverterLosses, SlopeResistanceCasesAndNoLimitOnTheDutyCycle) {
         EXPECT_NEAR(l.PT, 1.0 / (2.0 * kPi), 1e-12) << method;
         EXPECT_NEAR(l.PD, 1.0 / (2.0 * kPi), 1e-12) << method;
     }
+}
+
+// The defining integrals by brute force: d from the zero-sequence rule of
+// each method (largest references, clamping rails, the arcsine triangle),
+// integrated with the midpoint rule on each stretch between breaks.
+double Duty(int method, double M, double t) {
+    const double v[3] = {std::sin(t), std::sin(t - 2 * kPi / 3), std::sin(t + 2 * kPi / 3)};
+    double z = 0;
+    if (method == 2) z = M / 6 * std::sin(3 * t);
+    if (method == 3) z = M / 4 * (2 / kPi) * std::asin(std::sin(3 * t));
+    if (method == 4 || method == 5) {
+        const double shift = method == 5 ? kPi / 6 : 0.0;
+        int k = 0;
+        double best = -1, sign = 1;
+        for (int j = 0; j < 3; ++j) {
+            const double u = std::sin(t - shift - 2 * kPi * j / 3);
+            if (std::fabs(u) > best) {
+                best = std::fabs(u);
+                k = j;
+                sign = u > 0 ? 1 : -1;
+            }
+        }
+        z = sign - M * v[k];
+    }
+    if (method == 6) {
+        const double vmax = std::max({v[0], v[1], v[2]}), vmin = std::min({v[0], v[1], v[2]});
+        z = std::fabs(vmax) < std::fabs(vmin) ? 1 - M * vmax : -1 - M * vmin;
+    }
+    return 0.5 * (1 + M * v[0] + z);
+}
+
+Losses BruteForce(int method, double phi, double M, double V0T, double rT, double V0D, double rD, double I) {
+    double PT = 0, PD = 0;
+    // Every method's breaks lie on multiples of pi/6.
+    for (int j = 0; j < 12; ++j) {
+        const double lo = std::max(phi, j * kPi / 6), hi = std::min(phi + kPi, (j + 1) * kPi / 6);
+        if (hi <= lo) continue;
+        const int points = 4000;
+        const double h = (hi - lo) / points;
+        for (int k = 0; k < points; ++k) {
+            const double t = lo + (k + 0.5) * h, i = I * std::sin(t - phi), d = Duty(method, M, t);
+            PT += d * (V0T * i + rT * i * i) * h;
+            PD += (1 - d) * (V0D * i + rD * i * i) * h;
+        }
+    }
+    return {1, PT / (2 * kPi), PD / (2 * kPi)};
+}
+
+TEST(InverterLosses, MatchesTheDefiningIntegralsAtAnyAngle) {
+    double V0T = 0.9, rT = 0.012, V0D = 1.1, rD = 0.008, I = 80;
+    for (int method = 1; method <= 6; ++method)
+        for (double phi : {0.1, 0.7, 1.3, 2.0, 2.9})
+            for (double M : {0.3, 1.0, 1.2}) {
+                double c = std::cos(phi), PT, PD;
+                int32_t m = method;
+                ASSERT_EQ(ESCSemConLossMethFree_(&V0T, &rT, &V0D, &rD, &I, &c, &M, &m, &PT, &PD), 1);
+                const Losses ref = BruteForce(method, std::acos(c), M, V0T, rT, V0D, rD, I);
+                EXPECT_NEAR(PT, ref.PT, 1e-6) << method << " " << phi << " " << M;
+                EXPECT_NEAR(PD, ref.PD, 1e-6) << method << " " << phi << " " << M;
+            }
 }
 
 TEST(InverterLosses, ResultDoesNotDependOnWhichSideOfABreakPhiFalls) {
