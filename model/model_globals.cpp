@@ -5,18 +5,15 @@
 #include "params/globalparams.h"
 
 namespace {
-// Registers one entry.  The first failure of a run of registrations is kept in
-// `kept` with its code, so that a later call, which clears the buffer, cannot
-// wipe it.
-void Add(ZELSystem* sys, const char* name, const char* value, int type, char* message, char* kept,
-         int& first) {
-    const int r = ZelAddGlobalParam(sys, name, value, type, message);
-    if (r != 0 && first == 0) {
-        first = r;
-        if (message) std::snprintf(kept, ZEL_GP_MESSAGE_SIZE, "%s", message);
-    }
+// Keeps the first failure of a run of registrations: its code in `first`, its
+// message in `kept`, where the next call, which clears the buffer, cannot wipe it.
+void Keep(int r, const char* message, char* kept, int& first) {
+    if (r == 0 || first != 0) return;
+    first = r;
+    if (message) std::snprintf(kept, ZEL_GP_MESSAGE_SIZE, "%s", message);
 }
 
+// Leaves the first failure's message in the buffer; returns its code or 0.
 int Finish(char* message, const char* kept, int first) {
     if (first != 0 && message) std::snprintf(message, ZEL_GP_MESSAGE_SIZE, "%s", kept);
     return first;
@@ -29,56 +26,56 @@ extern "C" {
 int zelAddGlobalParamsFromMemory0(ZELSystem* sys, char* message) {
     char kept[ZEL_GP_MESSAGE_SIZE] = "";
     int first = 0;
-    Add(sys, "SOCinit", "90", 1, message, kept, first);
-    Add(sys, "Cn", "42", 1, message, kept, first);
-    Add(sys, "Ichbalancing", "8", 1, message, kept, first);
-    Add(sys, "Idchbalancing", "-8", 1, message, kept, first);
-    Add(sys, "Tinit", "23", 1, message, kept, first);
-    Add(sys, "Tamb", "23", 1, message, kept, first);
-    Add(sys, "h_cell", "222", 1, message, kept, first);
-    Add(sys, "w_cell", "211", 1, message, kept, first);
-    Add(sys, "t_cell", "12", 1, message, kept, first);
-    Add(sys, "t_plate", "1.5", 1, message, kept, first);
-    Add(sys, "ns_paths", "4", 2, message, kept, first);
-    Add(sys, "t_path", "0.8", 1, message, kept, first);
-    Add(sys, "w_path", "2", 1, message, kept, first);
-    Add(sys, "l_path", "222", 1, message, kept, first);
-    Add(sys, "DSOC1", "3.46", 1, message, kept, first);
-    Add(sys, "DSOC2", "-4.33", 1, message, kept, first);
-    Add(sys, "DSOC3", "0.5", 1, message, kept, first);
-    Add(sys, "DSOC4", "0.38", 1, message, kept, first);
-    Add(sys, "DSOC5", "4.63", 1, message, kept, first);
-    Add(sys, "DSOC6", "-0.77", 1, message, kept, first);
-    Add(sys, "DSOC7", "2.73", 1, message, kept, first);
-    Add(sys, "DSOC8", "-1.36", 1, message, kept, first);
-    Add(sys, "Ccoef1", "1.033", 1, message, kept, first);
-    Add(sys, "Ccoef2", "1.053", 1, message, kept, first);
-    Add(sys, "Ccoef3", "0.953", 1, message, kept, first);
-    Add(sys, "Ccoef4", "1.058", 1, message, kept, first);
-    Add(sys, "Ccoef5", "0.926", 1, message, kept, first);
-    Add(sys, "Ccoef6", "1.064", 1, message, kept, first);
-    Add(sys, "Ccoef7", "0.956", 1, message, kept, first);
-    Add(sys, "Ccoef8", "1.077", 1, message, kept, first);
-    Add(sys, "Rcoef1", "0.93", 1, message, kept, first);
-    Add(sys, "Rcoef2", "0.876", 1, message, kept, first);
-    Add(sys, "Rcoef3", "1.029", 1, message, kept, first);
-    Add(sys, "Rcoef4", "0.863", 1, message, kept, first);
-    Add(sys, "Rcoef5", "0.85", 1, message, kept, first);
-    Add(sys, "Rcoef6", "1.044", 1, message, kept, first);
-    Add(sys, "Rcoef7", "0.878", 1, message, kept, first);
-    Add(sys, "Rcoef8", "1.146", 1, message, kept, first);
-    Add(sys, "seed__EBCT51_1", "2", 2, message, kept, first);
-    Add(sys, "resol__EBCT51_1", "5/4096/0.0125", 1, message, kept, first);
-    Add(sys, "a__EBCT51_1", "2*5/4096/0.0125", 1, message, kept, first);
-    Add(sys, "a1__EBCT51_1", "0.8", 1, message, kept, first);
-    Add(sys, "rho__EBCT51_1", "0.1", 1, message, kept, first);
-    Add(sys, "rt__EBCT51_1", "1", 1, message, kept, first);
-    Add(sys, "seed__EBVT51_1", "3", 2, message, kept, first);
-    Add(sys, "resol__EBVT51_1", "5/4096", 1, message, kept, first);
-    Add(sys, "a__EBVT51_1", "1*5/4096", 1, message, kept, first);
-    Add(sys, "a1__EBVT51_1", "0.15", 1, message, kept, first);
-    Add(sys, "rho__EBVT51_1", "0.0025", 1, message, kept, first);
-    Add(sys, "rt__EBVT51_1", "1", 1, message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "SOCinit", "90", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Cn", "42", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ichbalancing", "8", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Idchbalancing", "-8", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Tinit", "23", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Tamb", "23", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "h_cell", "222", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "w_cell", "211", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "t_cell", "12", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "t_plate", "1.5", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "ns_paths", "4", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "t_path", "0.8", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "w_path", "2", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "l_path", "222", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "DSOC1", "3.46", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "DSOC2", "-4.33", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "DSOC3", "0.5", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "DSOC4", "0.38", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "DSOC5", "4.63", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "DSOC6", "-0.77", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "DSOC7", "2.73", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "DSOC8", "-1.36", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ccoef1", "1.033", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ccoef2", "1.053", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ccoef3", "0.953", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ccoef4", "1.058", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ccoef5", "0.926", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ccoef6", "1.064", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ccoef7", "0.956", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Ccoef8", "1.077", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Rcoef1", "0.93", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Rcoef2", "0.876", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Rcoef3", "1.029", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Rcoef4", "0.863", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Rcoef5", "0.85", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Rcoef6", "1.044", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Rcoef7", "0.878", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "Rcoef8", "1.146", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBCT51_1", "2", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBCT51_1", "5/4096/0.0125", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBCT51_1", "2*5/4096/0.0125", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBCT51_1", "0.8", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBCT51_1", "0.1", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBCT51_1", "1", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBVT51_1", "3", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBVT51_1", "5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBVT51_1", "1*5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBVT51_1", "0.15", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBVT51_1", "0.0025", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBVT51_1", "1", 1, message), message, kept, first);
     return Finish(message, kept, first);
 }
 
@@ -86,60 +83,56 @@ int zelAddGlobalParamsFromMemory0(ZELSystem* sys, char* message) {
 int zelAddGlobalParamsFromMemory1(ZELSystem* sys, char* message) {
     char kept[ZEL_GP_MESSAGE_SIZE] = "";
     int first = 0;
-    Add(sys, "seed__EBVT51_2", "4", 2, message, kept, first);
-    Add(sys, "resol__EBVT51_2", "5/4096", 1, message, kept, first);
-    Add(sys, "a__EBVT51_2", "1*5/4096", 1, message, kept, first);
-    Add(sys, "a1__EBVT51_2", "0.15", 1, message, kept, first);
-    Add(sys, "rho__EBVT51_2", "0.0025", 1, message, kept, first);
-    Add(sys, "rt__EBVT51_2", "1", 1, message, kept, first);
-    Add(sys, "seed__EBVT51_3", "5", 2, message, kept, first);
-    Add(sys, "resol__EBVT51_3", "5/4096", 1, message, kept, first);
-    Add(sys, "a__EBVT51_3", "1*5/4096", 1, message, kept, first);
-    Add(sys, "a1__EBVT51_3", "0.15", 1, message, kept, first);
-    Add(sys, "rho__EBVT51_3", "0.0025", 1, message, kept, first);
-    Add(sys, "rt__EBVT51_3", "1", 1, message, kept, first);
-    Add(sys, "seed__EBVT51_4", "6", 2, message, kept, first);
-    Add(sys, "resol__EBVT51_4", "5/4096", 1, message, kept, first);
-    Add(sys, "a__EBVT51_4", "1*5/4096", 1, message, kept, first);
-    Add(sys, "a1__EBVT51_4", "0.15", 1, message, kept, first);
-    Add(sys, "rho__EBVT51_4", "0.0025", 1, message, kept, first);
-    Add(sys, "rt__EBVT51_4", "1", 1, message, kept, first);
-    Add(sys, "seed__EBVT51_5", "7", 2, message, kept, first);
-    Add(sys, "resol__EBVT51_5", "5/4096", 1, message, kept, first);
-    Add(sys, "a__EBVT51_5", "1*5/4096", 1, message, kept, first);
-    Add(sys, "a1__EBVT51_5", "0.15", 1, message, kept, first);
-    Add(sys, "rho__EBVT51_5", "0.0025", 1, message, kept, first);
-    Add(sys, "rt__EBVT51_5", "1", 1, message, kept, first);
-    Add(sys, "seed__EBVT51_6", "8", 2, message, kept, first);
-    Add(sys, "resol__EBVT51_6", "5/4096", 1, message, kept, first);
-    Add(sys, "a__EBVT51_6", "1*5/4096", 1, message, kept, first);
-    Add(sys, "a1__EBVT51_6", "0.15", 1, message, kept, first);
-    Add(sys, "rho__EBVT51_6", "0.0025", 1, message, kept, first);
-    Add(sys, "rt__EBVT51_6", "1", 1, message, kept, first);
-    Add(sys, "seed__EBVT51_7", "9", 2, message, kept, first);
-    Add(sys, "resol__EBVT51_7", "5/4096", 1, message, kept, first);
-    Add(sys, "a__EBVT51_7", "1*5/4096", 1, message, kept, first);
-    Add(sys, "a1__EBVT51_7", "0.15", 1, message, kept, first);
-    Add(sys, "rho__EBVT51_7", "0.0025", 1, message, kept, first);
-    Add(sys, "rt__EBVT51_7", "1", 1, message, kept, first);
-    Add(sys, "seed__EBVT51_8", "10", 2, message, kept, first);
-    Add(sys, "resol__EBVT51_8", "5/4096", 1, message, kept, first);
-    Add(sys, "a__EBVT51_8", "1*5/4096", 1, message, kept, first);
-    Add(sys, "a1__EBVT51_8", "0.15", 1, message, kept, first);
-    Add(sys, "rho__EBVT51_8", "0.0025", 1, message, kept, first);
-    Add(sys, "rt__EBVT51_8", "1", 1, message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBVT51_2", "4", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBVT51_2", "5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBVT51_2", "1*5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBVT51_2", "0.15", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBVT51_2", "0.0025", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBVT51_2", "1", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBVT51_3", "5", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBVT51_3", "5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBVT51_3", "1*5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBVT51_3", "0.15", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBVT51_3", "0.0025", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBVT51_3", "1", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBVT51_4", "6", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBVT51_4", "5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBVT51_4", "1*5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBVT51_4", "0.15", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBVT51_4", "0.0025", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBVT51_4", "1", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBVT51_5", "7", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBVT51_5", "5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBVT51_5", "1*5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBVT51_5", "0.15", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBVT51_5", "0.0025", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBVT51_5", "1", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBVT51_6", "8", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBVT51_6", "5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBVT51_6", "1*5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBVT51_6", "0.15", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBVT51_6", "0.0025", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBVT51_6", "1", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBVT51_7", "9", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBVT51_7", "5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBVT51_7", "1*5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBVT51_7", "0.15", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBVT51_7", "0.0025", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBVT51_7", "1", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "seed__EBVT51_8", "10", 2, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "resol__EBVT51_8", "5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a__EBVT51_8", "1*5/4096", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "a1__EBVT51_8", "0.15", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rho__EBVT51_8", "0.0025", 1, message), message, kept, first);
+    Keep(ZelAddGlobalParam(sys, "rt__EBVT51_8", "1", 1, message), message, kept, first);
     return Finish(message, kept, first);
 }
 
 int zelAddGlobalParamsFromMemory(ZELSystem* sys, char* message) {
     char kept[ZEL_GP_MESSAGE_SIZE] = "";
-    int first = zelAddGlobalParamsFromMemory0(sys, message);
-    if (first != 0 && message) std::snprintf(kept, ZEL_GP_MESSAGE_SIZE, "%s", message);
-    const int second = zelAddGlobalParamsFromMemory1(sys, message);
-    if (first == 0 && second != 0) {
-        first = second;
-        if (message) std::snprintf(kept, ZEL_GP_MESSAGE_SIZE, "%s", message);
-    }
+    int first = 0;
+    Keep(zelAddGlobalParamsFromMemory0(sys, message), message, kept, first);
+    Keep(zelAddGlobalParamsFromMemory1(sys, message), message, kept, first);
     SetGlobalParamReadFile(1);
     return Finish(message, kept, first);
 }

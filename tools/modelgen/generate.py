@@ -265,37 +265,30 @@ def definition(d):
 def globals_file(gs):
     out = [HEADER, '#include <cstdio>\n\n#include "model_data.h"\n#include "params/globalparams.h"\n\n']
     out.append("namespace {\n"
-               "// Registers one entry.  The first failure of a run of registrations is kept in\n"
-               "// `kept` with its code, so that a later call, which clears the buffer, cannot\n"
-               "// wipe it.\n"
-               "void Add(ZELSystem* sys, const char* name, const char* value, int type, char* message, char* kept,\n"
-               "         int& first) {\n"
-               "    const int r = ZelAddGlobalParam(sys, name, value, type, message);\n"
-               "    if (r != 0 && first == 0) {\n"
-               "        first = r;\n"
-               "        if (message) std::snprintf(kept, ZEL_GP_MESSAGE_SIZE, \"%s\", message);\n"
-               "    }\n"
+               "// Keeps the first failure of a run of registrations: its code in `first`, its\n"
+               "// message in `kept`, where the next call, which clears the buffer, cannot wipe it.\n"
+               "void Keep(int r, const char* message, char* kept, int& first) {\n"
+               "    if (r == 0 || first != 0) return;\n"
+               "    first = r;\n"
+               "    if (message) std::snprintf(kept, ZEL_GP_MESSAGE_SIZE, \"%s\", message);\n"
                "}\n\n"
+               "// Leaves the first failure's message in the buffer; returns its code or 0.\n"
                "int Finish(char* message, const char* kept, int first) {\n"
                "    if (first != 0 && message) std::snprintf(message, ZEL_GP_MESSAGE_SIZE, \"%s\", kept);\n"
                "    return first;\n"
                "}\n"
                "}  // namespace\n\nextern \"C\" {\n\n")
+    start = "    char kept[ZEL_GP_MESSAGE_SIZE] = \"\";\n    int first = 0;\n"
     for part, (a, b) in enumerate(((0, 50), (50, len(gs)))):
         out.append(f"// Entries {a + 1} to {b}.\nint zelAddGlobalParamsFromMemory{part}(ZELSystem* sys, char* message) {{\n"
-                   "    char kept[ZEL_GP_MESSAGE_SIZE] = \"\";\n    int first = 0;\n")
+                   + start)
         for g in gs[a:b]:
-            out.append(f"    Add(sys, {cstr(g['name'])}, {cstr(g['value'])}, {g['type']}, message, kept, first);\n")
+            out.append(f"    Keep(ZelAddGlobalParam(sys, {cstr(g['name'])}, {cstr(g['value'])}, {g['type']}, message), "
+                       "message, kept, first);\n")
         out.append("    return Finish(message, kept, first);\n}\n\n")
-    out.append("int zelAddGlobalParamsFromMemory(ZELSystem* sys, char* message) {\n"
-               "    char kept[ZEL_GP_MESSAGE_SIZE] = \"\";\n"
-               "    int first = zelAddGlobalParamsFromMemory0(sys, message);\n"
-               "    if (first != 0 && message) std::snprintf(kept, ZEL_GP_MESSAGE_SIZE, \"%s\", message);\n"
-               "    const int second = zelAddGlobalParamsFromMemory1(sys, message);\n"
-               "    if (first == 0 && second != 0) {\n"
-               "        first = second;\n"
-               "        if (message) std::snprintf(kept, ZEL_GP_MESSAGE_SIZE, \"%s\", message);\n"
-               "    }\n"
+    out.append("int zelAddGlobalParamsFromMemory(ZELSystem* sys, char* message) {\n" + start
+               + "    Keep(zelAddGlobalParamsFromMemory0(sys, message), message, kept, first);\n"
+               "    Keep(zelAddGlobalParamsFromMemory1(sys, message), message, kept, first);\n"
                "    SetGlobalParamReadFile(1);\n"
                "    return Finish(message, kept, first);\n"
                "}\n\n}  // extern \"C\"\n")
