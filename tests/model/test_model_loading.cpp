@@ -45,8 +45,10 @@ std::vector<Global> GivenGlobals() {
     return g;
 }
 
-void ExpectGlobals() {
-    const std::vector<Global> given = GivenGlobals();
+// The store's numeric entries are the 92 in order (Cn as given unless set).
+void ExpectGlobals(double cn = 42) {
+    std::vector<Global> given = GivenGlobals();
+    given[1].value = cn;
     ASSERT_EQ(given.size(), 92u);
     int n = 0, texts = -1;
     double* values = GetGlobalParamValues(&n);
@@ -80,10 +82,7 @@ TEST_F(ModelTest, GlobalParametersAfterSetUpAndInitialisation) {
     ASSERT_EQ(ZelsysSetDoubleGlobalParamValue(sys, 1, cn, &fifty), 0);
     ASSERT_EQ(ZelsysInitME(sys, 0), 0);
     EXPECT_NEAR(Real(capacity), 51.65, 1e-12);     // 1.033 * 50
-    int n = 0;
-    GetGlobalParamValues(&n);
-    EXPECT_EQ(n, 92);
-    GivenGlobals();
+    ExpectGlobals(50);
 }
 
 TEST_F(ModelTest, BothLoadsSucceedSilently) {
