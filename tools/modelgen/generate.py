@@ -94,17 +94,17 @@ def header(text):
     return fmt, units
 
 
-def read_table(spec, data):
+def read_table(entry, data):
     """One table of the manifest: name, kind and the arrays its builder registers."""
-    path = os.path.normpath(os.path.join(data, spec["file"]))
-    table, points = spec["table"], spec["points"]
+    path = os.path.normpath(os.path.join(data, entry["file"]))
+    table, points = entry["table"], entry["points"]
     try:
         with open(path, encoding="utf-8") as f:
             text = f.read()
     except OSError as e:
         raise GenerationError(f"{path}: table {table}: {e.strerror}")
-    t = {"table": table, "name": spec["name"], "kind": spec["kind"], "points": points}
-    if spec["kind"] == "lines":
+    t = {"table": table, "name": entry["name"], "kind": entry["kind"], "points": points}
+    if entry["kind"] == "lines":
         lines = text.split("\n")
         if lines and lines[-1] == "":
             lines.pop()
@@ -114,7 +114,7 @@ def read_table(spec, data):
         return t
     toks = numbers(path, table, text)
     fmt, units = header(text)
-    if spec["kind"] == "0d":
+    if entry["kind"] == "0d":
         if len(toks) != points[0]:
             raise GenerationError(f"{path}: table {table}: {len(toks)} values, {points[0]} expected")
         t["values"] = toks
@@ -396,7 +396,7 @@ def generate(out_dir, desc=DESC, data=DATA):
     check_description(desc)
     d = {k: read_jsonl(os.path.join(desc, f"{k}.jsonl")) for k in ("variables", "parameters", "instances", "globals")}
     manifest = read_jsonl(os.path.join(data, "tables.jsonl"))
-    tables = [read_table(spec, data) for spec in sorted(manifest, key=lambda s: s["table"])]
+    tables = [read_table(entry, data) for entry in sorted(manifest, key=lambda s: s["table"])]
     text, sized, n_params = definition(d)
     files = {
         "model_definition.cpp": text,
