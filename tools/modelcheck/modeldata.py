@@ -808,6 +808,20 @@ def inline_operands(t, i, n):
     raise KeyError((t, i, n))
 
 
+# The cell's variables that this configuration leaves out, each passed as null
+# in its declared place: the count of nulls after the variable named.
+CELL_ABSENT_AFTER = {
+    "Icellref": 2,      # Ifilt (state pair)
+    "faradeff": 2,      # xhyst (state pair)
+    "Itr": 20,          # xpos .. nvent (ten state pairs)
+    "P": 1,             # ventstate (value only)
+    "fracQtr": 4,       # sohc, sohr (state pairs)
+    "drgainvar": 4,     # Qloss, rgain (state pairs)
+    "deltaUohm": 2,     # deltaUct (state pair)
+    "powerCelec": 8,    # optPowerRS, optPowerC, actRSelec, actCelec (wanted flag, address)
+}
+
+
 def call_args(t, i, func):
     """Arguments of a run call after the instance number, as (kind, payload)."""
     V = lambda tt, ii, nn: ("var", (tt, ii, nn))
@@ -902,7 +916,8 @@ def call_args(t, i, func):
              V("THC000", CELL_MASS[i], "t2")] + S(t, i, "soc") + S(t, i, "U")
         for n in TYPE_VARS["ESSBATCA01"][5:]:
             a += S(t, i, n) if n == "deltaUdiff" else [V(t, i, n)]
-        return a + [null] * 43 + sl("rp", "ip", "tp", "is", "flag", "time")
+            a += [null] * CELL_ABSENT_AFTER.get(n, 0)
+        return a + sl("rp", "ip", "tp", "is", "flag", "time")
     if func == "thgcv2_":
         wall, fluid = CONV_PORTS[i]
         return ([V(t, i, "dh1"), ("var", wall), ("var", fluid)]

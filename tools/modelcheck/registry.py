@@ -40,7 +40,9 @@ RUN = {
     "ebps03_": "inst var var var var var state deriv rp is flag",
     "ebpot1_": "inst var var var var var var var state deriv state deriv null null rp ip",
     "escsdcdci06_": "inst var*13 null null rp ip tp is flag",
-    "essbatca01_": "inst var*4 state deriv state deriv var*53 state deriv var*15 null*43 rp ip tp is flag time",
+    "essbatca01_": ("inst var*4 state deriv state deriv var var null null var var null null var*24 null*20 var "
+                    "null var*5 null*4 var*16 null*4 var var null null var state deriv var*15 null*8 "
+                    "rp ip tp is flag time"),
     "thgcv2_": "inst var*9 rp ip tp rs is",
     "thgcv0_": "inst var*8 rp ip tp rs is",
     "thc000_": "inst state deriv var*4 var null null var null null var var rp ip is ps",

@@ -133,7 +133,8 @@ ESS_TP = [
     ("100+0*soc", C("diffusion time coefficient law (diffusion 4 not used)")),
     ("0.0005+0*soc", C("Warburg imaginary part law (diffusion 3 not used)")),
     ("0.01+0*soc", C("Warburg lowest pulsation law (diffusion 3 not used)")),
-    ("100", C("Warburg highest pulsation as a number text (diffusion 3 not used)")),
+    ("6444.4444444444", C("Warburg highest pulsation [rad/s], about 1 kHz, as a number text "
+                          "(diffusion 3 not used)")),
     ("Rcoef{k}*0.3*(5.038e-03-1.779e-05*soc-1.763e-04*temp+4.127e-07*soc*temp+1.996e-06*temp^2)",
      C("diffusion resistance law of the same shape as the given ohmic law")),
     ("30000+100*soc", C("diffusion capacitance law [F], a time constant of about a minute")),
@@ -189,10 +190,13 @@ def thc000(k):
     if k in CELL_MASSES:
         vol, solid = ("(h_cell*w_cell*t_cell)/1.00000000000000e+09", G), "4"
     elif k == 13:
-        vol = ("(h_cell*w_cell*t_cell)/1.00000000000000e+09",
-               C("a coolant volume the size of one cell (0.56 l), so that the coolant's "
-                 "time constant is minutes, not seconds"))
-        solid = "5"
+        # The coolant has a given mass: one cell's volume of coolant at its density.
+        rp = [("(h_cell*w_cell*t_cell)/1.00000000000000e+09*1047",
+               C("coolant mass [kg]: one cell's volume (0.56 l) at the coolant density 1047 kg/m3, "
+                 "so that the coolant's time constant is minutes, not seconds")),
+              ("0.000562104", C("one cell's volume [m3]; not read, the mass is given")),
+              ("0", C("no stored-energy output"))]
+        return rp, [("5", G), ("1", G), ("1", G)], []
     else:
         vol, solid = ("(t_plate*h_cell*w_cell)/1.00000000000000e+09", G), "3"
     rp = [("1", C("mass [kg]; the volume is given instead")), vol, ("0", C("no stored-energy output"))]
@@ -276,7 +280,7 @@ def sigrand0(k):
     elif role == 2:
         rp = [("-1", C("unused by the Gaussian law")), ("1", C("unused by the Gaussian law")),
               ("0", C("zero-mean noise")), (f"rho__{chain}^2", G), (f"rt__{chain}", G)]
-        ip = [("2", G), (f"seed__{chain}+500", C("a seed distinct from the chain's other two"))]
+        ip = [("2", G), (f"seed__{chain}", G)]
     else:
         rp = [(f"-a1__{chain}/100", G), (f"a1__{chain}/100", G), ("0", C("unused by the uniform law")),
               ("1", C("unused by the uniform law")), ("1e+30", G)]
@@ -324,12 +328,15 @@ def ud00(k):
     if k == 1:
         rp = [("0", C("the load profile starts at once"))] + stages([
             ("1", "1", "10*60", C("integrate time for the 600 s power profile")),
-            ("0", "0", "1/5", C("a short low level resets the profile's time base"))])
+            ("0", "0", "5/18", C("a low level of about a quarter second resets the profile's time base"))])
         ip = [("2", C("two stages")), ("2", C("repeat the power profile"))]
     else:
         why = C("charge-current enable profile after the power profile")
+        # Profile 3 ramps down over about two minutes; profile 4 rests far past any run's end.
+        down = ("(8*18)*0.935", C("a ramp down of about two minutes (134.64 s)")) if k == 3 else ("1*60", why)
+        rest = ("9200*2+1200", C("a final rest (19600 s) that outlasts the 2500 s run")) if k == 4 else ("5*60", why)
         rp = [("10*60", why)] + stages([("0", "1", "1*60", why), ("1", "1", "20*60", why),
-                                        ("1", "0", "1*60", why), ("0", "0", "5*60", why)])
+                                        ("1", "0") + down, ("0", "0") + rest])
         ip = [("4", C("four stages")), ("1", C("not cyclic"))]
     return rp, ip, []
 
@@ -349,7 +356,8 @@ def sigfxa01(k):
 
 
 def sigtrans(k):
-    return [], [("1", C("icon label only")), ("1", C("icon digit only"))], []
+    digit = ("10", C("icon digit of pair 10, its instance number")) if k == 10 else ("1", C("icon digit only"))
+    return [], [("1", C("icon label only")), digit], []
 
 
 # --- Electrical -------------------------------------------------------------
