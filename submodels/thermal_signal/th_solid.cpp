@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "params/expr_tree.h"
@@ -165,7 +166,44 @@ int32_t thLinearSpline(int n, double* x, double* y, int lowMode, int highMode) {
     return linearSpline(n, x, y, lowMode, highMode, 0);
 }
 
-char** thVariableList() { return kVarList; }
+bool thDefineFromText(const char* text, int p, int index, const char* phase, int tableType,
+                      const std::function<int32_t(int, double*, double*)>& spline, int32_t* type, int32_t* handle,
+                      std::vector<double*>& owned, double** cpAxis, int* cpCount) {
+    if (!text) text = "";
+    int h = CheckExpressionQuietly(nullptr, text, 1, kVarList, 1);
+    if (h == -1) {
+        int n = -1;
+        double *x = nullptr, *y = nullptr;
+        const char* units[2] = {PROPUNIT[p], UNIT_TEMPC};
+        rtable1du_(text, &n, &x, &y, units);
+        owned.push_back(x);
+        owned.push_back(y);
+        if (n == -1) {
+            zelfprintf(stderr, "\nInvalid file \"%s\" for %s %s of thermal material with solid type index %d\n",
+                       text, phase, PROPNAME[p], index);
+            return false;
+        }
+        if (tableType == 3 || tableType == 4) {
+            *type = tableType;
+            h = spline(n, x, y);
+        }
+        if (p == TH_SPECIFIC_HEAT) {
+            *cpAxis = x;
+            *cpCount = n;
+        }
+    } else {
+        expfree_(&h);
+        *type = 5;
+        h = CheckExpression(text, 1, kVarList);
+    }
+    *handle = h;
+    if (h == -1) {
+        zelfprintf(stderr, "\nCannot create %s properties for %s of thermal material with solid type index %d\n",
+                   phase, PROPNAME[p], index);
+        return false;
+    }
+    return true;
+}
 
 extern "C" {
 
@@ -305,37 +343,13 @@ int RegisterThSolidProp3_(const char* rhoText, const char* cpText, const char* l
     double* cpAxis = nullptr;
     int cpCount = 0;
     for (int p = 0; p < 3; ++p) {
-        const char* text = texts[p] ? texts[p] : "";
-        int handle = CheckExpressionQuietly(nullptr, text, 1, kVarList, 1);
-        if (handle == -1) {
-            int n = -1;
-            double *x = nullptr, *y = nullptr;
-            const char* units[2] = {PROPUNIT[p], UNIT_TEMPC};
-            rtable1du_(text, &n, &x, &y, units);
-            tables.keep(x, y);
-            if (n == -1) {
-                zelfprintf(stderr, "\nInvalid file \"%s\" for solid %s of thermal material with solid type index %d\n",
-                           text, PROPNAME[p], index);
-                return -1;
-            }
-            r->solidTypes[p] = type;
-            handle = type == 3 ? linearSpline(n, x, y, *linearMode, *linearMode, 0)
-                               : cubicSpline(n, x, y, *cubicEnd, *cubicExtrapolation, s0[p], s1[p], 0);
-            if (p == TH_SPECIFIC_HEAT) {
-                cpAxis = x;
-                cpCount = n;
-            }
-        } else {
-            expfree_(&handle);
-            r->solidTypes[p] = 5;
-            handle = CheckExpression(text, 1, kVarList);
-        }
-        r->solidHandles[p] = handle;
-        if (handle == -1) {
-            zelfprintf(stderr, "\nCannot create solid properties for %s of thermal material with solid type index %d\n",
-                       PROPNAME[p], index);
+        const auto spline = [&](int n, double* x, double* y) {
+            return type == 3 ? linearSpline(n, x, y, *linearMode, *linearMode, 0)
+                             : cubicSpline(n, x, y, *cubicEnd, *cubicExtrapolation, s0[p], s1[p], 0);
+        };
+        if (!thDefineFromText(texts[p], p, index, "solid", type, spline, &r->solidTypes[p], &r->solidHandles[p],
+                              tables.owned, &cpAxis, &cpCount))
             return -1;
-        }
     }
     r->solidDomain[0] = *tmin;
     r->solidDomain[1] = *tmax;
@@ -476,24 +490,15 @@ int check_validity_domain_ptr(THSolid* rec, int* /*prop*/, int* phase, double* T
     const bool low = *T <= domain[0] && !warned[0];
     const bool high = *T >= domain[1] && !warned[1];
     int status = 0;
-    if (getofg_() == 0) {
-        if (low) {
-            zelfprintf(stderr,
-                       "\nMinimum temperature (%f degC) has been reached (at t = %f s) using thermal material with "
-                       "solid type index %d.\n",
-                       domain[0], zeltim_(), rec->index);
-            zelfprintf(stderr, "This warning will not be repeated.\n");
-            warned[0] = 1;
-            status = 1;
-        } else if (high) {
-            zelfprintf(stderr,
-                       "\nMaximum temperature (%f degC) has been reached (at t = %f s) using thermal material with "
-                       "solid type index %d.\n",
-                       domain[1], zeltim_(), rec->index);
-            zelfprintf(stderr, "This warning will not be repeated.\n");
-            warned[1] = 1;
-            status = 1;
-        }
+    if (getofg_() == 0 && (low || high)) {
+        const int k = low ? 0 : 1;
+        zelfprintf(stderr,
+                   "\n%s temperature (%f degC) has been reached (at t = %f s) using thermal material with solid type "
+                   "index %d.\n",
+                   low ? "Minimum" : "Maximum", domain[k], zeltim_(), rec->index);
+        zelfprintf(stderr, "This warning will not be repeated.\n");
+        warned[k] = 1;
+        status = 1;
     }
     int32_t crossed = (low || high) ? 1 : 0;
     disloc_(&crossed);

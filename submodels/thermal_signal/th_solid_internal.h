@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 // Clamp of a property at zero through the limiter state; prints
 // "\n<phase> <property> (...) should be greater than zero" and returns 1
@@ -16,5 +18,12 @@ bool thEvalDefinition(int type, int handle, const double* c, double T, double* v
 // One-axis linear spline without interval locking; handle or -1.
 int32_t thLinearSpline(int n, double* x, double* y, int lowMode, int highMode);
 
-// The expression variable list {"T"}.
-char** thVariableList();
+// One property of a phase ("solid" or "liquid") from a text: an expression
+// in T (definition type 5), else a one-dimensional table file read in degC
+// and the property's unit, made into a spline by `spline` with definition
+// type tableType (3 or 4; no spline for another type).  The table arrays go
+// to `owned`; the specific heat's abscissae to cpAxis, cpCount.  false after
+// the message.
+bool thDefineFromText(const char* text, int p, int index, const char* phase, int tableType,
+                      const std::function<int32_t(int, double*, double*)>& spline, int32_t* type, int32_t* handle,
+                      std::vector<double*>& owned, double** cpAxis, int* cpCount);

@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "params/expr_tree.h"
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "tables/ndspline_api.h"
-#include "tables/table_readers.h"
 #include "th_solid.h"
 #include "th_solid_internal.h"
 
@@ -207,7 +205,6 @@ int RegisterThLiquidProps_(const char* rhoText, const char* cpText, const char* 
                            double* slopes, double* domain, int* index) {
     THSolid* rec = GetAndCheckTHSolid(index);
     const char* texts[3] = {rhoText, cpText, lambdaText};
-    char** vars = thVariableList();
     std::vector<double*> owned;
     struct Release {
         std::vector<double*>& v;
@@ -217,48 +214,19 @@ int RegisterThLiquidProps_(const char* rhoText, const char* cpText, const char* 
     } release{owned};
     double* cpAxis = nullptr;
     int cpCount = 0;
+    const int tableType = options[0] == 2 ? 3 : (options[0] == 3 ? 4 : 0);
     for (int p = 0; p < 3; ++p) {
-        const char* text = texts[p] ? texts[p] : "";
-        int handle = CheckExpressionQuietly(nullptr, text, 1, vars, 1);
-        if (handle == -1) {
-            int n = -1;
-            double *x = nullptr, *y = nullptr;
-            const char* units[2] = {PROPUNIT[p], "degC"};
-            rtable1du_(text, &n, &x, &y, units);
-            owned.push_back(x);
-            owned.push_back(y);
-            if (n == -1) {
-                zelfprintf(stderr,
-                           "\nInvalid file \"%s\" for liquid %s of thermal material with solid type index %d\n", text,
-                           PROPNAME[p], *index);
-                return 2;
-            }
+        const auto spline = [&](int n, double* x, double* y) {
             int32_t dim = 1, pts = n, disc = 0;
             int32_t ends[2] = {options[1], options[2]};
-            if (options[0] == 2) {
-                rec->liquidTypes[p] = 3;
-                handle = lsplinitnd_(&dim, &pts, &x, y, ends, &disc);
-            } else if (options[0] == 3) {
-                rec->liquidTypes[p] = 4;
-                int32_t ext[2] = {options[3], options[4]};
-                double sl[2] = {slopes[2 * p], slopes[2 * p + 1]};
-                handle = splinitnd_(&dim, &pts, &x, y, ends, sl, ext, &disc);
-            }
-            if (p == TH_SPECIFIC_HEAT) {
-                cpAxis = x;
-                cpCount = n;
-            }
-        } else {
-            expfree_(&handle);
-            rec->liquidTypes[p] = 5;
-            handle = CheckExpression(text, 1, vars);
-        }
-        rec->liquidHandles[p] = handle;
-        if (handle == -1) {
-            zelfprintf(stderr, "\nCannot create liquid properties for %s of thermal material with solid type index %d\n",
-                       PROPNAME[p], *index);
+            if (tableType == 3) return lsplinitnd_(&dim, &pts, &x, y, ends, &disc);
+            int32_t ext[2] = {options[3], options[4]};
+            double sl[2] = {slopes[2 * p], slopes[2 * p + 1]};
+            return splinitnd_(&dim, &pts, &x, y, ends, sl, ext, &disc);
+        };
+        if (!thDefineFromText(texts[p], p, *index, "liquid", tableType, spline, &rec->liquidTypes[p],
+                              &rec->liquidHandles[p], owned, &cpAxis, &cpCount))
             return 2;
-        }
     }
     rec->liquidDomain[0] = domain[0];
     rec->liquidDomain[1] = domain[1];
@@ -313,35 +281,20 @@ int RegisterThMeltingFreezingZone_(double* latent, double* melting, double* free
         zelfprintf(stderr, "\nA positive latent heat should be provided!\n");
         error = true;
     } else if (!error) {
-        auto inside = [](double v, const double* d) { return d[0] <= v && v <= d[1]; };
-        const double* sd = rec->solidDomain;
-        const double* ld = rec->liquidDomain;
-        if (!inside(melting[0], sd)) {
+        // Each zone end in its phase's validity domain (bounds included).
+        const struct {
+            double value;
+            const double* domain;
+            const char *bound, *zone, *phase;
+        } ends[4] = {{melting[0], rec->solidDomain, "Minimal", "melting", "solid"},
+                     {melting[1], rec->liquidDomain, "Maximal", "melting", "liquid"},
+                     {freezing[0], rec->solidDomain, "Minimal", "freezing", "solid"},
+                     {freezing[1], rec->liquidDomain, "Maximal", "freezing", "liquid"}};
+        for (const auto& e : ends) {
+            if (e.domain[0] <= e.value && e.value <= e.domain[1]) continue;
             zelfprintf(stderr,
-                       "\nMinimal temperature for melting should be in temperature validity domain for solid (%f .. "
-                       "%f degC)!\n",
-                       sd[0], sd[1]);
-            error = true;
-        }
-        if (!inside(melting[1], ld)) {
-            zelfprintf(stderr,
-                       "\nMaximal temperature for melting should be in temperature validity domain for liquid (%f .. "
-                       "%f degC)!\n",
-                       ld[0], ld[1]);
-            error = true;
-        }
-        if (!inside(freezing[0], sd)) {
-            zelfprintf(stderr,
-                       "\nMinimal temperature for freezing should be in temperature validity domain for solid (%f .. "
-                       "%f degC)!\n",
-                       sd[0], sd[1]);
-            error = true;
-        }
-        if (!inside(freezing[1], ld)) {
-            zelfprintf(stderr,
-                       "\nMaximal temperature for freezing should be in temperature validity domain for liquid (%f .. "
-                       "%f degC)!\n",
-                       ld[0], ld[1]);
+                       "\n%s temperature for %s should be in temperature validity domain for %s (%f .. %f degC)!\n",
+                       e.bound, e.zone, e.phase, e.domain[0], e.domain[1]);
             error = true;
         }
     }

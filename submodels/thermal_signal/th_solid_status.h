@@ -1,8 +1,10 @@
-// The closing lines that the thermal and basic electrical submodels print for
-// a warning or a fatal error of an instance.
+// Helpers of the thermal and basic electrical submodels: the closing lines
+// they print for a warning or a fatal error of an instance, and the release
+// of their pointer-store slots.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
@@ -23,4 +25,12 @@ inline void SubmodelWarning(const char* type, int instance) {
 inline void SubmodelPropertyStatus(int status, const char* type, int instance) {
     if (status == 1) SubmodelWarning(type, instance);
     if (status >= 2) SubmodelFatal(type, instance);
+}
+
+// Frees the first n pointer-store slots that are set and clears them.
+inline void FreePointerSlots(void** ps, int n) {
+    for (int k = 0; k < n; ++k) {
+        std::free(ps[k]);
+        ps[k] = nullptr;
+    }
 }

@@ -42,10 +42,7 @@ void thc000in_(int* instance, double* rp, int* ip, int* /*is*/, void** ps, doubl
     check(ip[2] < 1 || ip[2] > 2, "\nmass or volume must be in range [1..2].\n");
     if (fatal) SubmodelFatal("THC000", *instance);
 
-    for (int k = 0; k < 2; ++k) {
-        std::free(ps[k]);
-        ps[k] = nullptr;
-    }
+    FreePointerSlots(ps, 2);
     ps[0] = std::calloc(1, sizeof(int));
     ps[1] = std::calloc(2, sizeof(double));
     if (!ps[0] || !ps[1]) MemoryError("thc000in_");
@@ -102,10 +99,7 @@ void thc000_(int* instance, double* t1, double* dt1, double* q1, double* q2, dou
 }
 
 void thc000end_(int* /*instance*/, double* /*rp*/, int* /*ip*/, int* /*is*/, void** ps, double*, void*, void*) {
-    for (int k = 0; k < 2; ++k) {
-        std::free(ps[k]);
-        ps[k] = nullptr;
-    }
+    FreePointerSlots(ps, 2);
 }
 
 }  // extern "C"

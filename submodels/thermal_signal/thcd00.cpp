@@ -79,10 +79,7 @@ void thcd00in_(int* instance, double* rp, int* ip, void** ps) {
 
     for (int k = 0; k < 13; ++k) rp[k] *= kToSI[k];
 
-    for (int k = 0; k < 2; ++k) {
-        std::free(ps[k]);
-        ps[k] = nullptr;
-    }
+    FreePointerSlots(ps, 2);
     ps[0] = std::calloc(3, sizeof(int));
     ps[1] = std::calloc(3, sizeof(double));
     if (!ps[0] || !ps[1]) MemoryError("thcd00in_");
@@ -122,10 +119,7 @@ void thcd00_(int* instance, double* dh1, double* t1, double* t2, double* lambda,
 }
 
 void thcd00end_(int* /*instance*/, double* /*rp*/, int* /*ip*/, void** ps) {
-    for (int k = 0; k < 2; ++k) {
-        std::free(ps[k]);
-        ps[k] = nullptr;
-    }
+    FreePointerSlots(ps, 2);
 }
 
 }  // extern "C"

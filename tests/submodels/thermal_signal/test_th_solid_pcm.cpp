@@ -146,6 +146,14 @@ TEST_F(PcmTest, ZoneRegistrationErrors) {
                          "temperature (pure liquid) (20.000000 degC)!\n"),
               std::string::npos);
     EXPECT_EQ(Rec(5)->kind, 1);
+    ClearText();
+    EXPECT_EQ(MakePcm(6, {-150, 30, 25}, {15, 250, 20}, 200000), 2);
+    EXPECT_EQ(Err(),
+              "\nMinimal temperature for melting should be in temperature validity domain for solid (-100.000000 .. "
+              "200.000000 degC)!\n"
+              "\nMaximal temperature for freezing should be in temperature validity domain for liquid (-100.000000 "
+              ".. 200.000000 degC)!\n"
+              "\nError during melting/freezing initialization for thermal material with solid type index 6.\n");
 }
 
 TEST_F(PcmTest, SolidOnlyDensityOfAPhaseChangeMaterialWarns) {
