@@ -1,6 +1,8 @@
 // The solid-material registry: slots, registration variants, evaluation,
 // validity domain, clamp at zero, solid-only functions, mass and energy,
 // data files and the at-end release.
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 
@@ -290,4 +292,23 @@ TEST_F(SolidTest, SolidOnlyFunctionsValuesAndWarning) {
     T = 70;
     EXPECT_EQ(scpti_(&T, &index), 1300);
     EXPECT_NE(Err().find("\nWarning in scpti_ at 70.000000 degC for solid index 3!\n"), std::string::npos);
+}
+
+// Before any registry exists in the process both "not set" lines come, and
+// the lookup still does not stop. A fresh process gives the state.
+namespace {
+[[noreturn]] void LookUpInAFreshProcess() {
+    int index = 4, status = 0;
+    const int r = th_valid_solid_(&index, &status);
+    const bool ok = r == 0 && status == 2 &&
+                    zeltest::ErrText() ==
+                        "\nSolid with index 4 is not set.\nA solid definition submodel with index 4 should be "
+                        "available in your circuit.\n";
+    _exit(ok ? 0 : 1);
+}
+}  // namespace
+
+TEST_F(SolidTest, ValidityLookupBeforeAnyRegistryInTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LookUpInAFreshProcess(), ::testing::ExitedWithCode(0), "");
 }
