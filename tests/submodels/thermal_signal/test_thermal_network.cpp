@@ -202,6 +202,17 @@ TEST_F(NetworkTest, ConductionSettingsAndConversion) {
     c6.Run();
     EXPECT_NEAR(c6.dh1, 3 / (f1 / 200 + f2 / 1.1), 1e-12);
 
+    Conduction c2;  // plane wall: 200 W/m/K * 500e-6 m2 / 1e-3 m = 100 W/K
+    c2.ip[0] = 2;
+    ASSERT_EQ(c2.Init(), -999);
+    c2.t2 = 0.5;
+    c2.Run();
+    EXPECT_DOUBLE_EQ(c2.dh1, 50.0);
+    SetFlag(0);  // past the domain maximum (660 degC): the warning line
+    c2.t1 = c2.t2 = 700;
+    c2.Run();
+    EXPECT_NE(Err().find("\nWarning in THCD00 instance 1.\n"), std::string::npos);
+
     Conduction c4;  // shape factor 0: accepted, no heat flow
     c4.ip[0] = 4;
     c4.rp[2] = 0;
