@@ -21,8 +21,8 @@ void PairFractions(int32_t N, double r, double* frac) {
 
 // Around r = 1 the closed form is 0/0; inside this band the fractions are
 // interpolated linearly between its edges, where the form is still exact to
-// about 1e-12.
-constexpr double kRatioBand = 1e-4;
+// about 1e-11.
+constexpr double kRatioBand = 1e-5;
 
 }  // namespace
 
