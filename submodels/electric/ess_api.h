@@ -146,4 +146,40 @@ int32_t QTN_ESS_RC_diff_UCAP_(double* U, double* T, double* I, double capa0, dou
                               double* uRest, double* losses);
 int32_t QTN_ESS_dUcell_(double a, double b, double c, double* out);
 int32_t ESSdod_(double* p, double* q, double* r, double* out1, double* out2);
+
+// ---- the battery cell ESSBATCA01 ----
+// Initialiser: instance, parameter slices, integer store, then the variables
+// that take initial values in declared order (null when absent; deltaUdiff
+// points to N doubles) and four further arguments that are not read.
+void essbatca01in_(int32_t* n, double* rp, int32_t* ip, char** tp, int32_t* is, double* soc, double* U,
+                   double* Ifilt, double* xhyst, double* xpos, double* xneg, double* xsei, double* zsei,
+                   double* xelec, double* npos, double* nneg, double* nsei, double* nelec, double* nvent,
+                   double* ventstate, double* sohc, double* sohr, double* Qloss, double* rgain, double* deltaUct,
+                   double* deltaUdiff, void*, void*, void*, void*);
+// Run function (128 arguments): instance, ports V1, I2, dh, T3, the
+// variables in declared order with each state as (value, derivative) and
+// each optional output as (wanted flag, address), null where absent; then
+// the parameter slices, the integer store, the evaluation flag (not read)
+// and the time (used in messages).
+void essbatca01_(int32_t* n, double* V1, double* I2, double* dh, double* T3, double* soc, double* dsoc, double* U,
+                 double* dU, double* I, double* Icellref, double* Ifilt, double* dIfilt, double* Q, double* faradeff,
+                 double* xhyst, double* dxhyst, double* ocv, double* ocvc, double* ocvd, double* ocveq, double* dUdT,
+                 double* Rohm, double* Rohmc, double* Rohmd, double* Rct, double* Cct, double* dssr, double* dtc,
+                 double* rwlp, double* wlp, double* whp, double* Rdiff, double* Cdiff, double* Phipos, double* Phineg,
+                 double* Phisei, double* Phie, double* Phivent, double* Phiec, double* Itr, double* xpos,
+                 double* dxpos, double* xneg, double* dxneg, double* xsei, double* dxsei, double* zsei, double* dzsei,
+                 double* xelec, double* dxelec, double* npos, double* dnpos, double* nneg, double* dnneg,
+                 double* nsei, double* dnsei, double* nelec, double* dnelec, double* nvent, double* dnvent, double* P,
+                 double* ventstate, double* Pvent, double* Tvent, double* Vvent, double* M, double* fracQtr,
+                 double* sohc, double* dsohc, double* sohr, double* dsohr, double* dsohcvar, double* dsohrvar,
+                 double* ratioQ, double* ratioRohm, double* ratioRct, double* ratioRdiff, double* Bcal, double* zcal,
+                 double* Eacal, double* BcycA, double* BcycSR, double* alphacycSR, double* betacycSR, double* zcycSR,
+                 double* dQlossvar, double* drgainvar, double* Qloss, double* dQloss, double* rgain, double* drgain,
+                 double* deltaUhyst, double* deltaUohm, double* deltaUct, double* ddeltaUct, double* deltaUct2,
+                 double* deltaUdiff, double* ddeltaUdiff, double* deltaUdifftotal, double* deltaUtotal,
+                 double* Phifaradeff, double* PhidUdT, double* Phihyst, double* Phiohm, double* Phict,
+                 double* Phidiff, double* Phitr, double* imin, double* imax, double* umin, double* umax,
+                 double* powerRSelec, double* powerCelec, int32_t* wantRS, double* optPowerRS, int32_t* wantC,
+                 double* optPowerC, int32_t* wantActRS, double* actRSelec, int32_t* wantActC, double* actCelec,
+                 double* rp, int32_t* ip, char** tp, int32_t* is, int32_t* flag, double* time);
 }
