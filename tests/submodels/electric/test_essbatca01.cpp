@@ -342,6 +342,15 @@ TEST_F(EssCell, MinimumAdmissibleResistance) {
     EXPECT_EQ(RunStatus(), 1);
     EXPECT_EQ(Err(), "ohmic resistance is less than minimum admissible resistance.\n"
                      "Error in ESSBATCA01 instance 1 at time = 2.5 s\nTerminating the program.\n");
+    // A diffusion capacitance below its minimum names its pair.
+    CellRig r;
+    r.ip[kDiffusion] = 2;
+    r.rp[64] = 1e5;
+    r.Init();
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { r.Run(); }), 1);
+    EXPECT_EQ(Err(), "diffusion capacitance 0 is less than minimum admissible capacitance.\n"
+                     "Error in ESSBATCA01 instance 1 at time = 2.5 s\nTerminating the program.\n");
 }
 
 TEST_F(EssCell, LawFailureAtRunTime) {
