@@ -247,8 +247,10 @@ void essbatca01in_(int32_t* n, double* rp, int32_t* ip, char** tp, int32_t* is, 
     const int ageing = ip[kAgeing];
 
     bool ok = true;
+    // The calendar texts by their names: 27+2H pre-exponential factor, 28+2H
+    // activation energy, 29+2H time exponent.
     if (ageing == 4)
-        ok = QTN_ESS_DynAgingInit2_(&is[8], tp[27 + h2], &is[10], tp[29 + h2], &is[9], tp[28 + h2], &is[7],
+        ok = QTN_ESS_DynAgingInit2_(&is[8], tp[27 + h2], &is[10], tp[28 + h2], &is[9], tp[29 + h2], &is[7],
                                     tp[26 + h2], ip[kSideReaction], &s2n[kSideSlots], tp[30 + h2],
                                     &s2n[kSideSlots + 1], tp[31 + h2], &s2n[kSideSlots + 2], tp[32 + h2],
                                     &s2n[kSideSlots + 3], tp[33 + h2], interp, other, disc, cubic);

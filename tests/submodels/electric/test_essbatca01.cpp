@@ -162,6 +162,27 @@ TEST_F(EssCell, TextIndicesFollowTheNumberOfPairs) {
     }
 }
 
+// Dynamic ageing: each calendar text reaches the characteristic it names
+// (26+2H cycle factor, 27+2H calendar factor, 28+2H activation energy,
+// 29+2H time exponent), as the cells' own data files are named.
+TEST_F(EssCell, DynamicAgeingTextsByTheirNames) {
+    c.ip[kAgeing] = 4;
+    c.tail[6] = "5";
+    c.tail[7] = "2";
+    c.tail[8] = "3000";
+    c.tail[9] = "1.5";
+    ASSERT_EQ(InitStatus(), -999) << Err();
+    SetFlag(0);
+    c.I2 = 1.0;
+    c.U = 3.7;
+    c.Run();
+    EXPECT_EQ(c.BcycA, 5.0);
+    EXPECT_EQ(c.Bcal, 2.0);
+    EXPECT_EQ(c.Eacal, 3000.0);
+    EXPECT_EQ(c.zcal, 1.5);
+    EXPECT_GT(c.dQloss, 0.0);
+}
+
 // Initial voltage: the ocv at 25 degC and zero current minus the branch
 // voltages, only when initial values are computed; the first evaluation
 // redoes it at the actual temperature.
