@@ -89,7 +89,7 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
     const double f = ip[kResize] == 2 ? rp[54] / rp[1] : 1.0;
 
     // Stand-ins for outputs and derivatives the caller leaves out.
-    double tmp[64] = {0.0};
+    double tmp[80] = {0.0};
     int k = 0;
     auto out = [&](double* p) { return Or(p, &tmp[k++]); };
     double* const oI = out(I);
@@ -130,9 +130,10 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
     double* difilt = filtered && dIfilt ? dIfilt : &scratch;
     if (ageing == 4) {
         q = rp[1] * (1.0 - 0.01 * *Qloss);
-        double* dr = Or(drgain, &scratch);
+        double* dr = out(drgain);
+        double* dq = out(dQloss);
         if (!resAgeing) *dr = 0.0;
-        if (!QTN_ESS_DynAging3_(&q, Qloss, Or(dQloss, &scratch), &rp[46], &rp[65], oIref, ifilt, difilt, &rp[39],
+        if (!QTN_ESS_DynAging3_(&q, Qloss, dq, &rp[46], &rp[65], oIref, ifilt, difilt, &rp[39],
                                 &Tc, soc, &is[8], out(Bcal), &is[10], out(Eacal), &is[9], out(zcal), &is[7],
                                 out(BcycA), &rp[47], &rp[48], &rp[49], &ip[kSideReaction], &s2n[kSideSlots],
                                 out(BcycSR), &s2n[kSideSlots + 1], out(alphacycSR), &s2n[kSideSlots + 2],
@@ -140,7 +141,7 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
                                 &rp[51], &rp[52], &rp[53]))
             RunFailure(inst, t);
         if (resAgeing) *out(drgainvar) = *dr;
-        *out(dQlossvar) = dQloss ? *dQloss : 0.0;
+        *out(dQlossvar) = *dq;
     }
     double rq = 100.0, rr = 100.0, rc = 100.0, rd = 100.0;
     if (ageing == 2 || ageing == 3) {
