@@ -2,6 +2,8 @@
 // order of the inputs each law hands them, the charge-state rule, the
 // transition weight, the positivity rule and the auxiliary routines.
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "ess_test_util.h"
 #include "runtime/discontinuity.h"
@@ -189,6 +191,34 @@ TEST_F(EssCommon, AuxiliaryRoutines) {
     zeltest::ClearText();
     EXPECT_EQ(QTN_ESS_ChRep_UCAP_(&Rs, &Uc, -1, 1, 2, 2, 0, 0, 0, 0, 0, ul, Cl, ql, &Ic, el, dul, dq, &lc), 0);
     EXPECT_EQ(Err(), "\ncharge redistribution capacitance 1 (CP1 + coeffCP1 * U) must be strictly positive.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A table's values reach the law in the law's output unit: a 1-D ohmic
+// resistance table of soc given in mOhm evaluates in Ohm.
+TEST_F(EssCommon, TableValuesConvertToTheOutputUnit) {
+    // The units file of the repository serves as $ZEL/ZEL.units.
+    const std::string unitsDir =
+        (std::filesystem::path(__FILE__).parent_path() / "../../../data/units").lexically_normal().string();
+    const char* old = std::getenv("ZEL");
+    const std::string saved = old ? old : "";
+    setenv("ZEL", unitsDir.c_str(), 1);
+    const int points[1] = {2};
+    const double axis[2] = {0.0, 100.0}, values[2] = {10.0, 20.0};
+    const char* units[2] = {"mOhm", "%"};
+    rtablend_add("/mem/ess/rohm_mohm.data", 1, points, axis, values, units);
+    const char* tokens[1] = {"soc"};
+    rtable_add_tokens("/mem/ess/rohm_mohm.data", 0, tokens, 1);
+    int32_t s19 = -1, s20 = -1, s21 = -1, s0 = 0;
+    ASSERT_EQ(ESSInitOhmicR2_(1, "/mem/ess/rohm_mohm.data", "", "", 1, 1, 2, 1, &s19, &s20, &s21), 1) << Err();
+    double soc = 50, T = 25, I = 0, imin = 1, R = 0, Rc = 0, Rd = 0;
+    ASSERT_EQ(ESSOhmicR2_(1, 1, &imin, &soc, &T, &I, &s19, &s20, &s21, &s0, &R, &Rc, &Rd), 1);
+    EXPECT_NEAR(R, 0.015, 1e-15);  // 15 mOhm halfway
+    if (old) setenv("ZEL", saved.c_str(), 1);
+    else unsetenv("ZEL");
 }
 
 }  // namespace
