@@ -3,6 +3,7 @@
 // charge-transfer law of (soc, Temp), one diffusion pair.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -15,6 +16,17 @@
 #include "tables/table_store.h"
 #include "tests/submodels/electric/ess_cell_ocv_data.h"
 #include "tests/submodels/electric/ess_cell_rig.h"
+
+// Counts the allocations made through malloc (operator new goes through it
+// too), so that the benchmark shows the run function allocates nothing.
+extern "C" void* __libc_malloc(size_t size);
+namespace {
+long g_allocations = 0;
+}
+extern "C" void* malloc(size_t size) {
+    ++g_allocations;
+    return __libc_malloc(size);
+}
 
 namespace {
 
@@ -57,10 +69,14 @@ void Cell(benchmark::State& state) {
     disini_(&flag);
     c.T3 = 23.0;
     c.I2 = -42.0;
+    c.Run();
+    const long before = g_allocations;
     for (auto _ : state) {
         c.Run();
         benchmark::DoNotOptimize(c.dU);
     }
+    state.counters["allocations"] = static_cast<double>(g_allocations - before);
+    state.counters["set-up allocations"] = static_cast<double>(before);
     ZelCallAtEnd(0);
     deleteCommonZelsystem(&sys);
     SetGlobalSystem(nullptr);
