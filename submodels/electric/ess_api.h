@@ -145,6 +145,7 @@ int32_t QTN_ESS_RC_diff_UCAP_(double* U, double* T, double* I, double capa0, dou
                               double Tref, double Rend, int32_t N, double* R, double* C, double* u, double* du,
                               double* uRest, double* losses);
 int32_t QTN_ESS_dUcell_(double a, double b, double c, double* out);
+// out1 = 100 q / p, out2 = 100 - r; 0 without output when p is 0.
 int32_t ESSdod_(double* p, double* q, double* r, double* out1, double* out2);
 
 // ---- the battery cell ESSBATCA01 ----

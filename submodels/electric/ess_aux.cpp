@@ -105,6 +105,7 @@ int32_t QTN_ESS_dUcell_(double a, double b, double c, double* out) {
 }
 
 int32_t ESSdod_(double* p, double* q, double* r, double* out1, double* out2) {
+    if (*p == 0.0) return 0;  // no capacity: no depth of discharge
     *out1 = 100.0 * *q / *p;
     *out2 = 100.0 - *r;
     return 1;

@@ -151,6 +151,9 @@ TEST_F(EssCommon, AuxiliaryRoutines) {
     EXPECT_EQ(ESSdod_(&p, &q, &r, &o1, &o2), 1);
     EXPECT_DOUBLE_EQ(o1, 20.0);
     EXPECT_DOUBLE_EQ(o2, 70.0);
+    p = 0;
+    EXPECT_EQ(ESSdod_(&p, &q, &r, &o1, &o2), 0);
+    EXPECT_DOUBLE_EQ(o1, 20.0);
 
     EXPECT_DOUBLE_EQ(powESS_(-8.0, 1.0 / 3.0), -2.0);
     EXPECT_DOUBLE_EQ(powESS_(9.0, 0.5), 3.0);

@@ -309,6 +309,14 @@ TEST_F(EssCell, FilterCapacitanceAndResizing) {
     const double ic = (3.75 + 0.01 - 3.7) / 0.005;
     EXPECT_NEAR(c.dU, (10.0 - ic) / 4.0, 1e-9);
     EXPECT_NEAR(c.dsoc, ic * 100.0 / 20.0 / 3600.0, 1e-12);
+    // Outputs no law wrote in this evaluation (the charge ohmic resistance
+    // under a single resistance) are not rescaled evaluation after
+    // evaluation.
+    c.Rohmc = 7.0;
+    c.Run();
+    c.Run();
+    EXPECT_EQ(c.Rohmc, 7.0);
+    EXPECT_EQ(c.Rohm, 0.005);
 }
 
 TEST_F(EssCell, TemperatureClampOnlyWithThermalRunaway) {
