@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "ess_cell_ocv_data.h"
 #include "ess_cell_rig.h"
@@ -17,11 +16,24 @@ namespace {
 
 const std::filesystem::path kDescription = std::filesystem::path(__FILE__).parent_path() / "../../../model/description";
 
+// The value of a key in one JSON line: a string (no escapes in these
+// files' values that matter here) or an integer.
 std::string Field(const std::string& line, const std::string& key) {
-    std::smatch m;
-    const std::regex re("\"" + key + "\": (\"((?:[^\"\\\\]|\\\\.)*)\"|(-?[0-9]+))");
-    if (!std::regex_search(line, m, re)) return "";
-    return m[2].matched ? m[2].str() : m[3].str();
+    const std::string tag = "\"" + key + "\": ";
+    size_t at = line.find(tag);
+    if (at == std::string::npos) return "";
+    at += tag.size();
+    if (line[at] == '"') {
+        const size_t end = line.find('"', at + 1);
+        return line.substr(at + 1, end - at - 1);
+    }
+    const size_t end = line.find_first_of(",}", at);
+    return line.substr(at, end - at);
+}
+
+std::string Instance1(std::string text) {
+    for (size_t at; (at = text.find("{k}")) != std::string::npos;) text.replace(at, 3, "1");
+    return text;
 }
 
 class EssModelCell : public EssTest {
@@ -69,7 +81,7 @@ protected:
         int counts[3] = {0, 0, 0};
         for (std::string line; std::getline(f, line);) {
             if (Field(line, "type") != "ESSBATCA01") continue;
-            std::string text = std::regex_replace(Field(line, "template"), std::regex("\\{k\\}"), "1");
+            std::string text = Instance1(Field(line, "template"));
             const std::string array = Field(line, "array");
             const size_t pos = static_cast<size_t>(std::stoi(Field(line, "position")) - 1);
             if (array == "tp") {
