@@ -762,6 +762,12 @@ class Checker:
                     need(t, i, rp(56) > 0, "voltage filter time constant > 0")
                 if ip(6) == 3 or ip(7) != 1:
                     need(t, i, rp(65) > 0, "minimum capacitance > 0")
+                # The store slice holds the 2N + 47 slots the cell uses, the
+                # text slice its 38 + 2H texts (H = N - 1 under diffusion 2).
+                n = int(ip(8)) if ip(8) == ip(8) else 0
+                h = n - 1 if ip(7) == 2 else -1
+                need(t, i, r["slices"]["is"][1] >= 2 * n + 47, f"integer store slice of at least {2 * n + 47} ints")
+                need(t, i, r["slices"]["tp"][1] >= 38 + 2 * h, f"text slice of at least {38 + 2 * h} texts")
                 # The configuration matches the cell's three states.
                 need(t, i, ip(4) == 1 and ip(10) == 1 and ip(11) in (1, 2) and ip(6) != 3 and ip(8) == 1,
                      "no hysteresis, runaway, dynamic ageing or branch state: the cell has three states")

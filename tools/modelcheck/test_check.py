@@ -176,6 +176,17 @@ class CheckerTest(unittest.TestCase):
         save(self.tmp, "parameters.jsonl", params)
         self.assert_caught("parameter record 10: value source")
 
+    def test_cell_slices_hold_its_pairs(self):
+        # Three diffusion pairs need 2*3 + 47 = 53 store ints and 38 + 2*2 = 42
+        # texts; the cells' slices have 51 and 38.
+        params = load(self.tmp, "parameters.jsonl")
+        for p in params:
+            if p["type"] == "ESSBATCA01" and p["inst"] == 1 and p["kind"] == 0 and p.get("position") == 8:
+                p["value"] = "3"
+        save(self.tmp, "parameters.jsonl", params)
+        self.assert_caught("ESSBATCA01 1: initialiser check fails: integer store slice of at least 53 ints",
+                           "ESSBATCA01 1: initialiser check fails: text slice of at least 42 texts")
+
 
 if __name__ == "__main__":
     unittest.main()
