@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/submodel_harness.h"
-#include "ess_api.h"
-#include "ess_internal.h"
+#include "submodels/electric/ess_api.h"
+#include "submodels/electric/ess_internal.h"
 #include "tables/table_store.h"
 
 namespace esstest {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/submodel_harness.h"
-#include "eb_basic.h"
+#include "submodels/thermal_signal/eb_basic.h"
 
 using zeltest::FatalStatus;
 using zeltest::SubmodelTest;

@@ -5,7 +5,7 @@
 #include "runtime/runflags.h"
 #include "tables/table_store.h"
 #include "th_solid_fixture.h"
-#include "thsd00.h"
+#include "submodels/thermal_signal/thsd00.h"
 
 using zeltest::FatalStatus;
 using zeltest::SolidTest;

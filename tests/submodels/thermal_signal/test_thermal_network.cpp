@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "th_solid_fixture.h"
-#include "thermal_network.h"
+#include "submodels/thermal_signal/thermal_network.h"
 
 using zeltest::FatalStatus;
 using zeltest::SolidTest;

@@ -13,7 +13,7 @@
 
 #include "common/submodel_harness.h"
 #include "runtime/propslots.h"
-#include "th_solid.h"
+#include "submodels/thermal_signal/th_solid.h"
 
 namespace zeltest {
 
