@@ -150,7 +150,7 @@ void cleanInternalComponent(InternalComponent* c);
 int fmiloadgp(InternalComponent* c);
 // Copies the component's inputs into its system (those the system has).
 void FmiPushInputs(InternalComponent* c);
-// Evaluates the model once with the flag (Part of the evaluation protocol):
+// Evaluates the model once with the given evaluation flag:
 // 0 success, FMI_EVAL_ENDED after a normal stop, or the model-control result.
 int FMIfunceval(InternalComponent* c, int* flag);
 // Evaluation on demand: only when the component is dirty (flag 1).
@@ -190,7 +190,8 @@ char* filter_noniso(const char* utf8);
 void free_unicode(DecodedText* text);
 // Last component of a path with '/' or '\' separators.
 std::string portable_basename(const char* path);
-// The directory named by an FMI resource location: "file://", "file:///" and
-// "file:/" prefixes removed, the slash in front of a drive letter removed and
-// percent escapes decoded.  *hadProtocol tells whether a file prefix was seen.
+// The directory named by an FMI resource location: "file://", "file:///",
+// "file://localhost/" and "file:/" prefixes removed, the slash in front of a
+// drive letter removed and percent escapes decoded.  *hadProtocol tells
+// whether a file prefix was seen; one naming another host does not count.
 std::string FmiResourcePath(const char* location, bool* hadProtocol);
