@@ -262,6 +262,29 @@ std::vector<Kind> Kinds(const std::filesystem::path& dir) {
            "Call to strevald with an invalid index 7\nNo expression structure or spline has been created with this "
            "index\n",
            "\n\nCall to rsmevald with invalid index -1\n"},
+          {[](int32_t h) {
+               double x = 0.5, y = -1;
+               int32_t kl[] = {1, 1};
+               EXPECT_EQ(strevald2_(&h, kl, &x, &y), 0);
+           },
+           "Call to strevald2 with an invalid index 7\nNo expression structure or spline has been created with this "
+           "index\n",
+           "\n\nCall to rsmevald2 with invalid index -1\n"},
+          {[](int32_t h) {
+               double x = 0.5, y = -1;
+               EXPECT_EQ(strevalv_(&h, &x, &y), 0);
+           },
+           "Call to strevalv with an invalid index 7\nNo expression structure or spline has been created with this "
+           "index\n",
+           "\n\nCall to rsmeval with invalid index -1\n"},
+          {[](int32_t h) {
+               double x = 0.5, y = -1;
+               int32_t k = 1;
+               EXPECT_EQ(strevalvd_(&h, &k, &x, &y), 0);
+           },
+           "Call to strevalvd with an invalid index 7\nNo expression structure or spline has been created with this "
+           "index\n",
+           "\n\nCall to rsmevald with invalid index -1\n"},
           {[](int32_t h) { EXPECT_EQ(zelstrtype_(&h), h == 7 ? -2 : -1); },
            "Call to zelstrtype with an invalid index 7\nNo expression structure or spline has been created with "
            "this index\n",
