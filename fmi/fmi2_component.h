@@ -109,6 +109,27 @@ void FmiLog(const InternalComponent* c, fmi2Status status, const char* category,
 // Logs "%s<function>: invalid call from %s state", moves to the error state
 // and returns fmi2Error.
 fmi2Status FmiInvalidState(InternalComponent* c, const char* function);
+
+// The functions whose calls depend on the component's state; each has one
+// entry in the table of permitted states (fmi2_lifecycle.cpp).
+enum FmiStateTested : int {
+    FMI_FN_SETUP_EXPERIMENT,
+    FMI_FN_ENTER_INITIALIZATION_MODE,
+    FMI_FN_EXIT_INITIALIZATION_MODE,
+    FMI_FN_SET_TIME,
+    FMI_FN_SET_CONTINUOUS_STATES,
+    FMI_FN_GET_DERIVATIVES,
+    FMI_FN_GET_EVENT_INDICATORS,
+    FMI_FN_GET_CONTINUOUS_STATES,
+    FMI_FN_ENTER_CONTINUOUS_TIME_MODE,
+    FMI_FN_NEW_DISCRETE_STATES,
+    FMI_FN_COMPLETED_INTEGRATOR_STEP,
+    FMI_FN_GET_DIRECTIONAL_DERIVATIVE,
+    FMI_FN_STATE_TESTED_COUNT
+};
+// True, after FmiInvalidState, when the function does not permit a call in
+// the component's present state.
+bool FmiRefusedInState(InternalComponent* c, FmiStateTested function);
 // Moves to the error state after logging an Error message; returns fmi2Error.
 template <class... Args> fmi2Status FmiFail(InternalComponent* c, const char* format, Args... args) {
     FmiLog(c, fmi2Error, "error", format, args...);
@@ -150,7 +171,7 @@ void cleanInternalComponent(InternalComponent* c);
 int fmiloadgp(InternalComponent* c);
 // Copies the component's inputs into its system (those the system has).
 void FmiPushInputs(InternalComponent* c);
-// Evaluates the model once with the flag (Part of the evaluation protocol):
+// Evaluates the model once with the given evaluation flag:
 // 0 success, FMI_EVAL_ENDED after a normal stop, or the model-control result.
 int FMIfunceval(InternalComponent* c, int* flag);
 // Evaluation on demand: only when the component is dirty (flag 1).
@@ -190,7 +211,8 @@ char* filter_noniso(const char* utf8);
 void free_unicode(DecodedText* text);
 // Last component of a path with '/' or '\' separators.
 std::string portable_basename(const char* path);
-// The directory named by an FMI resource location: "file://", "file:///" and
-// "file:/" prefixes removed, the slash in front of a drive letter removed and
-// percent escapes decoded.  *hadProtocol tells whether a file prefix was seen.
+// The directory named by an FMI resource location: "file://", "file:///",
+// "file://localhost/" and "file:/" prefixes removed, the slash in front of a
+// drive letter removed and percent escapes decoded.  *hadProtocol tells
+// whether a file prefix was seen; one naming another host does not count.
 std::string FmiResourcePath(const char* location, bool* hadProtocol);

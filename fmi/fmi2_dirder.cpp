@@ -50,7 +50,7 @@ extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi
     InternalComponent* c = static_cast<InternalComponent*>(comp);
     if (!c) return fmi2Fatal;
     constexpr const char* kName = "fmi2GetDirectionalDerivative";
-    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, kName);
+    if (FmiRefusedInState(c, FMI_FN_GET_DIRECTIONAL_DERIVATIVE)) return fmi2Error;
     if (!FmiCheckArray(c, vUnknown_ref, nUnknown, kName) || !FmiCheckArray(c, dvUnknown, nUnknown, kName) ||
         !FmiCheckArray(c, vKnown_ref, nKnown, kName) || !FmiCheckArray(c, dvKnown, nKnown, kName))
         return fmi2Error;

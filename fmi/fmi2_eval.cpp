@@ -85,7 +85,7 @@ extern "C" {
 fmi2Status fmi2SetTime(fmi2Component comp, fmi2Real time) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2SetTime");
+    if (FmiRefusedInState(c, FMI_FN_SET_TIME)) return fmi2Error;
     c->time = time;
     c->timeDefined = 1;
     c->dirty = 1;
@@ -96,7 +96,7 @@ fmi2Status fmi2SetTime(fmi2Component comp, fmi2Real time) {
 fmi2Status fmi2SetContinuousStates(fmi2Component comp, const fmi2Real x[], size_t nx) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2SetContinuousStates");
+    if (FmiRefusedInState(c, FMI_FN_SET_CONTINUOUS_STATES)) return fmi2Error;
     if (nx != static_cast<size_t>(c->nstate))
         return FmiFail(c, "%sfmi2SetContinuousStates called with erroneous nx=%d", static_cast<int>(nx));
     if (!FmiCheckArray(c, x, nx, "fmi2SetContinuousStates")) return fmi2Error;
@@ -111,8 +111,7 @@ fmi2Status fmi2SetContinuousStates(fmi2Component comp, const fmi2Real x[], size_
 fmi2Status fmi2GetDerivatives(fmi2Component comp, fmi2Real derivatives[], size_t nx) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state < FMI_STATE_INITIALIZATION || c->state > FMI_STATE_TERMINATED)
-        return FmiInvalidState(c, "fmi2GetDerivatives");
+    if (FmiRefusedInState(c, FMI_FN_GET_DERIVATIVES)) return fmi2Error;
     if (nx != static_cast<size_t>(c->nstate)) {
         FmiLog(c, fmi2Error, "error", "%sfmi2GetDerivatives called with erroneous nx=%d", static_cast<int>(nx));
         return fmi2Error;
@@ -132,8 +131,7 @@ fmi2Status fmi2GetDerivatives(fmi2Component comp, fmi2Real derivatives[], size_t
 fmi2Status fmi2GetContinuousStates(fmi2Component comp, fmi2Real x[], size_t nx) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state < FMI_STATE_INITIALIZATION || c->state > FMI_STATE_TERMINATED)
-        return FmiInvalidState(c, "fmi2GetContinuousStates");
+    if (FmiRefusedInState(c, FMI_FN_GET_CONTINUOUS_STATES)) return fmi2Error;
     if (nx != static_cast<size_t>(c->nstate)) {
         FmiLog(c, fmi2Error, "error", "%sfmi2GetContinuousStates called with erroneous nx=%d", static_cast<int>(nx));
         return fmi2Error;
@@ -168,8 +166,7 @@ fmi2Status fmi2GetNominalsOfContinuousStates(fmi2Component comp, fmi2Real x_nomi
 fmi2Status fmi2GetEventIndicators(fmi2Component comp, fmi2Real eventIndicators[], size_t ni) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state < FMI_STATE_INITIALIZATION || c->state > FMI_STATE_TERMINATED)
-        return FmiInvalidState(c, "fmi2GetEventIndicators");
+    if (FmiRefusedInState(c, FMI_FN_GET_EVENT_INDICATORS)) return fmi2Error;
     if (ni != 1) return FmiFail(c, "%sfmi2GetEventIndicators called with erroneous ni=%d", static_cast<int>(ni));
     if (!FmiCheckArray(c, eventIndicators, ni, "fmi2GetEventIndicators")) return fmi2Error;
     return FmiGuarded(c, "fmi2GetEventIndicators", [&]() -> fmi2Status {
@@ -199,14 +196,14 @@ fmi2Status fmi2EnterEventMode(fmi2Component) { return fmi2OK; }
 fmi2Status fmi2EnterContinuousTimeMode(fmi2Component comp) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2EnterContinuousTimeMode");
+    if (FmiRefusedInState(c, FMI_FN_ENTER_CONTINUOUS_TIME_MODE)) return fmi2Error;
     return fmi2OK;
 }
 
 fmi2Status fmi2NewDiscreteStates(fmi2Component comp, fmi2EventInfo* info) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2NewDiscreteStates");
+    if (FmiRefusedInState(c, FMI_FN_NEW_DISCRETE_STATES)) return fmi2Error;
     if (!info) return FmiFail(c, "%sfmi2NewDiscreteStates: null event information");
     if (c->time < c->tLastEvent) return FmiFail(c, "%sfmi2NewDiscreteStates cannot be called backward in time");
     // The event information of a settled iteration: no further one, no time
@@ -275,7 +272,7 @@ fmi2Status fmi2CompletedIntegratorStep(fmi2Component comp, fmi2Boolean, fmi2Bool
                                        fmi2Boolean* terminateSimulation) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state != FMI_STATE_EVALUATION) return FmiInvalidState(c, "fmi2CompletedIntegratorStep");
+    if (FmiRefusedInState(c, FMI_FN_COMPLETED_INTEGRATOR_STEP)) return fmi2Error;
     if (!enterEventMode || !terminateSimulation)
         return FmiFail(c, "%sfmi2CompletedIntegratorStep: null output argument");
     *enterEventMode = fmi2False;

@@ -95,6 +95,44 @@ fmi2Status FmiInvalidState(InternalComponent* c, const char* function) {
     return fmi2Error;
 }
 
+namespace {
+
+constexpr unsigned StateBit(FmiState s) { return 1u << s; }
+constexpr unsigned kActiveStates =
+    StateBit(FMI_STATE_INITIALIZATION) | StateBit(FMI_STATE_EVALUATION) | StateBit(FMI_STATE_TERMINATED);
+
+struct PermittedStates {
+    const char* function;
+    unsigned states;   // one bit per FmiState
+};
+
+// Indexed by FmiStateTested.
+constexpr PermittedStates kPermittedStates[FMI_FN_STATE_TESTED_COUNT] = {
+    {"fmi2SetupExperiment", StateBit(FMI_STATE_INSTANTIATED)},
+    {"fmi2EnterInitializationMode", StateBit(FMI_STATE_INSTANTIATED)},
+    {"fmi2ExitInitializationMode", StateBit(FMI_STATE_INITIALIZATION)},
+    {"fmi2SetTime", StateBit(FMI_STATE_EVALUATION)},
+    {"fmi2SetContinuousStates", StateBit(FMI_STATE_EVALUATION)},
+    {"fmi2GetDerivatives", kActiveStates},
+    {"fmi2GetEventIndicators", kActiveStates},
+    {"fmi2GetContinuousStates", kActiveStates},
+    {"fmi2EnterContinuousTimeMode", StateBit(FMI_STATE_EVALUATION)},
+    {"fmi2NewDiscreteStates", StateBit(FMI_STATE_EVALUATION)},
+    {"fmi2CompletedIntegratorStep", StateBit(FMI_STATE_EVALUATION)},
+    {"fmi2GetDirectionalDerivative", StateBit(FMI_STATE_EVALUATION)},
+};
+
+}  // namespace
+
+bool FmiRefusedInState(InternalComponent* c, FmiStateTested function) {
+    const PermittedStates& p = kPermittedStates[function];
+    if (c->state >= FMI_STATE_INSTANTIATED && c->state <= FMI_STATE_ERROR &&
+        (p.states & StateBit(static_cast<FmiState>(c->state))))
+        return false;
+    FmiInvalidState(c, p.function);
+    return true;
+}
+
 void cleanInternalComponent(InternalComponent* c) { delete c; }
 
 int fmiloadgp(InternalComponent* c) {
@@ -254,7 +292,7 @@ fmi2Status fmi2SetupExperiment(fmi2Component comp, fmi2Boolean, fmi2Real, fmi2Re
                                fmi2Boolean stopTimeDefined, fmi2Real stopTime) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state != FMI_STATE_INSTANTIATED) return FmiInvalidState(c, "fmi2SetupExperiment");
+    if (FmiRefusedInState(c, FMI_FN_SETUP_EXPERIMENT)) return fmi2Error;
     c->time = startTime;
     c->timeDefined = 1;
     c->tStop = stopTimeDefined == fmi2True ? stopTime : DBL_MAX;
@@ -264,7 +302,7 @@ fmi2Status fmi2SetupExperiment(fmi2Component comp, fmi2Boolean, fmi2Real, fmi2Re
 fmi2Status fmi2EnterInitializationMode(fmi2Component comp) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state != FMI_STATE_INSTANTIATED) return FmiInvalidState(c, "fmi2EnterInitializationMode");
+    if (FmiRefusedInState(c, FMI_FN_ENTER_INITIALIZATION_MODE)) return fmi2Error;
     c->state = FMI_STATE_INITIALIZATION;
     return fmi2OK;
 }
@@ -272,7 +310,7 @@ fmi2Status fmi2EnterInitializationMode(fmi2Component comp) {
 fmi2Status fmi2ExitInitializationMode(fmi2Component comp) {
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
-    if (c->state != FMI_STATE_INITIALIZATION) return FmiInvalidState(c, "fmi2ExitInitializationMode");
+    if (FmiRefusedInState(c, FMI_FN_EXIT_INITIALIZATION_MODE)) return fmi2Error;
     if (!c->timeDefined) {
         if (c->loggingOn)
             FmiLog(c, fmi2Error, "error",

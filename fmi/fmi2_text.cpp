@@ -23,6 +23,15 @@ int HexValue(char ch) {
 
 bool IsAsciiLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
 
+// Host names compare without regard to case.
+bool IsLocalHost(const std::string& host) {
+    static const char kLocal[] = "localhost";
+    if (host.size() != sizeof kLocal - 1) return false;
+    for (size_t i = 0; i < host.size(); ++i)
+        if ((host[i] | 0x20) != kLocal[i]) return false;
+    return true;
+}
+
 // The text with every occurrence of the character doubled.
 std::string DoubleEvery(const char* text, char ch) {
     std::string out;
@@ -236,8 +245,15 @@ std::string FmiResourcePath(const char* location, bool* hadProtocol) {
     std::string text = location ? location : "";
     bool protocol = false;
     if (text.compare(0, 7, "file://") == 0) {
-        text.erase(0, 7);   // "file:///dir" keeps its leading slash
-        protocol = true;
+        // "file:///dir" keeps its leading slash; the host "localhost" names
+        // this machine and goes; any other host is not a local directory, so
+        // the location counts as one without the file protocol.
+        const size_t slash = text.find('/', 7);
+        const std::string host = text.substr(7, slash == std::string::npos ? std::string::npos : slash - 7);
+        if (host.empty() || IsLocalHost(host)) {
+            text.erase(0, slash == std::string::npos ? text.size() : slash);
+            protocol = true;
+        }
     } else if (text.compare(0, 6, "file:/") == 0) {
         text.erase(0, 5);   // "file:/dir" keeps its slash
         protocol = true;

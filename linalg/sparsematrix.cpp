@@ -128,9 +128,12 @@ SparseMatrix* GetSparseMatrixPtr(int columns, int rows, int flag) {
         a->colCount = static_cast<int*>(std::calloc(c, sizeof(int)));
         a->colCapacity = static_cast<int*>(std::calloc(c, sizeof(int)));
         a->diagPos = static_cast<int*>(std::calloc(c, sizeof(int)));
+        a->factorCounts = static_cast<int*>(std::malloc(c * sizeof(int)));
         a->colValues = static_cast<double**>(std::calloc(c, sizeof(double*)));
         a->colRows = static_cast<int**>(std::calloc(c, sizeof(int*)));
-        ok = a->colCount && a->colCapacity && a->diagPos && a->colValues && a->colRows;
+        ok = a->colCount && a->colCapacity && a->diagPos && a->factorCounts && a->colValues && a->colRows;
+        if (a->factorCounts)
+            for (int j = 0; j < columns; ++j) a->factorCounts[j] = -1;  // never factorised
     } else {
         a->dense = static_cast<double*>(std::calloc(c * r, sizeof(double)));
         ok = a->dense != nullptr;
@@ -154,6 +157,7 @@ void FreeSparseMatrix(SparseMatrix* a) {
     std::free(a->colValues);
     std::free(a->colRows);
     std::free(a->diagPos);
+    std::free(a->factorCounts);
     std::free(a->colCount);
     std::free(a->colCapacity);
     std::free(a->dense);
@@ -330,10 +334,17 @@ void SparseLU(SparseMatrix* a, int* info) {
         return;
     }
     inf = 0;
+    // The factors are usable only once the whole factorisation succeeded; the
+    // column sizes it leaves let a solve notice entries added or removed since.
+    for (int j = 0; j < n; ++j) a->factorCounts[j] = -1;
+    auto factorised = [a, n] {
+        for (int j = 0; j < n; ++j) a->factorCounts[j] = a->colCount[j];
+    };
     if (n == 1) {
         a->pivots[0] = 0;
         a->diagPos[0] = 0;
         if (GetMatValue(a, 0, 0) == 0.0) inf = 1;
+        else factorised();
         return;
     }
     for (int k = 0; k < n - 1; ++k) {
@@ -387,6 +398,7 @@ void SparseLU(SparseMatrix* a, int* info) {
     }
     a->pivots[n - 1] = n - 1;
     a->diagPos[n - 1] = a->colCount[n - 1] - 1;
+    factorised();
 }
 
 void SparseSolve(SparseMatrix* a, double* b) {
@@ -397,10 +409,13 @@ void SparseSolve(SparseMatrix* a, double* b) {
         return;
     }
     // Factors that no longer describe the matrix (a failed factorisation, or
-    // entries changed since) cannot be used: the solution becomes NaN.
+    // entries added or removed since, above or below the diagonal) cannot be
+    // used: the solution becomes NaN.
     for (int k = 0; k < n; ++k) {
         const int d = a->diagPos[k];
-        if (a->pivots[k] < k || a->pivots[k] >= n || d < 0 || d >= a->colCount[k] || a->colRows[k][d] != k) {
+        if (a->factorCounts[k] != a->colCount[k] || a->pivots[k] < k || a->pivots[k] >= n || d < 0 ||
+            d >= a->colCount[k] || a->colRows[k][d] != k) {
+            zelfprintf(stderr, "\nSparseSolve: the matrix has no factorisation that describes it; no solution.\n");
             for (int i = 0; i < n; ++i) b[i] = NAN;
             return;
         }

@@ -20,6 +20,7 @@ struct SparseMatrix {
     double* colScale;     // equilibration column factors (nCols)
     int rowScaled;
     int colScaled;
+    int* factorCounts;    // sparse: colCount of each column when SparseLU succeeded; -1 otherwise
 };
 
 extern "C" {

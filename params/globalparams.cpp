@@ -121,7 +121,7 @@ private:
 
 }  // namespace
 
-char* EvaluateText(const char* text, char** names, char** texts, int n, int level) {
+char* EvaluateText(const char* text, char** names, char** texts, int n, int level, bool* cut) {
     if (!text) return nullptr;
     if (!names || !texts || n <= 0) return Dup(text);
     std::string w = text;
@@ -142,13 +142,14 @@ char* EvaluateText(const char* text, char** names, char** texts, int n, int leve
         if (--budget <= 0 || w.size() > kMaxExpandedLength) {
             zelfprintf(stderr, "The references of '%s' to text global parameters do not end; expansion stopped.\n",
                        text);
+            if (cut) *cut = true;
             break;
         }
     }
     if (level == 0) {
         for (int i = 0; i < n; ++i)
             if (names[i] && texts[i] && EqualNoCase(w, names[i]))
-                return EvaluateText(texts[i], names, texts, n, 1);
+                return EvaluateText(texts[i], names, texts, n, 1, cut);
     }
     return Dup(w.c_str());
 }
@@ -262,10 +263,16 @@ int ZelEvalGlobalParam(ZELSystem* sys, int index, int type, int keepSet, char* m
             return 0;
         }
         if (keepSet == 1 && gp->textStatus[index] == ZEL_GP_SET) return 1;
-        char* v = EvaluateText(gp->textRaw[index], gp->textNames, gp->textValues, index, 0);
+        gp->textStatus[index] = ZEL_GP_STARTED;
+        bool cut = false;
+        char* v = EvaluateText(gp->textRaw[index], gp->textNames, gp->textValues, index, 0, &cut);
         if (!v) MemoryError("ZelEvalGlobalParam");
         std::free(gp->textValues[index]);
         gp->textValues[index] = v;
+        if (cut) {   // the text is left as far as it was expanded
+            SetMessage(message, "Unable to evaluate text global parameter '%s'\n", gp->textNames[index]);
+            return 0;
+        }
         gp->textStatus[index] = ZEL_GP_EVALUATED;
         return 1;
     }

@@ -74,5 +74,6 @@ void ResetPointers(int code, int arg);
 void ClearGPs(void);
 }
 
-// Expansion of ${name} references against the first n text parameters.
-char* EvaluateText(const char* text, char** names, char** texts, int n, int level);
+// Expansion of ${name} references against the first n text parameters.  An
+// expansion stopped by its bounds sets *cut (when given) after its message.
+char* EvaluateText(const char* text, char** names, char** texts, int n, int level, bool* cut = nullptr);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "params/expr_tree.h"
-#include "runtime/atend.h"
+#include "runtime/handle_table.h"
 #include "runtime/messages.h"
 #include "tables/table_readers.h"
 #include "tables/table_text.h"
@@ -18,6 +18,8 @@
 namespace {
 
 UnitsManager* manager = nullptr;
+// Released like a process-wide handle table: by the last live instance.
+SharedTableLife managerLife(&FreeAllUnitStuff);
 
 constexpr double kPi = 3.141592653589793;
 constexpr size_t kMaxNameField = 63;         // unit, related and preferred names
@@ -350,7 +352,7 @@ UnitsManager* GetUnitsManager(void) { return manager; }
 
 void FreeAllUnitStuff(int, int) {
     // Kept while another live instance may use it; the last one releases it.
-    if (ZelHandOverAtEnd(&FreeAllUnitStuff, 0)) return;
+    if (!managerLife.ReleaseNow()) return;
     if (!manager) return;
     for (UnitDomain* d = manager->domains; d;) {
         UnitDomain* next = d->next;
@@ -363,7 +365,7 @@ void FreeAllUnitStuff(int, int) {
 
 void InitUnitsManager(const char* directory) {
     if (manager) return;
-    ZelInstallAtEnd(FreeAllUnitStuff, 0);
+    managerLife.Register();
     try {
         manager = new UnitsManager();
         manager->directory = directory ? directory : "";

@@ -11,6 +11,7 @@
 
 #include "runtime/atend.h"
 #include "runtime/discontinuity.h"
+#include "runtime/handle_table.h"
 #include "runtime/messages.h"
 #include "runtime/platform_clock.h"
 #include "runtime/propslots.h"
@@ -31,10 +32,12 @@ struct ProcessTimer {
 
 // ---------------------------------------------------------------- generators
 
-std::vector<RandomGenerator> g_generators;   // grows by one per creation
+// The handle table of the generators (entries are never freed); the default
+// generator's seeding shares its release.
+HandleTable<RandomGenerator> g_generators(HandleReuse::AppendOnly, &reinitrand);
 RandomGenerator g_default{};                  // seed 0, all-zero table at load
 int32_t g_defaultUnseeded = 1;
-bool g_reinitRegistered = false;
+constexpr HandleMessages kEvalMessages = {"Call to %s with invalid id %d.\n", nullptr, nullptr, false};
 
 uint32_t absSeed(int32_t seed) {
     return seed < 0 ? 0u - static_cast<uint32_t>(seed) : static_cast<uint32_t>(seed);
@@ -42,12 +45,6 @@ uint32_t absSeed(int32_t seed) {
 
 void fillTable(RandomGenerator& g) {
     for (double& v : g.table) v = myrand(&g.seed);
-}
-
-void registerReinit() {
-    if (g_reinitRegistered) return;
-    ZelInstallAtEnd(&reinitrand, 0);
-    g_reinitRegistered = true;
 }
 
 // Uniform draw between lo and hi through the shuffle table.
@@ -164,7 +161,6 @@ int32_t zelrandinit_(int32_t* seed, int32_t* type, double* min, double* max, dou
         zelfprintf(stderr, "Gaussian distribution requires a positive variance.\n");
         return -1;
     }
-    if (g_defaultUnseeded) registerReinit();
     RandomGenerator g{};
     g.type = t;
     g.seed = absSeed(seed ? *seed : 0);
@@ -178,20 +174,16 @@ int32_t zelrandinit_(int32_t* seed, int32_t* type, double* min, double* max, dou
     }
     fillTable(g);
     try {
-        g_generators.push_back(g);
+        return g_generators.Add(g);
     } catch (const std::bad_alloc&) {
         MemoryError("InitRandStructure");
     }
-    return static_cast<int32_t>(g_generators.size() - 1);
 }
 
 int32_t zelrandeval_(int32_t* handle, double* out) {
-    const int32_t h = handle ? *handle : -1;
-    if (h < 0 || h >= static_cast<int32_t>(g_generators.size())) {
-        zelfprintf(stderr, "Call to zelrandeval with invalid id %d.\n", h);
-        return 0;
-    }
-    RandomGenerator& g = g_generators[static_cast<size_t>(h)];
+    RandomGenerator* found = g_generators.Checked(handle ? *handle : -1, "zelrandeval", kEvalMessages);
+    if (!found) return 0;
+    RandomGenerator& g = *found;
     const double v = (g.type == 1) ? uniform(g, g.min, g.max) : gaussian(g, g.mean, g.variance);
     if (out) *out = v;
     return 1;
@@ -199,7 +191,7 @@ int32_t zelrandeval_(int32_t* handle, double* out) {
 
 void zelsran_(int32_t* seed) {
     if (!g_defaultUnseeded) return;
-    registerReinit();
+    g_generators.Register();
     g_defaultUnseeded = 0;
     g_default.seed = absSeed(seed ? *seed : 0);
     fillTable(g_default);
@@ -212,12 +204,11 @@ double zelnorm_(double* mean, double* variance) { return gaussian(g_default, *me
 void reinitrand(int /*code*/, int /*arg*/) {
     // The generator table is shared by all instances: while another instance
     // lives, hand the release over to it instead of invalidating its handles.
-    if (ZelLiveSystemCount() > 1 && ZelHandOverAtEnd(&reinitrand, 0)) return;
+    if (!g_generators.ReleaseNow()) return;
     g_defaultUnseeded = 1;
     g_default.seed = 1;
     g_default.hasSpare = 0;
-    std::vector<RandomGenerator>().swap(g_generators);
-    g_reinitRegistered = false;
+    g_generators.Clear();
 }
 
 // ------------------------------------------------------------------ activity

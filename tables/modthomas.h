@@ -9,6 +9,7 @@ extern "C" {
 // the sub-, main and super-diagonals and r the right-hand side; a[0] and c[n-1]
 // hold the caller's first estimates of the two coupling terms (the coefficient
 // times the unknown).  The plain tridiagonal system is solved 15 times, the
-// couplings taken from the previous pass.  The inputs are not modified.
+// couplings taken from the previous pass.  The inputs are not modified.  Fewer
+// than three equations are refused with a message and x set to NaN.
 void modthomas(int32_t n, const double* a, const double* b, const double* c, const double* r, double* x);
 }

@@ -28,7 +28,7 @@ enum : int32_t {
 };
 
 // One spline.  Per-axis arrays are in the internal axis order (used axes
-// first); the record is free when its axis values and table are both empty.
+// first).
 struct NDSpline {
     int32_t handle = 0;
     int32_t kind = ND_LINEAR;
@@ -54,7 +54,6 @@ struct NDSpline {
     std::vector<double> coeffs;            // cubic: 4^m coefficients per grid point
     std::vector<int32_t> extModes;         // cubic: [2n] lower, upper per axis
 
-    bool isFree() const { return axes.empty() && table.empty(); }
     bool cyclic(int a) const { return ends[2 * a] == ND_END_CYCLIC; }
     // Coefficients of the patch whose lower corner has table position rank.
     const double* patch(int64_t rank) const { return coeffs.data() + rank * pow4size(); }

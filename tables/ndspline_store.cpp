@@ -15,46 +15,39 @@
 #include "tables/ndspline_api.h"
 #include "tables/ndspline_record.h"
 #include "tables/spline_handles.h"
-#include "tables/spline_life.h"
 #include "tables/spline_search.h"
 
 namespace {
 
-// The handle table, shared by every instance in the process.
-std::vector<NDSpline> splines;
-
-int32_t num_splines() { return static_cast<int32_t>(splines.size()); }
-
-// At-end release: the table stays while another live instance may hold
-// handles (the registration moves to it); the last one releases it.
+// The handle table, shared by every instance in the process.  At the end of
+// a run it stays while another live instance may hold handles (the
+// registration moves to it); the last one releases it.
 void ReleaseAtEnd(int, int);
-SplineTableLife ndLife(&ReleaseAtEnd);
+HandleTable<NDSpline> splines(HandleReuse::FreedEntry, &ReleaseAtEnd);
 
 void ReleaseAtEnd(int, int) {
-    if (ndLife.ReleaseNow()) FreeAllNDSplines();
+    if (splines.ReleaseNow()) FreeAllNDSplines();
 }
 
-// Releases everything the record owns; an empty record is free for reuse.
-void FreeRecord(NDSpline& s) {
-    const int32_t h = s.handle;
-    s = NDSpline();
-    s.handle = h;
-    s.m = 0;
-    s.corners = 0;
-}
+// A freed record is refused as one never created; freeing it again does nothing.
+constexpr const char* kInvalidIndex = "\n\nCall to %s with invalid index %d\n";
+constexpr HandleMessages kUseMessages = {kInvalidIndex, kInvalidIndex, nullptr, false};
+constexpr HandleMessages kFreeMessages = {kInvalidIndex, nullptr, nullptr, false};
+
+// Releases everything the record owns and frees its entry for reuse.
+void FreeRecord(NDSpline& s) { splines.Free(s.handle, "", kFreeMessages); }
 
 // Takes the first free record, or grows the table by one.  -1 when the table
 // cannot grow.
 int32_t TakeRecord() {
-    for (int32_t h = 0; h < num_splines(); ++h)
-        if (splines[h].isFree()) return h;
+    int32_t h = -1;
     try {
-        splines.emplace_back();
+        h = splines.Add(NDSpline());
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    splines.back().handle = num_splines() - 1;
-    return num_splines() - 1;
+    splines[h].handle = h;
+    return h;
 }
 
 // Axes with more than one point, in order, then the others.
@@ -314,7 +307,6 @@ int32_t CommonSplinitND(int n, const int32_t* points, double** axes, const doubl
         return -1;
     }
     ReduceSplineDim(s, n);
-    ndLife.NoteCreation();
     for (int i = 0; i < n; ++i)
         if (!increasing[i] && points[i] > 1) {
             std::reverse(s.axes[i].begin(), s.axes[i].end());
@@ -359,17 +351,13 @@ bool ReduceToUsedAxes(NDSpline& s, const int32_t* order, int m) {
 }
 
 // A handle inside the table (free or not); otherwise a message.
-bool HandleInRange(const int32_t* h, const char* entry, bool freeIsInvalid = false) {
-    if (!h || *h < 0 || *h >= num_splines() || (freeIsInvalid && splines[*h].isFree())) {
-        zelfprintf(stderr, "\n\nCall to %s with invalid index %d\n", entry, h ? *h : -1);
-        return false;
-    }
-    return true;
+bool HandleInRange(const int32_t* h, const char* entry) {
+    if (h && splines.Created(*h)) return true;
+    zelfprintf(stderr, kInvalidIndex, entry, h ? *h : -1);
+    return false;
 }
 
-NDSpline* ValidSpline(const int32_t* h, const char* entry) {
-    return HandleInRange(h, entry, true) ? &splines[*h] : nullptr;
-}
+NDSpline* ValidSpline(const int32_t* h, const char* entry) { return splines.Checked(h ? *h : -1, entry, kUseMessages); }
 
 void Evaluate(NDSpline& s, const double* x, int mode, int a, int b, double* out) {
     if (s.kind == ND_CUBIC) CubicSplineEval(s, x, mode, a, b, out);
@@ -507,8 +495,7 @@ bool GatherOutputs(va_list* ap, int n, double** outs) {
 }  // namespace
 
 NDSpline* NDSplineAt(int32_t h) {
-    if (h < 0 || h >= num_splines() || splines[h].isFree()) return nullptr;
-    return &splines[h];
+    return splines.Find(h);
 }
 
 extern "C" {
@@ -772,9 +759,7 @@ int32_t splevalvalld2_(int32_t* h, ...) {
 // ---- utilities ----
 
 int32_t splfree_(int32_t* h) {
-    if (!HandleInRange(h, "splfree")) return 0;
-    FreeRecord(splines[*h]);
-    return 1;
+    return splines.Free(h ? *h : -1, "splfree", kFreeMessages) == HandleTable<NDSpline>::Freeing::NotCreated ? 0 : 1;
 }
 
 int32_t splextrapol_(int32_t* h, double* x) {
@@ -838,7 +823,7 @@ int32_t splsetpt_(int32_t* h, int32_t* index, double* value) {
 int32_t splreorder_(int32_t* h, int32_t* order) {
     if (!HandleInRange(h, "splreorder")) return 0;
     NDSpline& s = splines[*h];
-    if (s.isFree()) {
+    if (splines.IsFreed(*h)) {
         zelfprintf(stderr, "\n\nThe spline %d seems to be freed.\n", *h);
         return 0;
     }
@@ -862,8 +847,7 @@ int32_t splreorder_(int32_t* h, int32_t* order) {
 }
 
 void FreeAllNDSplines(void) {
-    for (NDSpline& s : splines) FreeRecord(s);
-    std::vector<NDSpline>().swap(splines);
+    splines.Clear();
 }
 
 }  // extern "C"

@@ -11,7 +11,7 @@
 
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
-#include "tables/spline_life.h"
+#include "runtime/handle_table.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct ResponseSurfaceModel {
     int32_t m = 0;
     std::vector<std::string> factorNames;    // empty when none were given
     std::vector<std::string> responseNames;
-    std::vector<std::vector<double>> blocks; // R*W numbers per response; empty: record free
+    std::vector<std::vector<double>> blocks; // R*W numbers per response
     std::vector<double> work;                // u, or the monomials of one order
     int32_t R = 0;
     int32_t W = 0;
@@ -33,18 +33,19 @@ struct ResponseSurfaceModel {
     std::vector<int32_t> last;
     int32_t handle = -1;
 
-    bool Free() const { return blocks.empty(); }
     bool Polynomial() const { return type >= 3; }
 };
 
-std::vector<ResponseSurfaceModel>* rsm_list = nullptr;
-int32_t num_rsm = 0;
-
 void RsmAtEnd(int, int);
-SplineTableLife rsmLife(&RsmAtEnd);
+HandleTable<ResponseSurfaceModel> rsm_list(HandleReuse::FreedEntry, &RsmAtEnd);
 void RsmAtEnd(int, int) {
-    if (rsmLife.ReleaseNow()) FreeAllRSM();
+    if (rsm_list.ReleaseNow()) FreeAllRSM();
 }
+
+// A freed record is refused as one never created; freeing it again does nothing.
+constexpr HandleMessages kUseMessages = {"\n\nCall to %s with invalid index %d\n",
+                                         "\n\nCall to %s with invalid index %d\n", nullptr, false};
+constexpr HandleMessages kFreeMessages = {"\n\nCall to %s with invalid index %d\n", nullptr, nullptr, false};
 
 // Number of monomials of degree up to p in n inputs, (n+p)!/(n! p!); -1 when
 // it does not fit an int32.
@@ -182,12 +183,9 @@ double SecondDerivative(const ResponseSurfaceModel& s, int32_t r, int32_t k, int
 // of the routine.
 ResponseSurfaceModel* Checked(const char* routine, const int32_t* h, const int32_t* r, const void* x,
                               const void* out) {
-    const int32_t hv = h ? *h : -1;
-    if (hv < 0 || hv >= num_rsm || !rsm_list || (*rsm_list)[static_cast<size_t>(hv)].Free()) {
-        zelfprintf(stderr, "\n\nCall to %s with invalid index %d\n", routine, hv);
-        return nullptr;
-    }
-    ResponseSurfaceModel& s = (*rsm_list)[static_cast<size_t>(hv)];
+    ResponseSurfaceModel* found = rsm_list.Checked(h ? *h : -1, routine, kUseMessages);
+    if (!found) return nullptr;
+    ResponseSurfaceModel& s = *found;
     const int32_t rv = r ? *r : 0;
     if (rv != -1 && (rv < 1 || rv > s.m)) {
         zelfprintf(stderr, "\n\nCall to %s with invalid response index %d\n", routine, rv);
@@ -243,17 +241,7 @@ int32_t rsminit_(int32_t* type, int32_t* n, int32_t* m, double*** blocks, char**
     }
     int32_t h = -1;
     try {
-        if (!rsm_list) rsm_list = new std::vector<ResponseSurfaceModel>();
-        for (int32_t i = 0; i < num_rsm; ++i)
-            if ((*rsm_list)[static_cast<size_t>(i)].Free()) {
-                h = i;
-                break;
-            }
-        if (h < 0) {
-            rsm_list->emplace_back();
-            h = num_rsm++;
-        }
-        rsmLife.NoteCreation();
+        h = rsm_list.Add(ResponseSurfaceModel());
         ResponseSurfaceModel s;
         s.type = tv;
         s.n = nv;
@@ -277,9 +265,9 @@ int32_t rsminit_(int32_t* type, int32_t* n, int32_t* m, double*** blocks, char**
                 for (int32_t j = 0; j < W; ++j) b[static_cast<size_t>(i * W + j)] = row[j];
             }
         }
-        (*rsm_list)[static_cast<size_t>(h)] = std::move(s);
+        rsm_list[h] = std::move(s);
     } catch (const std::bad_alloc&) {
-        if (h >= 0 && rsm_list && h < num_rsm) (*rsm_list)[static_cast<size_t>(h)] = ResponseSurfaceModel();
+        if (h >= 0) rsm_list.Free(h, "rsminit", kFreeMessages);
         zelfprintf(stderr, "\nUnable to initialize response surface.\n");
         MemoryError("CreateRsmSpace");
     }
@@ -341,19 +329,8 @@ int32_t rsmevalalld2_(int32_t* h, int32_t* r, double* x, double* out) {
     return 1;
 }
 
-void rsmfree_(int32_t* h) {
-    const int32_t hv = h ? *h : -1;
-    if (hv < 0 || hv >= num_rsm || !rsm_list) {
-        zelfprintf(stderr, "\n\nCall to rsmfree with invalid index %d\n", hv);
-        return;
-    }
-    (*rsm_list)[static_cast<size_t>(hv)] = ResponseSurfaceModel();
-}
+void rsmfree_(int32_t* h) { rsm_list.Free(h ? *h : -1, "rsmfree", kFreeMessages); }
 
-void FreeAllRSM(void) {
-    delete rsm_list;
-    rsm_list = nullptr;
-    num_rsm = 0;
-}
+void FreeAllRSM(void) { rsm_list.Clear(); }
 
 }  // extern "C"

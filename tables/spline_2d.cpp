@@ -9,7 +9,6 @@
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "tables/spline_handles.h"
-#include "tables/spline_life.h"
 #include "tables/spline_search.h"
 
 namespace {
@@ -26,24 +25,18 @@ struct LinearSpline2d {
     int32_t heldD1 = -2, heldD2 = -2;
 };
 
-std::vector<LinearSpline2d>* lsplines = nullptr;
-int32_t num_splines = 0;
-
+// Entries are never freed one by one.
 void Spline2dAtEnd(int, int);
-SplineTableLife spline2dLife(&Spline2dAtEnd);
+HandleTable<LinearSpline2d> lsplines(HandleReuse::AppendOnly, &Spline2dAtEnd);
 
 void Spline2dAtEnd(int, int) {
-    if (spline2dLife.ReleaseNow()) FreeLinearSplineSpace2d();
+    if (lsplines.ReleaseNow()) FreeLinearSplineSpace2d();
 }
 
-LinearSpline2d& Checked(int32_t h, const char* firstLine) {
-    if (!lsplines || h < 0 || h >= num_splines) {
-        zelfprintf(stderr, firstLine, h);
-        zelfprintf(stderr, "Terminating program.\n\n");
-        ZelExit(1);
-    }
-    return (*lsplines)[h];
-}
+constexpr HandleMessages kUseMessages = {"\n\nCall to %s with invalid index %d\n", nullptr,
+                                         "Terminating program.\n\n", true};
+
+LinearSpline2d& Checked(int32_t h, const char* routine) { return lsplines.LiveOrStop(h, routine, kUseMessages); }
 
 // Linear interpolation between a (at p) and b (at q), evaluated at t.
 double Lin(double a, double b, double p, double q, double t) { return ((q - t) * a + (t - p) * b) / (q - p); }
@@ -198,15 +191,13 @@ int32_t lsplini2_(const int32_t* pN, const int32_t* pK, const double* x1, const 
 
     LinearSpline2d s;
     try {
-        if (!lsplines) lsplines = new std::vector<LinearSpline2d>();
-        lsplines->reserve(lsplines->size() + 1);
+        lsplines.ReserveOne();
         s.X.resize(N);
         s.Y.resize(K);
         s.rows.assign(N, std::vector<double>(K));
     } catch (const std::bad_alloc&) {
         MemoryError("CreateLinearSplineSpace2d");
     }
-    spline2dLife.NoteCreation();
     s.N = N;
     s.K = K;
     for (int32_t i = 0; i < N; ++i) s.X[i] = x1[inc1 ? i : N - 1 - i];
@@ -224,18 +215,16 @@ int32_t lsplini2_(const int32_t* pN, const int32_t* pK, const double* x1, const 
     s.right2 = *right2;
     s.period1 = std::fabs(x1[0] - x1[N - 1]);
     s.period2 = std::fabs(x2[0] - x2[K - 1]);
-    lsplines->push_back(std::move(s));
-    num_splines = static_cast<int32_t>(lsplines->size());
-    return num_splines - 1;
+    return lsplines.Add(std::move(s));
 }
 
 double getlspl2_(const int32_t* h, const double* u, const double* w, const int32_t* lock) {
-    LinearSpline2d& s = Checked(*h, "\n\nCall to getlspl2_ with invalid index %d\n");
+    LinearSpline2d& s = Checked(*h, "getlspl2_");
     return ValueAt(s, Intervals(s, *u, *w, *lock, s.heldV1, s.heldV2));
 }
 
 double getlspdx_(const int32_t* h, const double* u, const double* w, const int32_t* lock) {
-    LinearSpline2d& s = Checked(*h, "\n\nCall to getlspdx_ with invalid index %d\n");
+    LinearSpline2d& s = Checked(*h, "getlspdx_");
     const Cell c = Intervals(s, *u, *w, *lock, s.heldD1, s.heldD2);
     const int32_t p = SlopeInterval(c.i, s.N, s.left1, s.right1);
     if (p < 0) return 0.0;
@@ -243,7 +232,7 @@ double getlspdx_(const int32_t* h, const double* u, const double* w, const int32
 }
 
 double getlspdy_(const int32_t* h, const double* u, const double* w, const int32_t* lock) {
-    LinearSpline2d& s = Checked(*h, "\n\nCall to getlsp2d_ with invalid index %d\n");
+    LinearSpline2d& s = Checked(*h, "getlsp2d_");
     const Cell c = Intervals(s, *u, *w, *lock, s.heldD1, s.heldD2);
     const int32_t q = SlopeInterval(c.j, s.K, s.left2, s.right2);
     if (q < 0) return 0.0;
@@ -251,7 +240,7 @@ double getlspdy_(const int32_t* h, const double* u, const double* w, const int32
 }
 
 void setlspl2point_(const int32_t* h, int32_t i, int32_t j, double value) {
-    LinearSpline2d& s = Checked(*h, "\n\nCall to setlspl2point_ with invalid index %d\n");
+    LinearSpline2d& s = Checked(*h, "setlspl2point_");
     if (i < 0 || i >= s.N || j < 0 || j >= s.K) {
         zelfprintf(stderr, "\n\nCall to setlspl2point_ with invalid point (%d, %d)\n", i, j);
         zelfprintf(stderr, "Terminating program.\n\n");
@@ -261,7 +250,7 @@ void setlspl2point_(const int32_t* h, int32_t i, int32_t j, double value) {
 }
 
 void ComputeSlopes2d(const int32_t* h, int32_t direction) {
-    LinearSpline2d& s = Checked(*h, "\n\nCall to ComputeSlopes2d with invalid index %d\n");
+    LinearSpline2d& s = Checked(*h, "ComputeSlopes2d");
     if (direction != 1 && direction != 2) {
         zelfprintf(stderr, "\n\nFor 2D linear splines the derivation");
         zelfprintf(stderr, " direction must be 1 or 2.\n\n");
@@ -289,9 +278,7 @@ void ComputeSlopes2d(const int32_t* h, int32_t direction) {
 }
 
 void FreeLinearSplineSpace2d(void) {
-    delete lsplines;
-    lsplines = nullptr;
-    num_splines = 0;
+    lsplines.Clear();
 }
 
 }  // extern "C"

@@ -10,7 +10,6 @@
 #include "runtime/zelsystem.h"
 #include "tables/modthomas.h"
 #include "tables/spline_handles.h"
-#include "tables/spline_life.h"
 #include "tables/spline_search.h"
 
 namespace {
@@ -21,18 +20,17 @@ struct CubicSpline {
     int32_t leftExtrapolation = 0;
     int32_t rightExtrapolation = 0;
     int32_t cyclic = 0;
-    int32_t freed = 0;
 };
 
-std::vector<CubicSpline>* csplines = nullptr;
-int32_t num_splines = 0;
-
 void CubicAtEnd(int, int);
-SplineTableLife cubicLife(&CubicAtEnd);
+HandleTable<CubicSpline> csplines(HandleReuse::AppendOnly, &CubicAtEnd);
 
 void CubicAtEnd(int, int) {
-    if (cubicLife.ReleaseNow()) FreeAllCubicSplines();
+    if (csplines.ReleaseNow()) FreeAllCubicSplines();
 }
+
+constexpr HandleMessages kUseMessages = ZEL_SPLINE_USE_MESSAGES("cubic");
+constexpr HandleMessages kFreeMessages = ZEL_SPLINE_FREE_MESSAGES("cubic");
 
 // Value, first and second derivative of piece i at x.
 double cubicint(const CubicSpline& s, int32_t i, double x) {
@@ -56,9 +54,7 @@ double linearint(const CubicSpline& s, int32_t i, double x) {
     return ((s.x[i + 1] - x) * s.M[i] + (x - s.x[i]) * s.M[i + 1]) / h;
 }
 
-CubicSpline& CheckedSpline(int32_t h, const char* firstLine) {
-    return LiveSplineOrStop(csplines, num_splines, h, firstLine, "cubic");
-}
+CubicSpline& CheckedSpline(int32_t h, const char* routine) { return csplines.LiveOrStop(h, routine, kUseMessages); }
 
 // Value (derivative = false) or first derivative of a spline at x.
 double Evaluate(const CubicSpline& s, double x, bool derivative) {
@@ -127,15 +123,13 @@ int32_t splinit_(const int32_t* pn, const double* px, const double* py, const in
     CubicSpline s;
     std::vector<double> a, b, c, r;
     try {
-        if (!csplines) csplines = new std::vector<CubicSpline>();
-        csplines->reserve(csplines->size() + 1);
+        csplines.ReserveOne();
         s.x.resize(n);
         s.y.resize(n);
         s.M.resize(n);
     } catch (const std::bad_alloc&) {
         MemoryError("CreateSplineSpace");
     }
-    cubicLife.NoteCreation();
     s.n = n;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t src = increasing ? i : n - 1 - i;
@@ -195,23 +189,21 @@ int32_t splinit_(const int32_t* pn, const double* px, const double* py, const in
     s.cyclic = *leftEnd == 3 ? 1 : 0;
     s.leftExtrapolation = *leftExtrapolation;
     s.rightExtrapolation = *rightExtrapolation;
-    csplines->push_back(std::move(s));
-    num_splines = static_cast<int32_t>(csplines->size());
-    return num_splines - 1;
+    return csplines.Add(std::move(s));
 }
 
 double getspl_(const int32_t* h, const double* x) {
-    const CubicSpline& s = CheckedSpline(*h, "\n\nCall to getspl with invalid index %d\n");
+    const CubicSpline& s = CheckedSpline(*h, "getspl");
     return Evaluate(s, *x, false);
 }
 
 double getspd_(const int32_t* h, const double* x) {
-    const CubicSpline& s = CheckedSpline(*h, "\n\nCall to getspd with invalid index %d\n");
+    const CubicSpline& s = CheckedSpline(*h, "getspd");
     return Evaluate(s, *x, true);
 }
 
 double getsp2_(const int32_t* h, const double* x, int32_t* held) {
-    const CubicSpline& s = CheckedSpline(*h, "\n\nCall to getsp2 with invalid index %d\n");
+    const CubicSpline& s = CheckedSpline(*h, "getsp2");
     if (s.cyclic) {
         zelfprintf(stderr, "\n\nCall to getsp2 for cyclic data.\n");
         zelfprintf(stderr, "This is not supported.\n");
@@ -235,12 +227,8 @@ double getsp2_(const int32_t* h, const double* x, int32_t* held) {
     return linearint(s, i, *x);
 }
 
-void freespl_(const int32_t* h) { FreeSplineRecord(csplines, num_splines, *h, "freespl", "cubic"); }
+void freespl_(const int32_t* h) { csplines.Free(*h, "freespl", kFreeMessages); }
 
-void FreeAllCubicSplines(void) {
-    delete csplines;
-    csplines = nullptr;
-    num_splines = 0;
-}
+void FreeAllCubicSplines(void) { csplines.Clear(); }
 
 }  // extern "C"

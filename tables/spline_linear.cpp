@@ -9,7 +9,6 @@
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "tables/spline_handles.h"
-#include "tables/spline_life.h"
 #include "tables/spline_search.h"
 
 namespace {
@@ -26,24 +25,20 @@ struct LinearSpline {
     int32_t heldValue = -2;
     int32_t heldSlope = -2;
     int32_t heldIntegral = -2;
-    int32_t freed = 0;
     int32_t timeAxis = 0;
 };
 
-std::vector<LinearSpline>* lsplines = nullptr;
-int32_t num_splines = 0;
-
 void LinearAtEnd(int, int);
-SplineTableLife linearLife(&LinearAtEnd);
+HandleTable<LinearSpline> lsplines(HandleReuse::AppendOnly, &LinearAtEnd);
 
 void LinearAtEnd(int, int) {
-    if (linearLife.ReleaseNow()) FreeAllLinearSplines();
+    if (lsplines.ReleaseNow()) FreeAllLinearSplines();
 }
 
-LinearSpline& dosplinechecks(int32_t h) {
-    return LiveSplineOrStop(lsplines, num_splines, h, "\n\nCall to linear spline function with invalid index %d\n",
-                            "linear");
-}
+constexpr HandleMessages kUseMessages = ZEL_SPLINE_USE_MESSAGES("linear");
+constexpr HandleMessages kFreeMessages = ZEL_SPLINE_FREE_MESSAGES("linear");
+
+LinearSpline& dosplinechecks(int32_t h) { return lsplines.LiveOrStop(h, "linear spline function", kUseMessages); }
 
 bool IsCyclic(const LinearSpline& s) { return s.left == 3; }
 
@@ -233,14 +228,12 @@ int32_t lsplinit_(const int32_t* pn, const double* px, const double* py, const i
     LinearSpline s;
     std::vector<double> xs, ys;
     try {
-        if (!lsplines) lsplines = new std::vector<LinearSpline>();
-        lsplines->reserve(lsplines->size() + 1);
+        lsplines.ReserveOne();
         xs.reserve(n);
         ys.reserve(n);
     } catch (const std::bad_alloc&) {
         MemoryError("CreateLinearSplineSpace");
     }
-    linearLife.NoteCreation();
 
     // Ascending copy; an interior point of a flat run (same y as both of its
     // neighbours in the given list) is dropped.
@@ -277,9 +270,7 @@ int32_t lsplinit_(const int32_t* pn, const double* px, const double* py, const i
     s.left = *left;
     s.right = *right;
     if (n > 1) s.period = px[n - 1] > px[0] ? px[n - 1] - px[0] : px[0] - px[n - 1];
-    lsplines->push_back(std::move(s));
-    num_splines = static_cast<int32_t>(lsplines->size());
-    return num_splines - 1;
+    return lsplines.Add(std::move(s));
 }
 
 double getlspl_(const int32_t* h, const double* x, const int32_t* lock) { return Value(*h, *x, *lock, nullptr); }
@@ -343,20 +334,16 @@ double intinvbm_(const int32_t* h, const double* px) {
 }
 
 void lsplxtime_(const int32_t* h, const int32_t* flag) {
-    if (!lsplines || *h < 0 || *h >= num_splines) return;
-    LinearSpline& s = (*lsplines)[*h];
-    if (s.freed) return;
+    LinearSpline* found = lsplines.Find(*h);
+    if (!found) return;
+    LinearSpline& s = *found;
     if (*flag != 0 && (s.left == 3 || s.right == 3)) return;
     s.timeAxis = *flag;
 }
 
-void freelsp_(const int32_t* h) { FreeSplineRecord(lsplines, num_splines, *h, "freelsp", "linear"); }
+void freelsp_(const int32_t* h) { lsplines.Free(*h, "freelsp", kFreeMessages); }
 
-void FreeAllLinearSplines(void) {
-    delete lsplines;
-    lsplines = nullptr;
-    num_splines = 0;
-}
+void FreeAllLinearSplines(void) { lsplines.Clear(); }
 
 }  // extern "C"
 

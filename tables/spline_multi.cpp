@@ -11,7 +11,6 @@
 #include "runtime/zelsystem.h"
 #include "tables/spline_cubic.h"
 #include "tables/spline_handles.h"
-#include "tables/spline_life.h"
 #include "tables/spline_linear.h"
 #include "tables/spline_search.h"
 
@@ -24,7 +23,6 @@ struct MultiSpline {
     int32_t top = 0, bottom = 0, type = 0;
     int32_t heldValue = -2, heldDy = -2, heldDx = -2;
     double period = 0.0;
-    bool used = false;
 };
 
 struct MultiSpline3d {
@@ -34,47 +32,40 @@ struct MultiSpline3d {
     int32_t top = 0, bottom = 0;
     int32_t heldValue = -2, heldDz = -2, heldDy = -2, heldDx = -2;
     double period = 0.0;
-    bool used = false;
 };
-
-std::vector<MultiSpline>* msplines = nullptr;
-int32_t num_splines = 0;
-std::vector<MultiSpline3d>* msplines_3d = nullptr;
-int32_t num_mspl3d = 0;
 
 void MultiAtEnd(int, int);
 void Multi3AtEnd(int, int);
-SplineTableLife multiLife(&MultiAtEnd);
-SplineTableLife multi3Life(&Multi3AtEnd);
+HandleTable<MultiSpline> msplines(HandleReuse::FreedEntry, &MultiAtEnd);
+HandleTable<MultiSpline3d> msplines_3d(HandleReuse::FreedEntry, &Multi3AtEnd);
 
 void MultiAtEnd(int, int) {
-    if (multiLife.ReleaseNow()) FreeAllMultiSplines();
+    if (msplines.ReleaseNow()) FreeAllMultiSplines();
 }
 void Multi3AtEnd(int, int) {
-    if (multi3Life.ReleaseNow()) FreeAllMulti3Splines();
-}
-
-[[noreturn]] void Fatal3(const char* firstLine, int32_t h, const char* second) {
-    zelfprintf(stderr, firstLine, h);
-    zelfprintf(stderr, "%s", second);
-    zelfprintf(stderr, "Terminating program.\n\n");
-    ZelExit(1);
+    if (msplines_3d.ReleaseNow()) FreeAllMulti3Splines();
 }
 
 // An evaluated handle must name a live entry; a freed entry is refused as well.
-MultiSpline& CheckedMulti(int32_t h, const char* firstLine) {
-    if (!msplines || h < 0 || h >= num_splines)
-        Fatal3(firstLine, h, "No multiple spline with this index has been created.\n");
-    MultiSpline& s = (*msplines)[h];
-    if (!s.used) Fatal3(firstLine, h, "This multiple spline has been freed.\n");
-    return s;
-}
+constexpr HandleMessages kMultiUse = {
+    "\n\nCall to %s with invalid index %d\nNo multiple spline with this index has been created.\n",
+    "\n\nCall to %s with invalid index %d\nThis multiple spline has been freed.\n", "Terminating program.\n\n",
+    true};
+constexpr HandleMessages kMulti3Use = {
+    "\n\nCall to %s with invalid index %d\nNo multiple 3d spline with this index has been created.\n",
+    "\n\nCall to %s with invalid index %d\nThis multiple 3d spline has been freed.\n",
+    "Terminating program.\n\n", true};
+// The z-derivative names the family kind in its first text.
+constexpr HandleMessages kMulti3UseDz = {kMultiUse.notCreated, kMulti3Use.freed, kMulti3Use.closing, true};
+// Freeing a free entry does nothing.
+constexpr HandleMessages kMultiFree = {
+    "\nCall to %s with invalid index %d\nNo multiple spline with this index has been created.\n", nullptr, nullptr,
+    false};
 
-MultiSpline3d& CheckedMulti3(int32_t h, const char* firstLine, const char* secondLine) {
-    if (!msplines_3d || h < 0 || h >= num_mspl3d) Fatal3(firstLine, h, secondLine);
-    MultiSpline3d& s = (*msplines_3d)[h];
-    if (!s.used) Fatal3(firstLine, h, "This multiple 3d spline has been freed.\n");
-    return s;
+MultiSpline& CheckedMulti(int32_t h, const char* routine) { return msplines.LiveOrStop(h, routine, kMultiUse); }
+
+MultiSpline3d& CheckedMulti3(int32_t h, const char* routine, const HandleMessages& m = kMulti3Use) {
+    return msplines_3d.LiveOrStop(h, routine, m);
 }
 
 void PrintIndicatorError(const char* first) {
@@ -127,18 +118,14 @@ void FreeCurve(int32_t type, int32_t c) {
         freelsp_(&c);
 }
 
+// Room for the entry a creation will add, taken before anything is made.
 template <class Entry>
-int32_t TakeEntry(std::vector<Entry>*& table, int32_t& count) {
+void ReserveEntry(HandleTable<Entry>& table) {
     try {
-        if (!table) table = new std::vector<Entry>();
-        for (int32_t i = 0; i < count; ++i)
-            if (!(*table)[i].used) return i;
-        table->emplace_back();
+        table.ReserveOne();
     } catch (const std::bad_alloc&) {
         MemoryError("CreateMultiSplineSpace");
     }
-    count = static_cast<int32_t>(table->size());
-    return count - 1;
 }
 
 struct Located {
@@ -212,11 +199,6 @@ double CurveValue(const MultiSpline& s, int32_t k, double x, int32_t lock) {
 double CurveSlope(const MultiSpline& s, int32_t k, double x, int32_t lock) {
     const int32_t c = s.curves[k];
     return s.type == 1 ? getspd_(&c, &x) : getlspd_(&c, &x, &lock);
-}
-
-void ReleaseMulti(MultiSpline& s) {
-    for (int32_t c : s.curves) FreeCurve(s.type, c);
-    s = MultiSpline{};
 }
 
 }  // namespace
@@ -310,8 +292,7 @@ int32_t msplinit_(const int32_t* pm, const int32_t* n, const double* x, const do
         }
     }
 
-    const int32_t h = TakeEntry(msplines, num_splines);
-    multiLife.NoteCreation();
+    ReserveEntry(msplines);
     std::vector<int32_t> curves;
     std::vector<double> ys;
     try {
@@ -327,7 +308,7 @@ int32_t msplinit_(const int32_t* pm, const int32_t* n, const double* x, const do
                                      : lsplinit_(&n[k], xk, fk, left, right);
         if (c < 0) {
             zelfprintf(stderr, "\nError in multiple spline structure initialisation.\n");
-            // The entry stays free; the curves made so far are released too.
+            // No entry is made; the curves made so far are released.
             for (int32_t made : curves) FreeCurve(*type, made);
             return -1;
         }
@@ -342,7 +323,7 @@ int32_t msplinit_(const int32_t* pm, const int32_t* n, const double* x, const do
             return -1;
         }
     }
-    MultiSpline& s = (*msplines)[h];
+    MultiSpline s;
     s.m = m;
     s.curves = std::move(curves);
     s.y = std::move(ys);
@@ -351,43 +332,34 @@ int32_t msplinit_(const int32_t* pm, const int32_t* n, const double* x, const do
     s.type = *type;
     s.heldValue = s.heldDy = s.heldDx = -2;
     s.period = s.y[m - 1] - s.y[0];
-    s.used = true;
-    return h;
+    return msplines.Add(std::move(s));
 }
 
 double getmspl_(const int32_t* h, const double* x, const double* y, const int32_t* lock) {
-    MultiSpline& s = CheckedMulti(*h, "\n\nCall to getmspl_ with invalid index %d\n");
+    MultiSpline& s = CheckedMulti(*h, "getmspl_");
     const Located at = Locate(s.y, s.top, s.period, *y, *lock, s.heldValue);
     return Combine(s.y, s.top, s.bottom, at, [&](int32_t k) { return CurveValue(s, k, *x, *lock); });
 }
 
 double getmspdx_(const int32_t* h, const double* x, const double* y, const int32_t* lock) {
-    MultiSpline& s = CheckedMulti(*h, "\n\nCall to getmspdx_ with invalid index %d\n");
+    MultiSpline& s = CheckedMulti(*h, "getmspdx_");
     const Located at = Locate(s.y, s.top, s.period, *y, *lock, s.heldDx);
     return Combine(s.y, s.top, s.bottom, at, [&](int32_t k) { return CurveSlope(s, k, *x, *lock); });
 }
 
 double getmspdy_(const int32_t* h, const double* x, const double* y, const int32_t* lock) {
-    MultiSpline& s = CheckedMulti(*h, "\n\nCall to getmspdy_ with invalid index %d\n");
+    MultiSpline& s = CheckedMulti(*h, "getmspdy_");
     const Located at = Locate(s.y, s.top, s.period, *y, *lock, s.heldDy);
     return Slope(s.y, s.top, s.bottom, at, [&](int32_t k) { return CurveValue(s, k, *x, *lock); });
 }
 
 int32_t msplfree_(const int32_t* h) {
-    if (!msplines || *h < 0 || *h >= num_splines) {
-        zelfprintf(stderr, "\nCall to msplfree_ with invalid index %d\n", *h);
-        zelfprintf(stderr, "No multiple spline with this index has been created.\n");
-        return 0;
-    }
-    ReleaseMulti((*msplines)[*h]);
-    return 1;
+    if (const MultiSpline* s = msplines.Find(*h))
+        for (int32_t c : s->curves) FreeCurve(s->type, c);
+    return msplines.Free(*h, "msplfree_", kMultiFree) == HandleTable<MultiSpline>::Freeing::NotCreated ? 0 : 1;
 }
 
-void FreeAllMultiSplines(void) {
-    delete msplines;
-    msplines = nullptr;
-    num_splines = 0;
-}
+void FreeAllMultiSplines(void) { msplines.Clear(); }
 
 int32_t m3dsplinit_(const int32_t* pnz, const int32_t*, const int32_t* n, const int32_t* mc, const double* x,
                     const double* y, const double* z, const double* f, const int32_t* top, const int32_t* bottom,
@@ -411,8 +383,7 @@ int32_t m3dsplinit_(const int32_t* pnz, const int32_t*, const int32_t* n, const 
     }
     if (!CheckTypeAndIndicators(*type, *left, *right, *top, *bottom)) return -1;
 
-    const int32_t h = TakeEntry(msplines_3d, num_mspl3d);
-    multi3Life.NoteCreation();
+    ReserveEntry(msplines_3d);
     std::vector<int32_t> families;
     std::vector<double> zs;
     try {
@@ -446,7 +417,7 @@ int32_t m3dsplinit_(const int32_t* pnz, const int32_t*, const int32_t* n, const 
         return -1;
     }
     SortByValue(zs, families);
-    MultiSpline3d& s = (*msplines_3d)[h];
+    MultiSpline3d s;
     s.nz = nz;
     s.z = std::move(zs);
     s.families = std::move(families);
@@ -454,54 +425,39 @@ int32_t m3dsplinit_(const int32_t* pnz, const int32_t*, const int32_t* n, const 
     s.bottom = *bottom;
     s.heldValue = s.heldDz = s.heldDy = s.heldDx = -2;
     s.period = s.z[nz - 1] - s.z[0];
-    s.used = true;
-    return h;
+    return msplines_3d.Add(std::move(s));
 }
 
 double getm3dspl_(const int32_t* h, const double* x, const double* y, const double* z, const int32_t* lock) {
-    MultiSpline3d& s = CheckedMulti3(*h, "\n\nCall to getm3dspl_ with invalid index %d\n",
-                                     "No multiple 3d spline with this index has been created.\n");
+    MultiSpline3d& s = CheckedMulti3(*h, "getm3dspl_");
     const Located at = Locate(s.z, s.top, s.period, *z, *lock, s.heldValue);
     return Combine(s.z, s.top, s.bottom, at, [&](int32_t j) { return getmspl_(&s.families[j], x, y, lock); });
 }
 
 double getm3dspdx_(const int32_t* h, const double* x, const double* y, const double* z, const int32_t* lock) {
-    MultiSpline3d& s = CheckedMulti3(*h, "\n\nCall to getm3dspdx_ with invalid index %d\n",
-                                     "No multiple 3d spline with this index has been created.\n");
+    MultiSpline3d& s = CheckedMulti3(*h, "getm3dspdx_");
     const Located at = Locate(s.z, s.top, s.period, *z, *lock, s.heldDx);
     return Combine(s.z, s.top, s.bottom, at, [&](int32_t j) { return getmspdx_(&s.families[j], x, y, lock); });
 }
 
 double getm3dspdy_(const int32_t* h, const double* x, const double* y, const double* z, const int32_t* lock) {
-    MultiSpline3d& s = CheckedMulti3(*h, "\n\nCall to getm3dspdy_ with invalid index %d\n",
-                                     "No multiple 3d spline with this index has been created.\n");
+    MultiSpline3d& s = CheckedMulti3(*h, "getm3dspdy_");
     const Located at = Locate(s.z, s.top, s.period, *z, *lock, s.heldDy);
     return Combine(s.z, s.top, s.bottom, at, [&](int32_t j) { return getmspdy_(&s.families[j], x, y, lock); });
 }
 
 double getm3dspdz_(const int32_t* h, const double* x, const double* y, const double* z, const int32_t* lock) {
-    MultiSpline3d& s = CheckedMulti3(*h, "\n\nCall to getmspdz_ with invalid index %d\n",
-                                     "No multiple spline with this index has been created.\n");
+    MultiSpline3d& s = CheckedMulti3(*h, "getmspdz_", kMulti3UseDz);
     const Located at = Locate(s.z, s.top, s.period, *z, *lock, s.heldDz);
     return Slope(s.z, s.top, s.bottom, at, [&](int32_t j) { return getmspl_(&s.families[j], x, y, lock); });
 }
 
 int32_t m3dsplfree_(const int32_t* h) {
-    if (!msplines_3d || *h < 0 || *h >= num_mspl3d) {
-        zelfprintf(stderr, "\nCall to m3dsplfree_ with invalid index %d\n", *h);
-        zelfprintf(stderr, "No multiple spline with this index has been created.\n");
-        return 0;
-    }
-    MultiSpline3d& s = (*msplines_3d)[*h];
-    for (int32_t fam : s.families) msplfree_(&fam);
-    s = MultiSpline3d{};
-    return 1;
+    if (const MultiSpline3d* s = msplines_3d.Find(*h))
+        for (int32_t fam : s->families) msplfree_(&fam);
+    return msplines_3d.Free(*h, "m3dsplfree_", kMultiFree) == HandleTable<MultiSpline3d>::Freeing::NotCreated ? 0 : 1;
 }
 
-void FreeAllMulti3Splines(void) {
-    delete msplines_3d;
-    msplines_3d = nullptr;
-    num_mspl3d = 0;
-}
+void FreeAllMulti3Splines(void) { msplines_3d.Clear(); }
 
 }  // extern "C"

@@ -20,7 +20,9 @@ extern "C" {
 //   table's axes.
 // interp: 1 piecewise constant, 2 linear, 3 cubic.
 // ends, extModes, slopes: (lower, upper) pairs per input, in the caller's
-//   order (none: defaults).
+//   order.  An expression does not read them; a table needs ends (and, for
+//   cubic interpolation, the modes and the slopes its ends take): without
+//   them its spline is refused, as with an end out of range.
 // discFlag: 1 keep the branch or interval chosen at the last free
 //   evaluation (discontinuity locking), 0 choose afresh every time.
 // units (strinitu_ only): entry 0 the unit wanted for the values, entries 1

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "params/expr_tree.h"
+#include "runtime/handle_table.h"
 #include "runtime/messages.h"
 #include "runtime/strutil.h"
 #include "tables/ndspline_api.h"
 #include "tables/rsm_model.h"
-#include "tables/spline_life.h"
 #include "tables/spline_linear.h"
 #include "tables/spline_multi.h"
 #include "tables/strobj_api.h"
@@ -26,14 +26,14 @@ namespace {
 constexpr int32_t kMaxVariables = 512;  // names of an expression; inputs of the va forms
 constexpr int32_t kMaxAxes = 8;
 
-std::vector<ExpressStructure>* xpress = nullptr;
-int32_t num_xpress = 0;
-
+// A freed entry stays addressable: its kind, -1, tells it apart.
 void ExpressAtEnd(int, int);
-SplineTableLife expressLife(&ExpressAtEnd);
+HandleTable<ExpressStructure> xpress(HandleReuse::FreedEntry, &ExpressAtEnd);
 void ExpressAtEnd(int, int) {
-    if (expressLife.ReleaseNow()) LocalExpressFree();
+    if (xpress.ReleaseNow()) LocalExpressFree();
 }
+
+constexpr HandleMessages kSilent = {nullptr, nullptr, nullptr, false};
 
 const char* Safe(const char* s) { return s ? s : ""; }
 
@@ -355,22 +355,11 @@ int32_t EvalFirst(const char* routine, int32_t* h, int32_t* k, double* x, double
 
 }  // namespace
 
-ExpressStructure* ExpressEntry(int32_t h) {
-    if (!xpress || h < 0 || h >= num_xpress) return nullptr;
-    return &(*xpress)[static_cast<size_t>(h)];
-}
+ExpressStructure* ExpressEntry(int32_t h) { return xpress.Created(h) ? &xpress[h] : nullptr; }
 
 int32_t AllocateExpressStructure(void) {
     try {
-        if (!xpress) xpress = new std::vector<ExpressStructure>();
-        expressLife.NoteCreation();
-        for (int32_t i = 0; i < num_xpress; ++i)
-            if ((*xpress)[static_cast<size_t>(i)].kind == -1) {
-                (*xpress)[static_cast<size_t>(i)] = ExpressStructure();
-                return i;
-            }
-        xpress->emplace_back();
-        return num_xpress++;
+        return xpress.Add(ExpressStructure());
     } catch (const std::bad_alloc&) {
         MemoryError("AllocateExpressStructure");
     }
@@ -657,14 +646,10 @@ int32_t zelstrfree_(int32_t* h) {
         zelfprintf(stderr, "Call to zelstrfree with undefined structure (index=%d).\n", hv);
         return 0;
     }
-    *e = ExpressStructure();
+    xpress.Free(hv, "zelstrfree", kSilent);
     return 1;
 }
 
-void LocalExpressFree(void) {
-    delete xpress;
-    xpress = nullptr;
-    num_xpress = 0;
-}
+void LocalExpressFree(void) { xpress.Clear(); }
 
 }  // extern "C"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/atend.h"
+#include "runtime/handle_table.h"
 #include "runtime/messages.h"
 #include "tables/table_text.h"
 
@@ -45,12 +45,19 @@ struct RtableInMemory {
 
 namespace {
 
+// A list of named tables; its cleaner is registered like the release of a
+// handle table (tables are found by name, never freed one by one).
 struct TableList {
     std::vector<RtableInMemory*> items;
-    bool created = false;  // the cleaner is registered
+    SharedTableLife life;
 };
 
-TableList lists[6];
+TableList lists[6] = {{{}, SharedTableLife(&FreeAll0DTablesInMemory)},
+                      {{}, SharedTableLife(&FreeAllNDTablesInMemory)},
+                      {{}, SharedTableLife(&FreeAllXYTablesInMemory)},
+                      {{}, SharedTableLife(&FreeAllMultiLineTablesInMemory)},
+                      {{}, SharedTableLife(&FreeAllMDTablesInMemory)},
+                      {{}, SharedTableLife(&FreeAllM3DTablesInMemory)}};
 enum ListId { L0D = 0, LND, LXY, LML, LMD, LM3D };
 
 void clearList(ListId id) {
@@ -58,13 +65,7 @@ void clearList(ListId id) {
     for (RtableInMemory* r : l.items) delete r;
     l.items.clear();
     l.items.shrink_to_fit();
-    l.created = false;
 }
-
-using Cleaner = void (*)(int, int);
-const Cleaner kCleaners[6] = {FreeAll0DTablesInMemory, FreeAllNDTablesInMemory,
-                              FreeAllXYTablesInMemory, FreeAllMultiLineTablesInMemory,
-                              FreeAllMDTablesInMemory, FreeAllM3DTablesInMemory};
 
 struct Tags {
     const char* grow;
@@ -91,10 +92,7 @@ const Tags kTags[6] = {
 template <class Fill>
 void addRecord(ListId id, const char* name, const char* const* units, int nUnits, int source, Fill fill) {
     TableList& l = lists[id];
-    if (!l.created && GetGlobalSystem()) {  // registered with the first system that adds
-        ZelInstallAtEnd(kCleaners[id], 0);
-        l.created = true;
-    }
+    l.life.Register();
     try {
         if (l.items.size() == l.items.capacity()) l.items.reserve(l.items.size() + 5);
     } catch (const std::bad_alloc&) {
@@ -535,10 +533,9 @@ char** rtableml_from_memory(const char* name, int* n, const int* skipComment, in
 
 // Each cleaner keeps its list while another live instance may use it (the
 // registration moves to that instance); the last instance releases it.
-#define ZEL_TABLE_CLEANER(fn, id)                  \
-    void fn(int, int) {                            \
-        if (ZelHandOverAtEnd(&fn, 0)) return;      \
-        clearList(id);                             \
+#define ZEL_TABLE_CLEANER(fn, id)                       \
+    void fn(int, int) {                                 \
+        if (lists[id].life.ReleaseNow()) clearList(id); \
     }
 ZEL_TABLE_CLEANER(FreeAll0DTablesInMemory, L0D)
 ZEL_TABLE_CLEANER(FreeAllNDTablesInMemory, LND)

@@ -76,6 +76,9 @@ TEST_F(Fmi2Lifecycle, ResourceLocations) {
         {"file:///C:/models/unit", "C:/models/unit", true},           // drive letter after a slash
         {resources, resources, false},                                // no protocol: used whole
         {"file://" + resources + "/100%", resources + "/100%", true},  // a lone '%' stays
+        {"file://localhost" + resources, resources, true},           // this machine named
+        {"file://LocalHost/C:/models/unit", "C:/models/unit", true},  // host names ignore case
+        {"file://elsewhere/dir", "file://elsewhere/dir", false},      // another host: no local path
     };
     for (const Case& c : cases) {
         bool protocol = false;
@@ -97,6 +100,12 @@ TEST_F(Fmi2Lifecycle, ResourceLocations) {
     ASSERT_NE(bare.c, nullptr);
     EXPECT_EQ(bare.Count("file protocol is mandatory in fmuResourceLocation (current value is " + resources + ")",
                          "warning", fmi2Warning),
+              1);
+    // Another host: refused as a location without the protocol.
+    Instance& remote = Make(true, "inst", "file://elsewhere/dir");
+    ASSERT_NE(remote.c, nullptr);
+    EXPECT_EQ(remote.Count("file protocol is mandatory in fmuResourceLocation (current value is file://elsewhere/dir)",
+                           "warning", fmi2Warning),
               1);
     // A missing directory: only a debug line, and only with logging on.
     const std::string missing = "file://" + resources + "/missing";

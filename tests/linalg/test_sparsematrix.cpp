@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "la_testutil.h"
@@ -279,17 +280,54 @@ TEST(SparseMatrix, LUReportsZeroPivots) {
 }
 
 TEST(SparseMatrix, SolveWithUnusableFactorsGivesNaN) {
-    // [[0, 1], [0, 1]]: the factorisation stops at the empty first column
-    SparseMatrix* a = GetSparseMatrixPtr(2, 2, 1);
-    SetMatValue(a, 0, 1, 1.0);
-    SetMatValue(a, 1, 1, 1.0);
-    int info = 0;
+    // Factors that do not describe the matrix: the solve refuses with NaN and a
+    // message.  U = [[4, 1, 0], [0, 3, 1], [0, 0, 2]] factorises without
+    // pivoting; a change after it, also one below the diagonal (where the
+    // pivot positions stay where they were), must be noticed.
+    struct Case {
+        const char* what;
+        std::function<void(SparseMatrix*)> change;  // between factorising and solving
+        bool factorises;
+    };
+    const std::vector<Case> cases = {
+        {"an element added below the diagonal", [](SparseMatrix* a) { SetMatValue(a, 2, 0, 5.0); }, true},
+        {"an element added above the diagonal", [](SparseMatrix* a) { SetMatValue(a, 0, 2, 5.0); }, true},
+        {"an element removed", [](SparseMatrix* a) { SetMatValue(a, 0, 1, 0.0); }, true},
+        {"an empty first column", [](SparseMatrix* a) { ResetSparseMatrix(a); SetMatValue(a, 0, 1, 1.0); }, false},
+    };
+    for (const Case& c : cases) {
+        MessageCapture capture;
+        SparseMatrix* a = GetSparseMatrixPtr(3, 3, 1);
+        SetMatValue(a, 0, 0, 4.0);
+        SetMatValue(a, 0, 1, 1.0);
+        SetMatValue(a, 1, 1, 3.0);
+        SetMatValue(a, 1, 2, 1.0);
+        SetMatValue(a, 2, 2, 2.0);
+        int info = -1;
+        if (!c.factorises) c.change(a);
+        SparseLU(a, &info);
+        EXPECT_EQ(info == 0, c.factorises) << c.what;
+        if (c.factorises) c.change(a);
+        double b[3] = {5, 4, 2};
+        SparseSolve(a, b);
+        for (double v : b) EXPECT_TRUE(std::isnan(v)) << c.what;
+        EXPECT_EQ(MessageCapture::text(), "\nSparseSolve: the matrix has no factorisation that describes it; no solution.\n")
+            << c.what;
+        FreeSparseMatrix(a);
+    }
+
+    // The changed matrix factorised afresh solves: [[4, 1, 0], [0, 3, 1],
+    // [5, 0, 2]] x = (5, 4, 7) has x = (1, 1, 1) by hand.
+    SparseMatrix* a = GetSparseMatrixPtr(3, 3, 1);
+    for (auto [i, j, v] :
+         {std::tuple{0, 0, 4.0}, {0, 1, 1.0}, {1, 1, 3.0}, {1, 2, 1.0}, {2, 2, 2.0}, {2, 0, 5.0}})
+        SetMatValue(a, i, j, v);
+    int info = -1;
     SparseLU(a, &info);
-    EXPECT_EQ(info, 1);
-    double b[2] = {1, 2};
+    ASSERT_EQ(info, 0);
+    double b[3] = {5, 4, 7};
     SparseSolve(a, b);
-    EXPECT_TRUE(std::isnan(b[0]));
-    EXPECT_TRUE(std::isnan(b[1]));
+    for (double v : b) EXPECT_NEAR(v, 1.0, 1e-15);
     FreeSparseMatrix(a);
 }
 

@@ -160,6 +160,25 @@ TEST_F(StoreTest, CyclicTextReferencesAreBounded) {
     EXPECT_EQ(Text("${c}"), "${c}");
 }
 
+// An expansion stopped by its bound (10000 replacements) is a failed
+// evaluation, not a value: the list fails and the parameter stays started.
+TEST_F(StoreTest, ExpansionStoppedByItsBoundFailsTheEvaluation) {
+    std::string many;
+    for (int i = 0; i < 10001; ++i) many += "${e}";
+    ASSERT_EQ(Add("e", "", ZEL_GP_TEXT), 0);
+    ASSERT_EQ(Add("big", many.c_str(), ZEL_GP_TEXT), 0);
+    ASSERT_EQ(Add("fine", "${e}x", ZEL_GP_TEXT), 0);
+    ASSERT_EQ(ZelEvalGlobalParam(sys, 0, ZEL_GP_TEXT, 0, msg), 1);
+    EXPECT_EQ(ZelEvalGlobalParam(sys, 1, ZEL_GP_TEXT, 0, msg), 0);
+    EXPECT_STREQ(msg, "Unable to evaluate text global parameter 'big'\n");
+    EXPECT_EQ(gp()->textStatus[1], ZEL_GP_STARTED);
+    EXPECT_NE(Output().find("do not end; expansion stopped"), std::string::npos);
+    EXPECT_EQ(ZelEvalGlobalParamList(sys, 0, msg), -200);
+    EXPECT_EQ(gp()->textStatus[0], ZEL_GP_EVALUATED);
+    EXPECT_EQ(gp()->textStatus[2], ZEL_GP_EVALUATED);
+    EXPECT_STREQ(gp()->textValues[2], "x");
+}
+
 TEST_F(StoreTest, ChangeOrAddResults) {
     ASSERT_EQ(Add("num", "1", ZEL_GP_REAL), 0);
     ASSERT_EQ(Add("txt", "t", ZEL_GP_TEXT), 0);

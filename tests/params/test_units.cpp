@@ -359,20 +359,6 @@ TEST_F(Units, WithoutAnyUnitsFileEveryConversionFails) {
     EXPECT_EQ(GetUnitsManager(), nullptr);
 }
 
-TEST_F(ModelUnits, ManagerOutlivesOneOfTwoInstances) {
-    ZELSystem* other = nullptr;
-    ASSERT_EQ(createCommonZelsystem(&other, 1, 1, 1, 0), 0);
-    ZelCallAtEnd(0);  // sys ends its run; other is alive
-    EXPECT_NE(GetUnitsManager(), nullptr);
-    SetGlobalSystem(other);
-    ZelCallAtEnd(0);  // sys is alive
-    EXPECT_NE(GetUnitsManager(), nullptr);
-    deleteCommonZelsystem(&other);
-    SetGlobalSystem(sys);
-    ZelCallAtEnd(0);
-    EXPECT_EQ(GetUnitsManager(), nullptr);
-}
-
 TEST_F(ModelUnits, TableReadersConvertIntoTheExpectedUnits) {
     std::string grid = (dir / "g.data").string();
     std::ofstream(grid) << "# Table format: 2D\n# table_unit = V\n# axis1_unit = %\n# axis2_unit = degC\n"

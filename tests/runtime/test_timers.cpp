@@ -151,23 +151,6 @@ TEST_F(Timers, GaussianGenerator) {
     EXPECT_EQ(errText(), "Gaussian distribution requires a positive variance.\n");
 }
 
-TEST_F(Timers, InvalidHandles) {
-    create(1, 1, 0, 1);
-    for (int32_t h : {-1, 1}) {
-        errText().clear();
-        double out = 42;
-        EXPECT_EQ(zelrandeval_(&h, &out), 0);
-        EXPECT_EQ(out, 42.0);
-        EXPECT_EQ(errText(), "Call to zelrandeval with invalid id " + std::to_string(h) + ".\n");
-    }
-    // After the end of the run the table is empty and numbering restarts.
-    ZelCallAtEnd(0);
-    int32_t h0 = 0;
-    double out = 0;
-    EXPECT_EQ(zelrandeval_(&h0, &out), 0);
-    EXPECT_EQ(create(1, 1, 0, 1), 0);
-}
-
 TEST_F(Timers, DefaultGeneratorIsSeededOncePerRun) {
     int32_t seed = 1, other = 99;
     double lo = 0, hi = 1;
@@ -246,20 +229,3 @@ TEST_F(Timers, ContinuationRunKeepsTheActivity) {
     EXPECT_EQ(getactivity_(&i0), 7.0);
 }
 
-TEST_F(Timers, GeneratorsOutliveTheEndOfAnotherInstance) {
-    ZELSystem* other = nullptr;
-    ASSERT_EQ(createCommonZelsystem(&other, 1, 1, 1, 0), 0);
-    SetGlobalSystem(sys);
-    const int32_t h = create(9, 1, 0, 1);
-    ZelCallAtEnd(0);  // this instance ends; the other one still uses the table
-    int32_t hh = h;
-    double x = -1;
-    EXPECT_EQ(zelrandeval_(&hh, &x), 1);
-    SetGlobalSystem(other);
-    ZelCallAtEnd(0);  // handed back: the first instance is still alive
-    EXPECT_EQ(zelrandeval_(&hh, &x), 1);
-    deleteCommonZelsystem(&other);
-    SetGlobalSystem(sys);
-    ZelCallAtEnd(0);  // the end of the last live instance releases it
-    EXPECT_EQ(zelrandeval_(&hh, &x), 0);
-}

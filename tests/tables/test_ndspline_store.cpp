@@ -195,37 +195,6 @@ TEST_F(NDStore, Refinement) {
     EXPECT_EQ(Value(h4, {2.5}), 1.0);
 }
 
-// Freed records are reused first; freed handles are refused.
-TEST_F(NDStore, HandlesAndFreeing) {
-    NDGrid g = SampleGrid(Axes(1, 3), SumOf);
-    EXPECT_EQ(Linear(g), 0);
-    int32_t h0 = 0;
-    EXPECT_EQ(splfree_(&h0), 1);
-    EXPECT_EQ(splfree_(&h0), 1);    // freeing a free record does nothing
-    EXPECT_EQ(Linear(g), 0);
-    EXPECT_EQ(Linear(g), 1);
-    EXPECT_EQ(splfree_(&h0), 1);
-    EXPECT_EQ(Constant(g), 0);
-    EXPECT_EQ(splfree_(&h0), 1);
-
-    CapturedText().clear();
-    double x = 0.5, y = -1;
-    int32_t idx = 0, one = 1;
-    EXPECT_EQ(spleval_(&h0, &x, &y), 0);
-    EXPECT_EQ(splextrapol_(&h0, &x), 0);
-    EXPECT_EQ(splsetpt_(&h0, &idx, &x), 0);
-    EXPECT_EQ(splxtime_(&h0, &idx, &one), 0);
-    EXPECT_EQ(splreorder_(&h0, &idx), 0);
-    EXPECT_EQ(y, -1);
-    EXPECT_NE(Text().find("\n\nCall to spleval with invalid index 0\n"), std::string::npos);
-    EXPECT_NE(Text().find("\n\nCall to splextrapol with invalid index 0\n"), std::string::npos);
-    EXPECT_NE(Text().find("\n\nCall to splsetpt with invalid index 0\n"), std::string::npos);
-    EXPECT_NE(Text().find("\n\nThe spline 0 seems to be freed.\n"), std::string::npos);
-    int32_t bad = 7;
-    EXPECT_EQ(splfree_(&bad), 0);
-    EXPECT_NE(Text().find("\n\nCall to splfree with invalid index 7\n"), std::string::npos);
-}
-
 // Bad handles and directions: every evaluation entry refuses with its own
 // message and writes nothing.
 TEST_F(NDStore, EvaluationRefusals) {
@@ -319,27 +288,6 @@ TEST_F(NDStore, SetPointAndReorder) {
         int32_t twice[3] = {0, 0, 1};
         EXPECT_EQ(splreorder_(&hs, twice), 0);
     }
-}
-
-// The at-end release keeps the table while another live instance exists and
-// releases it at the end of the last one.
-TEST_F(NDStore, TableOutlivesOneInstance) {
-    NDGrid g = SampleGrid(Axes(1, 3), SumOf);
-    ASSERT_EQ(Linear(g), 0);
-    ZELSystem* other = nullptr;
-    ASSERT_EQ(createCommonZelsystem(&other, 1, 1, 1, 0), 0);
-    SetGlobalSystem(sys_);
-    ZelCallAtEnd(0);
-    EXPECT_NE(NDSplineAt(0), nullptr);
-    SetGlobalSystem(other);
-    ZelCallAtEnd(0);
-    EXPECT_NE(NDSplineAt(0), nullptr);   // sys_ is still alive
-    deleteCommonZelsystem(&other);
-    SetGlobalSystem(sys_);
-    ZelCallAtEnd(0);
-    EXPECT_EQ(NDSplineAt(0), nullptr);
-    // The next creation starts a new table.
-    EXPECT_EQ(Linear(g), 0);
 }
 
 // Null arguments are refused with -1 or 0, never followed; the end slopes

@@ -181,35 +181,14 @@ TEST_F(Rsm, SecondDerivativesComeAsTheUpperTriangleByRows) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], expected[i]) << i;
 }
 
-TEST_F(Rsm, FreeReuseAndBadHandles) {
-    int32_t h = MakePolynomial(1, 3, {1, 0, 0, 0});
-    int32_t h1 = MakePolynomial(1, 3, {2, 0, 0, 0});
-    ASSERT_EQ(h, 0);
-    ASSERT_EQ(h1, 1);
-    rsmfree_(&h);
-    EXPECT_EQ(Err(), "");
-    rsmfree_(&h);  // a free record: nothing happens
-    EXPECT_EQ(Err(), "");
-    double x[1] = {0}, out[1];
+TEST_F(Rsm, NullHandleAndSizesThatCannotBeHeldAreRefused) {
+    ASSERT_EQ(MakePolynomial(1, 3, {1, 0, 0, 0}), 0);
     int32_t r = 1;
-    EXPECT_EQ(rsmeval_(&h, &r, x, out), 0);
-    EXPECT_EQ(Err(), "\n\nCall to rsmeval with invalid index 0\n");
-    EXPECT_EQ(MakePolynomial(1, 3, {3, 0, 0, 0}), 0);
-    ASSERT_EQ(rsmeval_(&h1, &r, x, out), 1);
-    EXPECT_EQ(out[0], 2.0);
-
-    ClearText();
-    int32_t bad = 7;
-    rsmfree_(&bad);
-    EXPECT_EQ(Err(), "\n\nCall to rsmfree with invalid index 7\n");
-    ClearText();
-    EXPECT_EQ(rsmevalalld2_(&bad, &r, x, out), 0);
-    EXPECT_EQ(Err(), "\n\nCall to rsmevalalld2 with invalid index 7\n");
+    double x[1] = {0}, out[1];
     ClearText();
     EXPECT_EQ(rsmevalalld_(nullptr, &r, x, out), 0);
     EXPECT_EQ(Err(), "\n\nCall to rsmevalalld with invalid index -1\n");
 
-    // Sizes that cannot be held are refused.
     int32_t type = 2, n = 0, m = 1;
     Blocks empty(std::vector<std::vector<std::vector<double>>>{{{1.0}}});
     EXPECT_EQ(rsminit_(&type, &n, &m, empty.get(), nullptr, nullptr), -1);

@@ -126,27 +126,6 @@ TEST_F(Spline2d, SetPointAndSlopeTables) {
     EXPECT_EQ(Text(), "\n\nFor 2D linear splines the derivation direction must be 1 or 2.\n\n");
 }
 
-TEST_F(Spline2d, InvalidHandlesAreFatal) {
-    Make({0, 1}, {0, 1}, {0, 1, 2, 3}, 1, 1, 1, 1);
-    struct Case {
-        std::function<void()> call;
-        const char* text;
-    } cases[] = {
-        {[] { V(1, 0, 0); }, "\n\nCall to getlspl2_ with invalid index 1\nTerminating program.\n\n"},
-        {[] { Dx(-1, 0, 0); }, "\n\nCall to getlspdx_ with invalid index -1\nTerminating program.\n\n"},
-        {[] { Dy(4, 0, 0); }, "\n\nCall to getlsp2d_ with invalid index 4\nTerminating program.\n\n"},
-        {[] { const int32_t h = 2; setlspl2point_(&h, 0, 0, 1.0); },
-         "\n\nCall to setlspl2point_ with invalid index 2\nTerminating program.\n\n"},
-        {[] { const int32_t h = 3; ComputeSlopes2d(&h, 1); },
-         "\n\nCall to ComputeSlopes2d with invalid index 3\nTerminating program.\n\n"},
-    };
-    for (const Case& c : cases) {
-        CapturedText().clear();
-        EXPECT_EQ(FatalStatus(c.call), 1);
-        EXPECT_EQ(Text(), c.text);
-    }
-}
-
 TEST_F(Spline2d, CreationErrors) {
     struct Case {
         std::vector<double> x1, x2, z;

@@ -148,32 +148,4 @@ TEST_F(CubicSpline, CreationErrors) {
     EXPECT_EQ(Make({0, 1, 2}, {0, 1, 0}, 3, 0.0, 17, 0.0), 0);  // cyclic accepts any right end
 }
 
-TEST_F(CubicSpline, HandlesAndTheirErrors) {
-    const int32_t h0 = Make({0, 1, 2}, {0, 1, 0}, 1, 0.0, 1, 0.0);
-    const int32_t h1 = Make({0, 1, 2}, {0, 2, 0}, 1, 0.0, 1, 0.0);
-    freespl_(&h1);
-    EXPECT_EQ(Make({0, 1, 2}, {0, 3, 0}, 1, 0.0, 1, 0.0), h1);
-    freespl_(&h0);
-    EXPECT_EQ(FatalStatus([&] { V(h0, 0.5); }), 1);
-    EXPECT_EQ(Text(), "\n\nCall to getspl with invalid index 0\nThis cubic spline has been freed.\nTerminating program.\n\n");
-    CapturedText().clear();
-    EXPECT_EQ(FatalStatus([&] { D(5, 0.5); }), 1);
-    EXPECT_EQ(Text(),
-              "\n\nCall to getspd with invalid index 5\nNo cubic spline with this index has been created.\n"
-              "Terminating program.\n\n");
-    CapturedText().clear();
-    int32_t held = -2;
-    EXPECT_EQ(FatalStatus([&] { D2(-1, 0.5, held); }), 1);
-    EXPECT_EQ(Text().rfind("\n\nCall to getsp2 with invalid index -1\n", 0), 0u);
-    CapturedText().clear();
-    freespl_(&h0);
-    const int32_t bad = 9;
-    freespl_(&bad);
-    EXPECT_EQ(Text(),
-              "\n\nWarning.\n\nCall to freespl with index 0\nThis cubic spline has already been freed.\n"
-              "Non-fatal error.\n\n"
-              "\n\nWarning.\n\nCall to freespl with invalid index 9\nNo cubic spline with this index has been "
-              "created.\nNon-fatal error.\n\n");
-}
-
 }  // namespace

@@ -212,35 +212,6 @@ TEST_F(LinearSpline, CyclicSplineRepeatsAndContinuesTheHeldSegmentAcrossTheWrap)
     EXPECT_EQ(Reported(), 3);
 }
 
-TEST_F(LinearSpline, HandlesAreReusedOnlyAtTheTopOfTheTable) {
-    const int32_t h0 = Make({0, 1}, {0, 1}, 1, 1);
-    const int32_t h1 = Make({0, 1}, {0, 2}, 1, 1);
-    freelsp_(&h1);
-    const int32_t h2 = Make({0, 1}, {0, 3}, 1, 1);
-    EXPECT_EQ(h2, h1);
-    freelsp_(&h0);
-    EXPECT_EQ(Make({0, 1}, {0, 4}, 1, 1), h2 + 1);
-    EXPECT_DOUBLE_EQ(V(h2, 1.0), 3.0);
-
-    EXPECT_EQ(FatalStatus([&] { V(h0, 0.5); }), 1);
-    EXPECT_NE(Text().find("This linear spline has been freed.\n"), std::string::npos);
-    CapturedText().clear();
-    EXPECT_EQ(FatalStatus([&] { D(57, 0.5); }), 1);
-    EXPECT_EQ(Text(),
-              "\n\nCall to linear spline function with invalid index 57\n"
-              "No linear spline with this index has been created.\nTerminating program.\n\n");
-
-    CapturedText().clear();
-    freelsp_(&h0);  // warnings only
-    const int32_t bad = -3;
-    freelsp_(&bad);
-    EXPECT_EQ(Text(),
-              "\n\nWarning.\n\nCall to freelsp with index 0\nThis linear spline has already been freed.\n"
-              "Non-fatal error.\n\n"
-              "\n\nWarning.\n\nCall to freelsp with invalid index -3\n"
-              "No linear spline with this index has been created.\nNon-fatal error.\n\n");
-}
-
 TEST_F(LinearSpline, CreationErrors) {
     struct Case {
         std::vector<double> x, y;

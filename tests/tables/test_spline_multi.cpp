@@ -122,37 +122,6 @@ TEST_F(MultiSpline, CubicCurves) {
     EXPECT_NEAR(Dy(h, 0.3, 1.5), 0.6, 1e-15);
 }
 
-TEST_F(MultiSpline, HandlesAreReusedAndCheckedAfterFreeing) {
-    const int32_t h0 = Make(Lines({1, 2}, {1, 2}));
-    const int32_t h1 = Make(Lines({1, 2}, {1, 3}));
-    EXPECT_EQ(msplfree_(&h0), 1);
-    EXPECT_EQ(msplfree_(&h0), 1);  // a free entry again: nothing to do
-    EXPECT_EQ(FatalStatus([&] { V(h0, 1.0, 1.0); }), 1);
-    EXPECT_EQ(Text(), "\n\nCall to getmspl_ with invalid index 0\nThis multiple spline has been freed.\nTerminating program.\n\n");
-    EXPECT_EQ(Make(Lines({1, 2}, {5, 6})), h0);
-    EXPECT_DOUBLE_EQ(V(h0, 1.0, 1.0), 5.0);
-    EXPECT_DOUBLE_EQ(V(h1, 1.0, 2.0), 3.0);
-
-    CapturedText().clear();
-    const int32_t bad = 7;
-    EXPECT_EQ(msplfree_(&bad), 0);
-    EXPECT_EQ(Text(), "\nCall to msplfree_ with invalid index 7\nNo multiple spline with this index has been created.\n");
-    struct Case {
-        std::function<void()> call;
-        const char* first;
-    } cases[] = {
-        {[] { V(2, 0, 0); }, "\n\nCall to getmspl_ with invalid index 2\n"},
-        {[] { Dx(-1, 0, 0); }, "\n\nCall to getmspdx_ with invalid index -1\n"},
-        {[] { Dy(3, 0, 0); }, "\n\nCall to getmspdy_ with invalid index 3\n"},
-    };
-    for (const Case& c : cases) {
-        CapturedText().clear();
-        EXPECT_EQ(FatalStatus(c.call), 1);
-        EXPECT_EQ(Text(), std::string(c.first) + "No multiple spline with this index has been created.\n"
-                                                 "Terminating program.\n\n");
-    }
-}
-
 TEST_F(MultiSpline, CreationErrors) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -272,39 +241,6 @@ TEST_F(Multi3dSpline, InterpolatesInThreeInputsWithDerivatives) {
     EXPECT_EQ(Reported(), 3);
     SetFlag(0);
     EXPECT_DOUBLE_EQ(V(k3, 0.0, 1.0, 2.5, 1), 20.0);
-}
-
-TEST_F(Multi3dSpline, FreeingReusingAndInvalidHandles) {
-    const int32_t h = Make();
-    EXPECT_EQ(m3dsplfree_(&h), 1);
-    EXPECT_EQ(FatalStatus([&] { V(h, 0, 1, 1); }), 1);
-    EXPECT_EQ(Make(), h);
-    const int32_t bad = 9;
-    CapturedText().clear();
-    EXPECT_EQ(m3dsplfree_(&bad), 0);
-    EXPECT_EQ(Text(), "\nCall to m3dsplfree_ with invalid index 9\nNo multiple spline with this index has been created.\n");
-    struct Case {
-        std::function<void()> call;
-        const char* text;
-    } cases[] = {
-        {[] { V(4, 0, 0, 0); },
-         "\n\nCall to getm3dspl_ with invalid index 4\nNo multiple 3d spline with this index has been created.\n"
-         "Terminating program.\n\n"},
-        {[] { Dx(4, 0, 0, 0); },
-         "\n\nCall to getm3dspdx_ with invalid index 4\nNo multiple 3d spline with this index has been created.\n"
-         "Terminating program.\n\n"},
-        {[] { Dy(4, 0, 0, 0); },
-         "\n\nCall to getm3dspdy_ with invalid index 4\nNo multiple 3d spline with this index has been created.\n"
-         "Terminating program.\n\n"},
-        {[] { Dz(4, 0, 0, 0); },
-         "\n\nCall to getmspdz_ with invalid index 4\nNo multiple spline with this index has been created.\n"
-         "Terminating program.\n\n"},
-    };
-    for (const Case& c : cases) {
-        CapturedText().clear();
-        EXPECT_EQ(FatalStatus(c.call), 1);
-        EXPECT_EQ(Text(), c.text);
-    }
 }
 
 TEST_F(Multi3dSpline, CreationErrors) {

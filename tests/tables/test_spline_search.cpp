@@ -137,4 +137,20 @@ TEST(SplineSearch, CyclicTridiagonalSolveRecoversAPeriodicSolution) {
     }
 }
 
+// One or two equations leave no separate first and last unknown for the two
+// couplings: the solve is refused, the solution NaN, never a plain solve.
+TEST(SplineSearch, CyclicSolveRefusesFewerThanThreeEquations) {
+    zeltest::ClearText();
+    zelInstallFprintf(&zeltest::CapturePrinter);
+    for (int32_t n : {1, 2}) {
+        std::vector<double> a(n, 1.0), b(n, 4.0), c(n, 1.0), r(n, 6.0), x(n, 0.0);
+        modthomas(n, a.data(), b.data(), c.data(), r.data(), x.data());
+        for (double v : x) EXPECT_TRUE(std::isnan(v)) << "n = " << n;
+    }
+    EXPECT_EQ(zeltest::ErrText(),
+              "\n\nCall to modthomas with 1 equations: a cyclic system needs at least 3.\n"
+              "\n\nCall to modthomas with 2 equations: a cyclic system needs at least 3.\n");
+    zelInstallFprintf(&std::vfprintf);
+}
+
 }  // namespace

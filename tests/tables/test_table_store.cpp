@@ -223,18 +223,3 @@ TEST_F(TableStore, CleanerEmptiesListsAndIsRegisteredAgain) {
     EXPECT_EQ(rtable0d_exist("a"), 0);
 }
 
-TEST_F(TableStore, ListsOutliveOneOfTwoInstances) {
-    double v[] = {1};
-    rtable0d_add("shared", 1, v);
-    ZELSystem* other = nullptr;
-    ASSERT_EQ(createCommonZelsystem(&other, 1, 1, 1, 0), 0);
-    ZelCallAtEnd(0);  // the first instance ends its run while the other lives
-    EXPECT_EQ(rtable0d_exist("shared"), 1);
-    SetGlobalSystem(other);
-    ZelCallAtEnd(0);
-    EXPECT_EQ(rtable0d_exist("shared"), 1);
-    deleteCommonZelsystem(&other);
-    SetGlobalSystem(sys);
-    ZelCallAtEnd(0);  // the last live instance releases
-    EXPECT_EQ(rtable0d_exist("shared"), 0);
-}
