@@ -95,6 +95,18 @@ const CphsCoeffs& cphsSet(double T, TpGas* g) {
     return g->cphs.sets[static_cast<size_t>(chooseSet(T, g->cphs.bounds, g->cphs.nsets))];
 }
 
+// r (law(T) - offset), plus the residual part of a real gas at its own volume.
+double standardProperty(double* p, double* T, int* index, double (*law)(double, const CphsCoeffs&),
+                        double (*residual)(double*, double*, double*, TpGas*), double offset) {
+    TpGas* g = sag_gas_in_range(*index);
+    double x = g->r * (law(*T, cphsSet(*T, g)) - offset);
+    if (g->eosKind != 0) {
+        double v = 1.0 / compute_standard_rho_(p, T, g);
+        x += residual(&v, p, T, g);
+    }
+    return x;
+}
+
 double transportValue(double T, const TransportCoeffs& c, double unit) {
     double E = c.A * std::log(T) + c.B / T + c.C / (T * T) + c.D;
     if (E > 69.0) E = 69.0;
@@ -231,34 +243,16 @@ void get_cphs_validity_domain_(double* Tmin, double* Tmax, double* Tmid, int* in
 }
 
 double compute_standard_cp_(double* p, double* T, int* index) {
-    TpGas* g = sag_gas_in_range(*index);
-    double cp = g->r * cpOf(*T, cphsSet(*T, g));
-    if (g->eosKind != 0) {
-        double v = 1.0 / compute_standard_rho_(p, T, g);
-        cp += Cpres_(&v, p, T, g);
-    }
-    return cp;
+    return standardProperty(p, T, index, &cpOf, &Cpres_, 0.0);
 }
 
 double compute_standard_h_(double* p, double* T, int* index) {
-    TpGas* g = sag_gas_in_range(*index);
-    double h = g->r * hOf(*T, cphsSet(*T, g));
-    if (g->eosKind != 0) {
-        double v = 1.0 / compute_standard_rho_(p, T, g);
-        h += hres_(&v, p, T, g);
-    }
-    return h;
+    return standardProperty(p, T, index, &hOf, &hres_, 0.0);
 }
 
 // Entropy referenced to 1 Pa.
 double compute_standard_s_(double* p, double* T, int* index) {
-    TpGas* g = sag_gas_in_range(*index);
-    double s = g->r * (sOf(*T, cphsSet(*T, g)) - std::log(*p));
-    if (g->eosKind != 0) {
-        double v = 1.0 / compute_standard_rho_(p, T, g);
-        s += sres_(&v, p, T, g);
-    }
-    return s;
+    return standardProperty(p, T, index, &sOf, &sres_, std::log(*p));
 }
 
 double compute_standard_rho_(double* p, double* T, TpGas* gas) {

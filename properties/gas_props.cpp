@@ -85,6 +85,22 @@ double transport(double* p, double* T, int* index, bool viscosity) {
     }
 }
 
+// h, s or cp by kind: own laws, sum over species, user entry point or medium.
+double thermal(double* p, double* T, int* index, PropertyFn standard, PropertyFn self, PropertyFn user,
+               double (*medium)(double*, double*, int*)) {
+    TpGas* g = sag_checked_gas(index);
+    if (mixtureWithLaws(g->kind)) gasMixture(g);
+    if (ownLaws(g->kind) || mixtureWithLaws(g->kind)) return standard(p, T, index);
+    if (mixtureAsSum(g->kind)) return speciesSum(g, p, T, self);
+    if (g->kind == 4) return user(p, T, index);
+    if (g->kind == 5) {
+        double v = mediumVolume(g, p, T);
+        int m = g->medium;
+        return medium(&v, T, &m);
+    }
+    return 0.0;
+}
+
 // Volume for the derivatives: 1/density of the gas's own laws.
 double ownVolume(TpGas* g, double* p, double* T, int* index) {
     if (mixtureWithLaws(g->kind)) return 1.0 / compute_standard_rho_(p, T, g);
@@ -96,54 +112,15 @@ double ownVolume(TpGas* g, double* p, double* T, int* index) {
 extern "C" {
 
 double sagh_(double* p, double* T, int* index) {
-    TpGas* g = sag_checked_gas(index);
-    if (ownLaws(g->kind)) return compute_standard_h_(p, T, index);
-    if (mixtureWithLaws(g->kind)) {
-        gasMixture(g);
-        return compute_standard_h_(p, T, index);
-    }
-    if (mixtureAsSum(g->kind)) return speciesSum(g, p, T, &sagh_);
-    if (g->kind == 4) return tpuserdh_(p, T, index);
-    if (g->kind == 5) {
-        double v = mediumVolume(g, p, T);
-        int medium = g->medium;
-        return tpf_h_(&v, T, &medium);
-    }
-    return 0.0;
+    return thermal(p, T, index, &compute_standard_h_, &sagh_, &tpuserdh_, &tpf_h_);
 }
 
 double sags_(double* p, double* T, int* index) {
-    TpGas* g = sag_checked_gas(index);
-    if (ownLaws(g->kind)) return compute_standard_s_(p, T, index);
-    if (mixtureWithLaws(g->kind)) {
-        gasMixture(g);
-        return compute_standard_s_(p, T, index);
-    }
-    if (mixtureAsSum(g->kind)) return speciesSum(g, p, T, &sags_);
-    if (g->kind == 4) return tpuserds_(p, T, index);
-    if (g->kind == 5) {
-        double v = mediumVolume(g, p, T);
-        int medium = g->medium;
-        return tpf_s_(&v, T, &medium);
-    }
-    return 0.0;
+    return thermal(p, T, index, &compute_standard_s_, &sags_, &tpuserds_, &tpf_s_);
 }
 
 double sagpc_(double* p, double* T, int* index) {
-    TpGas* g = sag_checked_gas(index);
-    if (ownLaws(g->kind)) return compute_standard_cp_(p, T, index);
-    if (mixtureWithLaws(g->kind)) {
-        gasMixture(g);
-        return compute_standard_cp_(p, T, index);
-    }
-    if (mixtureAsSum(g->kind)) return speciesSum(g, p, T, &sagpc_);
-    if (g->kind == 4) return tpuserdcp_(p, T, index);
-    if (g->kind == 5) {
-        double v = mediumVolume(g, p, T);
-        int medium = g->medium;
-        return tpf_cp_(&v, T, &medium);
-    }
-    return 0.0;
+    return thermal(p, T, index, &compute_standard_cp_, &sagpc_, &tpuserdcp_, &tpf_cp_);
 }
 
 double sagvc_(double* p, double* T, int* index) {

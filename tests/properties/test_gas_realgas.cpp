@@ -257,3 +257,14 @@ TEST_F(RealGasTest, SensitivitiesMatchCentralDifferences) {
         }
     }
 }
+
+// A discriminant that is not a number leaves the caller's value; the density
+// routine starts from the perfect-gas volume, so a real gas never reads an
+// unwritten volume.
+TEST_F(RealGasTest, NoRootLeavesTheCallersVolume) {
+    TpGas* g = Nitrogen(1, 3);
+    double v = 7.0, p = std::nan(""), T = 300;
+    v_pti_(&v, &p, &T, g);
+    EXPECT_EQ(v, 7.0);
+    EXPECT_EQ(g->lastV, 7.0);
+}
