@@ -39,12 +39,17 @@ void FreeText(char** text) {
     *text = nullptr;
 }
 
-// First lines of a setting that cannot retrieve its fluid; returns 2.
-int CannotRetrieve(const char* first, int index, const char* line) {
+// The lines of a refused setting: its first line, a line with the fluid
+// index, an optional last line; returns 2.
+int Refuse(const char* first, const char* format, int index, const char* last = nullptr) {
     zelfprintf(stderr, "%s", first);
-    zelfprintf(stderr, line, index);
-    zelfprintf(stderr, "Please check your input value.\n");
+    zelfprintf(stderr, format, index);
+    if (last) zelfprintf(stderr, "%s", last);
     return 2;
+}
+
+int CannotRetrieve(const char* first, int index, const char* line) {
+    return Refuse(first, line, index, "Please check your input value.\n");
 }
 
 th_fluid* Lookup(int* index) { return index ? tfgetfluid_(index) : nullptr; }
@@ -87,6 +92,7 @@ th_fluid* thCreateFluidProp(int index) {
         std::memset(static_cast<void*>(a + first), 0, (n - first) * sizeof(th_fluid));
         r->fluids = a;
         r->highest = index;
+        tfcheckfluidpointers();   // the array may have moved under the nodes
     } else if (r->fluids[index].is_defined) {
         zelfprintf(stderr, "\nThe same index of fluid (%d) is defined in several TFFDx submodels", index);
         zelfprintf(stderr, "\nThis should not happen.\n");
@@ -141,7 +147,8 @@ int getNumberOfThFluids(void) {
 }
 
 th_fluid* tfgetfluid_(int* index) {
-    ThhFluidRoot* r = get_thh_props();
+    void** slot = SlotOf(&g_fluidSlot, "THH_Fluid");
+    auto* r = slot ? static_cast<ThhFluidRoot*>(*slot) : nullptr;
     if (!r || !r->fluids || !index || *index < 0 || *index > r->highest) return nullptr;
     return &r->fluids[*index];
 }
@@ -284,26 +291,22 @@ int tfsetaerdyn_(int* aeropt, double* aeratau, double* disstau, int* index) {
         f->aeropt = 1;
     }
     if (f->scavtype == 1 && f->aeropt == 3) {
-        zelfprintf(stderr, "Error in tfsetaerdyn.\n");
-        zelfprintf(stderr,
-                   "It is not possible to select gas transport and dynamics with diesel "
-                   "cavitation\nThere is no dissolved air with diesel cavitation option, thus "
-                   "no dynamics could be considered.\nPlease check your input values for "
-                   "thermal-hydraulic fluid # %d.\n",
-                   *index);
-        return 2;
+        return Refuse("Error in tfsetaerdyn.\n",
+                      "It is not possible to select gas transport and dynamics with diesel "
+                      "cavitation\nThere is no dissolved air with diesel cavitation option, "
+                      "thus no dynamics could be considered.\nPlease check your input values "
+                      "for thermal-hydraulic fluid # %d.\n",
+                      *index);
     }
     if (*aeratau > 0 && *disstau > 0) {
         f->aeratau = *aeratau;
         f->disstau = *disstau;
         return 0;
     }
-    zelfprintf(stderr, "Error in tfsetaerdyn.\n");
-    zelfprintf(stderr,
-               "The aeration and cavitation time constants must be positive.\nPlease check "
-               "your input values for thermal-hydraulic fluid # %d.\n",
-               *index);
-    return 2;
+    return Refuse("Error in tfsetaerdyn.\n",
+                  "The aeration and cavitation time constants must be positive.\nPlease check "
+                  "your input values for thermal-hydraulic fluid # %d.\n",
+                  *index);
 }
 
 int tfsetmode_(int* index, int* mode) {
@@ -313,26 +316,20 @@ int tfsetmode_(int* index, int* mode) {
         f->thh_mode = *mode;
         return 0;
     }
-    zelfprintf(stderr, "Error in tfsetmode.\n");
-    zelfprintf(stderr,
-               "Wrong value used to set thh_mode in th_fluid structure of thermal-hydraulic "
-               "fluid # %d.\n",
-               *index);
-    zelfprintf(stderr, "Please check your input value, expected value is between 1 and 3.\n");
-    return 2;
+    return Refuse("Error in tfsetmode.\n",
+                  "Wrong value used to set thh_mode in th_fluid structure of thermal-hydraulic "
+                  "fluid # %d.\n",
+                  *index, "Please check your input value, expected value is between 1 and 3.\n");
 }
 
 int tfsetinittemp_(int* index, int* inittemp) {
     th_fluid* f = Lookup(index);
     if (!f) return CannotRetrieve("Error in tfsetinittemp.\n", index ? *index : -1, kRetrieve);
     if (*inittemp != 1 && *inittemp != 2) {
-        zelfprintf(stderr, "Error in tfsetinittemp.\n");
-        zelfprintf(stderr,
-                   "Wrong value used to set inittemp in th_fluid structure of "
-                   "thermal-hydraulic fluid # %d.\n",
-                   *index);
-        zelfprintf(stderr, "Please check your input value, expected value is 1 or 2.\n");
-        return 2;
+        return Refuse("Error in tfsetinittemp.\n",
+                      "Wrong value used to set inittemp in th_fluid structure of "
+                      "thermal-hydraulic fluid # %d.\n",
+                      *index, "Please check your input value, expected value is 1 or 2.\n");
     }
     f->inittemp = *inittemp;
     if (initnec_() == 0 && tfgetmode_(index) != 1 && *inittemp == 1) {

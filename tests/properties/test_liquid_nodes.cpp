@@ -268,6 +268,10 @@ TEST_F(LiquidNodes, NodesFollowTheirFluidAfterARegistrationMovesTheArray) {
     RegisterThFluidProp_(zeltest::WaterArray().data(), "water", 203, 0);   // grows the array
     EXPECT_EQ(tfgetnode_(&id)->fluid, Fluid(1));
     EXPECT_EQ(tfgetnode_(&id)->fluid->xmair, 0.004);
+    tfsetuserd_(600);   // any creation that grows the array
+    EXPECT_EQ(tfgetnode_(&id)->fluid, Fluid(1));
+    // theta = P9(1e5 / 2.5e8) = 1 - 126 x^5 + ..., 1 within 1e-15: read from the live record.
+    EXPECT_NEAR(tfxueqid_(&id), 0.004, 1e-15);
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ TEST_F(LiquidRegistry, RegistrationKeepsTheCallersNoTestFlag) {
         EXPECT_EQ(get_no_test(), flag);
         EXPECT_EQ(get_thh_props()->refEval, 0);
     }
+    // Also when the reference density stops the run.
+    set_no_test(0);
+    auto d = zeltest::WaterArray();
+    d[4] = -0.001;
+    EXPECT_EQ(FatalStatus([&] { RegisterThFluidProp_(d.data(), "bad", 30, 0); }), 1);
+    EXPECT_EQ(get_no_test(), 0);
+    EXPECT_EQ(get_thh_props()->refEval, 0);
+    EXPECT_EQ(Fluid(30)->init_rhoref, 0);
 }
 
 TEST_F(LiquidRegistry, CharacteristicEdgeCases) {
