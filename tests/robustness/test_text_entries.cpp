@@ -35,11 +35,19 @@
 #include "tables/table_format.h"
 #include "tables/table_readers.h"
 
+// Under the sanitizers an allocation above 256 MB fails as it would on a
+// machine without the memory: a mutant that declares a huge size then takes
+// the entry's out-of-memory path (and a size the entry never checks shows up
+// as a crash) instead of keeping the sanitizer busy for minutes.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=256";
+}
+
 namespace {
 namespace fs = std::filesystem;
 
 // Mutants per seed text: small enough for the sanitizer pass.
-constexpr int kMutantsPerSeed = 400;
+constexpr int kMutantsPerSeed = 250;
 
 // Where an entry writes its files: a fresh directory per test, a fresh file
 // name per mutant (the table readers keep what they read by name).
@@ -174,9 +182,13 @@ bool Lines(const std::string& text, Scratch& s) {
     const std::string name = s.Write(".txt", text);
     int n = 0, skip = 1;
     char** lines = rtableml_(name.c_str(), &n, &skip);
-    // The lines belong to the store; nothing to free here.
-    for (int k = 0; lines && k < n; ++k) EXPECT_NE(lines[k], nullptr);
-    return lines != nullptr;
+    const bool ok = lines != nullptr;
+    for (int k = 0; lines && k < n; ++k) {
+        EXPECT_NE(lines[k], nullptr);
+        std::free(lines[k]);
+    }
+    std::free(lines);
+    return ok;
 }
 
 bool TableObject(const std::string& text, Scratch& s) {

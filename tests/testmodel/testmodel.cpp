@@ -47,7 +47,7 @@ const ModelDef GmodelDef = {
     1,         // discrete states
     TM_NVAR,   // variables
     TM_NPARAM, // parameter records
-    5, 3, 2,   // real, integer, text parameters
+    5, 4, 3,   // real, integer, text parameters
     2, 1, 1,   // state, discrete-state, fixed-variable initial values
     1, 2,      // inputs, outputs
     2, 2, 1,   // real, integer, pointer store
@@ -70,6 +70,8 @@ const ParamInfo GParamInfo[TM_NPARAM] = {
     {4, 0, 1, TM_V_X1, SUB_TANK, 0},
     {5, 0, 0, TM_V_COUNT, SUB_SRC, 0},
     {1, 0, 4, TM_V_OFFSET, SUB_TANK, 0}, // offset nominal
+    {2, 0, 2, -1, SUB_SRC, 0},          // resource file
+    {0, 0, 3, -1, SUB_SRC, 0},          // communication type
 };
 
 const VarInfo GVarInfo[TM_NVAR] = {
@@ -98,8 +100,14 @@ char g_simLine1[64] = "0 0 0 0 8 0 0 0 0 0";
 }  // namespace
 const char* const simparams[] = {g_simLine0, g_simLine1};
 const int simparamsNum = 2;
-const int GInternalResourceList[] = {0, 0};
-const int GInternalResourceNum = 0;
+// The internal resources: the file parameter (kind 0) and the communication
+// type (kind 1).  A variant unit of the tests replaces the list with one that
+// names parameters of the wrong type.
+#ifndef TM_RESOURCE_LIST
+#define TM_RESOURCE_LIST 0, TM_P_RESOURCE, 1, TM_P_COMM
+#endif
+const int GInternalResourceList[] = {TM_RESOURCE_LIST};
+const int GInternalResourceNum = sizeof GInternalResourceList / sizeof GInternalResourceList[0] / 2;
 
 const char* const TestModelParamValues[TM_NPARAM] = {
     "0",            // stopMode
@@ -116,6 +124,8 @@ const char* const TestModelParamValues[TM_NPARAM] = {
     "0",            // x1
     "0",            // count
     "0.25",         // offset nominal
+    "data/curve.data",  // resource file
+    "0",            // communication type
 };
 
 const char* const* TestModelParamTexts = TestModelParamValues;

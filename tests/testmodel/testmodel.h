@@ -25,7 +25,9 @@ enum TestModelParam {
     TM_P_X1_INIT = 11,
     TM_P_COUNT_INIT = 12,   // discrete-state initial value
     TM_P_OFFSET_NOM = 13,   // real, also linked to TM_V_OFFSET
-    TM_NPARAM = 14,
+    TM_P_RESOURCE = 14,     // text: a file packed with the unit (internal resource)
+    TM_P_COMM = 15,         // int: communication type of the internal resources
+    TM_NPARAM = 16,
 };
 
 // Variable numbers.
