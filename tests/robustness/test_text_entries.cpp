@@ -46,8 +46,16 @@ extern "C" const char* __asan_default_options() {
 namespace {
 namespace fs = std::filesystem;
 
-// Mutants per seed text: small enough for the sanitizer pass.
-constexpr int kMutantsPerSeed = 250;
+// Mutants per seed text: small enough for the sanitizer pass.  A longer
+// sweep by hand: ZEL_ROBUSTNESS_MUTANTS=<count> (and ZEL_ROBUSTNESS_SEED).
+int MutantsPerSeed() {
+    const char* n = std::getenv("ZEL_ROBUSTNESS_MUTANTS");
+    return n ? std::atoi(n) : 250;
+}
+uint64_t SeedOffset() {
+    const char* n = std::getenv("ZEL_ROBUSTNESS_SEED");
+    return n ? std::strtoull(n, nullptr, 10) : 0;
+}
 
 // Where an entry writes its files: a fresh directory per test, a fresh file
 // name per mutant (the table readers keep what they read by name).
@@ -427,9 +435,9 @@ protected:
 
 TEST_P(TextEntry, MutantsEndInAStatusOrAFatalStop) {
     const Row& row = Rows()[GetParam()];
-    robust::Rng rng(0x5EED0000u + GetParam());
+    robust::Rng rng(0x5EED0000u + GetParam() + SeedOffset() * 1000);
     for (size_t k = 0; k < row.seeds.size(); ++k) {
-        for (int i = -1; i < kMutantsPerSeed; ++i) {
+        for (int i = -1, n = MutantsPerSeed(); i < n; ++i) {
             // Mutant -1 is the seed itself: it shows that the row reaches the entry.
             const std::string text = i < 0 ? row.seeds[k] : robust::Mutate(row.seeds[k], rng);
             SCOPED_TRACE(std::string(row.name) + " seed " + std::to_string(k) + " mutant " + std::to_string(i));
