@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -20,8 +21,17 @@ namespace {
 
 using zelimport::VrOf;
 
-constexpr int kSequences = 400;
+// Sequences of this many calls; a longer sweep by hand with
+// ZEL_ROBUSTNESS_SEQUENCES=<count> (and ZEL_ROBUSTNESS_SEED).
 constexpr int kCallsPerSequence = 40;
+int Sequences() {
+    const char* n = std::getenv("ZEL_ROBUSTNESS_SEQUENCES");
+    return n ? std::atoi(n) : 400;
+}
+uint64_t SeedOffset() {
+    const char* n = std::getenv("ZEL_ROBUSTNESS_SEED");
+    return n ? std::strtoull(n, nullptr, 10) : 0;
+}
 
 struct Instance {
     zelimport::LogRecorder log;
@@ -180,9 +190,10 @@ private:
 TEST(FmiSequences, EveryCallEndsInAStatus) {
     zelimport::Fmi2Library lib;
     ASSERT_TRUE(lib.Load(ZEL_TESTMODEL_UNIT)) << lib.error();
-    robust::Rng rng(0xF312u);
+    robust::Rng rng(0xF312u + SeedOffset());
     int reachedEvaluation = 0;
-    for (int s = 0; s < kSequences; ++s) {
+    const int sequences = Sequences();
+    for (int s = 0; s < sequences; ++s) {
         Driver d(lib, rng);
         for (int k = 0; k < kCallsPerSequence; ++k) {
             std::string what;
@@ -194,7 +205,7 @@ TEST(FmiSequences, EveryCallEndsInAStatus) {
         }
     }
     // The sequences do reach the evaluation state, not only its refusals.
-    EXPECT_GT(reachedEvaluation, kSequences / 4);
+    EXPECT_GT(reachedEvaluation, sequences / 4);
 }
 
 }  // namespace
