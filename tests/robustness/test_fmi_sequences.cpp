@@ -16,6 +16,7 @@
 
 #include "fmi/importer/fmi2_loader.h"
 #include "mutation.h"
+#include "testmodel/testmodel.h"
 
 namespace {
 
@@ -206,6 +207,38 @@ TEST(FmiSequences, EveryCallEndsInAStatus) {
     }
     // The sequences do reach the evaluation state, not only its refusals.
     EXPECT_GT(reachedEvaluation, sequences / 4);
+}
+
+// The texts an importer hands to the unit: instance names, resource
+// locations (percent-encoded, with or without a host) and string values
+// (Latin-1 to UTF-8 and back), mutated.  Each mutant runs a component
+// through initialisation to evaluation and its release.
+TEST(FmiTexts, MutantsOfNamesLocationsAndStrings) {
+    zelimport::Fmi2Library lib;
+    ASSERT_TRUE(lib.Load(ZEL_TESTMODEL_UNIT)) << lib.error();
+    const std::vector<std::string> seeds = {"file:///tmp/res%20dir/", "file://localhost/tmp/a", "file:/tmp",
+                                            "tank-\xe9t\xe9 #1 %s", "inst"};
+    const fmi2ValueReference unit = VrOf(3, TM_P_UNIT);
+    robust::Rng rng(0x7E57u + SeedOffset());
+    for (size_t k = 0; k < seeds.size(); ++k)
+        for (int i = 0; i < 150; ++i) {
+            const std::string text = robust::Mutate(seeds[k], rng);
+            SCOPED_TRACE("seed " + std::to_string(k) + " mutant " + std::to_string(i));
+            Instance in;
+            in.c = lib.Instantiate(text.c_str(), fmi2ModelExchange, "", text.c_str(), &in.cb, fmi2False,
+                                   rng.Below(2) ? fmi2True : fmi2False);
+            if (!in.c) continue;
+            const fmi2String value = text.c_str();
+            lib.SetString(in.c, &unit, 1, &value);
+            lib.SetupExperiment(in.c, fmi2False, 0.0, 0.0, fmi2False, 0.0);
+            lib.EnterInitializationMode(in.c);
+            lib.ExitInitializationMode(in.c);
+            fmi2String back = nullptr;
+            if (lib.GetString(in.c, &unit, 1, &back) == fmi2OK) {
+                EXPECT_NE(back, nullptr);
+            }
+            lib.FreeInstance(in.c);
+        }
 }
 
 }  // namespace

@@ -220,6 +220,25 @@ bool TableObject(const std::string& text, Scratch& s) {
     return ok;
 }
 
+bool OlderObject(const std::string& text, Scratch& s) {
+    const std::string name = s.Write(".data", text);
+    char x[] = "x", y[] = "y";
+    char* names[] = {x, y};
+    // The text as a file name and as itself, over one and over two inputs.
+    bool ok = false;
+    for (const std::string& t : {name, text}) {
+        int32_t h1 = InterpretExpression(t.c_str(), 1, names, 1, 1);
+        int32_t h2 = InterpretExpression(t.c_str(), 2, names, 1, 1, 1, 1);
+        for (int32_t h : {h1, h2}) {
+            if (h < 0) continue;
+            ok = true;
+            ComputeExpression(h, 0.5, 2.0);
+            zelstrfree_(&h);
+        }
+    }
+    return ok;
+}
+
 bool UnitsFile(const std::string& text, Scratch& s) {
     fs::create_directories(s.dir / "zel");
     std::ofstream(s.dir / "zel" / "ZEL.units", std::ios::binary) << text;
@@ -398,6 +417,10 @@ const std::vector<Row>& Rows() {
          Columns},
         {"MultiLine", {"  # head\n\nline one \r\n   line two\n", kUnits}, Lines},
         {"TableObject", {kGrid2D, "2*soc+T"}, TableObject},
+        {"OlderObject",
+         {"2*x+1", "x*y-3", "# Table format: 1D\n0 1\n10 21\n",
+          "# Table format: T1D\n10 3\n0 1\n1 2\n2 3\n20 2\n0 4\n1 5\n"},
+         OlderObject},
         {"UnitsFile", {kUnits}, UnitsFile},
         {"UnitTexts", {"*1.0e-3", "+273.15", "km/h", "degC", "m**2/s", "1/km*h"}, UnitTexts},
         {"ResponseSurface",
