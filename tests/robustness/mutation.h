@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ public:
 private:
     uint64_t state_;
 };
+
+// A count or seed offset for a longer sweep by hand, from the environment
+// variable of that name; the given default otherwise.
+inline uint64_t FromEnvironment(const char* name, uint64_t otherwise) {
+    const char* v = std::getenv(name);
+    return v ? std::strtoull(v, nullptr, 10) : otherwise;
+}
 
 // Tokens that readers of numbers, names and structure stumble over.
 inline const std::vector<std::string>& Tokens() {

@@ -25,14 +25,8 @@ using zelimport::VrOf;
 // Sequences of this many calls; a longer sweep by hand with
 // ZEL_ROBUSTNESS_SEQUENCES=<count> (and ZEL_ROBUSTNESS_SEED).
 constexpr int kCallsPerSequence = 40;
-int Sequences() {
-    const char* n = std::getenv("ZEL_ROBUSTNESS_SEQUENCES");
-    return n ? std::atoi(n) : 400;
-}
-uint64_t SeedOffset() {
-    const char* n = std::getenv("ZEL_ROBUSTNESS_SEED");
-    return n ? std::strtoull(n, nullptr, 10) : 0;
-}
+int Sequences() { return static_cast<int>(robust::FromEnvironment("ZEL_ROBUSTNESS_SEQUENCES", 400)); }
+uint64_t SeedOffset() { return robust::FromEnvironment("ZEL_ROBUSTNESS_SEED", 0); }
 
 struct Instance {
     zelimport::LogRecorder log;

@@ -63,6 +63,17 @@ TEST_F(CommaLocaleReaders, EveryReaderKeepsThePoint) {
         std::free(p);
         return v;
     };
+    // A[0] and the state vector of a linear-model file.
+    auto linearModel = [&](auto reader, const char* file, const char* text) {
+        int32_t n = 0, m = 0, p = 0;
+        double *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr, *x = nullptr;
+        if (reader(Write(file, text).c_str(), &n, &m, &p, &A, &B, &C, &D, &x) != 1) return V();
+        V r{A[0]};
+        for (double* q : {A, B, C, D}) std::free(q);
+        V xs = take(x, n);
+        r.insert(r.end(), xs.begin(), xs.end());
+        return r;
+    };
     const std::vector<Reader> readers = {
         {"expression",
          [] {
@@ -149,30 +160,10 @@ TEST_F(CommaLocaleReaders, EveryReaderKeepsThePoint) {
          },
          {-5.0}},   // 1 - 2.5 * 2^2 + 0.5 * 2^3
         {"state-space file",
-         [&] {
-             int32_t n = 0, m = 0, p = 0;
-             double *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr, *x = nullptr;
-             const std::string name = Write("m.ssp", "STATSP\n2\n1\n1\n0.5\n1\n1\n1\n1\n1\n1\n1\n1\n0.25\n-1.5d0\n");
-             if (zelreadssp_(name.c_str(), &n, &m, &p, &A, &B, &C, &D, &x) != 1) return V();
-             V r{A[0]};
-             for (double* q : {A, B, C, D}) std::free(q);
-             V xs = take(x, n);
-             r.insert(r.end(), xs.begin(), xs.end());
-             return r;
-         },
+         [&] { return linearModel(zelreadssp_, "m.ssp", "STATSP\n2\n1\n1\n0.5\n1\n1\n1\n1\n1\n1\n1\n1\n0.25\n-1.5d0\n"); },
          {0.5, 0.25, -1.5}},
         {"Jacobian file",
-         [&] {
-             int32_t n = 0, m = 0, p = 0;
-             double *A = nullptr, *B = nullptr, *C = nullptr, *D = nullptr, *x = nullptr;
-             const std::string name = Write("m.jac", "2 1 1\n1.5 2\n3 4\n5\n6\n7 8 9\n\n0.25\n-2.5d0\n");
-             if (zelreadjac_(name.c_str(), &n, &m, &p, &A, &B, &C, &D, &x) != 1) return V();
-             V r{A[0]};
-             for (double* q : {A, B, C, D}) std::free(q);
-             V xs = take(x, n);
-             r.insert(r.end(), xs.begin(), xs.end());
-             return r;
-         },
+         [&] { return linearModel(zelreadjac_, "m.jac", "2 1 1\n1.5 2\n3 4\n5\n6\n7 8 9\n\n0.25\n-2.5d0\n"); },
          {1.5, 0.25, -2.5}},
         {".sim file and embedded lines",
          [&] {

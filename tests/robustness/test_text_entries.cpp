@@ -48,14 +48,7 @@ namespace fs = std::filesystem;
 
 // Mutants per seed text: small enough for the sanitizer pass.  A longer
 // sweep by hand: ZEL_ROBUSTNESS_MUTANTS=<count> (and ZEL_ROBUSTNESS_SEED).
-int MutantsPerSeed() {
-    const char* n = std::getenv("ZEL_ROBUSTNESS_MUTANTS");
-    return n ? std::atoi(n) : 250;
-}
-uint64_t SeedOffset() {
-    const char* n = std::getenv("ZEL_ROBUSTNESS_SEED");
-    return n ? std::strtoull(n, nullptr, 10) : 0;
-}
+int MutantsPerSeed() { return static_cast<int>(robust::FromEnvironment("ZEL_ROBUSTNESS_MUTANTS", 250)); }
 
 // Where an entry writes its files: a fresh directory per test, a fresh file
 // name per mutant (the table readers keep what they read by name).
@@ -458,7 +451,7 @@ protected:
 
 TEST_P(TextEntry, MutantsEndInAStatusOrAFatalStop) {
     const Row& row = Rows()[GetParam()];
-    robust::Rng rng(0x5EED0000u + GetParam() + SeedOffset() * 1000);
+    robust::Rng rng(0x5EED0000u + GetParam() + robust::FromEnvironment("ZEL_ROBUSTNESS_SEED", 0) * 1000);
     for (size_t k = 0; k < row.seeds.size(); ++k) {
         for (int i = -1, n = MutantsPerSeed(); i < n; ++i) {
             // Mutant -1 is the seed itself: it shows that the row reaches the entry.
