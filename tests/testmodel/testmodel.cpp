@@ -147,6 +147,12 @@ void ModelZelExit(ZELSystem* sys, int status) {
 
 namespace {
 
+// The stop mode of the current system's model (0 without one).
+int StopMode() {
+    const ZELSystem* sys = GetGlobalSystem();
+    return sys && sys->model ? sys->model->intParams[0] : 0;
+}
+
 // Copies the tunable parameters into their linked variables.
 void CopyTunables(ZelModel* m) {
     for (int i = 0; i < TM_NPARAM; ++i) {
@@ -217,7 +223,7 @@ void Evaluate(ZELSystem* sys, double t, double* y, double* yp, int* flag) {
     // Tank: derivatives, outputs and the stop conditions.
     call("TESTTANK", [&]() {
         const int stopMode = m->intParams[0];
-        if (stopMode != 0 && t >= m->realParams[3]) {
+        if ((stopMode == 1 || stopMode == 2) && t >= m->realParams[3]) {
             if (stopMode == 1) {
                 zelfprintf(stderr, "Error in %s instance %d at time = %g s\n", "TESTTANK", 1, t);
                 ZelExit(1);
@@ -326,13 +332,14 @@ int setLADetailsFromIO(int nIn, int nOut, const int* inputs, const int* outputs,
     ZELSystem* sys = GetGlobalSystem();
     const double t = sys ? sys->time : 0.0;
     const double tol = sys && sys->simOptions ? sys->simOptions->tolerance : 1e-7;
+    if (StopMode() == 3) return -1;
     if (SetLADetailsFromIO(GmodelDef.nStates, 0, GmodelDef.nInputs, GmodelDef.nOutputs, nIn, nOut, inputs, outputs,
                            kInputVars, kOutputVars, t, tol, tol, 0.0) != 0)
         return -1;
     g_laInputs.assign(inputs, inputs + nIn);
     g_laOutputs.assign(outputs, outputs + nOut);
     g_laSelected = true;
-    if (nStates) *nStates = GmodelDef.nStates;
+    if (nStates) *nStates = StopMode() == 4 ? GmodelDef.nStates + 1 : GmodelDef.nStates;
     return 0;
 }
 
@@ -375,7 +382,7 @@ int TestModelAnalyticPartials(ZELSystem* sys, double* A, double* B, double* C, d
 // first evaluation or when the linearisation fails.
 int getPartialDerivatives(double* A, double* B, double* C, double* D) {
     ZELSystem* sys = GetGlobalSystem();
-    if (!sys || !sys->model || !sys->states || sys->time == -1e30) return 0;
+    if (!sys || !sys->model || !sys->states || sys->time == -1e30 || StopMode() == 5) return 0;
     // Until a selection is made, every input and output takes part.
     if (!g_laSelected) {
         const std::vector<int> in = g_laInputs, out = g_laOutputs;
