@@ -52,5 +52,7 @@ function(zel_tests dir)
   foreach(m ${ZEL_MODULES})
     add_dependencies(${_name} ${m})
   endforeach()
-  gtest_discover_tests(${_name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  # Each test carries its folder as label (ctest -L robustness).
+  gtest_discover_tests(${_name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS ${dir})
 endfunction()

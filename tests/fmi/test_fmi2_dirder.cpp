@@ -87,6 +87,66 @@ TEST_F(Fmi2DirDer, RefusedReferences) {
     }
 }
 
+// The refusals before any matrix is computed (missing arrays, the wrong
+// state), the failures of the evaluation it needs and of the model's linear
+// analysis: each with its status, its text and the state it leaves.
+TEST_F(Fmi2DirDer, FailuresWithTheirTexts) {
+    const std::string fn = std::string(kId) + "fmi2GetDirectionalDerivative";
+    const double seeds[2] = {1.0, 1.0};
+    const fmi2ValueReference known[2] = {kState0, kInput0};
+    double out[1] = {-9};
+    // Test-model stop modes: 1 fails and 2 ends the run from the stop time
+    // on; 3, 4 and 5 make its linear analysis refuse the selection, report 3
+    // states, or fail.
+    const int initialising = -1;
+    struct Case {
+        const char* what;
+        int stopMode;
+        const fmi2ValueReference* unknowns;
+        const fmi2ValueReference* knowns;
+        const double* dv;
+        double* result;
+        fmi2Status status;
+        std::string message;
+        const char* state;
+    } cases[] = {
+        {"no unknown references", 0, nullptr, known, seeds, out, fmi2Error, fn + ": null array for 1 value(s)", "error"},
+        {"no result array", 0, &kDer0, known, seeds, nullptr, fmi2Error, fn + ": null array for 1 value(s)", "error"},
+        {"no known references", 0, &kDer0, nullptr, seeds, out, fmi2Error, fn + ": null array for 2 value(s)", "error"},
+        {"no seeds", 0, &kDer0, known, nullptr, out, fmi2Error, fn + ": null array for 2 value(s)", "error"},
+        {"initialisation mode", initialising, &kDer0, known, seeds, out, fmi2Error,
+         fn + ": invalid call from initialization state", "error"},
+        {"the model fails", 1, &kDer0, known, seeds, out, fmi2Error,
+         fn + ": error while computing the Jacobian matrices (setLADetailsFromIO)", "error"},
+        {"the model ends the run", 2, &kDer0, known, seeds, out, fmi2Discard,
+         fn + ": the model ended the simulation at t=", "under evaluation"},
+        {"the selection is refused", 3, &kDer0, known, seeds, out, fmi2Error,
+         fn + ": error while computing the Jacobian matrices (setLADetailsFromIO)", "error"},
+        {"another state count", 4, &kDer0, known, seeds, out, fmi2Error,
+         fn + ": inconsistent number of continuous-time state variables (nstate=3 is different from comp->nstate=2)",
+         "error"},
+        {"the partial derivatives fail", 5, &kDer0, known, seeds, out, fmi2Error,
+         fn + ": error while computing the Jacobian matrices (getPartialDerivatives)", "error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Instance& i = c.stopMode == initialising ? InState(1) : Make();
+        if (c.stopMode != initialising) {
+            EXPECT_EQ(SetInt(i, kParStopMode, c.stopMode), fmi2OK);
+            EXPECT_EQ(SetReal(i, kParStopTime, 1.0), fmi2OK);
+            EXPECT_EQ(lib.SetupExperiment(i.c, fmi2False, 0.0, 0.0, fmi2False, 0.0), fmi2OK);
+            EXPECT_EQ(lib.EnterInitializationMode(i.c), fmi2OK);
+            ASSERT_EQ(lib.ExitInitializationMode(i.c), fmi2OK) << i.All();
+            EXPECT_EQ(lib.SetTime(i.c, 1.5), fmi2OK);
+        }
+        out[0] = -9;
+        EXPECT_EQ(lib.GetDirectionalDerivative(i.c, c.unknowns, 1, c.knowns, 2, c.dv, c.result), c.status);
+        EXPECT_EQ(i.Count(c.message, nullptr, c.status), 1) << i.All();
+        EXPECT_EQ(out[0], -9);   // nothing handed out
+        EXPECT_EQ(StateName(i), c.state);
+    }
+}
+
 TEST_F(Fmi2DirDer, AgreesWithCentralDifferences) {
     Instance& i = Running();
     SetStates(i, 0.25, 1.0);

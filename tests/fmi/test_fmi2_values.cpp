@@ -50,7 +50,7 @@ TEST_F(Fmi2Values, RefusedReferencesNameTheirKind) {
         {VrOf(1, kNu), id + "fmi2GetReal called with a wrong value reference (134217729) for input 1"},
         {VrOf(2, kNy), id + "fmi2GetReal called with a wrong value reference (268435458) for output 2"},
         {bit31, id + "fmi2GetReal called with a wrong value reference (-1879048191) for output -2147483647"},
-        {VrOf(3, TM_NPARAM), id + "fmi2GetReal called with a wrong value reference (402653198) for parameter 14"},
+        {VrOf(3, TM_NPARAM), id + "fmi2GetReal called with a wrong value reference (402653200) for parameter 16"},
         {VrOf(3, TM_P_ORDER), id + "fmi2GetReal called with a wrong value reference (402653186) for parameter 2"},
         {VrOf(4, 0), id + "fmi2GetReal called with a wrong value reference (536870912)"},
         {VrOf(5, 1), id + "fmi2GetReal called with a wrong value reference (671088641) for global parameter 1"},

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/test_system.h"
 #include "la_testutil.h"
 #include "linalg/denselu.h"
 #include "linalg/sparsematrix.h"
@@ -73,12 +74,7 @@ TEST(SparseMatrix, CreationAndRelease) {
 TEST(SparseMatrix, UnrepresentableDenseSizeIsAFatalMemoryError) {
     MessageCapture cap;
     SetGlobalSystem(nullptr);
-    try {
-        GetSparseMatrixPtr(2147483647, 2147483647, 0);
-        FAIL() << "no fatal stop";
-    } catch (const ZelFatalStop& stop) {
-        EXPECT_EQ(stop.status, 1);
-    }
+    EXPECT_EQ(zeltest::FatalStatus([] { GetSparseMatrixPtr(2147483647, 2147483647, 0); }), 1);
     EXPECT_EQ(cap.text(), "\n\nCould not allocate storage in GetSparseMatrixPtr\nTerminating program\n");
 }
 

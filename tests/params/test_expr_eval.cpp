@@ -260,12 +260,7 @@ TEST_F(ExprTest, InvalidHandlesAreRefusedWithTheirMessages) {
 TEST_F(ExprTest, FatalEvaluationErrorsReachTheRecoveryPoint) {
     double v[1] = {1};
     ClearOutput();
-    try {
-        EvaluateExpression(7, v);
-        FAIL() << "no fatal stop";
-    } catch (const ZelFatalStop& stop) {
-        EXPECT_EQ(stop.status, 1);
-    }
+    EXPECT_EQ(zeltest::FatalStatus([&] { EvaluateExpression(7, v); }), 1);
     EXPECT_EQ(Output(), "Call to EvaluateExpression with invalid index 7\n"
                         "No binary tree created with this index\nTerminating Program\n");
     EXPECT_EQ(sys->exitStatus, 1);
@@ -274,12 +269,7 @@ TEST_F(ExprTest, FatalEvaluationErrorsReachTheRecoveryPoint) {
     int h = Parse("x+1", {"x"});
     GetForest()->entries[h].root->kind = EXPR_NOT;
     ClearOutput();
-    try {
-        EvaluateExpression(h, v);
-        FAIL() << "no fatal stop";
-    } catch (const ZelFatalStop& stop) {
-        EXPECT_EQ(stop.status, 1);
-    }
+    EXPECT_EQ(zeltest::FatalStatus([&] { EvaluateExpression(h, v); }), 1);
     EXPECT_EQ(Output(), "\nEvaluateTree : tree type 20 not defined.\nTerminating program.\n");
     GetForest()->entries[h].root->kind = EXPR_PLUS;
     EXPECT_EQ(EvaluateExpression(h, v), 2);

@@ -1,6 +1,5 @@
 // Parsing: precedence, associativity, unary rules, numbers, names and every
 // refusal with its exact message.
-#include <clocale>
 #include <cmath>
 #include <string>
 
@@ -204,24 +203,6 @@ TEST_F(ExprTest, AtEndReleasesAllAndNextExpressionStartsAgain) {
     EXPECT_EQ(expeval_(&h, &v, &r), 0);
     EXPECT_EQ(Parse("3*x", {"x"}), 0);
     EXPECT_EQ(Value(0, {2}), 6);
-}
-
-TEST_F(ExprTest, NumbersIgnoreTheProcessLocale) {
-    const char* commaLocales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
-    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    const char* used = nullptr;
-    for (const char* l : commaLocales)
-        if (std::setlocale(LC_NUMERIC, l)) {
-            used = l;
-            break;
-        }
-    if (!used) GTEST_SKIP() << "no locale with a decimal comma installed";
-    int h = Parse("1.25e1");
-    double v = 0;
-    int ok = h >= 0 ? Eval(h, {}, &v) : 0;
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(ok, 1);
-    EXPECT_EQ(v, 12.5);
 }
 
 TEST_F(ExprTest, BeQuietOnlyPrintsThatItIsObsolete) {

@@ -167,11 +167,13 @@ TEST(FuncInfoVector, GrowsAndCopiesItems) {
     VectorOfFuncInfo* v = VectorOfFuncInfo_new();
     for (int i = 0; i < 120; ++i) VectorOfFuncInfo_push_back(v, i % 2, reinterpret_cast<ZelAnyFunc>(&IntCb), i, &v);
     EXPECT_EQ(VectorOfFuncInfo_size(v), 120);
-    EXPECT_EQ(v->capacity, 150);   // grows by 50
-    FuncInfo f{};
-    VectorOfFuncInfo_at(&f, v, 101);
-    EXPECT_EQ(f.kind, 1);
-    EXPECT_EQ(f.intArg, 101);
-    EXPECT_EQ(f.ptrArg, &v);
+    // Every item survives the growth, in order.
+    for (int i = 0; i < 120; ++i) {
+        FuncInfo f{};
+        VectorOfFuncInfo_at(&f, v, i);
+        EXPECT_EQ(f.kind, i % 2) << i;
+        EXPECT_EQ(f.intArg, i) << i;
+        EXPECT_EQ(f.ptrArg, &v) << i;
+    }
     VectorOfFuncInfo_delete(v);
 }

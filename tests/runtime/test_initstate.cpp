@@ -39,12 +39,9 @@ protected:
     }
     // Applies the register and returns the stop status, or -1 without a stop.
     int Apply(int flags = 0) {
-        try {
-            EXPECT_EQ(OverloadStatesWithRegister(sys, sys->states, flags), 0);
-            return -1;
-        } catch (const ZelFatalStop& stop) {
-            return stop.status;
-        }
+        const int status =
+            zeltest::FatalStatus([&] { EXPECT_EQ(OverloadStatesWithRegister(sys, sys->states, flags), 0); });
+        return status == -999 ? -1 : status;
     }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "runtime/atend.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
@@ -141,12 +142,7 @@ TEST_F(MessagesTest, PercentInNamesIsPrintedLiterally) {
 TEST_F(MessagesTest, NoPrinterDropsTextButStillStops) {
     zelInstallFprintf(nullptr);
     EXPECT_EQ(zelfprintf(stderr, "x%d", 1), 0);
-    try {
-        MemoryError("Somewhere");
-        FAIL();
-    } catch (const ZelFatalStop& stop) {
-        EXPECT_EQ(stop.status, 1);
-    }
+    EXPECT_EQ(zeltest::FatalStatus([] { MemoryError("Somewhere"); }), 1);
     EXPECT_TRUE(g_err.empty());
     zelInstallFprintf(&Capture);
     EXPECT_THROW(MemoryError("SetGlobalSystemFixed"), ZelFatalStop);

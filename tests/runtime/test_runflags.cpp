@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/runflags.h"
@@ -159,11 +160,16 @@ TEST_F(RunFlags, DaskrWorkArrays) {
     EXPECT_EQ(rwork[1], 1e30);
     EXPECT_EQ(rwork[2], 0.001);
 
-    // A lower maximum order asks for it and shortens the real work array.
-    f().maxOrder = 2;
-    FillWorkingArrays(ipar, rpar, info, iwork, rwork, &lrw, &liw, 3);
-    EXPECT_EQ(info[8], 1);
-    EXPECT_EQ(lrw, 3 * 7 + 60 + 9 + 3);
+    // A lower maximum order asks for it and shortens the real work array,
+    // never below 7 numbers per equation for the order: with n = 3,
+    // lrw = 60 + 3 max(order + 4, 7) + 9 + 3 gives 96 for order 4 and 93
+    // for order 2 (and for order 3).
+    for (const auto& [order, expected] : {std::pair{4, 96}, std::pair{2, 93}}) {
+        f().maxOrder = order;
+        FillWorkingArrays(ipar, rpar, info, iwork, rwork, &lrw, &liw, 3);
+        EXPECT_EQ(info[8], 1) << order;
+        EXPECT_EQ(lrw, expected) << order;
+    }
 
     info[16] = 1;
     const int32_t algebraic[3] = {0, 1, 0};

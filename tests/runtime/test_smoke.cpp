@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
+#include "common/test_system.h"
 #include "runtime/zelsystem.h"
 
 TEST(FatalStop, ZelExitWithoutSystemThrowsStatus) {
     SetGlobalSystem(nullptr);
-    try {
-        ZelExit(7);
-        FAIL();
-    } catch (const ZelFatalStop& s) {
-        EXPECT_EQ(s.status, 7);
-    }
+    EXPECT_EQ(zeltest::FatalStatus([] { ZelExit(7); }), 7);
 }

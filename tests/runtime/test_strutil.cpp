@@ -357,15 +357,13 @@ TEST_F(StrTest, ValueReaders) {
     struct Bad { bool real; double lo, hi; };
     for (Bad b : {Bad{false, 0, 5}, Bad{true, 0, 1e300}, Bad{true, 0, 1}}) {
         g_err.clear();
-        try {
-            if (b.real)
-                GetAsciiReal(f, b.lo, b.hi, "in.txt");
-            else
-                GetAsciiInteger(f, static_cast<int>(b.lo), static_cast<int>(b.hi), "in.txt");
-            FAIL();
-        } catch (const ZelFatalStop& stop) {
-            EXPECT_EQ(stop.status, 1);
-        }
+        EXPECT_EQ(zeltest::FatalStatus([&] {
+                      if (b.real)
+                          GetAsciiReal(f, b.lo, b.hi, "in.txt");
+                      else
+                          GetAsciiInteger(f, static_cast<int>(b.lo), static_cast<int>(b.hi), "in.txt");
+                  }),
+                  1);
         EXPECT_EQ(g_err, "Invalid data in file in.txt.\n");
     }
     std::fclose(f);

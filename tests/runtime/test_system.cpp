@@ -361,12 +361,11 @@ TEST_F(SystemTest, FatalStopLandsInTheEntryWithItsStatus) {
 
     // without a hook the status is stored on the current system all the same
     sys->exitHook = nullptr;
-    try {
-        int s = 3;
-        famexit_(&s);
-    } catch (const ZelFatalStop& stop) {
-        EXPECT_EQ(stop.status, 3);
-    }
+    EXPECT_EQ(zeltest::FatalStatus([] {
+                  int s = 3;
+                  famexit_(&s);
+              }),
+              3);
     EXPECT_EQ(sys->exitStatus, 3);
     DeleteGlobalSystem(sys);
 
@@ -381,12 +380,7 @@ int DisplayHook(ZELSystem*, const char* text) { return text ? 42 : 0; }
 TEST_F(SystemTest, DisplayMessage) {
     ZELSystem* sys = InitGlobalSystem(1, 1, 1, 0);
     SetGlobalSystem(sys);
-    try {
-        DisplayMessage("bad table");
-        FAIL();
-    } catch (const ZelFatalStop& stop) {
-        EXPECT_EQ(stop.status, 1);
-    }
+    EXPECT_EQ(zeltest::FatalStatus([] { DisplayMessage("bad table"); }), 1);
     EXPECT_EQ(g_err, "bad table\n");
     sys->displayHook = &DisplayHook;
     EXPECT_EQ(DisplayMessage("x"), 42);

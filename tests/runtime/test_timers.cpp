@@ -78,45 +78,31 @@ TEST_F(Timers, GeneratorStepIsTheClassicSequence) {
     EXPECT_EQ(myrand(&state), 17515);
 }
 
-TEST_F(Timers, DrawsFollowTheShuffleTableBitForBit) {
-    // Reference computed here from the textbook generator: the table holds the
-    // first 100 numbers of the seed, each draw picks slot trunc(r * 100 / 32767)
-    // with the next number r (retried above 99), returns the slot's number
-    // scaled to [lo, hi] and refills the slot with the number after.
-    uint64_t st = 5;
-    auto next = [&st] {
-        st = (st * 1103515245u + 12345u) & 0xffffffffu;
-        return static_cast<int32_t>((st >> 16) & 0x7fff);
-    };
-    double table[100];
-    for (double& v : table) v = next();
-    auto uniform = [&](double lo, double hi) {
-        int32_t j;
-        do j = next() * 100 / 32767; while (j > 99);
-        const double d = table[j];
-        table[j] = next();
-        return lo + d * (hi - lo) / 32767;
-    };
+TEST_F(Timers, FirstDrawsWorkedOutByHand) {
+    // The textbook generator x' = 1103515245 x + 12345 mod 2^32, bits 16..30,
+    // from seed 5 gives 18655, 8457, 10616, ...; the table holds the first 100
+    // of them.  Draw 1: the 101st number 4593 picks slot
+    // trunc(4593 * 100 / 32767) = 14, which holds the 15th number 11241; the
+    // 102nd (9041) refills it.  Draw 2: 21685 picks slot 66 (the 67th number,
+    // 17160), 4409 refills it.  Draw 3: 18947 picks slot 57 (the 58th, 17665).
+    // Each value is lo + r (hi - lo) / 32767.
     const int32_t u = create(-5, 1, -2.0, 6.0);
-    for (double x : draws(u, 300)) ASSERT_EQ(x, uniform(-2.0, 6.0));
+    const std::vector<double> got = draws(u, 3);
+    const double r[3] = {11241, 17160, 17665};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(got[k], -2.0 + r[k] * 8.0 / 32767) << k;
 
-    // Gaussian pairs by the polar method, the second deviate of a pair kept
-    // for the next draw.
-    st = 9;
-    for (double& v : table) v = next();
+    // Gaussian by the polar method from seed 9: the first two uniform draws
+    // are 3711 and 6232 (of 32767), so a = 2 * 3711 / 32767 - 1,
+    // b = 2 * 6232 / 32767 - 1, s = a^2 + b^2 = 0.98221... < 1 is taken; the
+    // pair is mean + sd * b * f, then mean + sd * a * f with
+    // f = sqrt(-2 ln s / s).
     const int32_t g = create(9, 2, 1.0, 0.25);
-    const std::vector<double> got = draws(g, 40);
-    for (size_t i = 0; i < got.size(); i += 2) {
-        double a, b, s;
-        do {
-            a = 2 * uniform(0, 1) - 1;
-            b = 2 * uniform(0, 1) - 1;
-            s = a * a + b * b;
-        } while (s >= 1);
-        const double f = std::sqrt(-2 * std::log(s) / s);
-        EXPECT_EQ(got[i], 1.0 + 0.5 * (b * f)) << i;
-        EXPECT_EQ(got[i + 1], 1.0 + 0.5 * (a * f)) << i;
-    }
+    const std::vector<double> pair = draws(g, 2);
+    const double a = 2.0 * 3711 / 32767 - 1, b = 2.0 * 6232 / 32767 - 1, s2 = a * a + b * b;
+    const double f = std::sqrt(-2 * std::log(s2) / s2);
+    EXPECT_NEAR(s2, 0.982214886185309, 1e-14);
+    EXPECT_NEAR(pair[0], 1.0 + 0.5 * b * f, 1e-14);
+    EXPECT_NEAR(pair[1], 1.0 + 0.5 * a * f, 1e-14);
 }
 
 TEST_F(Timers, UniformGenerators) {

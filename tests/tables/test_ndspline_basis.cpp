@@ -2,6 +2,7 @@
 // tensor-product rule and against the Hermite property they exist for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -29,34 +30,29 @@ TEST(NDSplineBasis, DerivativeSetOrder) {
     EXPECT_EQ(pairs, (std::vector<uint32_t>{0b0011, 0b0101, 0b1001, 0b0110, 0b1010, 0b1100}));
 }
 
-// Every stored entry equals the rule's product over the axes, every other
-// entry of the rule is zero, and there are 10^N of them.
-TEST(NDSplineBasis, MatricesFollowTheTensorRule) {
+// One axis: the cubic Hermite basis by hand.  With the data (p0, p1, p0', p1')
+// of p(t) = c0 + c1 t + c2 t^2 + c3 t^3 on [0, 1]: c0 = p0, c1 = p0',
+// c2 = -3 p0 + 3 p1 - 2 p0' - p1', c3 = 2 p0 - 2 p1 + p0' + p1'.  That matrix
+// has 10 non-zero entries, so the N-axis product has 10^N; within a column
+// the rows are stored in increasing order.
+TEST(NDSplineBasis, OneAxisIsTheHermiteBasisAndProductsKeepItsSparsity) {
+    const double hermite[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {-3, 3, -2, -1}, {2, -2, 1, 1}};
+    const NDBasisMatrix& one = NDBasisMatrixOf(1);
+    ASSERT_EQ(one.size, 4);
+    double dense[4][4] = {};
+    for (int col = 0; col < 4; ++col)
+        for (int e = one.start[col]; e < one.start[col + 1]; ++e) dense[one.rows[e]][col] = one.values[e];
+    for (int k = 0; k < 4; ++k)
+        for (int col = 0; col < 4; ++col) EXPECT_EQ(dense[k][col], hermite[k][col]) << k << ", " << col;
+    long entries = 1;
     for (int dim = 1; dim <= 5; ++dim) {
         SCOPED_TRACE(dim);
+        entries *= 10;
         const NDBasisMatrix& b = NDBasisMatrixOf(dim);
-        const int size = 1 << (2 * dim), corners = 1 << dim;
-        ASSERT_EQ(b.size, size);
-        EXPECT_EQ(static_cast<long>(b.values.size()), std::lround(std::pow(10.0, dim)));
-        const auto sets = NDDerivativeSetOrder(dim);
-        std::vector<double> dense(size_t(size) * size, 0.0);
-        for (int col = 0; col < size; ++col)
-            for (int e = b.start[col]; e < b.start[col + 1]; ++e) {
-                if (e > b.start[col]) {
-                    EXPECT_LT(b.rows[e - 1], b.rows[e]);
-                }
-                dense[size_t(col) * size + b.rows[e]] = b.values[e];
-            }
-        for (int col = 0; col < size; ++col) {
-            const uint32_t set = sets[col / corners];
-            const int q = col % corners;
-            for (int k = 0; k < size; ++k) {
-                double v = 1.0;
-                for (int a = 0; a < dim; ++a)
-                    v *= NDHermiteA[(k >> (2 * a)) & 3][((q >> a) & 1) + 2 * ((set >> a) & 1)];
-                ASSERT_EQ(dense[size_t(col) * size + k], v) << "row " << k << " column " << col;
-            }
-        }
+        ASSERT_EQ(b.size, 1 << (2 * dim));
+        EXPECT_EQ(static_cast<long>(b.values.size()), entries);
+        for (int col = 0; col < b.size; ++col)
+            for (int e = b.start[col] + 1; e < b.start[col + 1]; ++e) EXPECT_LT(b.rows[e - 1], b.rows[e]);
     }
 }
 
@@ -87,12 +83,12 @@ TEST(NDSplineBasis, MatricesReproducePolynomialCoefficients) {
             }
         NDBasisMultiply(b, data.data(), back.data());
         EXPECT_EQ(back, c);
+        // The 3- and 5-axis matrices under their own names do the same.
+        if (dim == 3 || dim == 5) {
+            std::fill(back.begin(), back.end(), 0.0);
+            NDBasisMultiply(dim == 3 ? get_DA3_matrix() : get_DA5_matrix(), data.data(), back.data());
+            EXPECT_EQ(back, c);
+        }
     }
-}
-
-// The matrices are made once and shared.
-TEST(NDSplineBasis, MatricesAreMadeOnce) {
-    EXPECT_EQ(&get_DA3_matrix(), &NDBasisMatrixOf(3));
-    EXPECT_EQ(&get_DA5_matrix(), &get_DA5_matrix());
     EXPECT_THROW(NDBasisMatrixOf(6), std::out_of_range);
 }

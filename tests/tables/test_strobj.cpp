@@ -369,16 +369,8 @@ TEST_F(StrObj, OlderTwoInputObjects) {
                          " as an expression or a filename.\n"),
               std::string::npos);
 
-    auto status = [](int32_t h) {
-        try {
-            ComputeExpression(h, 0, 0);
-        } catch (const ZelFatalStop& s) {
-            return s.status;
-        }
-        return -1;
-    };
     ClearText();
-    EXPECT_EQ(status(17), 1);
+    EXPECT_EQ(zeltest::FatalStatus([] { ComputeExpression(17, 0, 0); }), 1);
     EXPECT_EQ(Err(), "Call to ComputeExpression with an invalid index 17\n"
                      "No expression structure or spline has been created with this index\nTerminating program\n");
 }

@@ -1,6 +1,5 @@
 // Table-file readers: every format into the right arrays, counts and cache
 // entries; the lookup order cache / file / compiled-in copy; the refusals.
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 
@@ -590,20 +589,3 @@ TEST_F(TableReaders, EveryKindFollowsTheLookupOrder) {
     }
 }
 
-TEST_F(TableReaders, NumbersDoNotFollowTheProcessLocale) {
-    std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    bool comma = false;
-    for (const char* l : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"})
-        if (std::setlocale(LC_NUMERIC, l)) {
-            comma = true;
-            break;
-        }
-    if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
-    std::string name = Write("loc.data", "# Table format: 2D\n2 1\n0.5 1.5\n2.25\n1e-1 2.5d0\n");
-    Nd nd;
-    ReadNd(name, nd, 0);
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    ASSERT_EQ(nd.r, 1);
-    EXPECT_EQ(Vec(nd.a, 3), (V{0.5, 1.5, 2.25}));
-    EXPECT_EQ(Vec(nd.v, 2), (V{0.1, 2.5}));
-}

@@ -47,7 +47,7 @@ const ModelDef GmodelDef = {
     1,         // discrete states
     TM_NVAR,   // variables
     TM_NPARAM, // parameter records
-    5, 3, 2,   // real, integer, text parameters
+    5, 4, 3,   // real, integer, text parameters
     2, 1, 1,   // state, discrete-state, fixed-variable initial values
     1, 2,      // inputs, outputs
     2, 2, 1,   // real, integer, pointer store
@@ -70,6 +70,8 @@ const ParamInfo GParamInfo[TM_NPARAM] = {
     {4, 0, 1, TM_V_X1, SUB_TANK, 0},
     {5, 0, 0, TM_V_COUNT, SUB_SRC, 0},
     {1, 0, 4, TM_V_OFFSET, SUB_TANK, 0}, // offset nominal
+    {2, 0, 2, -1, SUB_SRC, 0},          // resource file
+    {0, 0, 3, -1, SUB_SRC, 0},          // communication type
 };
 
 const VarInfo GVarInfo[TM_NVAR] = {
@@ -98,8 +100,14 @@ char g_simLine1[64] = "0 0 0 0 8 0 0 0 0 0";
 }  // namespace
 const char* const simparams[] = {g_simLine0, g_simLine1};
 const int simparamsNum = 2;
-const int GInternalResourceList[] = {0, 0};
-const int GInternalResourceNum = 0;
+// The internal resources: the file parameter (kind 0) and the communication
+// type (kind 1).  A variant unit of the tests replaces the list with one that
+// names parameters of the wrong type.
+#ifndef TM_RESOURCE_LIST
+#define TM_RESOURCE_LIST 0, TM_P_RESOURCE, 1, TM_P_COMM
+#endif
+const int GInternalResourceList[] = {TM_RESOURCE_LIST};
+const int GInternalResourceNum = sizeof GInternalResourceList / sizeof GInternalResourceList[0] / 2;
 
 const char* const TestModelParamValues[TM_NPARAM] = {
     "0",            // stopMode
@@ -116,6 +124,8 @@ const char* const TestModelParamValues[TM_NPARAM] = {
     "0",            // x1
     "0",            // count
     "0.25",         // offset nominal
+    "data/curve.data",  // resource file
+    "0",            // communication type
 };
 
 const char* const* TestModelParamTexts = TestModelParamValues;
@@ -136,6 +146,12 @@ void ModelZelExit(ZELSystem* sys, int status) {
 }
 
 namespace {
+
+// The stop mode of the current system's model (0 without one).
+int StopMode() {
+    const ZELSystem* sys = GetGlobalSystem();
+    return sys && sys->model ? sys->model->intParams[0] : 0;
+}
 
 // Copies the tunable parameters into their linked variables.
 void CopyTunables(ZelModel* m) {
@@ -207,7 +223,7 @@ void Evaluate(ZELSystem* sys, double t, double* y, double* yp, int* flag) {
     // Tank: derivatives, outputs and the stop conditions.
     call("TESTTANK", [&]() {
         const int stopMode = m->intParams[0];
-        if (stopMode != 0 && t >= m->realParams[3]) {
+        if ((stopMode == 1 || stopMode == 2) && t >= m->realParams[3]) {
             if (stopMode == 1) {
                 zelfprintf(stderr, "Error in %s instance %d at time = %g s\n", "TESTTANK", 1, t);
                 ZelExit(1);
@@ -316,13 +332,14 @@ int setLADetailsFromIO(int nIn, int nOut, const int* inputs, const int* outputs,
     ZELSystem* sys = GetGlobalSystem();
     const double t = sys ? sys->time : 0.0;
     const double tol = sys && sys->simOptions ? sys->simOptions->tolerance : 1e-7;
+    if (StopMode() == 3) return -1;
     if (SetLADetailsFromIO(GmodelDef.nStates, 0, GmodelDef.nInputs, GmodelDef.nOutputs, nIn, nOut, inputs, outputs,
                            kInputVars, kOutputVars, t, tol, tol, 0.0) != 0)
         return -1;
     g_laInputs.assign(inputs, inputs + nIn);
     g_laOutputs.assign(outputs, outputs + nOut);
     g_laSelected = true;
-    if (nStates) *nStates = GmodelDef.nStates;
+    if (nStates) *nStates = StopMode() == 4 ? GmodelDef.nStates + 1 : GmodelDef.nStates;
     return 0;
 }
 
@@ -365,7 +382,7 @@ int TestModelAnalyticPartials(ZELSystem* sys, double* A, double* B, double* C, d
 // first evaluation or when the linearisation fails.
 int getPartialDerivatives(double* A, double* B, double* C, double* D) {
     ZELSystem* sys = GetGlobalSystem();
-    if (!sys || !sys->model || !sys->states || sys->time == -1e30) return 0;
+    if (!sys || !sys->model || !sys->states || sys->time == -1e30 || StopMode() == 5) return 0;
     // Until a selection is made, every input and output takes part.
     if (!g_laSelected) {
         const std::vector<int> in = g_laInputs, out = g_laOutputs;

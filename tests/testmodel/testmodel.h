@@ -11,7 +11,8 @@
 
 // Parameter numbers (records of GParamInfo).
 enum TestModelParam {
-    TM_P_STOPMODE = 0,   // int: 0 run, 1 stop with status 1, 2 stop with status 0 (at t >= stopTime)
+    TM_P_STOPMODE = 0,   // int: 0 run, 1 stop with status 1, 2 stop with status 0 (at t >= stopTime);
+                         // 3, 4, 5: the linear analysis refuses the selection, reports 3 states, fails
     TM_P_N = 1,          // int, tunable, linked to TM_V_N
     TM_P_ORDER = 2,      // int, checked in [1..3] by the initialiser
     TM_P_K = 3,          // real, tunable, linked to TM_V_K
@@ -25,7 +26,9 @@ enum TestModelParam {
     TM_P_X1_INIT = 11,
     TM_P_COUNT_INIT = 12,   // discrete-state initial value
     TM_P_OFFSET_NOM = 13,   // real, also linked to TM_V_OFFSET
-    TM_NPARAM = 14,
+    TM_P_RESOURCE = 14,     // text: a file packed with the unit (internal resource)
+    TM_P_COMM = 15,         // int: communication type of the internal resources
+    TM_NPARAM = 16,
 };
 
 // Variable numbers.

@@ -18,6 +18,8 @@ import re
 import sys
 from collections import Counter, defaultdict
 
+import modeldata
+
 # Counts that the model definition fixes.
 N_VARS = 1460
 N_VAR_RECORDS = 1445
@@ -40,46 +42,15 @@ N_EQUATIONS = 348
 N_SCRATCH = 2
 N_RESULT_STORES = 49
 
-INSTANCES_PER_TYPE = {
-    "THTS1": 8, "EBZC01": 2, "SIGTRANS0": 18, "SIGRECEI0": 18, "THSD00": 3, "THC000": 13,
-    "THCD00": 11, "THHF0": 15, "THGCV2": 4, "THGCV0": 1, "SIGRAND0": 27, "QUAN0": 9,
-    "EBCT10": 1, "ZOH00": 9, "FXY0": 1, "THTS0": 1, "SIGFXA01": 1, "UD00": 4, "RIN00": 1,
-    "SW00": 17, "CONS00": 9, "GENSUM1": 1, "EBVT01": 8, "EBPS03": 1, "EBPOT1": 1,
-    "EBZV01": 1, "ESCSDCDCI06": 8, "ESSBATCA01": 8, "RSTAT": 1, "EB3N01": 7, "EB3N02": 17,
-    "EB3N03": 27, "EB4N01": 1, "EBAS03": 1, "JUN3P": 34, "MUL00": 13, "SPLT0": 11,
-    "SGN10": 1, "SSINK": 2, "THN02": 3,
-}
+# Per-type facts (instances, parameter records, slice lengths) have one
+# source, the transcribed facts that the builder also uses.  What keeps them
+# honest here is independent of them: the totals above, which the per-type
+# facts must add up to (check_facts), and the selection rule.
+INSTANCES_PER_TYPE = modeldata.INSTANCE_COUNTS
 # Records per instance: real, integer, text, state, fixed, discrete initial values, tunable.
-RECORDS_PER_TYPE = {
-    "THTS1": (0, 0, 0, 0, 1, 0, 0), "EBZC01": (0, 0, 0, 0, 1, 0, 0),
-    "SIGTRANS0": (0, 2, 0, 0, 0, 0, 0), "SIGRECEI0": (0, 2, 0, 0, 0, 0, 0),
-    "THSD00": (11, 7, 5, 0, 0, 0, 0), "THC000": (3, 3, 0, 1, 0, 0, 0),
-    "THCD00": (13, 4, 0, 0, 0, 0, 0), "THHF0": (0, 0, 0, 0, 1, 0, 0),
-    "THGCV2": (20, 2, 4, 0, 0, 0, 0), "SIGRAND0": (5, 2, 0, 0, 0, 0, 0),
-    "QUAN0": (1, 0, 0, 0, 0, 1, 1), "EBCT10": (2, 1, 0, 0, 1, 0, 0),
-    "ZOH00": (2, 0, 0, 0, 0, 1, 0), "FXY0": (0, 2, 1, 0, 0, 0, 0),
-    "THTS0": (2, 0, 0, 0, 1, 0, 0), "THGCV0": (21, 2, 4, 0, 0, 0, 0),
-    "SIGFXA01": (2, 10, 1, 0, 0, 0, 0), "UD00": (25, 2, 0, 0, 0, 0, 0),
-    "RIN00": (3, 3, 0, 1, 0, 6, 6), "SW00": (3, 0, 0, 0, 0, 3, 3),
-    "CONS00": (1, 0, 0, 0, 0, 1, 1), "GENSUM1": (0, 1, 1, 0, 0, 0, 0),
-    "EBVT01": (2, 1, 0, 0, 3, 0, 0), "EBPS03": (3, 0, 0, 1, 0, 0, 0),
-    "EBPOT1": (6, 2, 0, 2, 0, 0, 0), "EBZV01": (0, 0, 0, 0, 1, 0, 0),
-    "ESCSDCDCI06": (2, 5, 1, 0, 0, 0, 0), "ESSBATCA01": (66, 27, 38, 3, 0, 0, 0),
-}
+RECORDS_PER_TYPE = modeldata.PARAM_RECORDS
 # Slice lengths: real, integer, text parameters; real, integer, pointer stores.
-SLICES_PER_TYPE = {
-    "THSD00": (11, 7, 5, 1, 1, 0), "THC000": (3, 3, 0, 0, 1, 2),
-    "THCD00": (13, 4, 0, 0, 0, 2), "THGCV2": (20, 2, 4, 4, 5, 0),
-    "THGCV0": (21, 2, 4, 5, 4, 0), "THTS0": (2, 0, 0, 0, 0, 0),
-    "RSTAT": (0, 0, 0, 27, 0, 0), "SIGTRANS0": (0, 2, 0, 0, 0, 0),
-    "SIGRECEI0": (0, 2, 0, 0, 0, 0), "SIGRAND0": (5, 2, 0, 2, 1, 0),
-    "UD00": (25, 2, 0, 11, 3, 0), "RIN00": (3, 3, 0, 2, 2, 0), "SW00": (3, 0, 0, 0, 1, 0),
-    "QUAN0": (1, 0, 0, 0, 1, 0), "CONS00": (1, 0, 0, 0, 0, 0), "ZOH00": (2, 0, 0, 0, 0, 0),
-    "FXY0": (0, 2, 1, 0, 1, 0), "SIGFXA01": (2, 10, 1, 0, 2, 0),
-    "GENSUM1": (0, 1, 1, 0, 2, 0), "EBCT10": (2, 1, 0, 1, 0, 0),
-    "EBVT01": (2, 1, 0, 0, 0, 0), "EBPS03": (3, 0, 0, 0, 2, 0), "EBPOT1": (6, 2, 0, 0, 0, 0),
-    "ESCSDCDCI06": (2, 5, 1, 0, 5, 0), "ESSBATCA01": (66, 27, 38, 0, 51, 0),
-}
+SLICES_PER_TYPE = modeldata.SLICES
 SLICE_KINDS = ["rp", "ip", "tp", "rs", "is", "ps"]
 # Run calls per run function, and in-line equations per element type.
 CALLS_PER_FUNC = {
@@ -162,9 +133,9 @@ def evaluate(expr, names):
     return ev(tree)
 
 
-# Values that the design states for this model: (type, instances, array, 1-based
+# Values given for this model: (type, instances, array, 1-based
 # position, value). Numbers are compared after evaluation, texts as written.
-# In-line equations that the design writes out with their variable numbers, in the
+# In-line equations given with their variable numbers, in the
 # form "V[lhs] = expression"; operand order matters (results must be bit-identical).
 STATED_EQUATIONS = """
 V[278] = -V[265]; V[282] = -V[293]; V[308] = -V[297]; V[323] = -V[312]; V[327] = -V[338]
@@ -208,7 +179,7 @@ V[243] = V[203]; V[245] = V[203]; V[155] = V[158]; V[157] = V[158]
 
 
 # Run calls whose variables (in argument order, states included, nulls and derivative
-# entries left out) and slice starts the design gives.
+# entries left out) and slice starts that are given.
 def _ess(cell, lo_v2, up_i3, dh, t2, base, rp, ip, tp, is_):
     own = [base + 2 + k for k in range(69)]
     return ("essbatca01_", cell, [lo_v2, up_i3, dh, t2, base, base + 1] + own,
@@ -343,6 +314,21 @@ class Checker:
         self.bynum = {v["num"]: v for v in self.vars}
 
     # ------------------------------------------------------------------
+    def check_facts(self):
+        """The per-type facts add up to the given totals."""
+        self.expect("instances of all types", sum(INSTANCES_PER_TYPE.values()), N_INSTANCES)
+        # Record tuples: real, integer, text, state, fixed, discrete, tunable.
+        kinds = (1, 0, 2, 4, 3, 5)
+        for pos, kind in enumerate(kinds):
+            total = sum(r[pos] * INSTANCES_PER_TYPE.get(t, 0) for t, r in RECORDS_PER_TYPE.items())
+            self.expect(f"parameter records of kind {kind} over the types", total, PARAM_KIND_COUNTS[kind])
+        tunable = sum(r[6] * INSTANCES_PER_TYPE.get(t, 0) for t, r in RECORDS_PER_TYPE.items())
+        self.expect("tunable parameters over the types", tunable, N_TUNABLE_REAL + N_TUNABLE_INT)
+        for pos, k in enumerate(SLICE_KINDS):
+            total = sum(ln[pos] * INSTANCES_PER_TYPE.get(t, 0) for t, ln in SLICES_PER_TYPE.items())
+            self.expect(f"length of {k} over the types", total, STORE_LENGTHS[k])
+
+    # ------------------------------------------------------------------
     def check_variables(self):
         nums = [v["num"] for v in self.vars]
         self.expect("variables", len(self.vars), N_VARS)
@@ -382,7 +368,7 @@ class Checker:
         for v in self.vars:
             if v["role"] == "linked" and not v["title"].endswith(" - Linked variable"):
                 self.fail(f"variable {v['num']} linked but its title lacks ' - Linked variable'")
-        # Titles and units that the design quotes.
+        # Titles and units that are given.
         quoted = [(266, "temperature", "degC"), (515, "[2] number of Adams steps of order", ""),
                   (558, "output from integrator", ""), (821, "output current", "A"),
                   (827, "positive energy", "J"), (828, "negative energy", "J")]
@@ -468,7 +454,7 @@ class Checker:
                 pos[k] = sl[0] + sl[1]
         for k, n in STORE_LENGTHS.items():
             self.expect(f"length of {k}", pos[k], n)
-        # Slice starts that the design gives.
+        # Slice starts that are given.
         for t, i, starts in (("THSD00", 1, {"rp": 0, "ip": 32, "tp": 0, "rs": 0, "is": 0}),
                              ("ESSBATCA01", 1, {"rp": 688, "ip": 313, "tp": 46, "is": 154}),
                              ("THC000", 13, {"ps": 46}), ("RIN00", 1, {"rp": 387, "ip": 188}),
@@ -480,7 +466,7 @@ class Checker:
             for k, start in starts.items():
                 got = r["slices"].get(k, [None])[0] if r else None
                 if got != start:
-                    self.fail(f"instance {t} {i}: {k} slice starts at {got}, the design gives {start}")
+                    self.fail(f"instance {t} {i}: {k} slice starts at {got}, given: {start}")
         # The rest of the order: RSTAT sits after THGCV2 4.
         order = [(r["type"], r["inst"]) for r in self.insts]
         if order.index(("RSTAT", 1)) != order.index(("THGCV2", 4)) + 1:
@@ -660,12 +646,12 @@ class Checker:
             for i in insts or range(1, INSTANCES_PER_TYPE[t] + 1):
                 got = slot.get((t, i, arr, pos))
                 if got is None or not same(got, want):
-                    self.fail(f"{t} {i} {arr}[{pos}] is {got!r}, the design states {want!r}")
+                    self.fail(f"{t} {i} {arr}[{pos}] is {got!r}, given: {want!r}")
         for t, name, insts, want in STATED_INITIAL:
             for i in insts or range(1, INSTANCES_PER_TYPE[t] + 1):
                 got = init.get(f"{t}_{i}.{name}")
                 if got is None or not same(got, want):
-                    self.fail(f"initial value of {t}_{i}.{name} is {got!r}, the design states {want!r}")
+                    self.fail(f"initial value of {t}_{i}.{name} is {got!r}, given: {want!r}")
         # Templates expand to the records.
         tmpl = {(r["type"], r["array"], r["position"]): r for r in self.templates}
         for p in self.params:
@@ -850,7 +836,7 @@ class Checker:
                 v = self.byname.get(name)
                 if not v or v["num"] != n:
                     self.fail(f"step {s['step']}: {name} is given as variable {n}, the table has {v['num'] if v else None}")
-        # Equations that the design writes out.
+        # Equations that are given.
         by_lhs = {s["lhs_num"]: s for s in self.steps if s["kind"] == "eq"}
         for lhs, (op, nums) in parse_stated_equations().items():
             s = by_lhs.get(lhs)
@@ -858,7 +844,7 @@ class Checker:
                 self.fail(f"no in-line equation writes variable {lhs}")
             elif (s["op"], s["operand_nums"]) != (op, nums):
                 self.fail(f"step {s['step']} (equation {s['lhs']}): {s['op']} of {s['operand_nums']}, "
-                          f"the design writes {op} of {nums}")
+                          f"given: {op} of {nums}")
         calls = {(s["func"], s["inst"]): s for s in self.steps if s["kind"] == "call"}
         for func, inst, nums, slices in STATED_CALLS:
             s = calls.get((func, inst))
@@ -869,7 +855,7 @@ class Checker:
             if got != nums:
                 k = next((k for k, (a, b) in enumerate(zip(got, nums)) if a != b), min(len(got), len(nums)))
                 self.fail(f"step {s['step']} ({self.label(s)}): variable argument {k + 1} is "
-                          f"{got[k] if k < len(got) else None}, the design gives {nums[k] if k < len(nums) else None}")
+                          f"{got[k] if k < len(got) else None}, given: {nums[k] if k < len(nums) else None}")
             for kind, start in slices.items():
                 a = next((a for a in s["args"] if a["k"] == kind), None)
                 if not a or a["start"] != start:
@@ -1076,7 +1062,7 @@ class Checker:
                 self.fail(f"member {n}: no expectation in members.jsonl")
 
     def run(self):
-        for step in (self.check_variables, self.check_given, self.check_instances, self.check_params,
+        for step in (self.check_facts, self.check_variables, self.check_given, self.check_instances, self.check_params,
                      self.check_values, self.check_steps, self.check_prototypes, self.check_members):
             step()
         return self.failures

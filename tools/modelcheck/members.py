@@ -1,5 +1,5 @@
-"""Expected column-evaluator members, transcribed from the member tables and the
-step lists of the design (not derived from the selection rule, which check.py
+"""Expected column-evaluator members, transcribed from the given member tables and
+step lists (not derived from the selection rule, which check.py
 applies to the description and compares with these)."""
 import modeldata as md
 

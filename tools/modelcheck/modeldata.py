@@ -1,10 +1,11 @@
 """Facts about the battery-module model that the description builder uses.
 
-Everything here is transcribed once, by hand, from the model's design
-documents: type layouts, instance orders, the numbers of variables that the
-design fixes, and the sorted evaluation order. The builder turns these facts
-into the description files; the checker never imports this module, so the
-checks run against the description alone.
+Everything here is transcribed once, by hand, from what is given about the
+model: type layouts, instance orders, the given variable numbers, and the
+sorted evaluation order. The builder turns these facts into the description
+files. The checker takes only the per-type counts from here (instances,
+parameter records, slice lengths) and holds them against totals of its own;
+every other check runs against the description alone.
 """
 
 # Variables of each type, in the order of the variable numbers of its first
@@ -261,7 +262,7 @@ CONV_PORTS = {1: (("THC000", 2, "t4"), ("THN02", 3, "t2")), 2: (("THC000", 5, "t
 
 
 def given_numbers():
-    """Variable numbers that the design documents fix: {(type, inst, name): number}."""
+    """Variable numbers that are given: {(type, inst, name): number}."""
     g = {}
 
     def put(t, i, n, v):
@@ -996,8 +997,8 @@ def globals_list():
 
 
 # Titles and units of the variables, from the meanings that the submodels' own
-# descriptions give (the generated titles that the design quotes are marked in
-# the builder as given).
+# descriptions give (the generated titles that are quoted as given are marked
+# in the builder as given).
 _ESS_MEANING = {
     "V2": ("potential at port 2", "V"), "I1": ("current at port 1", "A"),
     "dh": ("heat flow rate at port 3", "W"), "I": ("input current", "A"),

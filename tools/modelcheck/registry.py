@@ -1,5 +1,5 @@
 """Prototype registry: the argument layout of every run function and initialiser
-that the model calls, written out from the argument tables of the design. Kinds:
+that the model calls, written out from the given argument tables. Kinds:
 inst (address of the instance number), size (a size parameter), var (a variable),
 state and deriv (a continuous state's variable or vector entry and its derivative
 entry), disc (a discrete-state entry), fixed (a fixed variable), null (a null

@@ -73,6 +73,22 @@ class CheckerTest(unittest.TestCase):
     def test_committed_description_passes(self):
         self.assertEqual(self.failures(), [])
 
+    def test_a_wrong_per_type_fact_is_caught_by_the_totals(self):
+        # The builder and the checker share the per-type facts; a slip in one
+        # of them still breaks the totals that the checker keeps on its own.
+        import modeldata
+        saved = dict(modeldata.SLICES), dict(modeldata.PARAM_RECORDS)
+        try:
+            modeldata.SLICES["UD00"] = (25, 2, 0, 12, 3, 0)           # one real store too many
+            modeldata.PARAM_RECORDS["SW00"] = (3, 0, 0, 0, 0, 3, 2)   # one tunable too few
+            self.assert_caught("count length of rs over the types: 156, expected 152",
+                               "count tunable parameters over the types: 58, expected 75")
+        finally:
+            modeldata.SLICES.clear()
+            modeldata.SLICES.update(saved[0])
+            modeldata.PARAM_RECORDS.clear()
+            modeldata.PARAM_RECORDS.update(saved[1])
+
     def test_step_moved_before_its_producer(self):
         # The sign reverser of the power command moved in front of the table block
         # that produces its input.
@@ -100,7 +116,7 @@ class CheckerTest(unittest.TestCase):
         s["operands"].reverse()
         s["operand_nums"].reverse()
         save(self.tmp, "steps.jsonl", steps)
-        self.assert_caught(f"step {k} (equation EB3N03_5.I3): sum of [34, 32], the design writes sum of [32, 34]")
+        self.assert_caught(f"step {k} (equation EB3N03_5.I3): sum of [34, 32], given: sum of [32, 34]")
 
     def test_step_that_writes_a_state(self):
         steps = load(self.tmp, "steps.jsonl")
@@ -149,10 +165,10 @@ class CheckerTest(unittest.TestCase):
         # (record predicate, new value, expected message fragments)
         cases = [
             (lambda p: p["type"] == "EBPS03" and p.get("position") == 3, "-1/100",
-             ["EBPS03 1 rp[3] is -0.01, the design states 0.01",
+             ["EBPS03 1 rp[3] is -0.01, given: 0.01",
               "EBPS03 1: initialiser check fails: current limits ordered, time constant > 0"]),
             (lambda p: p["type"] == "THC000" and p["inst"] == 13 and p["kind"] == 0 and p.get("position") == 1,
-             "6", ["THC000 13 ip[1] is 6.0, the design states 5",
+             "6", ["THC000 13 ip[1] is 6.0, given: 5",
                    "THC000 13: initialiser check fails: solid type index 6 defined once"]),
             (lambda p: p["type"] == "SW00" and p["inst"] == 12 and p.get("position") == 2, "9",
              ["SW00 12: initialiser check fails: output below threshold <= output above"]),

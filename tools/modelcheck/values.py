@@ -4,7 +4,7 @@ A template entry is (value, source). The value may hold the substitutions
 {k} (instance number), {chain} (the measurement chain of a random, quantiser or
 sample-and-hold block), {seed_off} (the seed offset of a random block's role in
 its chain). A template list may be replaced for some instances (OVERRIDES).
-Sources are "given" (the design states the value) or "chosen, because ...".
+Sources are "given" (the value is stated) or "chosen, because ...".
 """
 
 G = "given"
