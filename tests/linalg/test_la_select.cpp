@@ -34,7 +34,21 @@ Numbers ReadNumbers() {
 const int kInVars[10] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109};
 const int kOutVars[10] = {200, 201, 202, 203, 204, 205, 206, 207, 208, 209};
 
-TEST(LASelectionFromIO, ChosenInputsAndOutputsInTheGivenOrder) {
+// The selection is the current system's own.
+class LASelectionFromIO : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(createCommonZelsystem(&sys, 0, 0, 0, 0), 0);
+        SetGlobalSystem(sys);
+    }
+    void TearDown() override {
+        deleteCommonZelsystem(&sys);
+        SetGlobalSystem(nullptr);
+    }
+    ZELSystem* sys = nullptr;
+};
+
+TEST_F(LASelectionFromIO, ChosenInputsAndOutputsInTheGivenOrder) {
     const int in[2] = {3, 0}, out[1] = {9};
     ASSERT_EQ(SetLADetailsFromIO(41, 0, 10, 10, 2, 1, in, out, kInVars, kOutVars, 0.0, 1.0, 1.0, 0.1), 0);
     const Numbers n = ReadNumbers();
@@ -53,7 +67,7 @@ TEST(LASelectionFromIO, ChosenInputsAndOutputsInTheGivenOrder) {
     EXPECT_EQ(t, 0.1);
 }
 
-TEST(LASelectionFromIO, ErrorsLeaveAnEmptySelection) {
+TEST_F(LASelectionFromIO, ErrorsLeaveAnEmptySelection) {
     const int ten[1] = {10}, neg[1] = {-1}, ok[1] = {0};
     const int eleven[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
     struct Case {

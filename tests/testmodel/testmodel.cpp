@@ -16,7 +16,7 @@
 #include "runtime/initstate.h"
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
-#include "runtime/model.h"
+#include "params/model.h"
 #include "runtime/runflags.h"
 #include "runtime/runstats.h"
 #include "runtime/simoptions.h"
