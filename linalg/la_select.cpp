@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "runtime/atend.h"
 #include "runtime/filenames.h"
 #include "runtime/messages.h"
+#include "runtime/table_text.h"
 
 namespace {
 
@@ -78,22 +80,11 @@ struct RequestReader {
     }
 };
 
-// A real number at the start of the text, with a 'd' or 'D' exponent taken
-// as 'e'; independent of the process locale.
+// A real number at the start of the text (the runtime's one number reader:
+// locale-independent, 'd' or 'D' exponents); NaN is not a time.
 bool ParseReal(const std::string& line, double& v) {
-    size_t b = 0;
-    while (b < line.size() && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
-    std::string s = line.substr(b);
-    if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    for (size_t i = 1; i + 1 < s.size(); ++i) {
-        if ((s[i] == 'd' || s[i] == 'D') && std::isdigit(static_cast<unsigned char>(s[i - 1])) &&
-            (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '+' || s[i + 1] == '-')) {
-            s[i] = 'e';
-            break;
-        }
-    }
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && !std::isnan(v);
+    std::string_view s(line);
+    return zeltab::scanReal(s, v) && !std::isnan(v);
 }
 
 // "%d fixed states %d": the fixed count must be read; the implicit count only
