@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "la_testutil.h"
 #include "linalg/la_select.h"
 #include "runtime/atend.h"
@@ -37,14 +38,8 @@ const int kOutVars[10] = {200, 201, 202, 203, 204, 205, 206, 207, 208, 209};
 // The selection is the current system's own.
 class LASelectionFromIO : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(createCommonZelsystem(&sys, 0, 0, 0, 0), 0);
-        SetGlobalSystem(sys);
-    }
-    void TearDown() override {
-        deleteCommonZelsystem(&sys);
-        SetGlobalSystem(nullptr);
-    }
+    void SetUp() override { zeltest::OpenSystem(&sys, 0, false); }
+    void TearDown() override { zeltest::CloseSystem(&sys); }
     ZELSystem* sys = nullptr;
 };
 
