@@ -379,6 +379,12 @@ void ForgetAtEnd(int, void* sys) {
     }
 }
 
+// The end of a run numbers the next run's Jacobian files from 0 again; bound
+// to the system whose study holds the number.
+void RestartJacobianNumbersAtEnd(int, void* sys) {
+    if (ALA_STUDY* la = LAStudyOf(static_cast<ZELSystem*>(sys))) la->jacCounter = 0;
+}
+
 LAKeptMatrix Keep(const SparseMatrix* a) {
     LAKeptMatrix k;
     if (!a) return k;
@@ -655,7 +661,7 @@ void LFinishLinearization(FILE* f, SparseMatrix* A, SparseMatrix* B, SparseMatri
 void LDoLinearAnalysis(ZELSystem* sys, int n, double t, double* y) {
     ALA_STUDY* la = LAStudyOf(sys);
     if (!la) return;
-    if (la->jacCounter == 0) ZelResetIntAtEnd(&la->jacCounter, 0);
+    if (la->jacCounter == 0) ZelInstallAtEndPtrEx(sys, &RestartJacobianNumbersAtEnd, sys);
     const Selection sel = ReadSelection(la->selection, n);
     const char* stem = GetJacFileName();
     const char* ext = GetFileNameExtension();
