@@ -60,29 +60,37 @@ def owner(path, folders):
     return best
 
 
+def source_files(root):
+    """Every C/C++ file under root, as a path relative to it."""
+    for top, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if not d.startswith((".", "build")))
+        for name in sorted(files):
+            if name.endswith((".h", ".hpp", ".c", ".cpp")):
+                yield os.path.relpath(os.path.join(top, name), root)
+
+
 def violations(layers, root):
     reach = closure(layers)
     folders = sorted(layers)
     found = []
-    for top in ("", "tests"):
-        for folder in folders:
-            base = os.path.join(root, top, folder)
-            if not os.path.isdir(base):
-                continue
-            for name in sorted(os.listdir(base)):
-                full = os.path.join(base, name)
-                if not os.path.isfile(full) or not name.endswith((".h", ".hpp", ".c", ".cpp")):
+    for rel in source_files(root):
+        # A file belongs to the folder it lies in (subfolders included), a
+        # test to the folder it tests.
+        where = os.path.dirname(rel)
+        if where == "tests" or where.startswith("tests/"):
+            where = where[len("tests/"):]
+        folder = owner(where, folders)
+        if folder is None:
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
                     continue
-                rel = os.path.relpath(full, root)
-                with open(full, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = INCLUDE.match(line)
-                        if not m:
-                            continue
-                        target = owner(os.path.dirname(m.group(1)), folders)
-                        if target is not None and target not in reach[folder]:
-                            found.append(f"{rel}:{number}: {folder} includes {m.group(1)} from {target}, "
-                                         f"which is not below it")
+                target = owner(os.path.dirname(m.group(1)), folders)
+                if target is not None and target not in reach[folder]:
+                    found.append(f"{rel}:{number}: {folder} includes {m.group(1)} from {target}, "
+                                 f"which is not below it")
     return found
 
 

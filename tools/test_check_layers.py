@@ -36,9 +36,11 @@ class CheckLayers(unittest.TestCase):
             "linalg/l.cpp": '#include "params/p.h"\n',
             "tests/params/test_p.cpp": '#include "tables/t.h"\n',
             "tables/t.cpp": '#  include "submodels/electric/cell.h"\n',
+            "linalg/importer/reader.cpp": '#include "tables/t.h"\n',
         })
         found = check_layers.violations(LAYERS, root)
-        self.assertEqual(len(found), 4)
+        self.assertEqual(len(found), 5)
+        self.assertTrue(any(v.startswith("linalg/importer/reader.cpp:1: linalg includes") for v in found))
         self.assertTrue(any(v.startswith("runtime/r.cpp:2: runtime includes params/p.h") for v in found))
         self.assertTrue(any(v.startswith("tests/params/test_p.cpp:1:") for v in found))
         self.assertTrue(any("from submodels/electric" in v for v in found))
