@@ -1,6 +1,6 @@
-// The linear-analysis selection of the current system, its two setters (the unit's
-// chosen inputs and outputs, and the ".la" request file) and the schedule of
-// requested analysis times.
+// The linear-analysis selection of the current system, its two setters (the
+// unit's chosen inputs and outputs, and the ".la" request file) and the
+// schedule of requested analysis times.
 #include "linalg/la_select.h"
 
 #include <algorithm>

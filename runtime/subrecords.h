@@ -8,8 +8,6 @@
 
 #include "runtime/zelsystem.h"
 
-struct SparseMatrix;
-
 // The generated model-definition record: twenty int32 in this order.
 struct ModelDef {
     int32_t explicitModel;     // non-zero: explicit ODE model

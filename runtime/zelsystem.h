@@ -69,16 +69,17 @@ struct ZelSubrecordOwner {
 };
 
 // Services of the integrators that the runtime reaches through the system
-// record.  The integrator that makes the solver member attaches them; a NULL
+// record (deleteCommonZelsystem, the state backup, fixed-step pacing).  The
+// integrator that makes the solver member attaches its functions here; a NULL
 // entry gives the default written beside it.
 struct ZelSolverHooks {
-    void (*freeExplicitMember)(ZELSystem* sys);   // default: the member pointer is cleared
-    void (*freeImplicitMember)(ZELSystem* sys);   // default: the member pointer is cleared
-    double (*getTout)(ZELSystem* sys);            // next output time; default 1e-30
-    void (*setTout)(ZELSystem* sys, double t);    // default: nothing
-    double (*dGetTout)(ZELSystem* sys);           // implicit driver; default 1e-30
-    void (*dSetTout)(ZELSystem* sys, double t);   // default: nothing
-    int32_t (*isIntermStep)(ZELSystem* sys);      // inner stage of a fixed step; default 0
+    void (*freeExplicitMember)(ZELSystem* sys);   // FreeExplicitSolverMember; default: pointer cleared
+    void (*freeImplicitMember)(ZELSystem* sys);   // FreeImplicitSolverMember; default: pointer cleared
+    double (*getTout)(ZELSystem* sys);            // GetTout; default 1e-30
+    void (*setTout)(ZELSystem* sys, double t);    // SetTout; default: nothing
+    double (*dGetTout)(ZELSystem* sys);           // DGetTout; default 1e-30
+    void (*dSetTout)(ZELSystem* sys, double t);   // DSetTout; default: nothing
+    int32_t (*isIntermStep)(ZELSystem* sys);      // isintermstep_ of the fixed-step record; default 0
 };
 
 struct ZELSystem {
