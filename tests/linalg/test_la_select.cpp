@@ -97,6 +97,22 @@ TEST_F(LASelectionFromIO, ErrorsLeaveAnEmptySelection) {
     }
 }
 
+// The selection belongs to a system: with none current, nothing is selected
+// and nothing can be set.
+TEST(LASelectionWithoutASystem, NothingIsSelectedOrSet) {
+    SetGlobalSystem(nullptr);
+    const int in[1] = {0};
+    EXPECT_EQ(SetLADetailsFromIO(2, 0, 10, 10, 1, 0, in, nullptr, kInVars, kOutVars, 0.0, 1.0, 1.0, 0.1), -1);
+    SetLADetails("/nonexistent/module.la", 2, 20, 0.0, 1e-3, 1e-6, 2.0);
+    EXPECT_EQ(ThereIsLA(), 0);
+    EXPECT_EQ(GetLAState(0), 0);
+    EXPECT_EQ(GetLAControl(0), -1);
+    EXPECT_EQ(CheckForLATime(0.0), 1e30);
+    const Numbers n = ReadNumbers();
+    EXPECT_EQ(n.control, 0);
+    EXPECT_EQ(n.states, 0);
+}
+
 // A system with file names in a fresh directory, for the request files.
 class RequestFile : public ::testing::Test {
 protected:
