@@ -73,5 +73,5 @@ struct ALA_STUDY {
 };
 
 // The study of a system, and of the current system; NULL when there is none.
-ALA_STUDY* LAStudyOf(ZELSystem* sys);
+inline ALA_STUDY* LAStudyOf(ZELSystem* sys) { return sys ? sys->alaStudy : nullptr; }
 ALA_STUDY* LACurrentStudy(void);

@@ -19,7 +19,6 @@ void FreeStudy(ZELSystem* sys) {
 [[maybe_unused]] const int kStudyOwnerAttached = ZelAttachSubrecordOwner(ZEL_SUBRECORD_ALA_STUDY, {&MakeStudy, &FreeStudy});
 }  // namespace
 
-ALA_STUDY* LAStudyOf(ZELSystem* sys) { return sys ? sys->alaStudy : nullptr; }
 ALA_STUDY* LACurrentStudy(void) { return LAStudyOf(GetGlobalSystem()); }
 
 extern "C" {
