@@ -1,41 +1,95 @@
 # Helpers that keep each folder's build self-describing: a folder's library is
 # every .cpp/.c file in it (subfolders excluded), its tests every .cpp file in
 # tests/<folder>.  Adding a source file needs no CMake edit.
+#
+# The folders form layers: zel_layer() names the folders that a folder builds
+# on, and only those are linked to it (with everything they build on in turn).
+# The same list, written to <build>/zel_layers.txt, drives the include check
+# (tools/check_layers.py), so the two cannot drift apart.
 
-set(ZEL_MODULES "" CACHE INTERNAL "")
+# The library name of a folder: zel_<last part> for a plain folder or an area
+# of submodels/, zel_solvers_<family> for a family of integrators.
+function(zel_folder_target dir out)
+  if(dir MATCHES "^solvers/(.+)$")
+    set(${out} zel_solvers_${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    get_filename_component(_leaf ${dir} NAME)
+    set(${out} zel_${_leaf} PARENT_SCOPE)
+  endif()
+endfunction()
 
-function(zel_module target dir)
+# zel_layer(<folder> [BUILDS_ON <folder>...]): the folder's library and its
+# place in the layers.  A folder without sources still gets an interface
+# library that carries its layers below, so that whatever builds on it links.
+function(zel_layer dir)
+  cmake_parse_arguments(L "" "" "BUILDS_ON" ${ARGN})
+  zel_folder_target(${dir} target)
+  set(_deps "")
+  foreach(d ${L_BUILDS_ON})
+    zel_folder_target(${d} t)
+    if(NOT TARGET ${t})
+      message(FATAL_ERROR "${dir} builds on ${d}, which is not declared before it")
+    endif()
+    list(APPEND _deps ${t})
+  endforeach()
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
-  if(NOT _src)
-    return()
+  if(_src)
+    add_library(${target} STATIC ${_src})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${_deps} m)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${_deps} m)
   endif()
-  add_library(${target} STATIC ${_src})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir})
-  target_link_libraries(${target} PUBLIC ${EXPAT_LIBRARIES} ${LAPACK_LIBRARIES} ${BLAS_LIBRARIES} m)
-  set(ZEL_MODULES ${ZEL_MODULES} ${target} CACHE INTERNAL "")
+  string(REPLACE ";" " " _on "${L_BUILDS_ON}")
+  set_property(GLOBAL APPEND PROPERTY ZEL_LAYER_LINES "${dir}: ${_on}")
 endfunction()
 
-# zel_all: every folder library, linked as one group because the folders call
-# each other (the runtime creates records that belong to other folders).
-function(zel_link_group)
-  add_library(zel_all INTERFACE)
-  target_include_directories(zel_all INTERFACE ${CMAKE_SOURCE_DIR})
+# zel_solver_families(BUILDS_ON <folder>...): one library per subfolder of
+# solvers/, each on the given folders.
+function(zel_solver_families)
+  file(GLOB _families LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/solvers/*)
+  set(_dirs "")
+  foreach(f ${_families})
+    if(IS_DIRECTORY ${f})
+      get_filename_component(_name ${f} NAME)
+      zel_layer(solvers/${_name} ${ARGN})
+      list(APPEND _dirs solvers/${_name})
+    endif()
+  endforeach()
+  set(ZEL_SOLVER_FAMILIES ${_dirs} PARENT_SCOPE)
+endfunction()
+
+# zel_tests_through(<folder> <higher folder>...): the folder's tests reach it
+# through higher folders (the model is tested through the model-control API):
+# its test program links them and the include check lets its tests include them.
+function(zel_tests_through dir)
+  string(REPLACE "/" "_" _name "test_${dir}")
   set(_libs "")
-  foreach(m ${ZEL_MODULES})
-    list(APPEND _libs $<TARGET_FILE:${m}>)
-    add_dependencies(zel_all ${m})
+  foreach(d ${ARGN})
+    zel_folder_target(${d} t)
+    list(APPEND _libs ${t})
   endforeach()
-  foreach(m ${ZEL_MODULES})
-    target_include_directories(zel_all INTERFACE $<TARGET_PROPERTY:${m},INTERFACE_INCLUDE_DIRECTORIES>)
-  endforeach()
-  target_link_libraries(zel_all INTERFACE -Wl,--start-group ${_libs} -Wl,--end-group
-                        ${EXPAT_LIBRARIES} ${LAPACK_LIBRARIES} ${BLAS_LIBRARIES} m)
+  if(TARGET ${_name})
+    target_link_libraries(${_name} PRIVATE ${_libs})
+  endif()
+  string(REPLACE ";" " " _through "${ARGN}")
+  set_property(GLOBAL APPEND PROPERTY ZEL_LAYER_LINES "tests/${dir}: ${_through}")
 endfunction()
 
-# zel_tests(dir [extra libraries...]): the extra libraries (e.g. a model that
+# Writes the layers for the include check.
+function(zel_write_layers)
+  get_property(_lines GLOBAL PROPERTY ZEL_LAYER_LINES)
+  string(JOIN "\n" _text ${_lines})
+  file(WRITE ${CMAKE_BINARY_DIR}/zel_layers.txt "${_text}\n")
+endfunction()
+
+# zel_tests(<folder> [extra libraries...]): the test program of tests/<folder>,
+# linked to the folder's library.  The extra libraries (e.g. a model that
 # provides the generated-model entry points) are linked whole, ahead of the
-# folder libraries, so that the folder libraries resolve against them.
+# folder library, so that the folder library resolves against them.
 function(zel_tests dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT _src)
@@ -43,15 +97,22 @@ function(zel_tests dir)
   endif()
   string(REPLACE "/" "_" _name "test_${dir}")
   add_executable(${_name} ${_src})
-  target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/${dir} ${CMAKE_SOURCE_DIR}/tests)
-  set(_extra "")
+  target_include_directories(${_name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/${dir} ${CMAKE_SOURCE_DIR}/tests
+                             ${CMAKE_SOURCE_DIR})
+  zel_folder_target(${dir} _own)
+  set(_libs "")
   foreach(x ${ARGN})
-    list(APPEND _extra "$<LINK_LIBRARY:WHOLE_ARCHIVE,${x}>")
+    get_target_property(_kind ${x} TYPE)
+    if(_kind STREQUAL "INTERFACE_LIBRARY")
+      list(APPEND _libs ${x})   # a folder without sources yet: nothing to take whole
+    else()
+      list(APPEND _libs "$<LINK_LIBRARY:WHOLE_ARCHIVE,${x}>")
+    endif()
   endforeach()
-  target_link_libraries(${_name} PRIVATE ${_extra} zel_all GTest::gtest GTest::gtest_main)
-  foreach(m ${ZEL_MODULES})
-    add_dependencies(${_name} ${m})
-  endforeach()
+  if(TARGET ${_own} AND NOT "${_own}" IN_LIST ARGN)
+    list(APPEND _libs ${_own})
+  endif()
+  target_link_libraries(${_name} PRIVATE ${_libs} GTest::gtest GTest::gtest_main)
   # Each test carries its folder as label (ctest -L robustness).
   gtest_discover_tests(${_name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${dir})

@@ -12,7 +12,7 @@
 #include "runtime/generated_model.h"
 #include "runtime/initstate.h"
 #include "runtime/messages.h"
-#include "runtime/model.h"
+#include "params/model.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
 #include "tables/table_store.h"

@@ -10,7 +10,7 @@
 #include "runtime/filenames.h"
 #include "runtime/generated_model.h"
 #include "runtime/messages.h"
-#include "runtime/model.h"
+#include "params/model.h"
 #include "runtime/simoptions.h"
 
 namespace {

@@ -13,18 +13,13 @@
 #include <vector>
 
 #include "linalg/la_select.h"
+#include "linalg/la_state.h"
 #include "linalg/sparsematrix.h"
 #include "runtime/atend.h"
 #include "runtime/filenames.h"
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
-#include "runtime/subrecords.h"
-
-extern "C" {
-int PINDEX = -1;
-double PERTURB = 0.0;
-double PERTURB_SIGN = 1.0;
-}
+#include "runtime/subrecords.h"   // ZelModel
 
 namespace {
 
@@ -33,7 +28,6 @@ constexpr int kEstimates = 5;
 const char* const kNoStorage = "\n\nCan't malloc storage for linear analysis array\n\n";
 
 int g_allocBudget = -1;   // test support: allocations left before failing; < 0 never fails
-int g_jacCounter = 0;     // number of the next Jacobian file
 
 double* AllocDoubles(size_t count) {
     if (g_allocBudget == 0) return nullptr;
@@ -44,9 +38,11 @@ double* AllocDoubles(size_t count) {
 // The step of a central difference around x.
 inline double StepFor(double x) { return std::fabs(x) * 1e-7 + 1e-8; }
 
-// What every column routine shares: the system, the point and the free states.
+// What every column routine shares: the system, its linear analysis, the
+// point and the free states.
 struct Point {
     ZELSystem* sys;
+    ALA_STUDY* la;
     double t;
     double* y;
     int n;
@@ -63,7 +59,7 @@ struct Point {
 bool CollectFreeStates(Point& p, int nf) {
     p.freeStates.clear();
     for (int i = 0; i < p.n; ++i)
-        if (GetLAState(i) == 1) p.freeStates.push_back(i);
+        if (p.la->selection.State(i) == 1) p.freeStates.push_back(i);
     return int(p.freeStates.size()) == nf;
 }
 
@@ -114,11 +110,16 @@ struct Storage {
 
 // Clears the per-column perturbation marks on every way out of a column.
 struct ColumnGuard {
-    ColumnGuard() { SetPerturbationCall(); }
+    explicit ColumnGuard(ALA_STUDY* la) : la_(la) { SetPerturbationCall(); }
     ~ColumnGuard() {
         ClearPerturbationCall();
-        PINDEX = -1;
+        la_->PINDEX = -1;
     }
+    ColumnGuard(const ColumnGuard&) = delete;
+    ColumnGuard& operator=(const ColumnGuard&) = delete;
+
+private:
+    ALA_STUDY* la_;
 };
 
 // The derivative arrays hold every derivative the evaluator writes.
@@ -144,20 +145,21 @@ void StatePair(const Point& p, int i, double x, double h, double* plus, double* 
 template <class Take>
 void ControlPair(const Point& p, int v, double x, bool& held, double h, double* plus, double* minus, Take&& take) {
     if (!held) {
-        PERTURB = h;
-        const double sign = PERTURB_SIGN;
+        ALA_STUDY* la = p.la;
+        la->PERTURB = h;
+        const double sign = la->PERTURB_SIGN;
         SetVar(p.sys, v, kNotComputed);
         p.Eval(plus, 5);
-        if (PERTURB_SIGN != sign) {
+        if (la->PERTURB_SIGN != sign) {
             take(1, plus);
             SetVar(p.sys, v, kNotComputed);
             p.Eval(minus, 5);
-            if (PERTURB_SIGN == sign) {
+            if (la->PERTURB_SIGN == sign) {
                 take(-1, minus);
                 return;
             }
         }
-        PERTURB_SIGN = sign;
+        la->PERTURB_SIGN = sign;
         held = true;
     }
     SetVar(p.sys, v, x + h);
@@ -180,12 +182,12 @@ int StateColumns(const Point& p, int no, SparseMatrix* m, bool observers) {
     for (int k = 0; k < nf; ++k) {
         const int i = p.freeStates[size_t(k)];
         const double x = p.y[i];
-        ColumnGuard guard;
+        ColumnGuard guard(p.la);
         ColumnPass(x, r, s.est, s.result, [&](double h, double* e) {
             if (observers) {
                 StatePair(p, i, x, h, s.plus, s.plus, [&](int sign, const double*) {
                     for (int o = 0; o < no; ++o) {
-                        const double g = GetVar(p.sys, GetLAObserver(o));
+                        const double g = GetVar(p.sys, p.la->selection.Observer(o));
                         if (sign > 0) e[o] = g;
                         else e[o] = (e[o] - g) / h * 0.5;
                     }
@@ -215,18 +217,18 @@ int ControlColumns(const Point& p, int nc, int no, SparseMatrix* m, bool observe
     for (int c = 0; c < nc; ++c) {
         // The variable array at (t, y) first, so that the control's value is known.
         p.Eval(minus, 1);
-        const int v = GetLAControl(c);
+        const int v = p.la->selection.Control(c);
         const double x = GetVar(p.sys, v);
-        ColumnGuard guard;
-        PINDEX = v;
+        ColumnGuard guard(p.la);
+        p.la->PINDEX = v;
         bool held = IsFixed(v) != 0;
-        PERTURB = StepFor(x);
-        PERTURB_SIGN = 1.0;
+        p.la->PERTURB = StepFor(x);
+        p.la->PERTURB_SIGN = 1.0;
         ColumnPass(x, r, s.est, s.result, [&](double h, double* e) {
             if (observers) {
                 ControlPair(p, v, x, held, h, s.plus, s.plus, [&](int sign, const double*) {
                     for (int o = 0; o < no; ++o) {
-                        const double g = GetVar(p.sys, GetLAObserver(o));
+                        const double g = GetVar(p.sys, p.la->selection.Observer(o));
                         if (sign > 0) e[o] = g;
                         else e[o] = (e[o] - g) * 0.5 / h;
                     }
@@ -246,6 +248,8 @@ int ControlColumns(const Point& p, int nc, int no, SparseMatrix* m, bool observe
 
 bool PreparePoint(Point& p, ZELSystem* sys, int n, double t, double* y, int nf) {
     p.sys = sys;
+    p.la = LAStudyOf(sys);
+    if (!p.la) return false;
     p.t = t;
     p.y = y;
     p.n = n;
@@ -271,8 +275,10 @@ public:
     ~LinearizationScope() {
         setislinearization_(0);
         ClearPerturbationCall();
-        PINDEX = -1;
-        PERTURB_SIGN = 1.0;
+        if (ALA_STUDY* la = LAStudyOf(sys_)) {
+            la->PINDEX = -1;
+            la->PERTURB_SIGN = 1.0;
+        }
         std::copy(states_.begin(), states_.end(), y_);
         if (!vars_.empty()) std::copy(vars_.begin(), vars_.end(), sys_->variables);
         if (!outputs_.empty()) std::copy(outputs_.begin(), outputs_.end(), sys_->outputs);
@@ -291,9 +297,11 @@ struct Selection {
     int nf = 0;
 };
 
-Selection ReadSelection(int n) {
+Selection ReadSelection(const LASelection& chosen, int n) {
     Selection s;
-    GetNumbers(&s.nfix, &s.nc, &s.no, nullptr, nullptr, nullptr, nullptr);
+    s.nfix = chosen.num_fixed;
+    s.nc = chosen.num_control;
+    s.no = chosen.num_observer;
     s.nf = n - s.nfix;
     return s;
 }
@@ -321,7 +329,8 @@ void Append(std::vector<unsigned char>& key, const T* data, size_t count) {
 // states, the inputs, the discrete states, the parameters, the variable array,
 // the submodels' stores (where they keep the branches chosen at the last
 // event) and the selection.
-std::vector<unsigned char> PointKey(ZELSystem* sys, int n, double t, const double* y, const Selection& sel) {
+std::vector<unsigned char> PointKey(ZELSystem* sys, int n, double t, const double* y, const Selection& sel,
+                                    const LASelection& chosen) {
     std::vector<unsigned char> key;
     Append(key, &sys, 1);
     Append(key, &sys->funcEval, 1);
@@ -341,42 +350,43 @@ std::vector<unsigned char> PointKey(ZELSystem* sys, int n, double t, const doubl
     const int counts[] = {sel.nfix, sel.nc, sel.no};
     Append(key, counts, 3);
     for (int i = 0; i < n; ++i) {
-        const int v = GetLAState(i);
+        const int v = chosen.State(i);
         Append(key, &v, 1);
     }
     for (int c = 0; c < sel.nc; ++c) {
-        const int v = GetLAControl(c);
+        const int v = chosen.Control(c);
         Append(key, &v, 1);
     }
     for (int o = 0; o < sel.no; ++o) {
-        const int v = GetLAObserver(o);
+        const int v = chosen.Observer(o);
         Append(key, &v, 1);
     }
     return key;
 }
 
-struct KeptMatrix {
-    bool present = false;
-    int cols = 0, rows = 0, flag = 0;
-    std::vector<double> dense;
-};
-
-struct Kept {
-    bool valid = false;
-    std::vector<unsigned char> key;
-    KeptMatrix m[4];
-};
-Kept g_kept;
-std::vector<ZELSystem*> g_forgetRegistered;   // systems whose end drops the kept matrices
-
-void ForgetAtEnd(int, void* sys) {
-    g_forgetRegistered.erase(std::remove(g_forgetRegistered.begin(), g_forgetRegistered.end(), sys),
-                             g_forgetRegistered.end());
-    LForgetLinearization();
+void Forget(LAKept& kept) {
+    kept.valid = false;
+    kept.key.clear();
+    kept.key.shrink_to_fit();
+    for (auto& m : kept.m) m = LAKeptMatrix{};
 }
 
-KeptMatrix Keep(const SparseMatrix* a) {
-    KeptMatrix k;
+// The end of a system drops its kept matrices.
+void ForgetAtEnd(int, void* sys) {
+    if (ALA_STUDY* la = LAStudyOf(static_cast<ZELSystem*>(sys))) {
+        la->forgetAtEndInstalled = false;
+        Forget(la->kept);
+    }
+}
+
+// The end of a run numbers the next run's Jacobian files from 0 again; bound
+// to the system whose study holds the number.
+void RestartJacobianNumbersAtEnd(int, void* sys) {
+    if (ALA_STUDY* la = LAStudyOf(static_cast<ZELSystem*>(sys))) la->jacCounter = 0;
+}
+
+LAKeptMatrix Keep(const SparseMatrix* a) {
+    LAKeptMatrix k;
     if (!a) return k;
     k.present = true;
     k.cols = a->nCols;
@@ -387,7 +397,7 @@ KeptMatrix Keep(const SparseMatrix* a) {
     return k;
 }
 
-MatrixPtr Rebuild(const KeptMatrix& k) {
+MatrixPtr Rebuild(const LAKeptMatrix& k) {
     if (!k.present) return nullptr;
     MatrixPtr a(GetSparseMatrixPtr(k.cols, k.rows, k.flag));
     if (!a) return nullptr;
@@ -507,12 +517,13 @@ void FreeLAStorage(double* plus, double* minus, double** est, double* result) {
 }
 
 void LPerturbIfNecessary(ZELSystem* sys, int* flag) {
-    if (PINDEX == -1 || !sys || !flag) return;
-    const double v = GetVar(sys, PINDEX);
+    ALA_STUDY* la = LAStudyOf(sys);
+    if (!la || la->PINDEX == -1 || !flag) return;
+    const double v = GetVar(sys, la->PINDEX);
     if (v == kNotComputed) return;
-    SetVar(sys, PINDEX, v + PERTURB_SIGN * PERTURB);
+    SetVar(sys, la->PINDEX, v + la->PERTURB_SIGN * la->PERTURB);
     *flag = 1;
-    PERTURB_SIGN = -PERTURB_SIGN;
+    la->PERTURB_SIGN = -la->PERTURB_SIGN;
 }
 
 int LComputeA(ZELSystem* sys, int n, int nf, double t, double* y, SparseMatrix* A) {
@@ -535,17 +546,14 @@ int LComputeC(ZELSystem* sys, int n, int no, int nf, double t, double* y, Sparse
 
 int LComputeD(ZELSystem* sys, int n, int no, int nc, double t, double* y, SparseMatrix* D) {
     Point p;
-    int nfix = 0;
-    GetNumbers(&nfix, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const ALA_STUDY* la = LAStudyOf(sys);
+    const int nfix = la ? la->selection.num_fixed : 0;
     if (!sys || !sys->funcEval || !D || !PreparePoint(p, sys, n, t, y, n - nfix)) return 0;
     return ControlColumns(p, nc, no, D, true);
 }
 
 void LForgetLinearization(void) {
-    g_kept.valid = false;
-    g_kept.key.clear();
-    g_kept.key.shrink_to_fit();
-    for (auto& m : g_kept.m) m = KeptMatrix{};
+    if (ALA_STUDY* la = LACurrentStudy()) Forget(la->kept);
 }
 
 int LDoLinearAnalysisOnDemand(ZELSystem* sys, int n, double t, double* y, SparseMatrix** A, SparseMatrix** B,
@@ -555,7 +563,9 @@ int LDoLinearAnalysisOnDemand(ZELSystem* sys, int n, double t, double* y, Sparse
         if (o) *o = nullptr;
     if (!sys || !sys->funcEval || !A || !B || !C || !D || n < 0 || (n > 0 && !y)) return 0;
 
-    const Selection sel = ReadSelection(n);
+    ALA_STUDY* la = LAStudyOf(sys);
+    if (!la) return 0;
+    const Selection sel = ReadSelection(la->selection, n);
     if (sel.nf < 0 || sel.nc < 0 || sel.no < 0) return 0;
     Point p;
     if (!PreparePoint(p, sys, n, t, y, sel.nf)) {
@@ -563,10 +573,11 @@ int LDoLinearAnalysisOnDemand(ZELSystem* sys, int n, double t, double* y, Sparse
         return 0;
     }
 
-    std::vector<unsigned char> key = PointKey(sys, n, t, y, sel);
+    std::vector<unsigned char> key = PointKey(sys, n, t, y, sel, la->selection);
     MatrixPtr m[4];
-    if (g_kept.valid && g_kept.key == key) {
-        for (int j = 0; j < 4; ++j) m[j] = Rebuild(g_kept.m[j]);
+    LAKept& kept = la->kept;
+    if (kept.valid && kept.key == key) {
+        for (int j = 0; j < 4; ++j) m[j] = Rebuild(kept.m[j]);
         for (int j = 0; j < 4; ++j) *outs[j] = m[j].release();
         return 1;
     }
@@ -585,13 +596,13 @@ int LDoLinearAnalysisOnDemand(ZELSystem* sys, int n, double t, double* y, Sparse
     }
     if (!ok) return 0;
 
-    g_kept.valid = false;
-    for (int j = 0; j < 4; ++j) g_kept.m[j] = Keep(m[j].get());
-    g_kept.key = std::move(key);
-    g_kept.valid = true;
-    if (std::find(g_forgetRegistered.begin(), g_forgetRegistered.end(), sys) == g_forgetRegistered.end()) {
+    kept.valid = false;
+    for (int j = 0; j < 4; ++j) kept.m[j] = Keep(m[j].get());
+    kept.key = std::move(key);
+    kept.valid = true;
+    if (!la->forgetAtEndInstalled) {
         ZelInstallAtEndPtrEx(sys, &ForgetAtEnd, sys);
-        g_forgetRegistered.push_back(sys);
+        la->forgetAtEndInstalled = true;
     }
     for (int j = 0; j < 4; ++j) *outs[j] = m[j].release();
     return 1;
@@ -648,16 +659,18 @@ void LFinishLinearization(FILE* f, SparseMatrix* A, SparseMatrix* B, SparseMatri
 }
 
 void LDoLinearAnalysis(ZELSystem* sys, int n, double t, double* y) {
-    if (g_jacCounter == 0) ZelResetIntAtEnd(&g_jacCounter, 0);
-    const Selection sel = ReadSelection(n);
+    ALA_STUDY* la = LAStudyOf(sys);
+    if (!la) return;
+    if (la->jacCounter == 0) ZelInstallAtEndPtrEx(sys, &RestartJacobianNumbersAtEnd, sys);
+    const Selection sel = ReadSelection(la->selection, n);
     const char* stem = GetJacFileName();
     const char* ext = GetFileNameExtension();
     std::string name;
     if (stem) {
-        name = std::string(stem) + std::to_string(g_jacCounter);
+        name = std::string(stem) + std::to_string(la->jacCounter);
         if (ext) name += std::string(".") + ext;
     }
-    g_jacCounter += 1;
+    la->jacCounter += 1;
 
     FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "w");
     if (!f) {

@@ -10,13 +10,10 @@
 
 struct SparseMatrix;
 
+// The selection, the perturbation of a control that the model computes
+// itself (PINDEX, PERTURB, PERTURB_SIGN) and the kept matrices are those of
+// the system at hand, in its study (linalg/la_state.h).
 extern "C" {
-// The perturbation of a control that the model computes itself: the
-// variable number (-1 none), the current step and the sign of the next use.
-extern int PINDEX;
-extern double PERTURB;
-extern double PERTURB_SIGN;
-
 // 1 with the four matrices (each null when a dimension is 0; the caller frees
 // them with FreeSparseMatrix), or 0 with none.  States, the variable array and
 // the outputs are left as they were on entry.  A second call at the same
@@ -25,8 +22,8 @@ extern double PERTURB_SIGN;
 // copies of the matrices of the first.
 int LDoLinearAnalysisOnDemand(ZELSystem* sys, int n, double t, double* y, SparseMatrix** A, SparseMatrix** B,
                               SparseMatrix** C, SparseMatrix** D);
-// Drops the matrices kept for reuse (an event or a parameter change that the
-// kept point cannot show).
+// Drops the matrices that the current system keeps for reuse (an event or a
+// parameter change that the kept point cannot show).
 void LForgetLinearization(void);
 
 // Writes the next numbered Jacobian file of the run.

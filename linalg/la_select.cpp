@@ -1,6 +1,6 @@
-// The process-wide linear-analysis selection, its two setters (the unit's
-// chosen inputs and outputs, and the ".la" request file) and the schedule of
-// requested analysis times.
+// The linear-analysis selection of the current system, its two setters (the
+// unit's chosen inputs and outputs, and the ".la" request file) and the
+// schedule of requested analysis times.
 #include "linalg/la_select.h"
 
 #include <algorithm>
@@ -11,41 +11,26 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "linalg/la_state.h"
 #include "runtime/atend.h"
 #include "runtime/filenames.h"
 #include "runtime/messages.h"
-#include "runtime/subrecords.h"
+#include "runtime/table_text.h"
 
 namespace {
 
-int linear_analysis = 0;
-int num_LA_times = 0;
-std::vector<double> LA_times;
-double next_time = 1e30;
-int region = 0;
-int first_visit = 1;
-int true_states = 0;
-int num_implicit = 0;
-int num_fixed = 0;
-std::vector<int> LA_states;
-int num_control = 0;
-std::vector<int> LA_control;
-int num_observer = 0;
-std::vector<int> LA_observer;
-double Rtol = 0.0, Atol = 0.0, Trange = 0.0;
-std::string filename;
-
-void ClearSelection() {
-    num_fixed = num_control = num_observer = 0;
-    LA_states.clear();
-    LA_states.shrink_to_fit();
-    LA_control.clear();
-    LA_control.shrink_to_fit();
-    LA_observer.clear();
-    LA_observer.shrink_to_fit();
+void ClearSelection(LASelection& s) {
+    s.num_fixed = s.num_control = s.num_observer = 0;
+    s.LA_states.clear();
+    s.LA_states.shrink_to_fit();
+    s.LA_control.clear();
+    s.LA_control.shrink_to_fit();
+    s.LA_observer.clear();
+    s.LA_observer.shrink_to_fit();
 }
 
 // ---- request-file reading -------------------------------------------------
@@ -95,22 +80,11 @@ struct RequestReader {
     }
 };
 
-// A real number at the start of the text, with a 'd' or 'D' exponent taken
-// as 'e'; independent of the process locale.
+// A real number at the start of the text (the runtime's one number reader:
+// locale-independent, 'd' or 'D' exponents); NaN is not a time.
 bool ParseReal(const std::string& line, double& v) {
-    size_t b = 0;
-    while (b < line.size() && std::isspace(static_cast<unsigned char>(line[b]))) ++b;
-    std::string s = line.substr(b);
-    if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    for (size_t i = 1; i + 1 < s.size(); ++i) {
-        if ((s[i] == 'd' || s[i] == 'D') && std::isdigit(static_cast<unsigned char>(s[i - 1])) &&
-            (std::isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '+' || s[i + 1] == '-')) {
-            s[i] = 'e';
-            break;
-        }
-    }
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && !std::isnan(v);
+    std::string_view s(line);
+    return zeltab::scanReal(s, v) && !std::isnan(v);
 }
 
 // "%d fixed states %d": the fixed count must be read; the implicit count only
@@ -133,9 +107,9 @@ int ParseFixedLine(const std::string& line, int& nf, int& ni) {
     return 2;
 }
 
-void CleanUp(const char* message) {
+void CleanUp(LASelection& s, const char* message) {
     bool printed = false;
-    if (num_LA_times > 1) {
+    if (s.num_LA_times > 1) {
         zelfprintf(stderr, "%s\n", message);
         printed = true;
     }
@@ -144,10 +118,10 @@ void CleanUp(const char* message) {
         zelfprintf(stderr, "Automated linearization has been disabled.\n");
         ALA_Setparam(0, 0, 0.1);
     }
-    num_LA_times = 0;
-    LA_times.clear();
-    LA_times.shrink_to_fit();
-    ClearSelection();
+    s.num_LA_times = 0;
+    s.LA_times.clear();
+    s.LA_times.shrink_to_fit();
+    ClearSelection(s);
 }
 
 // True for a file name that the Jacobian writer produces from the stem
@@ -193,45 +167,56 @@ void DeleteOldJacobianFiles() {
 
 extern "C" {
 
-int ThereIsLA(void) { return linear_analysis; }
+int ThereIsLA(void) {
+    const ALA_STUDY* st = LACurrentStudy();
+    return st ? st->selection.linear_analysis : 0;
+}
 
 int GetLAState(int index) {
-    return index >= 0 && size_t(index) < LA_states.size() ? LA_states[size_t(index)] : 0;
+    const ALA_STUDY* st = LACurrentStudy();
+    return st ? st->selection.State(index) : 0;
 }
 
 int GetLAControl(int index) {
-    return index >= 0 && index < num_control && size_t(index) < LA_control.size() ? LA_control[size_t(index)] : -1;
+    const ALA_STUDY* st = LACurrentStudy();
+    return st ? st->selection.Control(index) : -1;
 }
 
 int GetLAObserver(int index) {
-    return index >= 0 && index < num_observer && size_t(index) < LA_observer.size() ? LA_observer[size_t(index)]
-                                                                                       : -1;
+    const ALA_STUDY* st = LACurrentStudy();
+    return st ? st->selection.Observer(index) : -1;
 }
 
 void GetNumbers(int* numFixed, int* numControl, int* numObserver, int* numStates, double* rtol, double* atol,
                 double* trange) {
-    if (numFixed) *numFixed = num_fixed;
-    if (numControl) *numControl = num_control;
-    if (numObserver) *numObserver = num_observer;
-    if (numStates) *numStates = true_states;
-    if (rtol) *rtol = Rtol;
-    if (atol) *atol = Atol;
-    if (trange) *trange = Trange;
+    const LASelection none;
+    const ALA_STUDY* st = LACurrentStudy();
+    const LASelection& s = st ? st->selection : none;
+    if (numFixed) *numFixed = s.num_fixed;
+    if (numControl) *numControl = s.num_control;
+    if (numObserver) *numObserver = s.num_observer;
+    if (numStates) *numStates = s.true_states;
+    if (rtol) *rtol = s.Rtol;
+    if (atol) *atol = s.Atol;
+    if (trange) *trange = s.Trange;
 }
 
 int SetLADetailsFromIO(int n, int ni, int nin, int nout, int kc, int ko, const int* chosenInputs,
                        const int* chosenOutputs, const int* inputVarNums, const int* outputVarNums, double,
                        double rtol, double atol, double trange) {
+    ALA_STUDY* st = LACurrentStudy();
+    if (!st) return -1;
+    LASelection& s = st->selection;
     bool error = false;
     try {
-        num_fixed = 0;
-        num_implicit = ni;
-        true_states = n;
-        Rtol = rtol;
-        Atol = atol;
-        Trange = trange;
+        s.num_fixed = 0;
+        s.num_implicit = ni;
+        s.true_states = n;
+        s.Rtol = rtol;
+        s.Atol = atol;
+        s.Trange = trange;
         if (n < 0 || ni < 0 || kc < 0 || ko < 0) error = true;
-        if (!error && n + ni >= 1) LA_states.assign(size_t(n) + size_t(ni), 1);
+        if (!error && n + ni >= 1) s.LA_states.assign(size_t(n) + size_t(ni), 1);
 
         // The variable numbers of the k chosen entries of a list of `size`
         // into `out` (left alone when k is 0); false for a choice outside it.
@@ -248,33 +233,36 @@ int SetLADetailsFromIO(int n, int ni, int nin, int nout, int kc, int ko, const i
             out = std::move(list);
             return true;
         };
-        num_control = kc;
-        if (!error) error = !choose(kc, nin, chosenInputs, inputVarNums, LA_control);
-        num_observer = ko;
-        if (!error) error = !choose(ko, nout, chosenOutputs, outputVarNums, LA_observer);
+        s.num_control = kc;
+        if (!error) error = !choose(kc, nin, chosenInputs, inputVarNums, s.LA_control);
+        s.num_observer = ko;
+        if (!error) error = !choose(ko, nout, chosenOutputs, outputVarNums, s.LA_observer);
 
         if (!error && n + ni + kc + ko == 0) error = true;
     } catch (const std::bad_alloc&) {
         error = true;
     }
     if (!error) return 0;
-    ClearSelection();
+    ClearSelection(s);
     return -1;
 }
 
 void SetLADetails(const char* path, int n, int nv, double t, double rtol, double atol, double trange) {
-    Rtol = rtol;
-    Atol = atol;
-    Trange = trange;
-    true_states = n;
+    ALA_STUDY* st = LACurrentStudy();
+    if (!st) return;
+    LASelection& s = st->selection;
+    s.Rtol = rtol;
+    s.Atol = atol;
+    s.Trange = trange;
+    s.true_states = n;
     const char* circuit = GetCircuitName();
-    filename = circuit ? circuit : "";
+    s.filename = circuit ? circuit : "";
 
     RequestReader in;
     {
         FILE* f = path ? std::fopen(path, "rb") : nullptr;
         if (!f) {
-            CleanUp("Can't read linear analysis file");
+            CleanUp(s, "Can't read linear analysis file");
             return;
         }
         char buf[4096];
@@ -283,7 +271,7 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
             while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) in.text.append(buf, got);
         } catch (const std::bad_alloc&) {
             std::fclose(f);
-            CleanUp("Can't read linear analysis file");
+            CleanUp(s, "Can't read linear analysis file");
             return;
         }
         std::fclose(f);
@@ -295,15 +283,15 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
     {
         const char* stop = nullptr;
         if (!in.NextLine(line) || !RequestReader::ParseInt(line.data(), line.data() + line.size(), count, stop)) {
-            CleanUp(unreadable);
+            CleanUp(s, unreadable);
             return;
         }
     }
     if (count <= 0) {
-        num_LA_times = 0;
+        s.num_LA_times = 0;
         return;
     }
-    num_LA_times = count;
+    s.num_LA_times = count;
 
     // The list grows with the times actually read, so that a count in the
     // file cannot make the reader claim memory the file does not fill.
@@ -311,55 +299,55 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
     for (int k = 0; k < count; ++k) {
         double v = 0.0;
         if (!in.NextLine(line) || !ParseReal(line, v)) {
-            CleanUp(unreadable);
+            CleanUp(s, unreadable);
             return;
         }
         try {
             times.push_back(v);
         } catch (const std::bad_alloc&) {
-            CleanUp("Can't allocate storage for linear analysis times");
+            CleanUp(s, "Can't allocate storage for linear analysis times");
             return;
         }
     }
     std::sort(times.begin(), times.end(), [](double a, double b) { return LA_cmp(&a, &b) < 0; });
-    LA_times = std::move(times);
+    s.LA_times = std::move(times);
 
-    int nf = 0, ni = num_implicit;
+    int nf = 0, ni = s.num_implicit;
     if (!in.NextLine(line) || ParseFixedLine(line, nf, ni) == 0) {
-        CleanUp(unreadable);
+        CleanUp(s, unreadable);
         return;
     }
-    num_fixed = nf;
-    num_implicit = ni;
+    s.num_fixed = nf;
+    s.num_implicit = ni;
     const char* const badFixed = "Error in specification of fixed states in linear analysis file";
     // States and implicit variables are model variables: a count beyond the
     // variable array is a faulty file, not a size to allocate.
     if (nf < 0 || n < 0 || ni < 0 || (long long)n + ni > (long long)std::max(nv, n) || nf > n + ni) {
-        CleanUp(badFixed);
+        CleanUp(s, badFixed);
         return;
     }
     const int total = n + ni;
     if (total > 0) {
         try {
-            LA_states.assign(size_t(total), 1);
+            s.LA_states.assign(size_t(total), 1);
         } catch (const std::bad_alloc&) {
-            CleanUp("Can't allocate storage for states");
+            CleanUp(s, "Can't allocate storage for states");
             return;
         }
     }
     for (int k = 0; k < nf; ++k) {
         int idx = 0;
         if (!in.NextInt(idx)) {
-            CleanUp(unreadable);
+            CleanUp(s, unreadable);
             return;
         }
         // A state listed twice would make the free-state count disagree with
         // the states actually held, so it is refused like a bad index.
-        if (idx < 0 || idx >= total || LA_states[size_t(idx)] == 0) {
-            CleanUp(badFixed);
+        if (idx < 0 || idx >= total || s.LA_states[size_t(idx)] == 0) {
+            CleanUp(s, badFixed);
             return;
         }
-        LA_states[size_t(idx)] = 0;
+        s.LA_states[size_t(idx)] = 0;
     }
 
     // Controls, then observers: a count on its own line, then that many
@@ -371,24 +359,24 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
         const char* noStorage;
     };
     const Section sections[] = {
-        {&num_control, &LA_control, "Error in specification of control variable in linear analysis file",
+        {&s.num_control, &s.LA_control, "Error in specification of control variable in linear analysis file",
          "Can't allocate storage for control variables"},
-        {&num_observer, &LA_observer, "Error in specification of observer variable in linear analysis file",
+        {&s.num_observer, &s.LA_observer, "Error in specification of observer variable in linear analysis file",
          "Can't allocate storage for observer variables"},
     };
     int counts[2] = {0, 0};
-    for (int s = 0; s < 2; ++s) {
-        const Section& sec = sections[s];
+    for (int which = 0; which < 2; ++which) {
+        const Section& sec = sections[which];
         int c = 0;
         const char* stop = nullptr;
         if (!in.NextLine(line) || !RequestReader::ParseInt(line.data(), line.data() + line.size(), c, stop)) {
-            CleanUp(unreadable);
+            CleanUp(s, unreadable);
             return;
         }
         *sec.count = c;
-        counts[s] = c;
+        counts[which] = c;
         if (c < 0) {
-            CleanUp(sec.badIndex);
+            CleanUp(s, sec.badIndex);
             return;
         }
         if (c == 0) continue;
@@ -397,17 +385,17 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
         for (int k = 0; k < c; ++k) {
             int v = 0;
             if (!in.NextInt(v)) {
-                CleanUp(unreadable);
+                CleanUp(s, unreadable);
                 return;
             }
             if (v < 0 || v >= nv) {
-                CleanUp(sec.badIndex);
+                CleanUp(s, sec.badIndex);
                 return;
             }
             try {
                 list.push_back(v);
             } catch (const std::bad_alloc&) {
-                CleanUp(sec.noStorage);
+                CleanUp(s, sec.noStorage);
                 return;
             }
         }
@@ -417,45 +405,48 @@ void SetLADetails(const char* path, int n, int nv, double t, double rtol, double
     const long long m = (long long)total - nf;
     const long long nc = counts[0], no = counts[1];
     if ((m + nc + no) * (m + ni) + nc * no == 0) {
-        CleanUp("Arrays A, B, C and D are all null, can't do linear analysis\n");
+        CleanUp(s, "Arrays A, B, C and D are all null, can't do linear analysis\n");
         return;
     }
 
-    linear_analysis = 1;
+    s.linear_analysis = 1;
     DeleteOldJacobianFiles();
     CheckForLATime(t);
 }
 
 double CheckForLATime(double t) {
-    if (first_visit == 1) {
-        ZelResetIntAtEnd(&first_visit, 1);
-        first_visit = 0;
-        next_time = 1e30;
-        region = num_LA_times;
-        if (num_LA_times <= 0 || LA_times.empty()) {
-            linear_analysis = 0;
+    ALA_STUDY* st = LACurrentStudy();
+    if (!st) return 1e30;
+    LASelection& s = st->selection;
+    if (s.first_visit == 1) {
+        ZelResetIntAtEnd(&s.first_visit, 1);
+        s.first_visit = 0;
+        s.next_time = 1e30;
+        s.region = s.num_LA_times;
+        if (s.num_LA_times <= 0 || s.LA_times.empty()) {
+            s.linear_analysis = 0;
             return 1e30;
         }
-        const int count = std::min(num_LA_times, int(LA_times.size()));
-        region = count;
+        const int count = std::min(s.num_LA_times, int(s.LA_times.size()));
+        s.region = count;
         for (int k = 0; k < count; ++k) {
-            if (LA_times[size_t(k)] >= t) {
-                next_time = LA_times[size_t(k)];
-                region = k;
+            if (s.LA_times[size_t(k)] >= t) {
+                s.next_time = s.LA_times[size_t(k)];
+                s.region = k;
                 break;
             }
         }
-        if (region == count) linear_analysis = 0;
+        if (s.region == count) s.linear_analysis = 0;
         return 1e30;
     }
-    const int count = std::min(num_LA_times, int(LA_times.size()));
-    if (t >= next_time) {
-        const double due = next_time;
-        region += 1;
-        next_time = region < count ? LA_times[size_t(region)] : 1e30;
+    const int count = std::min(s.num_LA_times, int(s.LA_times.size()));
+    if (t >= s.next_time) {
+        const double due = s.next_time;
+        s.region += 1;
+        s.next_time = s.region < count ? s.LA_times[size_t(s.region)] : 1e30;
         return due;
     }
-    if (region >= count) linear_analysis = 0;
+    if (s.region >= count) s.linear_analysis = 0;
     return 1e30;
 }
 

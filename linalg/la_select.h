@@ -1,7 +1,8 @@
 // The linear-analysis selection: which states take part (free) or are held
 // (fixed), which model variables act as controls and as observers, and the
-// requested analysis times.  One selection serves the whole process; each
-// setter call replaces it.
+// requested analysis times.  Each system keeps its own selection; these
+// functions work on the current system's (none: an empty selection, and the
+// setters change nothing), and each setter call replaces it.
 #pragma once
 
 extern "C" {
@@ -29,6 +30,10 @@ double CheckForLATime(double t);
 
 int LA_cmp(const double* a, const double* b);
 
-// The automatic linear analysis' switch (mode 0 switches it off).
+// The automatic linear analysis of the current system: whether it runs, its
+// switch (mode 0 switches it off), its start and its end.
+int ALA_IsActive(void);
 void ALA_Setparam(unsigned int mode, int eigenFile, double interval);
+void ALA_Init(double tstart, double tfinal);
+void ALA_Finalize(void);
 }

@@ -7,7 +7,7 @@
 #include "model_data.h"
 #include "params/globalparams.h"
 #include "runtime/messages.h"
-#include "runtime/model.h"
+#include "params/model.h"
 
 // The loader's one message buffer serves the global-parameter store and the
 // model object alike.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "runtime/atend.h"
 #include "runtime/messages.h"
 #include "runtime/propslots.h"
+#include "runtime/table_text.h"
 #include "runtime/zelsystem.h"
 
 extern "C" {
@@ -132,23 +134,12 @@ size_t ReadNumber(const std::string& s, size_t pos, double* value) {
         if (ed == 0) return 0;
         p = q;
     }
-    std::string text = s.substr(pos, p - pos);
-    bool negativeExponent = false;
-    for (char& ch : text) {
-        if (ch == 'd' || ch == 'D' || ch == 'E') ch = 'e';
-    }
-    size_t epos = text.find('e');
-    if (epos != std::string::npos && epos + 1 < text.size() && text[epos + 1] == '-') negativeExponent = true;
-    // from_chars reads the C number syntax whatever the process locale
+    // The one number reader of the runtime: locale-independent, d/D exponents.
+    // A value beyond the range of a double is not a number here; one below the
+    // smallest double reads as 0.
+    std::string_view text(s.data() + pos, p - pos);
     double v = 0.0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (r.ptr != text.data() + text.size()) return 0;
-    if (r.ec == std::errc::result_out_of_range) {
-        if (!negativeExponent) return 0;   // beyond the range of a double
-        v = 0.0;                           // below the smallest double
-    } else if (r.ec != std::errc()) {
-        return 0;
-    }
+    if (!zeltab::scanReal(text, v) || !text.empty() || std::isinf(v)) return 0;
     *value = v;
     return p - pos;
 }

@@ -12,6 +12,7 @@
 #include "params/globalparams.h"
 #include "runtime/messages.h"
 #include "runtime/strutil.h"
+#include "runtime/subrecords.h"
 #include "runtime/zelsystem.h"
 
 namespace {
@@ -153,6 +154,20 @@ char* EvaluateText(const char* text, char** names, char** texts, int n, int leve
     }
     return Dup(w.c_str());
 }
+
+namespace {
+// Every system record gets its store from the owner attached here.
+int MakeStore(ZELSystem* sys) {
+    sys->globalParams = CreateZELGlobalParams();
+    return sys->globalParams ? 0 : -1;
+}
+void FreeStore(ZELSystem* sys) {
+    FreeZELGlobalParams(sys->globalParams);
+    sys->globalParams = nullptr;
+}
+[[maybe_unused]] const int kStoreOwnerAttached =
+    ZelAttachSubrecordOwner(ZEL_SUBRECORD_GLOBAL_PARAMS, {&MakeStore, &FreeStore});
+}  // namespace
 
 extern "C" {
 

@@ -119,7 +119,12 @@ void SyncFixedStepSolverWithWallClock(double* wall, double* wait) {
     if (!wc || !wc->enabled || !wall || !wait) return;
     *wall = GetTimeSinceStart();
     if (wc->mode != 1) return;
-    if (!isintermstep_()) {
+    // Only whole steps count: the fixed-step integrator of the current system
+    // reports an inner stage through its attached hook (isintermstep_); with
+    // none attached every call is a whole step.
+    ZELSystem* sys = GetGlobalSystem();
+    const bool inner = sys && sys->solverHooks.isIntermStep && sys->solverHooks.isIntermStep(sys) != 0;
+    if (!inner) {
         const double h = getfixedtimestep_();
         *wait = (wc->fixedStepTime + h) * wc->scale - *wall;
         wc->fixedStepTime += h;

@@ -10,14 +10,17 @@
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <string_view>
 
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
+#include "runtime/table_text.h"
 
 namespace {
 
 // Locale-independent number scanning in the manner of "%le" and "%d":
-// leading white space is skipped, the longest number prefix is taken.
+// leading white space is skipped, the longest number prefix is taken.  Reals
+// go through the runtime's one number reader (d/D exponents too).
 locale_t cLocale() {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return loc;
@@ -26,13 +29,9 @@ locale_t cLocale() {
 bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool scanReal(const char*& p, double& out) {
-    while (*p && isWhite(*p)) ++p;
-    if (!*p) return false;
-    char* end = nullptr;
-    const double v = strtod_l(p, &end, cLocale());
-    if (end == p) return false;
-    out = v;
-    p = end;
+    std::string_view s(p);
+    if (!zeltab::scanReal(s, out)) return false;
+    p = s.data();
     return true;
 }
 

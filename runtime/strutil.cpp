@@ -8,10 +8,12 @@
 #include <cstring>
 #include <locale.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/filenames.h"
 #include "runtime/messages.h"
+#include "runtime/table_text.h"
 #include "runtime/zelsystem.h"
 
 namespace {
@@ -42,9 +44,10 @@ private:
     locale_t old_;
 };
 
-bool ReadRealAsScanf(const char* text, double* v) {
-    CLocaleScope c;
-    return std::sscanf(text, "%lf", v) == 1;
+// A real at the start of a text, through the runtime's one number reader.
+bool ReadReal(const char* text, double* v) {
+    std::string_view s(text);
+    return zeltab::scanReal(s, *v);
 }
 
 // Skips the rest of the current line.
@@ -84,6 +87,15 @@ void SplitEnvReference(const std::string& text, bool percent, std::string& name,
 // One value read with the given conversion, the rest of its line skipped; a
 // missing value, or one outside [minimum, maximum], is a fatal stop.
 template <class T>
+T CheckAsciiValue(bool ok, T v, T minimum, T maximum, const char* fileName) {
+    if (!ok || !(minimum <= v && v <= maximum)) {
+        zelfprintf(stderr, "Invalid data in file %s.\n", fileName ? fileName : "");
+        ZelExit(1);
+    }
+    return v;
+}
+
+template <class T>
 T ReadAsciiValue(FILE* stream, const char* conversion, T minimum, T maximum, const char* fileName) {
     T v = 0;
     bool ok = false;
@@ -92,11 +104,20 @@ T ReadAsciiValue(FILE* stream, const char* conversion, T minimum, T maximum, con
         ok = std::fscanf(stream, conversion, &v) == 1;
         SkipLine(stream);
     }
-    if (!ok || !(minimum <= v && v <= maximum)) {
-        zelfprintf(stderr, "Invalid data in file %s.\n", fileName ? fileName : "");
-        ZelExit(1);
+    return CheckAsciiValue(ok, v, minimum, maximum, fileName);
+}
+
+// The next real of a stream, after any white space (line ends included), read
+// by the runtime's one number reader; the rest of its line is skipped.
+bool ReadRealLine(FILE* stream, double& v) {
+    int c;
+    while ((c = std::getc(stream)) != EOF && std::isspace(c)) {
     }
-    return v;
+    if (c == EOF) return false;
+    std::string line(1, static_cast<char>(c));
+    while ((c = std::getc(stream)) != EOF && c != '\n') line += static_cast<char>(c);
+    std::string_view s(line);
+    return zeltab::scanReal(s, v);
 }
 
 }  // namespace
@@ -208,11 +229,11 @@ int DynamicStrCmp(const char* a, const char* b) {
 int ValuesAreTheSame(const char* const* texts, int n) {
     if (!texts || n <= 0) return 0;
     double first = 0.0;
-    if (texts[0] && !ReadRealAsScanf(texts[0], &first)) return 0;
+    if (texts[0] && !ReadReal(texts[0], &first)) return 0;
     for (int i = 1; i < n; ++i) {
         if (!texts[i]) continue;
         double v;
-        if (!ReadRealAsScanf(texts[i], &v) || v != first) return 0;
+        if (!ReadReal(texts[i], &v) || v != first) return 0;
     }
     return 1;
 }
@@ -710,7 +731,9 @@ int GetValues(FILE* stream, double* reals, int n, int* ints, int m, const char* 
 }
 
 double GetAsciiReal(FILE* stream, double minimum, double maximum, const char* fileName) {
-    return ReadAsciiValue<double>(stream, "%le", minimum, maximum, fileName);
+    double v = 0.0;
+    const bool ok = stream && ReadRealLine(stream, v);
+    return CheckAsciiValue(ok, v, minimum, maximum, fileName);
 }
 
 int GetAsciiInteger(FILE* stream, int minimum, int maximum, const char* fileName) {

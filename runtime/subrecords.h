@@ -1,11 +1,12 @@
-// Constructors and destructors of the records that the system record owns but
-// that belong to other parts of the runtime or to other folders.  The system
-// record (zelsystem.cpp) calls only these; each owner implements them.
+// Constructors and destructors of the records that the system record owns.
+// The runtime's own ones are declared here; records that belong to folders
+// above the runtime (global-parameter store, linear-analysis study,
+// co-simulation record, solver member, model object) are made and freed
+// through functions that their owner attaches, so that the runtime calls
+// nothing above it.
 #pragma once
 
 #include "runtime/zelsystem.h"
-
-struct SparseMatrix;
 
 // The generated model-definition record: twenty int32 in this order.
 struct ModelDef {
@@ -74,12 +75,16 @@ struct ZelModel {
     int* intStore;
     void** ptrStore;
     double* scratch;
+    // Attached by the constructor of the model object: its release and the
+    // zeroing of its variables (the system record calls them).
+    int (*release)(ZelModel** model);
+    int (*cleanVariables)(ZelModel* model);
 };
 
 extern "C" {
-// model object (its own file); the system record deletes it and cleans its variables
-int deleteModel(ZelModel** model);
-int modelCleanVar(ZelModel* model);
+// owners of the sub-records above the runtime (see ZelSubrecordOwner); 0, or
+// -1 for an unknown kind
+int ZelAttachSubrecordOwner(int kind, ZelSubrecordOwner owner);
 
 // simulation options (runtime/simoptions.cpp)
 SimOptions* CreateSimOptions(void);
@@ -116,31 +121,4 @@ void ZELResFlushResultsSlave(ZELSystem* sys);
 int ZelReadFile(ZELSystem* sys, double* tstart, void* unused);
 int CloseResultsFile(ZELSystem* sys);
 
-// global-parameter store (params/)
-ZELGlobalParams* CreateZELGlobalParams(void);
-void FreeZELGlobalParams(ZELGlobalParams* gp);
-
-// linear algebra and linear analysis (linalg/)
-double d1mach(void);
-ALA_STUDY* new_ALA_STUDY(void);
-void delete_ALA_STUDY(ALA_STUDY* study);   // releases the study made by new_ALA_STUDY
-int ALA_IsActive(void);
-void ALA_Init(double tstart, double tfinal);
-void ALA_Finalize(void);
-void LPerturbIfNecessary(ZELSystem* sys, int* flag);
-SparseMatrix* GetSparseMatrixPtr(int columns, int rows, int flag);
-int SparseMatVectMultiply(SparseMatrix* a, const double* x, double* y);
-int matsol_(int* n, double* a, double* b, double* x);
-
-// integrators (solvers/)
-int createCosimSlave(CosimSlave** rec, int nInputs);
-int deleteCosimSlave(CosimSlave** rec);
-int setTciCosimSlave(CosimSlave* rec, double t);
-void FreeExplicitSolverMember(ZELSystem* sys);
-void FreeImplicitSolverMember(ZELSystem* sys);
-double GetTout(ZELSystem* sys);
-void SetTout(ZELSystem* sys, double t);
-double DGetTout(ZELSystem* sys);
-void DSetTout(ZELSystem* sys, double t);
-int32_t isintermstep_(void);
 }

@@ -11,6 +11,7 @@
 
 #include "runtime/atend.h"
 #include "runtime/filenames.h"
+#include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 #include "runtime/propslots.h"
 #include "runtime/subrecords.h"
@@ -18,6 +19,10 @@
 namespace {
 std::vector<ZELSystem*> g_liveSystems;   // created and not yet deleted
 int g_allocBudget = -1;                  // test support: allocations left before failing
+// The owners of the sub-records above the runtime, attached at start-up by
+// static objects of their files (constant-initialised, so attaching from any
+// other file's start-up is safe) and not changed afterwards.
+ZelSubrecordOwner g_subrecordOwners[ZEL_SUBRECORD_KINDS];
 
 // Zeroed allocation of the record's own arrays; a size of 0 still gives a
 // distinct block so that NULL always means failure.
@@ -59,6 +64,20 @@ template <class T> void Zero(T* p, int count) {
     if (p && count > 0) std::memset(p, 0, sizeof(T) * static_cast<size_t>(count));
 }
 
+// Makes the sub-record of the given kind through its attached owner, if any,
+// and keeps the owner with the record for its release.
+bool MakeSubrecord(ZELSystem* sys, int kind) {
+    const ZelSubrecordOwner& owner = g_subrecordOwners[kind];
+    if (!owner.create) return true;
+    sys->subrecordOwners[kind] = owner;
+    return owner.create(sys) == 0;
+}
+void ReleaseSubrecord(ZELSystem* sys, int kind) {
+    ZelSubrecordOwner& owner = sys->subrecordOwners[kind];
+    if (owner.release) owner.release(sys);
+    owner = ZelSubrecordOwner{};
+}
+
 [[noreturn]] void BadIndex(const char* routine, int i, int n) {
     zelfprintf(stderr, "%s: index %d out of range (0 to %d).\n", routine, i, n - 1);
     ZelExit(1);
@@ -70,6 +89,12 @@ ZELSystem* CurrentGlobalSystem = nullptr;
 
 void SetGlobalSystem(ZELSystem* sys) { CurrentGlobalSystem = sys; }
 ZELSystem* GetGlobalSystem(void) { return CurrentGlobalSystem; }
+
+int ZelAttachSubrecordOwner(int kind, ZelSubrecordOwner owner) {
+    if (kind < 0 || kind >= ZEL_SUBRECORD_KINDS) return -1;
+    g_subrecordOwners[kind] = owner;
+    return 0;
+}
 
 int ZelLiveSystemCount(void) { return static_cast<int>(g_liveSystems.size()); }
 
@@ -101,7 +126,7 @@ int createCommonZelsystem(ZELSystem** out, int nExplicit, int nVariables, int nU
 
     sys->forceFlag = 0;
     sys->statesChanged = 0;
-    sys->machEps = d1mach();
+    sys->machEps = GetMachEps();
     sys->firstCall = 1;
     sys->time = -1e30;
     sys->nExplicit = nExplicit;
@@ -125,9 +150,9 @@ int createCommonZelsystem(ZELSystem** out, int nExplicit, int nVariables, int nU
     sys->simOptions = CreateSimOptions();
     sys->masterSimOptions = CreateSimOptions();
     sys->fileNames = NewGlobalFilenames();
-    sys->globalParams = CreateZELGlobalParams();
+    const bool globalParamsMade = MakeSubrecord(sys, ZEL_SUBRECORD_GLOBAL_PARAMS);
     sys->runFlags = CreateZELRunFlags();
-    if (!sys->simOptions || !sys->masterSimOptions || !sys->fileNames || !sys->globalParams || !sys->runFlags)
+    if (!sys->simOptions || !sys->masterSimOptions || !sys->fileNames || !globalParamsMade || !sys->runFlags)
         return fail();
     sys->reserved = 500;
     sys->resultsInit = &InitZELResOutput;
@@ -154,9 +179,9 @@ int createCommonZelsystem(ZELSystem** out, int nExplicit, int nVariables, int nU
 
     if (nExplicit > 0 && !(sys->lockedStates = ZeroArray<int32_t>(nExplicit))) return fail();
     sys->perfAnalyzer = nullptr;
-    sys->alaStudy = new_ALA_STUDY();
+    const bool studyMade = MakeSubrecord(sys, ZEL_SUBRECORD_ALA_STUDY);
     sys->discLog = DISCLOG_Create();
-    if (!sys->alaStudy || !sys->discLog) return fail();
+    if (!studyMade || !sys->discLog) return fail();
     sys->lastPrintTime = 1e-30;
     sys->backup = nullptr;
     sys->condStopTime = 0.0;
@@ -180,11 +205,10 @@ int createZELSystem(ZELSystem** out, ZelModel* model, int n, int version) {
     if (createCommonZelsystem(&sys, nExplicit, def->nVariables, nUnknowns, def->nDiscrete) != 0) return -402;
 
     int status = AllocSolverWork(sys, def->explicitModel != 0) ? 0 : -402;
-    if (createCosimSlave(&sys->cosim, def->nInputs) != 0) status |= -3;
+    sys->nInputs = def->nInputs;   // the co-simulation record is made for the inputs
+    if (!MakeSubrecord(sys, ZEL_SUBRECORD_COSIM)) status |= -3;
     if (status != 0) {
-        deleteCosimSlave(&sys->cosim);
-        sys->cosim = nullptr;
-        deleteCommonZelsystem(&sys);   // releases the work arrays too
+        deleteCommonZelsystem(&sys);   // releases the work arrays and the co-simulation record too
         return status;
     }
     sys->model = model;
@@ -247,23 +271,28 @@ void deleteCommonZelsystem(ZELSystem** psys) {
         FreeZELResOutput(sys->resultsOutput);
         sys->resultsOutput = nullptr;
     }
+    // The solver member goes through the integrator that made it; without
+    // one attached there is no member to free.
     if (sys->solverMember) {
-        if (hadExplicit) FreeExplicitSolverMember(sys);
-        if (hadImplicit && sys->solverMember) FreeImplicitSolverMember(sys);
+        const ZelSolverHooks& h = sys->solverHooks;
+        if (hadExplicit && h.freeExplicitMember) h.freeExplicitMember(sys);
+        if (hadImplicit && sys->solverMember && h.freeImplicitMember) h.freeImplicitMember(sys);
+        sys->solverMember = nullptr;
     }
+    ReleaseSubrecord(sys, ZEL_SUBRECORD_COSIM);
     FreeField(sys->absTol);
     FreeField(sys->relTol);
     if (sys->simOptions) FreeSimOptions(sys->simOptions);
     if (sys->masterSimOptions) FreeSimOptions(sys->masterSimOptions);
     if (sys->runStats) FreeRunStatsStruct(sys->runStats);
     if (sys->runFlags) FreeZELRunFlags(sys->runFlags);
-    if (sys->globalParams) FreeZELGlobalParams(sys->globalParams);
+    ReleaseSubrecord(sys, ZEL_SUBRECORD_GLOBAL_PARAMS);
     if (sys->discHandling) FreeDiscontinuityHandling(sys->discHandling);
     if (sys->wallClock) FreeWallClockSyncHandling(sys->wallClock);
     FreeField(sys->lockedStates);
     // The study and the discontinuity log are made with the record; releasing
     // them here keeps one instance from leaking them.
-    if (sys->alaStudy) delete_ALA_STUDY(sys->alaStudy);
+    ReleaseSubrecord(sys, ZEL_SUBRECORD_ALA_STUDY);
     if (sys->discLog) DISCLOG_Free(sys->discLog);
     if (sys->backup) {
         FreeBackupstatesData(sys->backup);
@@ -279,9 +308,9 @@ void deleteCommonZelsystem(ZELSystem** psys) {
 int deleteZELSystem(ZELSystem** psys) {
     if (!psys || !*psys) return 0;
     ZELSystem* sys = *psys;
-    deleteCosimSlave(&sys->cosim);
-    sys->cosim = nullptr;
-    deleteModel(&sys->model);
+    ReleaseSubrecord(sys, ZEL_SUBRECORD_COSIM);
+    if (sys->model && sys->model->release) sys->model->release(&sys->model);
+    sys->model = nullptr;
     sys->variables = nullptr;
     sys->inputs = nullptr;
     sys->outputs = nullptr;
@@ -308,8 +337,8 @@ void ClearGlobalSystem(ZELSystem* sys) {
     Zero(sys->stepCounts, sys->nUnknowns);
     Zero(sys->lastReportedCounts, sys->nUnknowns);
     Zero(sys->derivatives, sys->nUnknowns);
-    if (sys->model)
-        modelCleanVar(sys->model);
+    if (sys->model && sys->model->cleanVariables)
+        sys->model->cleanVariables(sys->model);
     else
         Zero(sys->variables, sys->nVariables);
     Zero(sys->variableCopy, sys->nVariables);
@@ -506,13 +535,21 @@ static bool RestoreBackup(ZELSystem* sys) {
     return true;
 }
 
-void DoBackupOfStatesValues(ZELSystem* sys, double t) { if (sys) SaveBackup(sys, t, GetTout(sys)); }
-void GetBackupOfStatesValues(ZELSystem* sys) {
-    if (RestoreBackup(sys)) SetTout(sys, sys->backup->nextOutputTime);
+// The next output time comes from the driver's solver member through the
+// hooks the integrator attaches (GetTout/SetTout, DGetTout/DSetTout); until
+// one is attached the backup keeps 1e-30, the value for a system without a
+// member, and a restore has no output time to set.
+void DoBackupOfStatesValues(ZELSystem* sys, double t) {
+    if (sys) SaveBackup(sys, t, sys->solverHooks.getTout ? sys->solverHooks.getTout(sys) : 1e-30);
 }
-void DDoBackupOfStatesValues(ZELSystem* sys, double t) { if (sys) SaveBackup(sys, t, DGetTout(sys)); }
+void GetBackupOfStatesValues(ZELSystem* sys) {
+    if (RestoreBackup(sys) && sys->solverHooks.setTout) sys->solverHooks.setTout(sys, sys->backup->nextOutputTime);
+}
+void DDoBackupOfStatesValues(ZELSystem* sys, double t) {
+    if (sys) SaveBackup(sys, t, sys->solverHooks.dGetTout ? sys->solverHooks.dGetTout(sys) : 1e-30);
+}
 void DGetBackupOfStatesValues(ZELSystem* sys) {
-    if (RestoreBackup(sys)) DSetTout(sys, sys->backup->nextOutputTime);
+    if (RestoreBackup(sys) && sys->solverHooks.dSetTout) sys->solverHooks.dSetTout(sys, sys->backup->nextOutputTime);
 }
 
 void FreeBackupstatesData(BackupStates* b) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-struct ZelModel;                 // model object (model.h)
+struct ZelModel;                 // model object (params/model.h)
 struct GlobalFilenames;          // file names (filenames.h)
 struct ZELGlobalParams;          // global-parameter store (params/)
 struct DiscontinuityHandling;    // evaluation-flag protocol (discontinuity.h)
@@ -50,6 +50,36 @@ struct BackupStates {
     double* states;
     double* discreteStates;
     double* variables;
+};
+
+// A sub-record that a folder above the runtime owns.  The owner attaches its
+// pair once at start-up (ZelAttachSubrecordOwner, from a static object of the
+// file that defines the record); every system record made afterwards gets the
+// record from `create` and keeps the pair, so that it is freed by the owner
+// that made it.  Without an owner the field stays NULL.
+enum ZelSubrecordKind : int {
+    ZEL_SUBRECORD_GLOBAL_PARAMS = 0,   // sys->globalParams (params/)
+    ZEL_SUBRECORD_ALA_STUDY = 1,       // sys->alaStudy (linalg/)
+    ZEL_SUBRECORD_COSIM = 2,           // sys->cosim (the integrators); made by createZELSystem
+    ZEL_SUBRECORD_KINDS = 3,
+};
+struct ZelSubrecordOwner {
+    int (*create)(ZELSystem* sys);     // 0 when made; otherwise the system's creation fails
+    void (*release)(ZELSystem* sys);   // frees the record and clears the field
+};
+
+// Services of the integrators that the runtime reaches through the system
+// record (deleteCommonZelsystem, the state backup, fixed-step pacing).  The
+// integrator that makes the solver member attaches its functions here; a NULL
+// entry gives the default written beside it.
+struct ZelSolverHooks {
+    void (*freeExplicitMember)(ZELSystem* sys);   // FreeExplicitSolverMember; default: pointer cleared
+    void (*freeImplicitMember)(ZELSystem* sys);   // FreeImplicitSolverMember; default: pointer cleared
+    double (*getTout)(ZELSystem* sys);            // GetTout; default 1e-30
+    void (*setTout)(ZELSystem* sys, double t);    // SetTout; default: nothing
+    double (*dGetTout)(ZELSystem* sys);           // DGetTout; default 1e-30
+    void (*dSetTout)(ZELSystem* sys, double t);   // DSetTout; default: nothing
+    int32_t (*isIntermStep)(ZELSystem* sys);      // isintermstep_ of the fixed-step record; default 0
 };
 
 struct ZELSystem {
@@ -136,6 +166,9 @@ struct ZELSystem {
     ZelSlaveFlushHook slaveResultsFlush;
     BackupStates* backup;
     double* variableBackup;          // scratch of the column-evaluator hook (whole variable array)
+    // attached by the folders above the runtime
+    ZelSubrecordOwner subrecordOwners[ZEL_SUBRECORD_KINDS];   // those that made the sub-records
+    ZelSolverHooks solverHooks;
 };
 
 extern "C" {

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "linalg/denselu.h"
 #include "runtime/messages.h"
 #include "runtime/subrecords.h"
 #include "tables/ndspline_basis.h"

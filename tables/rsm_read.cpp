@@ -14,7 +14,7 @@
 #include "runtime/messages.h"
 #include "tables/rsm_model.h"
 #include "tables/table_format.h"
-#include "tables/table_text.h"
+#include "runtime/table_text.h"
 
 namespace {
 

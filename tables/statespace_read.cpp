@@ -10,7 +10,7 @@
 #include "runtime/strutil.h"
 #include "runtime/zelsystem.h"
 #include "tables/table_format.h"
-#include "tables/table_text.h"
+#include "runtime/table_text.h"
 
 namespace {
 

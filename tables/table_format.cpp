@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "params/units.h"
+#include "tables/units.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "tables/table_store.h"
-#include "tables/table_text.h"
+#include "runtime/table_text.h"
 
 using namespace zeltab;
 

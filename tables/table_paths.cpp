@@ -6,7 +6,7 @@
 #include "runtime/filenames.h"
 #include "runtime/strutil.h"
 #include "runtime/zelsystem.h"
-#include "tables/table_text.h"
+#include "runtime/table_text.h"
 
 namespace zeltab {
 

@@ -12,7 +12,7 @@
 #include "runtime/messages.h"
 #include "tables/table_format.h"
 #include "tables/table_store.h"
-#include "tables/table_text.h"
+#include "runtime/table_text.h"
 
 using namespace zeltab;
 

@@ -8,7 +8,7 @@
 
 #include "runtime/handle_table.h"
 #include "runtime/messages.h"
-#include "tables/table_text.h"
+#include "runtime/table_text.h"
 
 using namespace zeltab;
 

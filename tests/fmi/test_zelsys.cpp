@@ -9,7 +9,7 @@
 #include "runtime/atend.h"
 #include "runtime/generated_model.h"
 #include "runtime/initstate.h"
-#include "runtime/model.h"
+#include "params/model.h"
 #include "zelsys_fixture.h"
 
 namespace {

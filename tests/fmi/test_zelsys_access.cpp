@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/filenames.h"
-#include "runtime/model.h"
+#include "params/model.h"
 #include "runtime/simoptions.h"
 #include "zelsys_fixture.h"
 

@@ -14,6 +14,7 @@
 
 #include "linalg/la_linearize.h"
 #include "linalg/la_select.h"
+#include "linalg/la_state.h"
 #include "linalg/sparsematrix.h"
 #include "runtime/atend.h"
 #include "runtime/filenames.h"
@@ -130,7 +131,7 @@ TEST_F(FourState, ReproducesTheKnownMatricesWithTheExpectedEvaluationCount) {
         fives += f == 5;
     }
     EXPECT_EQ(fives, 4 * 10);
-    EXPECT_EQ(PINDEX, -1);
+    EXPECT_EQ(model.sys->alaStudy->PINDEX, -1);
 }
 
 TEST_F(FourState, StatesVariablesAndOutputsAreRestoredBitForBit) {
@@ -156,7 +157,7 @@ TEST_F(FourState, AFlagRaisedByAnEvaluationDoesNotPerturbAStaleControl) {
     expectMatrix(got.b, want.b, 1e-8, "B");
     expectMatrix(got.c, want.c, 1e-8, "C");
     expectMatrix(got.d, want.d, 1e-8, "D");
-    EXPECT_EQ(PINDEX, -1);
+    EXPECT_EQ(model.sys->alaStudy->PINDEX, -1);
 }
 
 TEST_F(FourState, ASecondCallAtTheSamePointReusesTheMatrices) {
@@ -194,6 +195,69 @@ TEST_F(FourState, ASecondCallAtTheSamePointReusesTheMatrices) {
     EXPECT_EQ(moved.d.size(), 1u);
 }
 
+// Two instances in one process, each with its own selection, alternating
+// linearisations at their own unchanged points (as two units answering
+// directional derivatives in turn): each keeps its own last linearisation, so
+// the point of each is linearised once, and neither sees the other's
+// selection or matrices.
+TEST(LATwoInstances, AlternatingInstancesLinearizeEachPointOnce) {
+    zeltest::ClearText();
+    // f = M x + g u with M = [[-2, 1], [0.5, -3]], g = [0, 4]; output o = x0 + x1.
+    // Its Jacobians, by hand: A = M, B = g, C = [1 1], D = 0.
+    enum { X0, X1, U, O, N };
+    auto body = [](LAModel& m, const double* x, double* f, int* flag) {
+        f[0] = -2.0 * x[0] + x[1];
+        m.check(flag);
+        f[1] = 0.5 * x[0] - 3.0 * x[1] + 4.0 * m.v(U);
+        m.check(flag);
+        m.v(O) = x[0] + x[1];
+        m.check(flag);
+    };
+    LAModel a, b;
+    a.create(2, N, {U}, {O});
+    a.body = body;
+    const int inVars[1] = {U}, outVars[1] = {O}, first[1] = {0};
+    ASSERT_EQ(SetLADetailsFromIO(2, 0, 1, 1, 1, 1, first, first, inVars, outVars, 0.0, 1.0, 1.0, 0.1), 0);
+    b.create(2, N, {U}, {O});
+    b.body = body;
+    ASSERT_EQ(SetLADetailsFromIO(2, 0, 1, 1, 0, 0, nullptr, nullptr, inVars, outVars, 0.0, 1.0, 1.0, 0.1), 0);
+    a.sys->states[0] = 1.0;
+    a.sys->states[1] = 2.0;
+    b.sys->states[0] = -1.0;
+    b.sys->states[1] = 0.5;
+
+    LAModel::Dense ra[2], rb[2];
+    for (int round = 0; round < 2; ++round) {
+        SetGlobalSystem(a.sys);
+        ASSERT_TRUE(a.linearize(ra[round]));
+        SetGlobalSystem(b.sys);
+        ASSERT_TRUE(b.linearize(rb[round]));
+        if (round == 0) a.evals = b.evals = 0;
+    }
+    EXPECT_EQ(a.evals, 0);   // the second round reused each instance's own matrices
+    EXPECT_EQ(b.evals, 0);
+    expectMatrix(ra[0].a, {-2.0, 0.5, 1.0, -3.0}, 1e-9, "A of the first instance");
+    expectMatrix(ra[0].b, {0.0, 4.0}, 1e-9, "B of the first instance");
+    expectMatrix(ra[0].c, {1.0, 1.0}, 1e-9, "C of the first instance");
+    expectMatrix(ra[0].d, {0.0}, 0.0, "D of the first instance");
+    expectMatrix(rb[0].a, {-2.0, 0.5, 1.0, -3.0}, 1e-9, "A of the second instance");
+    EXPECT_TRUE(rb[0].b.empty());   // the second instance chose no input and no output
+    EXPECT_TRUE(rb[0].c.empty());
+    EXPECT_EQ(ra[1].a, ra[0].a);
+    EXPECT_EQ(rb[1].a, rb[0].a);
+
+    // Forgetting is the current instance's alone.
+    SetGlobalSystem(a.sys);
+    LForgetLinearization();
+    ASSERT_TRUE(a.linearize(ra[1]));
+    SetGlobalSystem(b.sys);
+    ASSERT_TRUE(b.linearize(rb[1]));
+    EXPECT_GT(a.evals, 0);
+    EXPECT_EQ(b.evals, 0);
+    a.destroy();
+    b.destroy();
+}
+
 // u as a fixed variable of the model (set once, never copied in) instead of
 // a model input.
 TEST_F(FourState, AFixedControlIsHeldAtPlusAndMinusTheStep) {
@@ -225,8 +289,8 @@ TEST_F(FourState, AFatalStopInAnEvaluationLeavesNothingSwitchedOn) {
     EXPECT_TRUE(!A && !B && !C && !D);
     EXPECT_EQ(islinearization_(), 0);
     EXPECT_EQ(PerturbationCall(), 0);
-    EXPECT_EQ(PINDEX, -1);
-    EXPECT_EQ(PERTURB_SIGN, 1.0);
+    EXPECT_EQ(model.sys->alaStudy->PINDEX, -1);
+    EXPECT_EQ(model.sys->alaStudy->PERTURB_SIGN, 1.0);
     EXPECT_EQ(std::memcmp(states.data(), model.sys->states, sizeof(double) * 4), 0);
     // The next linearisation is a full and correct one.
     model.body = &FourStateBody;
@@ -375,13 +439,13 @@ TEST_F(LATest, AControlTheModelNeverComputesIsHeld) {
 TEST_F(LATest, PerturbIfNecessary) {
     model.create(1, 3, {}, {});
     int flag = 5;
-    PINDEX = -1;
+    model.sys->alaStudy->PINDEX = -1;
     LPerturbIfNecessary(model.sys, &flag);
     EXPECT_EQ(flag, 5);
 
-    PINDEX = 2;
-    PERTURB = 0.25;
-    PERTURB_SIGN = 1.0;
+    model.sys->alaStudy->PINDEX = 2;
+    model.sys->alaStudy->PERTURB = 0.25;
+    model.sys->alaStudy->PERTURB_SIGN = 1.0;
     model.v(2) = -1e30;   // not computed yet in this evaluation
     LPerturbIfNecessary(model.sys, &flag);
     EXPECT_EQ(flag, 5);
@@ -397,8 +461,8 @@ TEST_F(LATest, PerturbIfNecessary) {
     LPerturbIfNecessary(model.sys, &flag);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(model.v(2), 3.75);
-    EXPECT_EQ(PERTURB_SIGN, 1.0);
-    PINDEX = -1;
+    EXPECT_EQ(model.sys->alaStudy->PERTURB_SIGN, 1.0);
+    model.sys->alaStudy->PINDEX = -1;
 }
 
 // ---- extrapolation ------------------------------------------------------------

@@ -43,6 +43,16 @@ struct LAModel {
         static LAModel* m = nullptr;
         return m;
     }
+    // Every model alive, so that each system's evaluator reaches its own.
+    static std::vector<LAModel*>& live() {
+        static std::vector<LAModel*> all;
+        return all;
+    }
+    static LAModel& of(ZELSystem* sys) {
+        for (LAModel* m : live())
+            if (m->sys == sys) return *m;
+        return *current();
+    }
 
     // States occupy variables 0 .. nStates-1.
     void create(int n, int nVars, std::vector<int> inVars, std::vector<int> outVars) {
@@ -60,6 +70,7 @@ struct LAModel {
         sys->nOutputs = int(outputs.size());
         sys->funcEval = &LAModel::evaluate;
         current() = this;
+        live().push_back(this);
         SetGlobalSystem(sys);
     }
     void destroy() {
@@ -69,6 +80,7 @@ struct LAModel {
         SetGlobalSystem(sys);
         deleteCommonZelsystem(&sys);
         SetGlobalSystem(nullptr);
+        std::erase(live(), this);
         current() = nullptr;
     }
 
@@ -79,7 +91,7 @@ struct LAModel {
     }
 
     static void evaluate(ZELSystem* sys, double, double* y, double* yp, void*, int* flag) {
-        LAModel& m = *current();
+        LAModel& m = of(sys);
         ++m.evals;
         m.entryFlags.push_back(*flag);
         for (int i = 0; i < m.nStates; ++i) sys->variables[i] = y[i];

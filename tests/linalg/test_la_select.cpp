@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_system.h"
 #include "la_testutil.h"
 #include "linalg/la_select.h"
 #include "runtime/atend.h"
@@ -34,7 +35,15 @@ Numbers ReadNumbers() {
 const int kInVars[10] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109};
 const int kOutVars[10] = {200, 201, 202, 203, 204, 205, 206, 207, 208, 209};
 
-TEST(LASelectionFromIO, ChosenInputsAndOutputsInTheGivenOrder) {
+// The selection is the current system's own.
+class LASelectionFromIO : public ::testing::Test {
+protected:
+    void SetUp() override { zeltest::OpenSystem(&sys, 0, false); }
+    void TearDown() override { zeltest::CloseSystem(&sys); }
+    ZELSystem* sys = nullptr;
+};
+
+TEST_F(LASelectionFromIO, ChosenInputsAndOutputsInTheGivenOrder) {
     const int in[2] = {3, 0}, out[1] = {9};
     ASSERT_EQ(SetLADetailsFromIO(41, 0, 10, 10, 2, 1, in, out, kInVars, kOutVars, 0.0, 1.0, 1.0, 0.1), 0);
     const Numbers n = ReadNumbers();
@@ -53,7 +62,7 @@ TEST(LASelectionFromIO, ChosenInputsAndOutputsInTheGivenOrder) {
     EXPECT_EQ(t, 0.1);
 }
 
-TEST(LASelectionFromIO, ErrorsLeaveAnEmptySelection) {
+TEST_F(LASelectionFromIO, ErrorsLeaveAnEmptySelection) {
     const int ten[1] = {10}, neg[1] = {-1}, ok[1] = {0};
     const int eleven[11] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
     struct Case {
@@ -86,6 +95,22 @@ TEST(LASelectionFromIO, ErrorsLeaveAnEmptySelection) {
         EXPECT_EQ(GetLAControl(0), -1);
         EXPECT_EQ(GetLAObserver(0), -1);
     }
+}
+
+// The selection belongs to a system: with none current, nothing is selected
+// and nothing can be set.
+TEST(LASelectionWithoutASystem, NothingIsSelectedOrSet) {
+    SetGlobalSystem(nullptr);
+    const int in[1] = {0};
+    EXPECT_EQ(SetLADetailsFromIO(2, 0, 10, 10, 1, 0, in, nullptr, kInVars, kOutVars, 0.0, 1.0, 1.0, 0.1), -1);
+    SetLADetails("/nonexistent/module.la", 2, 20, 0.0, 1e-3, 1e-6, 2.0);
+    EXPECT_EQ(ThereIsLA(), 0);
+    EXPECT_EQ(GetLAState(0), 0);
+    EXPECT_EQ(GetLAControl(0), -1);
+    EXPECT_EQ(CheckForLATime(0.0), 1e30);
+    const Numbers n = ReadNumbers();
+    EXPECT_EQ(n.control, 0);
+    EXPECT_EQ(n.states, 0);
 }
 
 // A system with file names in a fresh directory, for the request files.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "runtime/model.h"
+#include "params/model.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model_fixture.h"
-#include "params/units.h"
+#include "tables/units.h"
 #include "tables/table_readers.h"
 #include "tables/table_store.h"
 

@@ -18,7 +18,7 @@
 #include "linalg/la_select.h"
 #include "params/expr_tree.h"
 #include "params/globalparams.h"
-#include "params/units.h"
+#include "tables/units.h"
 #include "runtime/simoptions.h"
 #include "runtime/strutil.h"
 #include "tables/rsm_model.h"

@@ -79,6 +79,26 @@ TEST_F(Pacing, FixedStepWithScale) {
     EXPECT_DOUBLE_EQ(sys->wallClock->fixedStepTime, 0.02);
 }
 
+// The fixed-step integrator reports its inner stages through the hook it
+// attaches; only whole steps add simulated time.
+int32_t g_innerStage = 0;
+int32_t InnerStage(ZELSystem*) { return g_innerStage; }
+
+TEST_F(Pacing, InnerStagesOfAFixedStepAddNoTime) {
+    ValidateRuntype(8);
+    SetIsUsingFixedSolver(201);
+    SetFixedTimeStep(0.01);
+    SignalSimulationNeedSync(1, 1.0);
+    sys->solverHooks.isIntermStep = &InnerStage;
+    double wall = 0, wait = 0;
+    const int32_t stages[] = {0, 1, 1, 1, 0};   // k1 of two steps, k2..k4 of the first
+    for (int32_t inner : stages) {
+        g_innerStage = inner;
+        SyncFixedStepSolverWithWallClock(&wall, &wait);
+    }
+    EXPECT_DOUBLE_EQ(sys->wallClock->fixedStepTime, 0.02);
+}
+
 TEST_F(Pacing, EndOfRunSwitchesPacingOff) {
     SignalSimulationNeedSync(1, 1.0);
     ZelCallAtEnd(0);

@@ -2,6 +2,7 @@
 // survival test, state take-over, variable access, fatal stops and backup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -18,9 +19,27 @@ namespace {
 std::string& g_out = zeltest::OutText();
 std::string& g_err = zeltest::ErrText();
 
+// The release and the variable zeroing that a model object's owner attaches
+// to it; the system record reaches its model only through these.
+int FreeTestModel(ZelModel** pm) {
+    std::free((*pm)->variables);
+    std::free((*pm)->inputs);
+    std::free((*pm)->outputs);
+    std::free(*pm);
+    *pm = nullptr;
+    return 0;
+}
+int CleanTestModel(ZelModel* m) {
+    std::fill(m->variables, m->variables + m->def->nVariables, 0.0);
+    std::fill(m->outputs, m->outputs + m->def->nOutputs, 0.0);
+    return 0;
+}
+
 // A model object whose arrays are calloc'ed like the real one's.
 ZelModel* MakeModel(const ModelDef* def, const int* stateIndex = nullptr, const int* discreteIndex = nullptr) {
     auto* m = static_cast<ZelModel*>(std::calloc(1, sizeof(ZelModel)));
+    m->release = &FreeTestModel;
+    m->cleanVariables = &CleanTestModel;
     m->def = def;
     m->stateIndex = stateIndex;
     m->discreteIndex = discreteIndex;
@@ -80,8 +99,9 @@ TEST_F(SystemTest, NewSystemHasItsInitialValues) {
     EXPECT_NE(sys->explicitWork, nullptr);
     EXPECT_EQ(sys->implicitWork, nullptr);
     EXPECT_NE(sys->lockedStates, nullptr);
-    EXPECT_NE(sys->cosim, nullptr);
-    EXPECT_NE(sys->alaStudy, nullptr);
+    EXPECT_EQ(sys->cosim, nullptr);      // no owner of these above the runtime is linked
+    EXPECT_EQ(sys->alaStudy, nullptr);
+    EXPECT_EQ(sys->globalParams, nullptr);
     EXPECT_NE(sys->discLog, nullptr);
     EXPECT_EQ(sys->resultsOutput, nullptr);
     EXPECT_EQ(sys->exitHook, nullptr);
@@ -94,6 +114,74 @@ TEST_F(SystemTest, NewSystemHasItsInitialValues) {
     }
     EXPECT_EQ(deleteZELSystem(&sys), 0);
     EXPECT_EQ(sys, nullptr);
+}
+
+// Sub-records of the folders above come from the owners attached at start-up:
+// made with the record (the co-simulation record knowing the inputs), freed
+// with it by the owner that made it, and a failing owner fails the creation
+// with the status of its kind.
+namespace owners {
+int made[ZEL_SUBRECORD_KINDS], freed[ZEL_SUBRECORD_KINDS], inputsSeen = -1;
+bool failCosim = false, failStore = false;
+char cosimRecord, storeRecord;
+int MakeCosim(ZELSystem* sys) {
+    ++made[ZEL_SUBRECORD_COSIM];
+    inputsSeen = sys->nInputs;
+    if (failCosim) return -1;
+    sys->cosim = reinterpret_cast<CosimSlave*>(&cosimRecord);
+    return 0;
+}
+void FreeCosim(ZELSystem* sys) {
+    ++freed[ZEL_SUBRECORD_COSIM];
+    sys->cosim = nullptr;
+}
+int MakeStore(ZELSystem* sys) {
+    ++made[ZEL_SUBRECORD_GLOBAL_PARAMS];
+    if (failStore) return -1;
+    sys->globalParams = reinterpret_cast<ZELGlobalParams*>(&storeRecord);
+    return 0;
+}
+void FreeStore(ZELSystem* sys) {
+    ++freed[ZEL_SUBRECORD_GLOBAL_PARAMS];
+    sys->globalParams = nullptr;
+}
+}  // namespace owners
+
+TEST_F(SystemTest, SubrecordsComeFromTheirAttachedOwners) {
+    using namespace owners;
+    ASSERT_EQ(ZelAttachSubrecordOwner(ZEL_SUBRECORD_COSIM, {&MakeCosim, &FreeCosim}), 0);
+    ASSERT_EQ(ZelAttachSubrecordOwner(ZEL_SUBRECORD_GLOBAL_PARAMS, {&MakeStore, &FreeStore}), 0);
+    EXPECT_EQ(ZelAttachSubrecordOwner(ZEL_SUBRECORD_KINDS, {&MakeStore, &FreeStore}), -1);
+
+    ModelDef def = Def(1, 2, 0, 4, 5, 1);
+    ZELSystem* sys = nullptr;
+    ASSERT_EQ(createZELSystem(&sys, MakeModel(&def), 2, 1), 0);
+    EXPECT_EQ(inputsSeen, 5);
+    EXPECT_EQ(sys->cosim, reinterpret_cast<CosimSlave*>(&cosimRecord));
+    EXPECT_EQ(sys->globalParams, reinterpret_cast<ZELGlobalParams*>(&storeRecord));
+    // An owner attached later does not free what the earlier one made.
+    ASSERT_EQ(ZelAttachSubrecordOwner(ZEL_SUBRECORD_COSIM, {nullptr, nullptr}), 0);
+    deleteZELSystem(&sys);
+    EXPECT_EQ(freed[ZEL_SUBRECORD_COSIM], 1);
+    EXPECT_EQ(freed[ZEL_SUBRECORD_GLOBAL_PARAMS], 1);
+
+    ASSERT_EQ(ZelAttachSubrecordOwner(ZEL_SUBRECORD_COSIM, {&MakeCosim, &FreeCosim}), 0);
+    failCosim = true;
+    ZelModel* model = MakeModel(&def);
+    EXPECT_EQ(createZELSystem(&sys, model, 2, 1), -3);
+    EXPECT_EQ(sys, nullptr);
+    failCosim = false;
+    failStore = true;
+    EXPECT_EQ(createZELSystem(&sys, model, 2, 1), -402);
+    model->release(&model);   // never taken over by a system
+    failStore = false;
+    EXPECT_EQ(ZelLiveSystemCount(), 0);
+    // Whatever was made was freed again, the failed ones included.
+    EXPECT_EQ(made[ZEL_SUBRECORD_COSIM], freed[ZEL_SUBRECORD_COSIM]);
+    EXPECT_EQ(made[ZEL_SUBRECORD_GLOBAL_PARAMS], 3);
+
+    ZelAttachSubrecordOwner(ZEL_SUBRECORD_COSIM, {nullptr, nullptr});
+    ZelAttachSubrecordOwner(ZEL_SUBRECORD_GLOBAL_PARAMS, {nullptr, nullptr});
 }
 
 TEST_F(SystemTest, CountsFollowTheModelKind) {
@@ -412,5 +500,34 @@ TEST_F(SystemTest, BackupRestoresStatesVariablesAndTimes) {
     DDoBackupOfStatesValues(sys, 2.0);
     DGetBackupOfStatesValues(sys);
     EXPECT_EQ(sys->time, 2.0);
+    EXPECT_EQ(sys->backup->nextOutputTime, 1e-30);   // no integrator attached
+    DeleteGlobalSystem(sys);
+}
+
+// The output times of the drivers that an integrator attaches.
+double g_tout = 0.0, g_dtout = 0.0;
+double GetToutHook(ZELSystem*) { return g_tout; }
+void SetToutHook(ZELSystem*, double t) { g_tout = t; }
+double DGetToutHook(ZELSystem*) { return g_dtout; }
+void DSetToutHook(ZELSystem*, double t) { g_dtout = t; }
+
+TEST_F(SystemTest, BackupKeepsTheOutputTimeOfTheAttachedIntegrator) {
+    ZELSystem* sys = InitGlobalSystem(1, 1, 1, 0);
+    sys->solverHooks.getTout = &GetToutHook;
+    sys->solverHooks.setTout = &SetToutHook;
+    sys->solverHooks.dGetTout = &DGetToutHook;
+    sys->solverHooks.dSetTout = &DSetToutHook;
+    g_tout = 0.75;
+    DoBackupOfStatesValues(sys, 0.5);
+    EXPECT_EQ(sys->backup->nextOutputTime, 0.75);
+    g_tout = 3.0;
+    GetBackupOfStatesValues(sys);
+    EXPECT_EQ(g_tout, 0.75);
+    g_dtout = 1.5;
+    DDoBackupOfStatesValues(sys, 1.0);
+    g_dtout = 4.0;
+    DGetBackupOfStatesValues(sys);
+    EXPECT_EQ(g_dtout, 1.5);
+    EXPECT_EQ(g_tout, 0.75);
     DeleteGlobalSystem(sys);
 }

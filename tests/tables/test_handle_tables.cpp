@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "params/units.h"
+#include "tables/units.h"
 #include "runtime/timers.h"
 #include "tables/ndspline_api.h"
 #include "tables/rsm_model.h"

@@ -16,7 +16,7 @@
 #include "runtime/initstate.h"
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
-#include "runtime/model.h"
+#include "params/model.h"
 #include "runtime/runflags.h"
 #include "runtime/runstats.h"
 #include "runtime/simoptions.h"
@@ -383,9 +383,12 @@ int TestModelAnalyticPartials(ZELSystem* sys, double* A, double* B, double* C, d
 int getPartialDerivatives(double* A, double* B, double* C, double* D) {
     ZELSystem* sys = GetGlobalSystem();
     if (!sys || !sys->model || !sys->states || sys->time == -1e30 || StopMode() == 5) return 0;
-    // Until a selection is made, every input and output takes part.
-    if (!g_laSelected) {
-        const std::vector<int> in = g_laInputs, out = g_laOutputs;
+    // Until a selection is made for this system, every input and output takes
+    // part (the selection is each system's own).
+    int selectedStates = 0;
+    GetNumbers(nullptr, nullptr, nullptr, &selectedStates, nullptr, nullptr, nullptr);
+    if (selectedStates == 0) {
+        const std::vector<int> in = {0}, out = {0, 1};
         int n = 0;
         if (setLADetailsFromIO(static_cast<int>(in.size()), static_cast<int>(out.size()), in.data(), out.data(),
                                &n) != 0)

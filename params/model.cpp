@@ -1,7 +1,7 @@
 // The model object: creation over the generated description tables, typed
 // parameter access, loading of parameters from value texts and the value
 // readers.
-#include "runtime/model.h"
+#include "params/model.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -147,6 +147,8 @@ int createModel(ZelModel** out, const ModelDef* def, const ParamInfo* params, co
     m->stateIndex = stateIndex;
     m->discreteIndex = discreteIndex;
     m->submodelNames = submodelNames;
+    m->release = &deleteModel;
+    m->cleanVariables = &modelCleanVar;
 
     bool ok = true;
     m->variables = ZeroArray<double>(def->nVariables, ok);

@@ -15,7 +15,7 @@
 #include "params/globalparams.h"
 #include "runtime/atend.h"
 #include "runtime/messages.h"
-#include "runtime/model.h"
+#include "params/model.h"
 #include "runtime/zelsystem.h"
 
 namespace {
@@ -286,6 +286,26 @@ TEST_F(ModelTest, CleaningAndPortCopies) {
     ASSERT_EQ(modelCleanVar(m), 0);
     EXPECT_EQ(m->inputs[0], 0.0);
     EXPECT_EQ(m->outputs[0], 0.0);
+}
+
+// The system record reaches its model object only through what the object's
+// constructor attaches: a reset zeroes the model's variables, inputs and
+// outputs, and deleting the system frees the object (the sanitizer build
+// reports a leak otherwise).
+TEST_F(ModelTest, ASystemResetsAndFreesItsModelThroughTheAttachedFunctions) {
+    ZELSystem* owner = nullptr;
+    ASSERT_EQ(createZELSystem(&owner, m, 1, 1), 0);
+    ZelModel* taken = m;
+    m = nullptr;   // the system owns it now
+    taken->variables[3] = 2.0;
+    taken->inputs[0] = 3.0;
+    taken->outputs[0] = 4.0;
+    ClearGlobalSystem(owner);
+    EXPECT_EQ(taken->variables[3], 0.0);
+    EXPECT_EQ(taken->inputs[0], 0.0);
+    EXPECT_EQ(taken->outputs[0], 0.0);
+    EXPECT_EQ(deleteZELSystem(&owner), 0);
+    EXPECT_EQ(owner, nullptr);
 }
 
 TEST_F(ModelTest, ValueReaders) {

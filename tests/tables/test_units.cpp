@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/test_system.h"
-#include "params/units.h"
+#include "tables/units.h"
 #include "tables/table_format.h"
 #include "tables/table_readers.h"
 #include "tables/table_store.h"

@@ -1,4 +1,4 @@
-#include "params/units.h"
+#include "tables/units.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include "runtime/handle_table.h"
 #include "runtime/messages.h"
 #include "tables/table_readers.h"
-#include "tables/table_text.h"
+#include "runtime/table_text.h"
 
 namespace {
 

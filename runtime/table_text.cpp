@@ -1,4 +1,4 @@
-#include "tables/table_text.h"
+#include "runtime/table_text.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,0 +1,77 @@
+// The linear analysis of one system: its selection and schedule of analysis
+// times, the perturbation of a control that the model computes itself, the
+// last linearisation kept for reuse and the Jacobian-file number.  Each system
+// record holds its own in its study (sys->alaStudy), which linalg makes and
+// frees through the owner it attaches at start-up; two instances in one
+// process never share any of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/zelsystem.h"
+
+// What SetLADetailsFromIO or a request file chose.
+struct LASelection {
+    int linear_analysis = 0;
+    int num_LA_times = 0;
+    std::vector<double> LA_times;
+    double next_time = 1e30;
+    int region = 0;
+    int first_visit = 1;
+    int true_states = 0;
+    int num_implicit = 0;
+    int num_fixed = 0;
+    std::vector<int> LA_states;
+    int num_control = 0;
+    std::vector<int> LA_control;
+    int num_observer = 0;
+    std::vector<int> LA_observer;
+    double Rtol = 0.0, Atol = 0.0, Trange = 0.0;
+    std::string filename;
+
+    int State(int index) const {
+        return index >= 0 && size_t(index) < LA_states.size() ? LA_states[size_t(index)] : 0;
+    }
+    int Control(int index) const {
+        return index >= 0 && index < num_control && size_t(index) < LA_control.size() ? LA_control[size_t(index)]
+                                                                                       : -1;
+    }
+    int Observer(int index) const {
+        return index >= 0 && index < num_observer && size_t(index) < LA_observer.size()
+                   ? LA_observer[size_t(index)]
+                   : -1;
+    }
+};
+
+// One matrix of a kept linearisation, column by column.
+struct LAKeptMatrix {
+    bool present = false;
+    int cols = 0, rows = 0, flag = 0;
+    std::vector<double> dense;
+};
+
+// The matrices of the last linearisation and the bytes of the point they
+// belong to.
+struct LAKept {
+    bool valid = false;
+    std::vector<unsigned char> key;
+    LAKeptMatrix m[4];
+};
+
+struct ALA_STUDY {
+    int active = 0;                 // the automatic linear analysis (never active yet)
+    LASelection selection;
+    // The perturbation of a computed control: its variable number (-1 none),
+    // the current step and the sign of the next use.
+    int PINDEX = -1;
+    double PERTURB = 0.0;
+    double PERTURB_SIGN = 1.0;
+    LAKept kept;
+    bool forgetAtEndInstalled = false;   // the system's end drops `kept`
+    int jacCounter = 0;                  // number of the next Jacobian file
+};
+
+// The study of a system, and of the current system; NULL when there is none.
+inline ALA_STUDY* LAStudyOf(ZELSystem* sys) { return sys ? sys->alaStudy : nullptr; }
+ALA_STUDY* LACurrentStudy(void);
