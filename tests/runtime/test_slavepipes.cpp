@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -60,6 +62,11 @@ class SlavePipesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         alarm(60);
+        // A write to a vanished slave must not end the process even where
+        // SIGPIPE has its default action (a test runner may ignore it).
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &dfl, &oldPipeAction_);
         home_ = fs::current_path();
         std::string tmpl = (fs::temp_directory_path() / "slavepipesXXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -75,6 +82,7 @@ protected:
         fs::remove_all(dir_);
         unsetenv("ZSLAVE");
         unsetenv("ZSLAVE_REPORT");
+        sigaction(SIGPIPE, &oldPipeAction_, nullptr);
         alarm(0);
     }
     void Script(const std::string& s) {
@@ -91,6 +99,7 @@ protected:
     int32_t pipes[4] = {-1, -1, -1, -1};
     fs::path home_, dir_;
     std::set<std::string> fdsBefore_;
+    struct sigaction oldPipeAction_ {};
 };
 
 TEST_F(SlavePipesTest, HandshakeMismatchNamesTheCountOfEachSide) {
@@ -288,6 +297,17 @@ TEST_F(SlavePipesTest, HostReaderReceivesTheSlaveStreams) {
     EXPECT_EQ(Handed()[1].second, 1);
     EXPECT_EQ(ReadLineWithin(Handed()[0].first, 10000), "err:hello\n");
     EXPECT_EQ(ReadLineWithin(Handed()[1].first, 10000), "out:hello\n");
+    for (auto& h : Handed()) close(h.first);
+    // A start that stops fatally undoes the redirection too.
+    std::ofstream("garbage") << "not a program\n";
+    fs::permissions("garbage", fs::perms::owner_all);
+    Handed().clear();
+    EXPECT_EQ(FatalStatus([&] { OpenPipe("sub", 7, "garbage", pipes, 0, nullptr, 0, nullptr, 1, 1); }), 1);
+    EXPECT_EQ(Handed().size(), 2u);
+    for (int s = 1; s <= 2; ++s) {
+        fstat(s, &after[s]);
+        EXPECT_EQ(before[s].st_ino, after[s].st_ino);
+    }
     for (auto& h : Handed()) close(h.first);
 }
 
