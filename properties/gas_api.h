@@ -241,4 +241,22 @@ double sag_mixing_rule_mu_(double p, double T, const double* fractions, const in
                            int mixture);
 double sag_mixing_rule_lam_(double p, double T, const double* fractions, const int* species, int n,
                             int mixture);
+double sag_mixing_rule_a_(const double* f, const int* species, int n);
+double sag_mixing_rule_b_(const double* f, const int* species, int n);
+double sag_mixing_rule_w_(const double* f, const int* species, int n);
+double sag_mixing_rule_enthform_(const double* f, const int* species, int n);
+double sag_mixt_tc_(double a, double b, double R, int kind);
+double sag_mixt_pc_(double a, double b, double R, int kind);
+double sag_mixt_m_(double w, int index);
+// Intersections of the species' validity ranges: 0, or 2 with a message.
+int check_mixture_eos_(int* kind, double* Tmin, double* Tmax, int* index);
+int check_mixture_cphs_(double* Tmin, double* Tmax, int* index);
+int check_mixture_mu_(double* Tmin, double* Tmax, int* index);
+int check_mixture_lambda_(double* Tmin, double* Tmax, int* index);
+// Sorted breakpoints within [Tmin, Tmax]; *out is malloc'ed, the caller frees.
+void ComputeMixtTempRanges(const int* counts, const double* const* bounds, int n, double Tmin, double Tmax,
+                           int* count, double** out);
+int sag_register_and_init_mixture_(const double* fractions, const int* species, int n, int model, int index,
+                                   const char* name, int instance);
+int reinit_all_gas_and_mixture_data(const double* fractions, const int* species, int n, TpGas* gas);
 }
