@@ -61,6 +61,16 @@ void recordTransport(TpGas* g, const double rec[18], double Tref) {
     singleRange(g->lambda1, rec[6], rec[15], rec[16], rec[17], Tref);
 }
 
+// Origin marker, perfect equation of state on [lo, hi], no expression.
+void perfectGasFields(TpGas* g, int origin, double lo, double hi) {
+    g->cpOrigin = origin;
+    g->eosKind = 0;
+    g->exprHandle = -1;
+    g->eosTmin = lo;
+    g->eosTmax = hi;
+    g->omega = 0.0;
+}
+
 bool outside(double T, double lo, double hi) { return T < lo || T > hi; }
 
 }  // namespace
@@ -82,12 +92,7 @@ void sagrpgp_(double cp, double cv, double mu, double lambda, const char* name, 
     oneIntervalTransport(g, 100.0, 1000.0, 0.0, false);
     singleRange(g->mu1, mu, 0.0, 0.0, 0.0, 300.0);
     singleRange(g->lambda1, lambda, 1.0, 0.0, 0.0, 300.0);
-    g->cpOrigin = 1;
-    g->eosKind = 0;
-    g->exprHandle = -1;
-    g->eosTmin = 100.0;
-    g->eosTmax = 1000.0;
-    g->omega = 0.0;
+    perfectGasFields(g, 1, 100.0, 1000.0);
 }
 
 void sagrpgp3_(double cp, double cv, double mu, double lambda, double Tmin, double Tmax, int index) {
@@ -117,12 +122,7 @@ void sagrgp_(const double rec[18], const char* name, int index) {
     c[4] = k * b2 / r;
     c[7] = k * b0 * Tref / r - c[2] * Tref - c[3] * Tref * Tref / 2.0 - c[4] * Tref * Tref * Tref / 3.0;
     twoEqualSets(g, rec[7], 10.0, rec[8], c, 1);
-    g->cpOrigin = 2;
-    g->eosKind = 0;
-    g->exprHandle = -1;
-    g->eosTmin = 0.0;
-    g->eosTmax = 1e15;
-    g->omega = 0.0;
+    perfectGasFields(g, 2, 0.0, 1e15);
 }
 
 void sagrrgp_(const char* name, const double eos[6], const double janaf[19], const double rec[18], int* eos_kind,

@@ -31,12 +31,6 @@ T* sized(T*& p, size_t n) {
     return p;
 }
 
-template <class T>
-void release(T*& p) {
-    std::free(p);
-    p = nullptr;
-}
-
 MIXTURE_DATA* newMixture() {
     auto* mix = static_cast<MIXTURE_DATA*>(std::calloc(1, sizeof(MIXTURE_DATA)));
     if (!mix) MemoryError("unable to create MIXTURE_DATA structure");
@@ -44,15 +38,6 @@ MIXTURE_DATA* newMixture() {
     mix->spareIndex2 = -1;
     mix->liquidSlot = -1;
     return mix;
-}
-
-void freeGmArrays(MIXTURE_DATA* mix) {
-    release(mix->liquidFluid);
-    release(mix->speciesGasConstant);
-    release(mix->speciesMolarMass);
-    release(mix->liquidEnthalpy);
-    release(mix->liquidEntropy);
-    for (double*& w : mix->work) release(w);
 }
 
 // Equation of state of the mixture from the one-fluid rules; hform is the
@@ -292,7 +277,7 @@ int reinit_all_gas_and_mixture_data(const double* f, const int* species, int n, 
     mix->pairScale = mix->pairScaleStorage;
     mix->pairMassRatio = mix->pairMassRatioStorage;
     const int registered = gas->kind;
-    if (registered == 10) freeGmArrays(mix);
+    if (registered == 10) sag_free_gm_arrays(mix);
     if (registered == 11) {
         sized(mix->liquidFluid, un);
         sized(mix->speciesGasConstant, un);

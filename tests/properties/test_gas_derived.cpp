@@ -10,13 +10,8 @@
 
 namespace {
 
+using gastest::Count;
 using gastest::GasTest;
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // Perfect gas with constant cp 1004.5, cv 717.5: r = 287, gamma = 1.4.
 class PerfectGasTest : public GasTest {

@@ -12,13 +12,8 @@
 
 namespace {
 
+using gastest::Count;
 using gastest::GasTest;
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 class MixtureTest : public GasTest {
 protected:
