@@ -133,6 +133,25 @@ TEST_F(MixtureTest, FractionsGasConstantAndPairFactors) {
     EXPECT_NEAR(mix->pairScale[1], 1.0 / std::sqrt(8.0 * (1.0 + ratio)), 1e-15);
     EXPECT_NEAR(mix->pairMassRatio[1], std::pow(ratio, 0.25), 1e-15);
 
+    // Conductivity: the Wassiljewa form with the mass-ratio factor
+    // multiplied, evaluated here from the species' own values.
+    {
+        double p = 1e5, T = 500.0;
+        int a = 1, b = 2;
+        const double lam[2] = {sagmal_(&p, &T, &a), sagmal_(&p, &T, &b)};
+        const double M[2] = {0.0289651159, 0.01801528};
+        const double x[2] = {mix->moleFractions[0], mix->moleFractions[1]};
+        double expected = 0.0;
+        for (int i = 0; i < 2; ++i) {
+            double D = 0.0;
+            for (int j = 0; j < 2; ++j) {
+                const double t = 1.0 + std::sqrt(lam[i] / lam[j]) * std::pow(M[i] / M[j], 0.25);
+                D += i == j ? x[j] : x[j] * t * t / std::sqrt(8.0 * (1.0 + M[i] / M[j]));
+            }
+            expected += x[i] * lam[i] / D;
+        }
+        EXPECT_NEAR(sagmal_(&p, &T, &idx), expected, 1e-12 * expected);
+    }
     // Equal molar masses: P = 1/4, F = 1 everywhere.
     Air(3);
     const int same[2] = {1, 3};
