@@ -210,6 +210,30 @@ double tpuserddrhodp_t_(double* p, double* T, int* index);
 double tpuserddrhodt_p_(double* p, double* T, int* index);
 double tpuserddhdp_t_(double* p, double* T, int* index);
 
+// ---------------------------------------------------- derived quantities
+double sagsammag_(double* p, double* T, int* index);
+double saggs_(double* x, double* p, double* T, int* index);
+double sagcp_(double* p, double* T, int* index);
+double sag_Tisentr_(double* p1, double* T, double* p2, int* index);
+double sagmc_(double* x, double* p, double* T, int* index);
+double sag_calc_cm_(double* p, double* T, double* rho, double* n, double* L);
+double sagnosc_(double* p, double* T, int* index);
+double sagZ_(double* p, double* T, int* index);
+double sagun_(double* p, double* T, int* index);
+double sagahpla_(double* p, double* T, int* index);
+int sag_hspe_to_temp_(double* p, double* h, int* index, double* T, int* count);
+int hspe_to_temp_noFog_(double* p, double* h, int* index, double* T, int* count);
+void sagptck_(double* p, double* T, int* index);
+
+// ------------------------------------------- gas definitions from records
+void sagrpgp_(double cp, double cv, double mu, double lambda, const char* name, int index);
+void sagrpgp3_(double cp, double cv, double mu, double lambda, double Tmin, double Tmax, int index);
+void sagrgp_(const double rec[18], const char* name, int index);
+void sagrrgp_(const char* name, const double eos[6], const double janaf[19], const double rec[18], int* eos_kind,
+              int* index);
+int sag_set_as_perfect_at_(double p, double T, TpGas* gas);
+int sagrpavp_(const char* file, int* index);
+
 // --------------------------------------------------------------- mixtures
 MIXTURE_DATA* get_mixture_(int* index);
 void sag_free_mixture_(MIXTURE_DATA* mix);
@@ -217,4 +241,22 @@ double sag_mixing_rule_mu_(double p, double T, const double* fractions, const in
                            int mixture);
 double sag_mixing_rule_lam_(double p, double T, const double* fractions, const int* species, int n,
                             int mixture);
+double sag_mixing_rule_a_(const double* f, const int* species, int n);
+double sag_mixing_rule_b_(const double* f, const int* species, int n);
+double sag_mixing_rule_w_(const double* f, const int* species, int n);
+double sag_mixing_rule_enthform_(const double* f, const int* species, int n);
+double sag_mixt_tc_(double a, double b, double R, int kind);
+double sag_mixt_pc_(double a, double b, double R, int kind);
+double sag_mixt_m_(double w, int index);
+// Intersections of the species' validity ranges: 0, or 2 with a message.
+int check_mixture_eos_(int* kind, double* Tmin, double* Tmax, int* index);
+int check_mixture_cphs_(double* Tmin, double* Tmax, int* index);
+int check_mixture_mu_(double* Tmin, double* Tmax, int* index);
+int check_mixture_lambda_(double* Tmin, double* Tmax, int* index);
+// Sorted breakpoints within [Tmin, Tmax]; *out is malloc'ed, the caller frees.
+void ComputeMixtTempRanges(const int* counts, const double* const* bounds, int n, double Tmin, double Tmax,
+                           int* count, double** out);
+int sag_register_and_init_mixture_(const double* fractions, const int* species, int n, int model, int index,
+                                   const char* name, int instance);
+int reinit_all_gas_and_mixture_data(const double* fractions, const int* species, int n, TpGas* gas);
 }

@@ -12,3 +12,5 @@ TpGas* sag_gas_in_range(int index);
 TpGas* sag_checked_gas(int* index);
 // Viscosity (true) or conductivity of the record's tabulated law at T.
 double sag_tabulated_transport(TpGas* g, double T, bool viscosity);
+// Frees the per-species arrays of a GM mixture record and nulls them.
+void sag_free_gm_arrays(MIXTURE_DATA* mix);

@@ -51,6 +51,15 @@ double mixingRule(double p, double T, const double* x, const int* species, int n
 
 }  // namespace
 
+void sag_free_gm_arrays(MIXTURE_DATA* mix) {
+    release(mix->liquidFluid);
+    release(mix->speciesGasConstant);
+    release(mix->speciesMolarMass);
+    release(mix->liquidEnthalpy);
+    release(mix->liquidEntropy);
+    for (double*& w : mix->work) release(w);
+}
+
 extern "C" {
 
 MIXTURE_DATA* get_mixture_(int* index) { return sag_gas_in_range(*index)->mixture; }
@@ -59,12 +68,7 @@ void sag_free_mixture_(MIXTURE_DATA* mix) {
     if (!mix) return;
     release(mix->moleFractionStorage);
     release(mix->massFractionStorage);
-    release(mix->liquidFluid);
-    release(mix->speciesGasConstant);
-    release(mix->speciesMolarMass);
-    release(mix->liquidEnthalpy);
-    release(mix->liquidEntropy);
-    for (double*& w : mix->work) release(w);
+    sag_free_gm_arrays(mix);
     release(mix->indexStorage);
     release(mix->pairScaleStorage);
     release(mix->pairMassRatioStorage);

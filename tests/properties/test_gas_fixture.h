@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "common/test_system.h"
 #include "properties/gas_api.h"
@@ -40,6 +41,13 @@ inline const double kVapLambda[17] = {3, 373.2, 1073.2, 5000, 15000,
                                       1.096639, -555.1343, 106234.1, -0.2466455,
                                       0.3936793, -2252.423, 612174.6, 5.801132,
                                       -0.4185874, -14096.65, 19179190, 14.34561};
+
+// Occurrences of what in text.
+inline int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
 
 class GasTest : public ::testing::Test {
 protected:
