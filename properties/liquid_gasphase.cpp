@@ -42,6 +42,14 @@ double Polytropic(const th_fluid* f, double rho0, double p, double t, double pba
     return rho0 * 273.15 / (t + 273.15) * std::exp(f->rgamma * std::log(p / pbase));
 }
 
+// A node form evaluated on a temporary node.
+template <double (*Form)(ThhNode*)>
+double AtPoint(double* p, double* t, int* fi) {
+    ThhNode node;
+    tfnodepti_(&node, p, t, fi);
+    return Form(&node);
+}
+
 }  // namespace
 
 extern "C" {
@@ -134,16 +142,7 @@ double tfdthetadpid_(double* id) { return tfdthetadp_(tfgetnode_(id)); }
 double tfdxuid_(double* id) { return tfdxunode_(tfgetnode_(id)); }
 double tfhoffsetid_(double* id) { return tfgetnode_(id)->fluid->h_offset; }
 
-double tfrhogaspti_(double* p, double* t, int* fi) {
-    ThhNode node;
-    tfnodepti_(&node, p, t, fi);
-    return tfrhogas_(&node);
-}
-
-double tfrhovappti_(double* p, double* t, int* fi) {
-    ThhNode node;
-    tfnodepti_(&node, p, t, fi);
-    return tfrhovap_(&node);
-}
+double tfrhogaspti_(double* p, double* t, int* fi) { return AtPoint<tfrhogas_>(p, t, fi); }
+double tfrhovappti_(double* p, double* t, int* fi) { return AtPoint<tfrhovap_>(p, t, fi); }
 
 }  // extern "C"

@@ -107,6 +107,34 @@ double AtStandard(int* fi) {
     return Form(&node);
 }
 
+// The offset (hoffset or soffset) that makes the liquid's value at the
+// fluid's (pref, tref) equal to its reference value (href or sref).
+void ComputeOffset(int* index, double th_fluid::*offset, double th_fluid::*ref,
+                   double (*pti)(double*, double*, int*)) {
+    th_fluid* f = thh_fluid_or_stop(index);
+    f->*offset = 0.0;
+    const int saved = f->scavtype;
+    f->scavtype = 0;
+    double p = f->pref, t = f->tref;
+    const double value = pti(&p, &t, index);
+    f = tfgetfluid_(index);
+    f->scavtype = saved;
+    f->*offset = f->*ref - value;
+}
+
+// -(1/rho^2) d(rho)/dx of a compressibility-law fluid; other fluids stop.
+double BodeVolumeSlope(double* p, double* t, int* fi, const char* routine,
+                       double (*drho)(ThhNode*)) {
+    if (thh_fluid_or_stop(fi)->bdftype <= 0) {
+        zelfprintf(stderr, "%s supported only for TFFD4/TFFD04\n", routine);
+        ZelExit(1);
+    }
+    ThhNode node;
+    tfnodepti_(&node, p, t, fi);
+    const double rho = tfrhonode_(&node);
+    return -drho(&node) / (rho * rho);
+}
+
 }  // namespace
 
 extern "C" {
@@ -297,25 +325,11 @@ double tfcsnode_(ThhNode* node) {
 }
 
 double tfdvsdtpti_(double* p, double* t, int* fi) {
-    if (thh_fluid_or_stop(fi)->bdftype <= 0) {
-        zelfprintf(stderr, "tfdvsdtpti_ supported only for TFFD4/TFFD04\n");
-        ZelExit(1);
-    }
-    ThhNode node;
-    tfnodepti_(&node, p, t, fi);
-    const double rho = tfrhonode_(&node);
-    return -tfbddrhodtnode_(&node) / (rho * rho);
+    return BodeVolumeSlope(p, t, fi, "tfdvsdtpti_", tfbddrhodtnode_);
 }
 
 double tfdvsdppti_(double* p, double* t, int* fi) {
-    if (thh_fluid_or_stop(fi)->bdftype <= 0) {
-        zelfprintf(stderr, "tfdvsdppti_ supported only for TFFD4/TFFD04\n");
-        ZelExit(1);
-    }
-    ThhNode node;
-    tfnodepti_(&node, p, t, fi);
-    const double rho = tfrhonode_(&node);
-    return -tfbddrhodpnode_(&node) / (rho * rho);
+    return BodeVolumeSlope(p, t, fi, "tfdvsdppti_", tfbddrhodpnode_);
 }
 
 // ------------------------------------------------------- caloric laws
@@ -418,27 +432,11 @@ double tfdhdx_(ThhNode* node) {
 }
 
 void compute_enthalpy_offset_for_liquid_(int* index) {
-    th_fluid* f = thh_fluid_or_stop(index);
-    f->h_offset = 0.0;
-    const int saved = f->scavtype;
-    f->scavtype = 0;
-    double p = f->pref, t = f->tref;
-    const double h = tfhpti_(&p, &t, index);
-    f = tfgetfluid_(index);
-    f->scavtype = saved;
-    f->h_offset = f->href - h;
+    ComputeOffset(index, &th_fluid::h_offset, &th_fluid::href, tfhpti_);
 }
 
 void compute_entropy_offset_for_liquid_(int* index) {
-    th_fluid* f = thh_fluid_or_stop(index);
-    f->s_offset = 0.0;
-    const int saved = f->scavtype;
-    f->scavtype = 0;
-    double p = f->pref, t = f->tref;
-    const double s = tfspti_(&p, &t, index);
-    f = tfgetfluid_(index);
-    f->scavtype = saved;
-    f->s_offset = f->sref - s;
+    ComputeOffset(index, &th_fluid::s_offset, &th_fluid::sref, tfspti_);
 }
 
 // ---------------------------------------------------- transport laws

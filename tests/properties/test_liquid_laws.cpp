@@ -6,6 +6,7 @@
 
 #include "liquid_fixture.h"
 #include "properties/liquid_props.h"
+#include "tables/strobj_api.h"
 
 using zeltest::FatalStatus;
 
@@ -221,6 +222,14 @@ TEST_F(LiquidLaws, RegistrationOfLaws) {
     ASSERT_EQ(registerViscosityAsFilenameOrExpression_(&type, "T+P", &fi), 0);
     double pb = 3e5, tb = 40;
     EXPECT_DOUBLE_EQ(tfmupti_(&pb, &tb, &fi), (40 + 3) / 1000.0);
+    // A law that fails to evaluate stops with the fluid named, never
+    // returning an unset value (here: its object freed under it).
+    int32_t handle = Fluid(8)->visc_ind;
+    zelstrfree_(&handle);
+    zeltest::ClearText();
+    EXPECT_EQ(FatalStatus([&] { tfmupti_(&pb, &tb, &fi); }), 1);
+    EXPECT_NE(Err().find("Error while evaluating the viscosity law of Thermal-Hydraulic Fluid 8"),
+              std::string::npos);
 }
 
 TEST_F(LiquidLaws, RebasingAndOffsets) {
