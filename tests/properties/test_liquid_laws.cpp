@@ -308,6 +308,11 @@ TEST_F(LiquidLaws, VapourPressureLaws) {
     zeltest::ClearText();
     EXPECT_EQ(thh_set_pvap_laws_("T+", "0.01", 10), 2);
     EXPECT_NE(Err().find("Error while loading pvaph2T string\n"), std::string::npos);
+    // Laws that cannot be evaluated stop with the fluid named.
+    Fluid(10)->pvaph2T = Fluid(10)->pvapl2T = -1;
+    zeltest::ClearText();
+    EXPECT_EQ(FatalStatus([&] { thh_reset_pvap_(&t, &fi); }), 1);
+    EXPECT_NE(Err().find("vapor pressure laws of Thermal-Hydraulic Fluid 10"), std::string::npos);
 }
 
 TEST_F(LiquidLaws, GasAndVapourQuantities) {
