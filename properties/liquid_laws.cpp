@@ -48,18 +48,18 @@ void Rebase(double c[4][4], int jmax, double dp, double dt) {
         for (int j = 0; j <= jmax; ++j) c[i][j] = out[i][j];
 }
 
-// The viscosity coefficients as c[p power][t power], c[0][0] excluded.
-struct ViscosityTerms {
+// The polynomial coefficients with their powers of p and T (c_00 apart).
+struct PolyTerm {
     double th_fluid::*field;
     int i, j;
 };
-constexpr ViscosityTerms kViscosity[15] = {
+constexpr PolyTerm kViscosity[15] = {
     {&th_fluid::mut, 0, 1},    {&th_fluid::mut2, 0, 2},   {&th_fluid::mup, 1, 0},
     {&th_fluid::mupt, 1, 1},   {&th_fluid::mup2, 2, 0},   {&th_fluid::mup2t, 2, 1},
     {&th_fluid::mup2t2, 2, 2}, {&th_fluid::mupt2, 1, 2},  {&th_fluid::mup3, 3, 0},
     {&th_fluid::mup3t, 3, 1},  {&th_fluid::mup3t2, 3, 2}, {&th_fluid::mut3, 0, 3},
     {&th_fluid::mupt3, 1, 3},  {&th_fluid::mup2t3, 2, 3}, {&th_fluid::mup3t3, 3, 3}};
-constexpr ViscosityTerms kConductivity[11] = {
+constexpr PolyTerm kConductivity[11] = {
     {&th_fluid::lamt, 0, 1},    {&th_fluid::lamt2, 0, 2},  {&th_fluid::lamp, 1, 0},
     {&th_fluid::lampt, 1, 1},   {&th_fluid::lamp2, 2, 0},  {&th_fluid::lamp2t, 2, 1},
     {&th_fluid::lamp2t2, 2, 2}, {&th_fluid::lampt2, 1, 2}, {&th_fluid::lamp3, 3, 0},
@@ -184,12 +184,12 @@ void adapt_viscosity_polycoeffs_to_new_definition_point_(int* index, double oldP
     const bool full = f->degree == 20.0;
     double c[4][4] = {};
     c[0][0] = std::log10(f->mu0);
-    for (const ViscosityTerms& term : kViscosity) {
+    for (const PolyTerm& term : kViscosity) {
         const bool kept = full || (term.i == 1 && term.j == 0) || (term.i == 0 && term.j <= 2);
         c[term.i][term.j] = kept ? f->*term.field : 0.0;
     }
     Rebase(c, 3, newPt[0] - oldPt[0], newPt[1] - oldPt[1]);
-    for (const ViscosityTerms& term : kViscosity) f->*term.field = c[term.i][term.j];
+    for (const PolyTerm& term : kViscosity) f->*term.field = c[term.i][term.j];
     f->mu0 = std::pow(10.0, c[0][0]);
 }
 
@@ -199,12 +199,12 @@ void adapt_thermalcond_polycoeffs_to_new_definition_point_(int* index, double ol
     const bool full = f->degree == 20.0;
     double c[4][4] = {};
     c[0][0] = f->lam0;
-    for (const ViscosityTerms& term : kConductivity) {
+    for (const PolyTerm& term : kConductivity) {
         const bool kept = full || term.i == 0;
         c[term.i][term.j] = kept ? f->*term.field : 0.0;
     }
     Rebase(c, 2, newPt[0] - oldPt[0], newPt[1] - oldPt[1]);
-    for (const ViscosityTerms& term : kConductivity) f->*term.field = c[term.i][term.j];
+    for (const PolyTerm& term : kConductivity) f->*term.field = c[term.i][term.j];
     f->lam0 = c[0][0];
 }
 
