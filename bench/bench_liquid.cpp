@@ -1,10 +1,12 @@
 // Liquid library: a point evaluation of liquid water (the moist-air road) and
-// the refresh of a registered node at an unchanged state (served by its cache).
+// the refresh of a registered node at an unchanged state (served by its cache),
+// and the set of point evaluations of the moist-air code.
 #include <benchmark/benchmark.h>
 
 #include <array>
 
 #include "properties/liquid_api.h"
+#include "properties/liquid_props.h"
 #include "runtime/atend.h"
 #include "runtime/runflags.h"
 #include "runtime/zelsystem.h"
@@ -52,5 +54,23 @@ void BM_NodeRefreshSameState(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NodeRefreshSameState);
+
+// The set of point evaluations the moist-air code makes for liquid water.
+void BM_MoistAirPtiSet(benchmark::State& state) {
+    Water w;
+    double p = 1e5, t = 20;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tfhpti_(&p, &t, &w.fi));
+        benchmark::DoNotOptimize(tfcppti_(&p, &t, &w.fi));
+        benchmark::DoNotOptimize(tfspti_(&p, &t, &w.fi));
+        benchmark::DoNotOptimize(tfvspti_(&p, &t, &w.fi));
+        benchmark::DoNotOptimize(tfbmpti_(&p, &t, &w.fi));
+        benchmark::DoNotOptimize(tfalphapti_(&p, &t, &w.fi));
+        benchmark::DoNotOptimize(tfmupti_(&p, &t, &w.fi));
+        benchmark::DoNotOptimize(tflampti_(&p, &t, &w.fi));
+        benchmark::DoNotOptimize(thcheckpt_(&p, &t, &w.fi));
+    }
+}
+BENCHMARK(BM_MoistAirPtiSet);
 
 }  // namespace

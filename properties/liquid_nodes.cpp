@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "properties/liquid_api.h"
+#include "properties/liquid_props.h"
 #include "runtime/atend.h"
 #include "runtime/messages.h"
 #include "runtime/propslots.h"
@@ -417,8 +418,22 @@ void tfcheckcompfp_(ThhNode* n) {
     n->h_ok = n->mu_ok = n->nu_ok = n->theta_ok = 0;
     n->rholiq = tfrholiqonlynode_(n);
     n->rholiq_ok = 1;
+    n->rhogas = tfrhogas_(n);
+    n->rhogas_ok = 1;
+    n->rhovap = tfrhovap_(n);
+    n->rhovap_ok = 1;
     n->theta = tftheta_(n);
     n->theta_ok = 1;
+    n->rho = tfrhonode_(n);
+    n->rho_ok = 1;
+    n->h = tfhnode_(n);
+    n->h_ok = 1;
+    if (n->type == 3) {
+        n->mu = tfmunode_(n);
+        n->mu_ok = 1;
+        n->nu = tfnunode_(n);
+        n->nu_ok = 1;
+    }
     n->p_last = *n->p;
     n->t_last = *n->t;
     n->xg_last = *n->xg;

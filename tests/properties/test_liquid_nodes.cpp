@@ -195,6 +195,9 @@ TEST_F(LiquidNodes, CacheComputesOncePerState) {
         f->scavtype = 2;
         f->nfn_theta = &CountingTheta;
         f->nfn_xueq = &NoFreeGas;
+        // The mixture density and enthalpy of the cache come from the user
+        // here: the aeration mixture model is not part of this test.
+        f->nfn_rho = f->nfn_h = &NoFreeGas;
         double p = 1e5, xg = 0.001, xu = 0;
         int status = 0;
         // Type 2: the gas fractions need not be integrated states here.
