@@ -63,16 +63,24 @@ struct Work {
     double stored() const { return static_cast<double>(jlu[n] - 2); }
 };
 
+// One ILUT factorisation of m into f; returns ierr.
+int32_t factorIlut(const Laplacian& m, Work& f)
+{
+    const int32_t lfil = kLfil;
+    const double droptol = kDroptol;
+    int32_t ierr = 0;
+    ilut_(&m.n, m.a.data(), m.ja.data(), m.ia.data(), &lfil, &droptol, f.alu.data(), f.jlu.data(), f.ju.data(),
+          &f.iwk, f.w.data(), f.jw.data(), &ierr);
+    return ierr;
+}
+
 void BM_Ilut(benchmark::State& state)
 {
     const Laplacian m(static_cast<int32_t>(state.range(0)));
     Work f(m.n);
-    const int32_t n = m.n, lfil = kLfil;
-    const double droptol = kDroptol;
     int32_t ierr = 0;
     for (auto _ : state) {
-        ilut_(&n, m.a.data(), m.ja.data(), m.ia.data(), &lfil, &droptol, f.alu.data(), f.jlu.data(), f.ju.data(),
-              &f.iwk, f.w.data(), f.jw.data(), &ierr);
+        ierr = factorIlut(m, f);
         benchmark::DoNotOptimize(f.alu.data());
     }
     if (ierr != 0) state.SkipWithError("ilut_ failed");
@@ -103,17 +111,15 @@ void BM_Lusol(benchmark::State& state)
 {
     const Laplacian m(static_cast<int32_t>(state.range(0)));
     Work f(m.n);
-    const int32_t n = m.n, lfil = kLfil;
-    const double droptol = kDroptol;
-    int32_t ierr = 0;
-    ilut_(&n, m.a.data(), m.ja.data(), m.ia.data(), &lfil, &droptol, f.alu.data(), f.jlu.data(), f.ju.data(), &f.iwk,
-          f.w.data(), f.jw.data(), &ierr);
-    std::vector<double> y(n, 1.0), x(n);
+    if (factorIlut(m, f) != 0) {
+        state.SkipWithError("ilut_ failed");
+        return;
+    }
+    std::vector<double> y(m.n, 1.0), x(m.n);
     for (auto _ : state) {
-        lusol_(&n, y.data(), x.data(), f.alu.data(), f.jlu.data(), f.ju.data());
+        lusol_(&m.n, y.data(), x.data(), f.alu.data(), f.jlu.data(), f.ju.data());
         benchmark::DoNotOptimize(x.data());
     }
-    if (ierr != 0) state.SkipWithError("ilut_ failed");
     state.counters["per_entry"] = perEntry(f.stored());
 }
 
