@@ -129,26 +129,26 @@ void dblstr_(const int32_t* n, const int32_t* ja, const int32_t* ia, const int32
     stripes_(&nlev, riord, levels, ip1, map, mapptr, ndom);
     if (*ip2 == 1) return;
 
-    // First-stage pieces into iwk: iwk(d) points at the piece's first node.
+    // First-stage domains into iwk: iwk(d) points at the domain's first node.
     const int32_t ndp = *ndom;
     for (int32_t d = 1; d <= ndp + 1; ++d) iwk[d - 1] = ndp + 1 + mapptr[d - 1];
     for (int32_t k = 1; k < mapptr[ndp]; ++k) iwk[ndp + k] = map[k - 1];
     for (int32_t d = 1; d <= ndp; ++d)
         for (int32_t k = mapptr[d - 1]; k < mapptr[d]; ++k) mask[map[k - 1] - 1] = d;
 
-    // Each piece cut again along its own level structure.  The traversal
-    // scans all n labels for restarts, so that nodes of a piece that cannot
-    // be reached from its start node inside the piece are listed as well.
+    // Each domain cut again along its own level structure.  The traversal
+    // scans all n labels for restarts, so that nodes of a domain that cannot
+    // be reached from its start node inside the domain are listed as well.
     int32_t total = 0;
     for (int32_t d = 1; d <= ndp; ++d) {
         int32_t init = iwk[iwk[d - 1] - 1];
         *nfirst = 1;
         perphn_(n, ja, ia, &init, mask, &d, &nlev, riord, levels);
         const int32_t next = mapptr[total];
-        int32_t pieces = 0;
-        stripes_(&nlev, riord, levels, ip2, map + next - 1, mapptr + total, &pieces);
-        for (int32_t k = total + 1; k <= total + pieces + 1; ++k) mapptr[k - 1] += next - 1;
-        total += pieces;
+        int32_t domains = 0;
+        stripes_(&nlev, riord, levels, ip2, map + next - 1, mapptr + total, &domains);
+        for (int32_t k = total + 1; k <= total + domains + 1; ++k) mapptr[k - 1] += next - 1;
+        total += domains;
     }
     *ndom = total;
 }

@@ -54,9 +54,9 @@ const Graph kPath3PlusOne({{1, 2}, {1, 2, 3}, {2, 3}, {4}});
 const Graph kPath5({{1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}, {4, 5}});
 
 // Edges 1-2, 3-6, 4-6, 5-6 (diagonals stored).  Started from (1, 5) the
-// traversal is (1, 5 | 2, 6 | 3, 4); cut in two the first piece is {1, 5, 2},
+// traversal is (1, 5 | 2, 6 | 3, 4); cut in two the first domain is {1, 5, 2},
 // in which node 5 cannot be reached from node 1.
-const Graph kSplitPiece({{1, 2}, {1, 2}, {3, 6}, {4, 6}, {5, 6}, {3, 4, 5, 6}});
+const Graph kSplitDomain({{1, 2}, {1, 2}, {3, 6}, {4, 6}, {5, 6}, {3, 4, 5, 6}});
 
 }  // namespace
 
@@ -77,7 +77,7 @@ TEST(LevelSets, BreadthFirstTraversal)
         {"masked-out node", kPath3PlusOne, {1}, {1, 1, 5, 1}, {0}, {1, 2, 4}, {1, 2, 3, 4}, {1, 1, 5, 1}},
         {"storage order", fiveTwo, {1}, {1, 1, 1, 1, 1}, {0}, {1, 5, 2, 3, 4}, {1, 2, 4, 5, 6}, {1, 1, 1, 1, 1}},
         {"start order", twoIsolated, {1}, {1, 1, 1, 1}, {4, 3, 2, 1}, {1, 2, 4, 3}, {1, 2, 3, 4, 5}, {1, 1, 1, 1}},
-        {"two first nodes", kSplitPiece, {1, 5}, V(6, 1), {0}, {1, 5, 2, 6, 3, 4}, {1, 3, 5, 7}, V(6, 1)},
+        {"two first nodes", kSplitDomain, {1, 5}, V(6, 1), {0}, {1, 5, 2, 6, 3, 4}, {1, 3, 5, 7}, V(6, 1)},
     };
     for (const Case& c : cases) {
         const Traversal t = runBfs(c.g, c.first, c.mask, 1, c.iperm);
@@ -124,8 +124,8 @@ TEST(LevelSets, PseudoPeripheralNode)
     EXPECT_EQ(maskdeg_(g.ja.data(), g.ia.data(), &nod, mask.data(), &maskval), 1);
 }
 
-// Pieces of near-equal size, cut inside levels where the count says: 10 nodes
-// into 3 give 4, 3, 3; 3 nodes into 5 give three of one; ip 0 one piece.
+// Domains of near-equal size, cut inside levels where the count says: 10 nodes
+// into 3 give 4, 3, 3; 3 nodes into 5 give three of one; ip 0 one domain.
 TEST(LevelSets, StripesCutTheNodeList)
 {
     struct Case {
@@ -151,17 +151,17 @@ TEST(LevelSets, StripesCutTheNodeList)
     }
 }
 
-// Two-stage partition of kSplitPiece into 2 x ip2 pieces.  With ip2 = 1 it
+// Two-stage partition of kSplitDomain into 2 x ip2 domains.  With ip2 = 1 it
 // is the first traversal's stripes and nfirst is left alone.  With ip2 = 2,
-// worked by hand: piece 1 {1,5,2} is searched from 1; node 5 is only
-// reachable through piece 2, so the traversal must restart at label 5 (above
-// the piece's size 3): from 1 the levels are {1},{2},{5}, the search moves to
-// 5 and ends with (5, 1, 2), cut into {5,1},{2}.  Piece 2 {6,3,4}: from 6
+// worked by hand: domain 1 {1,5,2} is searched from 1; node 5 is only
+// reachable through domain 2, so the traversal must restart at label 5 (above
+// the domain's size 3): from 1 the levels are {1},{2},{5}, the search moves to
+// 5 and ends with (5, 1, 2), cut into {5,1},{2}.  Domain 2 {6,3,4}: from 6
 // levels {6},{3,4}, then from 3 {3},{6},{4}, from 4 {4},{6},{3}: cut into
 // {4,6},{3}.
 TEST(LevelSets, TwoStagePartitionCoversEveryNode)
 {
-    const Graph& g = kSplitPiece;
+    const Graph& g = kSplitDomain;
     const int32_t ip1 = 2;
     struct Case {
         int32_t ip2;
