@@ -60,6 +60,12 @@ function(zel_solver_families)
     endif()
   endforeach()
   set(ZEL_SOLVER_FAMILIES ${_dirs} PARENT_SCOPE)
+  set(_targets "")
+  foreach(d ${_dirs})
+    zel_folder_target(${d} t)
+    list(APPEND _targets ${t})
+  endforeach()
+  set(ZEL_SOLVER_TARGETS ${_targets} PARENT_SCOPE)
 endfunction()
 
 # zel_tests_through(<folder> <higher folder>...): the folder's tests reach it
