@@ -39,22 +39,39 @@ char** FieldOf(ZELGP_GP* gp, const char* element) {
 // Why a handler stopped the parser.
 enum class Stop { None, Malformed, Memory };
 
-struct FullReader {
+// What both readers keep: the parser, the state, the collected text and why
+// a handler stopped.
+struct ReaderBase {
     XML_Parser parser = nullptr;
-    int state = 0;   // 0 outside, 1 in the root, 2 in a parameter, 3 in a field
+    int state = 0;
     bool collecting = false;
-    bool collected = false;   // some text came for the current field
+    bool collected = false;   // some text came for the current element
     std::string text;
-    ZELGP_GP* current = nullptr;
-    ZELGP_GPList* model = nullptr;
-    ZELGP_GPList* local = nullptr;
-    bool sawRoot = false;
     Stop stop = Stop::None;
 
     void Halt(Stop why) {
         if (stop == Stop::None) stop = why;
         XML_StopParser(parser, XML_FALSE);
     }
+    // Appends a chunk of character data while collecting in the given state.
+    void Collect(int inState, const XML_Char* s, int len) {
+        if (state != inState || !collecting) return;
+        try {
+            text.append(s, static_cast<size_t>(len));
+            collected = true;
+        } catch (...) {
+            Halt(Stop::Memory);
+        }
+    }
+};
+
+struct FullReader : ReaderBase {
+    // state: 0 outside, 1 in the root, 2 in a parameter, 3 in a field
+    ZELGP_GP* current = nullptr;
+    ZELGP_GPList* model = nullptr;
+    ZELGP_GPList* local = nullptr;
+    bool sawRoot = false;
+
     ~FullReader() {
         ZELGPPrivate_GP_Destroy(&current);
         for (ZELGP_GPList** l : {&model, &local}) {
@@ -108,14 +125,7 @@ void XMLCALL XML_C_Parser_GPList_StartElement(void* data, const XML_Char* name, 
 }
 
 void XMLCALL XML_C_Parser_GPList_Characters(void* data, const XML_Char* s, int len) {
-    auto* r = static_cast<FullReader*>(data);
-    if (r->state != 3 || !r->collecting) return;
-    try {
-        r->text.append(s, static_cast<size_t>(len));
-        r->collected = true;
-    } catch (...) {
-        r->Halt(Stop::Memory);
-    }
+    static_cast<FullReader*>(data)->Collect(3, s, len);
 }
 
 void XMLCALL XML_C_Parser_GPList_EndElement(void* data, const XML_Char* name) {
@@ -146,20 +156,11 @@ void XMLCALL XML_C_Parser_GPList_EndElement(void* data, const XML_Char* name) {
     }
 }
 
-struct NameReader {
-    XML_Parser parser = nullptr;
-    int state = 0;   // 4 inside VARNAME
-    bool collecting = false;
-    bool collected = false;
+struct NameReader : ReaderBase {
+    // state: 4 inside VARNAME, else 0
     bool hasDataPath = false;
-    std::string text;
     std::vector<std::string> modelNames, localNames;
     std::vector<bool> modelPresent, localPresent;   // names that had text
-    Stop stop = Stop::None;
-    void Halt(Stop why) {
-        if (stop == Stop::None) stop = why;
-        XML_StopParser(parser, XML_FALSE);
-    }
 };
 
 void XMLCALL XML_C_Parser_GPName_StartElement(void* data, const XML_Char* name, const XML_Char**) {
@@ -174,14 +175,7 @@ void XMLCALL XML_C_Parser_GPName_StartElement(void* data, const XML_Char* name, 
 }
 
 void XMLCALL XML_C_Parser_GPName_Characters(void* data, const XML_Char* s, int len) {
-    auto* r = static_cast<NameReader*>(data);
-    if (r->state != 4 || !r->collecting) return;
-    try {
-        r->text.append(s, static_cast<size_t>(len));
-        r->collected = true;
-    } catch (...) {
-        r->Halt(Stop::Memory);
-    }
+    static_cast<NameReader*>(data)->Collect(4, s, len);
 }
 
 void XMLCALL XML_C_Parser_GPName_EndElement(void* data, const XML_Char* name) {
