@@ -94,5 +94,4 @@ void add_table_to_memory_12(void);
 
 // Parameter loading (model_loader.cpp).
 int loadModelParamFromMemory(ZELSystem* sys, int* globalStatus, int* paramStatus, char* message);
-int loadModelParamFromDisk(ZELSystem* sys, int* globalStatus, int* paramStatus, char* message);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model_data.h"
+#include "model_loader.h"
 #include "params/globalparams.h"
 #include "runtime/filenames.h"
 #include "runtime/messages.h"

@@ -8,6 +8,7 @@
 
 #include "model_fixture.h"
 #include "params/globalparams.h"
+#include "model/model_loader.h"
 #include "params/gpfiles.h"
 #include "runtime/filenames.h"
 
