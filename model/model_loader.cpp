@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "model_data.h"
+#include "model_loader.h"
 #include "params/globalparams.h"
+#include "runtime/filenames.h"
 #include "runtime/messages.h"
 #include "params/model.h"
 
@@ -30,6 +32,22 @@ int loadModelParamFromMemory(ZELSystem* sys, int* globalStatus, int* paramStatus
         std::snprintf(message, kMessageSize, "%s%s", registration, later);
         if (*globalStatus == 0) *globalStatus = -200;
     }
+    return 0;
+}
+
+// The file variant: global parameters from the model's parameter files,
+// values from the data file (one value string per line, in record order).
+int loadModelParamFromDisk(ZELSystem* sys, int* globalStatus, int* paramStatus, char* message) {
+    *globalStatus = 0;
+    *paramStatus = 0;
+    const int read = ZelReadGPFile(sys);
+    if (read != 0) return read;
+    *globalStatus = ZelEvalGlobalParamList(sys, 1, message);
+    ZELSystem* saved = GetGlobalSystem();
+    SetGlobalSystem(sys);
+    const char* dataFile = GetDataFileName();
+    SetGlobalSystem(saved);
+    *paramStatus = loadParameterFromFile(sys ? sys->model : nullptr, dataFile, message);
     return 0;
 }
 

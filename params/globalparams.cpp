@@ -10,6 +10,9 @@
 
 #include "params/expr_tree.h"
 #include "params/globalparams.h"
+#include "params/gpfiles.h"
+#include "runtime/atend.h"
+#include "runtime/filenames.h"
 #include "runtime/messages.h"
 #include "runtime/strutil.h"
 #include "runtime/subrecords.h"
@@ -202,6 +205,7 @@ int ZelAddGlobalParam(ZELSystem* sys, const char* name, const char* text, int ty
     }
     if (FindName(gp->numNames, gp->numCount, name) >= 0 || FindName(gp->textNames, gp->textCount, name) >= 0)
         return 0;
+    if (std::strstr(name, ZELGP_HIDDEN_MARKER)) return 0;   // hidden parameters are not supported
     char* nameCopy = Dup(name);
     char* textCopy = Dup(text);
     auto outOfMemory = [&] {
@@ -436,6 +440,111 @@ int ChangeOrAddTextGlobalParamValue(const char* name, const char* text, int add)
 }
 
 void ResetPointers(int /*code*/, int /*arg*/) { ClearStore(Store()); }
+
+int DeclareMasterGPsToBeRead(const char* path, const char* extension) {
+    ZELGlobalParams* gp = Store();
+    if (!gp || !path) return -1;
+    char* pathCopy = Dup(path);
+    if (!pathCopy) MemoryError("DeclareMasterGPsToBeRead : gps->master_path");
+    std::free(gp->masterPath);
+    gp->masterPath = pathCopy;
+    std::free(gp->masterExtension);
+    gp->masterExtension = nullptr;
+    if (extension && *extension) {
+        gp->masterExtension = Dup((std::string(".") + extension).c_str());
+        if (!gp->masterExtension) MemoryError("DeclareMasterGPsToBeRead : gps->master_extension");
+    }
+    gp->masterDeclared = 1;
+    return 0;
+}
+
+int ReadGlobalParamFile(ZELSystem* sys, int master, char* message) {
+    ZELGlobalParams* gp = sys ? sys->globalParams : nullptr;
+    if (!gp) return -102;
+    CurrentSystemScope current(sys);
+    std::string name, dir, ext;
+    if (master) {
+        std::string path = gp->masterPath ? gp->masterPath : "";
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        std::string part(path.size() + 2, '\0');
+        StripPathName(path.c_str(), part.data());
+        name = part.c_str();
+        std::fill(part.begin(), part.end(), '\0');
+        GetDirPath(path.c_str(), part.data());
+        dir = part.c_str();
+        ext = gp->masterExtension ? gp->masterExtension : "";
+    } else {
+        const char* circuit = GetCircuitNameNoPath();
+        const char* wd = GetWorkingDirectory();
+        char* runExt = GetInputFilenameExtensionWithReloadIfNeeded();
+        name = circuit ? circuit : "";
+        dir = wd ? wd : "";
+        ext = runExt && !IsSlaveSystem() ? runExt : "";
+        std::free(runExt);
+    }
+    // The circuit name ends with an underscore, which the file naming adds back.
+    const std::string base = name.empty() ? name : name.substr(0, name.size() - 1);
+    ZELGP_GPList* list = ZELGP_GPList_Create();
+    int result = 0;
+    if (ZELGP_IO_ReadGPs(base.c_str(), dir.c_str(), ext.c_str(), list) < 0) {
+        zelfprintf(stderr, "####### ReadGlobalParamFile: Failed to read global parameters for '%s' / '%s' ('%s')\n",
+                   dir.c_str(), base.c_str(), ext.c_str());
+        result = -102;
+    } else {
+        unsigned count = 0;
+        ZELGP_GPList_GetSize(list, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            ZELGP_GP* record = nullptr;
+            char* gpName = nullptr;
+            char* value = nullptr;
+            char* latin = nullptr;
+            int type = 0;
+            ZELGP_GPList_GetAt(list, i, &record);
+            ZELGP_GP_GetName(record, &gpName);
+            ZELGP_GP_GetType(record, &type);
+            if (gpName && !std::strstr(gpName, ZELGP_HIDDEN_MARKER)) {
+                ZELGP_GP_GetValue(record, &value);
+                ZELGP_String_ConvertFromUTF8ToLatin1(&latin, value ? value : "");
+                ZelAddGlobalParam(sys, gpName, latin, type, message);
+                if (message && *message) zelfprintf(stderr, "\n%s\n", message);
+            }
+            ZELGP_String_Free(&latin);
+            ZELGP_String_Free(&value);
+            ZELGP_String_Free(&gpName);
+        }
+    }
+    unsigned count = 0;
+    ZELGP_GPList_GetSize(list, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        ZELGP_GP* record = nullptr;
+        ZELGP_GPList_GetAt(list, i, &record);
+        ZELGP_GP_Destroy(&record);
+    }
+    ZELGP_GPList_Destroy(&list);
+    gp->alreadyRead = 1;
+    return result;
+}
+
+int ZelReadGPFile(ZELSystem* sys) {
+    ZELGlobalParams* gp = sys ? sys->globalParams : nullptr;
+    if (!gp) return -102;
+    if (gp->alreadyRead) return 0;
+    ZelInstallAtEndEx(sys, ResetPointers, 0);
+    char message[ZEL_GP_MESSAGE_SIZE] = "";
+    int result = 0;
+    if (gp->masterDeclared) result = ReadGlobalParamFile(sys, 1, message);
+    if (result == 0) {
+        // The master's file set the read mark; the own file is read all the same.
+        gp->alreadyRead = 0;
+        result = ReadGlobalParamFile(sys, 0, message);
+    }
+    if (result != 0) {
+        CurrentSystemScope current(sys);
+        zelfprintf(stderr, "Error in function ZelReadGPFile\n%s\n", message);
+    }
+    return result;
+}
 
 void ClearGPs(void) { ClearStore(Store()); }
 

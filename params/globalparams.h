@@ -69,6 +69,14 @@ int ChangeOrAddRealGlobalParamValue(const char* name, double value, int add);
 int ChangeOrAddIntGlobalParamValue(const char* name, int value, int add);
 int ChangeOrAddTextGlobalParamValue(const char* name, const char* text, int add);
 
+// Parameter files.  ZelReadGPFile reads the declared master's file, then the
+// model's own file, once per run (0, or -102 when a file cannot be read).
+int ZelReadGPFile(ZELSystem* sys);
+int ReadGlobalParamFile(ZELSystem* sys, int master, char* message);
+int DeclareMasterGPsToBeRead(const char* path, const char* extension);
+// 1 in a slave process (its run extension is not used for the files).
+int IsSlaveSystem(void);
+
 // Release of the lists of the current system (at-end callback form and plain).
 void ResetPointers(int code, int arg);
 void ClearGPs(void);
