@@ -10,6 +10,7 @@
 
 #include "params/expr_tree.h"
 #include "params/globalparams.h"
+#include "runtime/slavepipes.h"
 #include "params/gpfiles.h"
 #include "runtime/atend.h"
 #include "runtime/filenames.h"

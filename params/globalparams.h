@@ -74,8 +74,6 @@ int ChangeOrAddTextGlobalParamValue(const char* name, const char* text, int add)
 int ZelReadGPFile(ZELSystem* sys);
 int ReadGlobalParamFile(ZELSystem* sys, int master, char* message);
 int DeclareMasterGPsToBeRead(const char* path, const char* extension);
-// 1 in a slave process (its run extension is not used for the files).
-int IsSlaveSystem(void);
 
 // Release of the lists of the current system (at-end callback form and plain).
 void ResetPointers(int code, int arg);
