@@ -145,4 +145,50 @@ TEST_F(ModelOrderTest, EvaluationFollowsTheGivenStepsAndEndCallsTheGivenOrder) {
     ExpectCalls(zeltrace::Trace(), end);
 }
 
+// After an evaluation every in-line variable equals its given form on that
+// evaluation's values (the forms are the description's, applied here).
+TEST_F(ModelOrderTest, InlineVariablesEqualTheirFormsAfterAnEvaluation) {
+    SetUpSystem();
+    ASSERT_EQ(InitME(1), 0) << zeltest::ErrText();
+    // The first evaluation of a run lets the cells set their voltage states;
+    // a flag-0 evaluation takes them over, and the next one is checked.
+    for (int f : {0, 1}) {
+        int flag = f;
+        ASSERT_EQ(ZelsysFuncEvalME(sys, 0.5, sys->states, sys->derivatives, nullptr, &flag), 0) << zeltest::ErrText();
+    }
+    const double* V = sys->variables;
+    const double* RP = sys->model->realParams;
+    const double* RS = sys->model->realStore;
+    std::ifstream in(std::string(ZEL_MODEL_DESCRIPTION) + "/steps.jsonl");
+    static const std::regex eq(R"re("lhs_num": (\d+), "op": "(\w+)", "operands": \[[^\]]*\], "operand_nums": \[([\d, ]*)\](?:, "params": \[((?:"[^"]*"(?:, )?)*)\])?)re");
+    static const std::regex number(R"(\d+)");
+    static const std::regex param(R"((RP|RS)\[(\d+)\])");
+    std::string line;
+    int checked = 0;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, eq)) continue;
+        const int lhs = std::stoi(m[1]);
+        const std::string op = m[2], nums = m[3], params = m[4];
+        std::vector<double> a, p;
+        for (std::sregex_iterator i(nums.begin(), nums.end(), number), e; i != e; ++i) a.push_back(V[std::stoi((*i)[0])]);
+        for (std::sregex_iterator i(params.begin(), params.end(), param), e; i != e; ++i)
+            p.push_back(((*i)[1] == "RP" ? RP : RS)[std::stoi((*i)[2])]);
+        ASSERT_FALSE(a.empty()) << line;
+        ASSERT_GE(p.size(), op == "sensor" ? 2u : op == "transducer" ? 3u : 0u) << line;
+        double want = 0.0;
+        if (op == "copy") want = a[0];
+        else if (op == "neg") want = -a[0];
+        else if (op == "sum") want = a[0] + a[1];
+        else if (op == "sum3") want = (a[0] + a[1]) + a[2];   // the first two terms first
+        else if (op == "mul") want = a[0] * a[1];
+        else if (op == "sensor") want = (a[0] - p[0]) * p[1];
+        else if (op == "transducer") want = p[1] * (p[2] * a[0] - p[0]);
+        else ADD_FAILURE() << op;
+        EXPECT_EQ(V[lhs], want) << line;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 348);
+}
+
 }  // namespace
