@@ -8,6 +8,7 @@
 #include "model/model_residual.h"
 #include "model_fixture.h"
 #include "runtime/atend.h"
+#include "runtime/discontinuity.h"
 #include "runtime/runstats.h"
 
 namespace {
@@ -40,6 +41,16 @@ TEST_F(ModelRunTest, InitialisesSilentlyAndEvaluatesFinite) {
 }  // namespace
 
 namespace {
+
+// Flag 2 records the evaluation time as the simulation time before any
+// submodel runs; other flags leave it alone.
+TEST_F(ModelRunTest, FlagTwoRecordsTheSimulationTime) {
+    Running();
+    ASSERT_EQ(Eval(0.25, 2), 0);
+    EXPECT_EQ(GetSimTime(), 0.25);
+    ASSERT_EQ(Eval(0.5, 1), 0);
+    EXPECT_EQ(GetSimTime(), 0.25);
+}
 
 TEST_F(ModelRunTest, LinearisationSelectionAndMatrices) {
     Running();

@@ -145,6 +145,22 @@ TEST_F(ModelOrderTest, EvaluationFollowsTheGivenStepsAndEndCallsTheGivenOrder) {
     ExpectCalls(zeltrace::Trace(), end);
 }
 
+// A failing initialiser ends the chain: nothing after it is called, and the
+// initialisation reports -2.
+TEST_F(ModelOrderTest, FailingInitialiserEndsTheChain) {
+    std::vector<const char*> texts(allparams, allparams + kModelParamRecords);
+    texts[534] = "-1";   // QUAN0 1's resolution
+    allparamsInUse = texts.data();
+    SetUpSystem();
+    EXPECT_EQ(InitME(0), -2);
+    EXPECT_NE(zeltest::ErrText().find("Quantizing resolution (-1) must be strictly positive."), std::string::npos)
+        << zeltest::ErrText();
+    ASSERT_FALSE(zeltrace::Trace().empty());
+    EXPECT_EQ(zeltrace::Trace().back().func, "quan0in_");
+    EXPECT_EQ(zeltrace::Trace().back().inst, 1);
+    EXPECT_LT(zeltrace::Trace().size(), 319u);
+}
+
 // After an evaluation every in-line variable equals its given form on that
 // evaluation's values (the forms are the description's, applied here).
 TEST_F(ModelOrderTest, InlineVariablesEqualTheirFormsAfterAnEvaluation) {
