@@ -187,9 +187,14 @@ TEST_F(ModelOrderTest, InlineVariablesEqualTheirFormsAfterAnEvaluation) {
         const int lhs = std::stoi(m[1]);
         const std::string op = m[2], nums = m[3], params = m[4];
         std::vector<double> a, p;
-        for (std::sregex_iterator i(nums.begin(), nums.end(), number), e; i != e; ++i) a.push_back(V[std::stoi((*i)[0])]);
-        for (std::sregex_iterator i(params.begin(), params.end(), param), e; i != e; ++i)
-            p.push_back(((*i)[1] == "RP" ? RP : RS)[std::stoi((*i)[2])]);
+        for (std::sregex_iterator i(nums.begin(), nums.end(), number), e; i != e; ++i) {
+            const std::string num = i->str(0);
+            a.push_back(V[std::stoi(num)]);
+        }
+        for (std::sregex_iterator i(params.begin(), params.end(), param), e; i != e; ++i) {
+            const std::string array = i->str(1), index = i->str(2);
+            p.push_back((array == "RP" ? RP : RS)[std::stoi(index)]);
+        }
         ASSERT_FALSE(a.empty()) << line;
         ASSERT_GE(p.size(), op == "sensor" ? 2u : op == "transducer" ? 3u : 0u) << line;
         double want = 0.0;
