@@ -11,13 +11,7 @@
 namespace fmitest {
 namespace {
 
-TEST(Fmi2Exports, TheUnitExportsExactlyTheModelExchangeFunctions) {
-    const std::string listing = RunProgram({"nm", "-D", "--defined-only", ZEL_TESTMODEL_UNIT}).out;
-    ASSERT_FALSE(listing.empty());
-    std::set<std::string> names;
-    std::istringstream lines(listing);
-    std::string address, type, name;
-    while (lines >> address >> type >> name) names.insert(name);
+TEST(Fmi2Exports, TheUnitsExportExactlyTheModelExchangeFunctions) {
     const std::set<std::string> expected = {
         "fmi2GetTypesPlatform", "fmi2GetVersion", "fmi2SetDebugLogging", "fmi2Instantiate", "fmi2FreeInstance",
         "fmi2SetupExperiment", "fmi2EnterInitializationMode", "fmi2ExitInitializationMode", "fmi2Terminate",
@@ -29,7 +23,15 @@ TEST(Fmi2Exports, TheUnitExportsExactlyTheModelExchangeFunctions) {
         "fmi2GetDerivatives", "fmi2GetEventIndicators", "fmi2GetContinuousStates",
         "fmi2GetNominalsOfContinuousStates"};
     EXPECT_EQ(expected.size(), 35u);
-    EXPECT_EQ(names, expected);
+    for (const char* unit : {ZEL_TESTMODEL_UNIT, ZEL_MORVELLAN_UNIT}) {
+        const std::string listing = RunProgram({"nm", "-D", "--defined-only", unit}).out;
+        ASSERT_FALSE(listing.empty()) << unit;
+        std::set<std::string> names;
+        std::istringstream lines(listing);
+        std::string address, type, name;
+        while (lines >> address >> type >> name) names.insert(name);
+        EXPECT_EQ(names, expected) << unit;
+    }
 }
 
 using Fmi2Lifecycle = Fmi2Test;

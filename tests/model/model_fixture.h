@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "common/test_system.h"
 #include "fmi/zelsys.h"
 #include "model/model_data.h"
+#include "runtime/runflags.h"
 
 class ModelTest : public ::testing::Test {
 protected:
@@ -34,6 +36,20 @@ protected:
         Instantiate();
         ASSERT_EQ(ZelsysSetUp(sys, loadParameters), 0);
         zeltest::ClearText();
+    }
+
+    // Initialises as the FMI layer does: the run type validated first (a
+    // dynamic run), and the data directory one without the table files, so
+    // that the embedded tables serve (the variable is restored afterwards).
+    int InitME(int assembly) {
+        ValidateRuntype(8);
+        const char* old = std::getenv("ZEL");
+        const std::string saved = old ? old : "";
+        setenv("ZEL", "/nonexistent-zel-data", 1);
+        const int r = ZelsysInitME(sys, assembly);
+        if (old) setenv("ZEL", saved.c_str(), 1);
+        else unsetenv("ZEL");
+        return r;
     }
 
     double Real(int record) {

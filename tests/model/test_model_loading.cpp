@@ -80,7 +80,7 @@ TEST_F(ModelTest, GlobalParametersAfterSetUpAndInitialisation) {
     const char* cn[] = {"Cn"};
     const double fifty = 50;
     ASSERT_EQ(ZelsysSetDoubleGlobalParamValue(sys, 1, cn, &fifty), 0);
-    ASSERT_EQ(ZelsysInitME(sys, 0), 0);
+    ASSERT_EQ(InitME(0), 0);
     EXPECT_NEAR(Real(capacity), 51.65, 1e-12);     // 1.033 * 50
     ExpectGlobals(50);
 }
@@ -120,11 +120,14 @@ TEST_F(ModelTest, ValueStringsAndTheirValues) {
     EXPECT_NEAR(Real(89), 0.000562104, 1e-18);               // 222 * 211 * 12 mm3 = 562104e-9 m3
     EXPECT_EQ(Text(597), "Morvellan.data_WXRLAD17/module_power_WXRLAD17_23degC.data");
     EXPECT_EQ(Int(2273), 1);
-    ASSERT_EQ(ZelsysInitME(sys, 0), 0);
+    ASSERT_EQ(InitME(0), 0);
     EXPECT_EQ(sys->variables[13], 20.0);                     // record 0, THTS1 1's t1
     EXPECT_EQ(sys->states[0], 23.0);                         // record 94: Tinit
     EXPECT_NEAR(sys->states[17], 93.46, 1e-12);              // record 1331: 90 + 3.46
-    EXPECT_EQ(sys->states[18], 1e4);                         // record 1332
+    // Record 1332's 1e4 is replaced by the cell initialiser's voltage: the
+    // open-circuit voltage at 93.46 % and 25 degC, by hand from the given
+    // table rows 92 and 94 % at 9.519 and 44.103 degC (bilinear).
+    EXPECT_NEAR(sys->states[18], 4.100239540638353, 1e-9);
 }
 
 TEST_F(ModelTest, ParameterSetByValueSurvivesTheSecondLoad) {
@@ -132,7 +135,7 @@ TEST_F(ModelTest, ParameterSetByValueSurvivesTheSecondLoad) {
     int record = 89;
     const double volume = 0.001;
     ASSERT_EQ(ZelsysSetDoubleParamValue(sys, 1, &record, &volume), 0);
-    ASSERT_EQ(ZelsysInitME(sys, 0), 0);
+    ASSERT_EQ(InitME(0), 0);
     EXPECT_EQ(Real(89), 0.001);
     EXPECT_NEAR(Real(RecordOf("(t_plate*h_cell*w_cell)/1.00000000000000e+09")), 0.0000702630, 1e-18);  // 1.5*222*211e-9
 }

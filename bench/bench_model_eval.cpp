@@ -1,0 +1,55 @@
+// One full evaluation of the battery-module residual (flag 1) on an
+// initialised system, and the allocations it makes (expected: none).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "fmi/zelsys.h"
+#include "model/model_data.h"
+#include "runtime/runflags.h"
+
+namespace {
+long allocations = 0;
+}
+
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replaced pair allocates with malloc; g++ cannot see that they match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+static void BM_ModelFullEvaluation(benchmark::State& state) {
+    setenv("ZEL", "/nonexistent-zel-data", 1);   // the embedded tables serve
+    ZELSystem* sys = nullptr;
+    if (ZelsysInstantiate(&sys) != 0 || ZelsysSetUp(sys, 1) != 0) {
+        state.SkipWithError("instantiation failed");
+        return;
+    }
+    ValidateRuntype(8);
+    if (ZelsysInitME(sys, 1) != 0) {
+        state.SkipWithError("initialisation failed");
+        return;
+    }
+    int flag = 0;
+    localFuncEval(sys, 0.0, sys->states, sys->derivatives, nullptr, &flag);
+    const long before = allocations;
+    double t = 0.0;
+    for (auto _ : state) {
+        flag = 1;
+        t += 1e-3;
+        localFuncEval(sys, t, sys->states, sys->derivatives, nullptr, &flag);
+        benchmark::DoNotOptimize(sys->derivatives[0]);
+    }
+    state.counters["allocations_per_eval"] =
+        benchmark::Counter(static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));
+    ZelsysTerminate(sys);
+    ZelsysRelease(&sys);
+}
+BENCHMARK(BM_ModelFullEvaluation)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,205 @@
+"""The model's initialiser, residual, end functions and hooks (model_residual.cpp).
+
+Every call is written from the description's records: init.jsonl (initialiser
+calls), steps.jsonl (the residual body), end.jsonl (end functions) and
+prototypes.jsonl (the declared argument kinds, checked at compile time against
+the submodel headers).  Every argument is an address taken from an array base
+and a constant index, so an evaluation allocates and looks up nothing.
+"""
+
+HEADERS = (
+    "submodels/electric/esc_api.h",
+    "submodels/electric/ess_api.h",
+    "submodels/thermal_signal/eb_basic.h",
+    "submodels/thermal_signal/sig_api.h",
+    "submodels/thermal_signal/th_heat_api.h",
+    "submodels/thermal_signal/th_solid.h",
+    "submodels/thermal_signal/thsd00.h",
+    "submodels/thermal_signal/thermal_network.h",
+)
+
+N_STATES = 41
+N_MEMBERS = 48
+ARRAY = {"rp": "RP", "ip": "IP", "tp": "TP", "rs": "RS", "is": "IS", "ps": "PS"}
+
+
+class ArgError(Exception):
+    pass
+
+
+def arg_expr(a, rec, size_pos, in_residual):
+    """The C++ address expression of one argument record."""
+    k = a["k"]
+    if k in ARRAY:
+        return f"{ARRAY[k]} + {a['start']}"
+    if k == "null":
+        return "nullptr"
+    if k in ("var", "fixed"):
+        return f"&V[{a['v']}]"
+    if k == "state":
+        return f"&V[{a['v']}]" if in_residual else f"&y[{a['y']}]"
+    if k == "deriv":
+        return f"&yp[{a['ydot']}]"
+    if k == "disc":
+        return f"&D[{a['d']}]"
+    if k == "size":
+        i = size_pos[0]
+        size_pos[0] += 1
+        return f"const_cast<int*>(&size_{rec['type']}_{rec['inst']}[{i}])"
+    if k == "flag":
+        return "&lf"
+    if k == "time":
+        return "&te"
+    if k == "zero":
+        return "&zero"
+    if k == "scratch":
+        return "SC"
+    raise ArgError(f"{rec['func']} {rec['type']} {rec['inst']}: unknown argument kind {k}")
+
+
+def call_text(rec, in_residual):
+    size_pos = [0]
+    args = ["&n"] + [arg_expr(a, rec, size_pos, in_residual) for a in rec["args"]]
+    return f"{rec['func']}, {', '.join(args)}"
+
+
+def equation(s):
+    v = [f"V[{n}]" for n in s["operand_nums"]]
+    p = [x.replace("RP[", "RP[").replace("RS[", "RS[") for x in s.get("params", [])]
+    op = s["op"]
+    if op == "copy":
+        rhs = v[0]
+    elif op == "neg":
+        rhs = f"-{v[0]}"
+    elif op == "sum":
+        rhs = f"{v[0]} + {v[1]}"
+    elif op == "sum3":
+        rhs = f"({v[0]} + {v[1]}) + {v[2]}"
+    elif op == "mul":
+        rhs = f"{v[0]} * {v[1]}"
+    elif op == "sensor":      # (temperature - offset) x gain
+        rhs = f"({v[0]} - {p[0]}) * {p[1]}"
+    elif op == "transducer":  # gain x (sign x current - offset)
+        rhs = f"{p[1]} * ({p[2]} * {v[0]} - {p[0]})"
+    else:
+        raise ArgError(f"step {s['step']}: unknown equation form {op}")
+    return f"V[{s['lhs_num']}] = {rhs};"
+
+
+# Pointer kinds of the registry against the declared parameter types.
+KIND_CHECK = """\
+// Compile-time check of each called function against its registry entry: the
+// number of parameters and the kind of pointer each one takes.
+template <class F> struct Decl;
+template <class R, class... A> struct Decl<R (*)(A...)> {
+    static constexpr int arity = sizeof...(A);
+    using Args = std::tuple<A...>;
+};
+template <class T> constexpr bool fits(char kind) {
+    using P = std::remove_cv_t<std::remove_pointer_t<T>>;
+    switch (kind) {
+    case 'd': return std::is_pointer_v<T> && std::is_same_v<P, double>;   // reals, variables, states, time
+    case 'i': return std::is_pointer_v<T> && std::is_same_v<P, int>;      // instance, integers, flag, sizes
+    case 't': return std::is_pointer_v<T> && std::is_same_v<P, char*>;    // texts
+    case 'p': return std::is_pointer_v<T> && std::is_same_v<P, void*>;    // pointer store
+    default: return std::is_pointer_v<T>;                                 // null: any address
+    }
+}
+template <class F, std::size_t... I>
+constexpr bool kindsFit(const char* kinds, std::index_sequence<I...>) {
+    return (fits<std::tuple_element_t<I, typename Decl<F>::Args>>(kinds[I]) && ...);
+}
+template <auto f> constexpr bool declared(int arity, const char* kinds) {
+    using F = decltype(f);
+    return Decl<F>::arity == arity && kindsFit<F>(kinds, std::make_index_sequence<Decl<F>::arity>{});
+}
+"""
+
+KIND_LETTER = {"inst": "i", "var": "d", "state": "d", "deriv": "d", "fixed": "d", "disc": "d", "time": "d",
+               "rp": "d", "rs": "d", "scratch": "d", "ip": "i", "is": "i", "flag": "i", "size": "i", "zero": "i",
+               "tp": "t", "ps": "p", "null": "n"}
+
+
+def residual_file(header, protos, init, steps, end):
+    out = [header, "//\n// The initialiser, the residual, the end functions and the hooks of the\n"
+           "// battery-module model.  Built with ZEL_MODEL_TRACE defined, every run call\n"
+           "// and in-line step is also recorded (model/model_trace.h); otherwise the\n"
+           "// trace macros expand to the plain call.\n"]
+    out.append("#include <cstdio>\n#include <cstring>\n#include <tuple>\n#include <type_traits>\n#include <utility>\n\n")
+    out.append('#include "linalg/la_linearize.h"\n#include "linalg/la_select.h"\n#include "linalg/sparsematrix.h"\n'
+               '#include "model/model_data.h"\n#include "model/model_residual.h"\n#include "model/model_trace.h"\n'
+               '#include "runtime/atend.h"\n#include "runtime/discontinuity.h"\n#include "runtime/messages.h"\n'
+               '#include "params/model.h"\n#include "runtime/runflags.h"\n#include "runtime/runstats.h"\n'
+               '#include "runtime/simoptions.h"\n#include "runtime/statelock.h"\n')
+    out += [f'#include "{h}"\n' for h in HEADERS]
+    out.append("\nnamespace {\n\n" + KIND_CHECK)
+    for p in protos:
+        kinds = "".join(KIND_LETTER[k] for k in p["args"])
+        out.append(f'static_assert(declared<&{p["func"]}>({len(p["args"])}, "{kinds}"), "{p["func"]}");\n')
+    out.append("\n}  // namespace\n\n")
+
+    # ---- initialisation
+    out.append('extern "C" {\n\n'
+               "void PreInitialize(ZELSystem*, double*) {}\n\n"
+               "// The initialisers of all instances, in the initialisation order; a failing\n"
+               "// one stops the run through ZelExit, so the rest are not called.\n"
+               "void Initialize(ZELSystem* sys, double* y) {\n"
+               "    ZelModel* m = sys->model;\n"
+               "    double* V = m->variables;\n    double* D = sys->discreteStates;\n"
+               "    double* RP = m->realParams;\n    int* IP = m->intParams;\n    char** TP = m->textParams;\n"
+               "    double* RS = m->realStore;\n    int* IS = m->intStore;\n    void** PS = m->ptrStore;\n"
+               "    int n = 0;\n"
+               "    ZEL_TRACE_BASES(sys, y, nullptr, nullptr, nullptr, nullptr);\n"
+               "    (void)V; (void)D; (void)y;\n")
+    for r in init:
+        out.append(f"    n = {r['inst']};\n    ZEL_INIT({call_text(r, False)});\n")
+    out.append("}\n\n")
+
+    # ---- end functions
+    out.append("void EndOfSimulation(ZELSystem* sys) {\n"
+               "    ZelModel* m = sys->model;\n    double* y = sys->states;\n"
+               "    double* RP = m->realParams;\n    int* IP = m->intParams;\n    int* IS = m->intStore;\n"
+               "    void** PS = m->ptrStore;\n    int n = 0;\n"
+               "    ZEL_TRACE_BASES(sys, y, nullptr, nullptr, nullptr, nullptr);\n")
+    for r in end:
+        out.append(f"    n = {r['inst']};\n    ZEL_INIT({call_text(r, False)});\n")
+    out.append("}\n\n")
+
+    # ---- residual
+    out.append("void localFuncEval(ZELSystem* sys, double t, double* y, double* yp, void*, int* flag) {\n"
+               "    EvalFrame f;\n    f.begin(sys, t, flag);\n"
+               "    ZelModel* m = sys->model;\n    double* V = m->variables;\n"
+               "    double* RP = m->realParams;\n    int* IP = m->intParams;\n    char** TP = m->textParams;\n"
+               "    double* RS = m->realStore;\n    int* IS = m->intStore;\n    void** PS = m->ptrStore;\n"
+               "    double* SC = m->scratch;\n    int& lf = f.local;\n    double& te = f.time;\n"
+               "    int zero = 0;\n    int n = 0;\n"
+               "    ZEL_TRACE_BASES(sys, y, yp, &lf, &te, &zero);\n"
+               "    f.gather(y);\n\n")
+    for s in steps:
+        if s["kind"] == "call":
+            call = call_text(s, True)
+            if "result_num" in s:
+                out.append(f"    n = {s['inst']};\n    f.before();\n    V[{s['result_num']}] = ZEL_RUN({s['step']}, {call});\n"
+                           f'    f.after("{s["type"]}", n);\n')
+                continue
+            out.append(f"    n = {s['inst']};\n    f.before();\n    ZEL_RUN({s['step']}, {call});\n"
+                       f'    f.after("{s["type"]}", n);\n')
+        elif s["kind"] == "eq":
+            out.append(f"    {equation(s)}\n    ZEL_STEP({s['step']});\n    f.check();\n")
+        elif s["kind"] == "scratch":
+            out.append(f"    SC[{s['element']}] = V[{s['source_num']}];\n    ZEL_STEP({s['step']});\n")
+        else:
+            raise ArgError(f"step {s['step']}: unknown kind {s['kind']}")
+    out.append("\n    f.finish(y, yp);\n}\n\n")
+
+    # ---- seed-only column evaluators
+    out.append("// Column evaluators: each puts its state into the state's variable.\n")
+    for k in range(N_STATES):
+        out.append(f"static void jfunc_{k}(ZELSystem*, double, double* y, double*, double* V, double*, void*, int) "
+                   f"{{ V[GcontStateVarNum[{k}]] = y[{k}]; }}\n")
+    out.append(f"\nJFuncMember* const jfunc_table[{N_MEMBERS}] = {{\n")
+    members = [f"jfunc_{k}" for k in range(N_STATES)] + ["nullptr"] * (N_MEMBERS - N_STATES)
+    for i in range(0, N_MEMBERS, 6):
+        out.append("    " + ", ".join(members[i:i + 6]) + ",\n")
+    out.append("};\n\n}  // extern \"C\"\n")
+    return "".join(out)
