@@ -22,7 +22,7 @@ inline bool firstEvaluation() {
     return sys && sys->firstCall;
 }
 
-// Up to this many periods are stepped one at a time (the designed rounding);
+// Up to this many periods are stepped one at a time (the intended rounding);
 // larger jumps are computed at once so the work stays bounded.
 constexpr double kMaxSteppedPeriods = 64.0;
 
