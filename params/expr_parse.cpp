@@ -492,10 +492,14 @@ bool CheckTokens(int n, char** names, int quiet) {
             zelfprintf(stderr, "\n\nNull token detected.\n\n");
             return false;
         }
-        char* w = name;
-        for (char* r = name; *r; ++r)
-            if (*r != ' ') *w++ = *r;
-        *w = '\0';
+        // Blanks are taken out of the caller's own text; a name without any is
+        // left untouched (never written, so read-only names are safe).
+        if (std::strchr(name, ' ')) {
+            char* w = name;
+            for (char* r = name; *r; ++r)
+                if (*r != ' ') *w++ = *r;
+            *w = '\0';
+        }
         if (!*name) {
             zelfprintf(stderr, "\n\nToken contains only blanks.\n\n");
             return false;

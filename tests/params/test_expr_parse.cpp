@@ -182,6 +182,18 @@ TEST_F(ExprTest, TokenCheckRemovesBlanksFromCallerNames) {
     EXPECT_EQ(r, 8);
 }
 
+// Names without blanks are only read: callers may hand read-only texts (a
+// write into a literal ends the process).
+TEST_F(ExprTest, TokenCheckNeverWritesNamesWithoutBlanks) {
+    static const char* const kNames[] = {"x", "temp_2"};
+    char* names[] = {const_cast<char*>(kNames[0]), const_cast<char*>(kNames[1])};
+    int h = CheckExpression("x*temp_2", 2, names);
+    ASSERT_GE(h, 0);
+    double v[] = {3, 5}, r = 0;
+    EXPECT_EQ(expeval_(&h, v, &r), 1);
+    EXPECT_EQ(r, 15);
+}
+
 TEST_F(ExprTest, FreedHandleIsReusedAndOthersStay) {
     int h0 = Parse("x+1", {"x"});
     int h1 = Parse("x+2", {"x"});
