@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,10 +25,12 @@
 #include "mutation.h"
 #include "params/expr_tree.h"
 #include "params/globalparams.h"
+#include "params/gpfiles.h"
 #include "tables/units.h"
 #include "runtime/filenames.h"
 #include "params/model.h"
 #include "runtime/simoptions.h"
+#include "runtime/slavepipes.h"
 #include "runtime/strutil.h"
 #include "tables/rsm_model.h"
 #include "tables/statespace_read.h"
@@ -375,6 +378,114 @@ bool NumbersInFiles(const std::string& text, Scratch& s) {
     return ok;
 }
 
+// A parameter list that is destroyed with its records.
+struct GPList {
+    ZELGP_GPList* list = ZELGP_GPList_Create();
+    ~GPList() {
+        unsigned n = 0;
+        ZELGP_GPList_GetSize(list, &n);
+        for (unsigned k = 0; k < n; ++k) {
+            ZELGP_GP* gp = nullptr;
+            ZELGP_GPList_GetAt(list, k, &gp);
+            ZELGP_GP_Destroy(&gp);
+        }
+        ZELGP_GPList_Destroy(&list);
+    }
+};
+
+// The text as the XML parameter file <base>_.zelgp, through the reader that
+// picks the file by base name, the model-wide and local readers, and the
+// reader by path.
+bool GPXmlFile(const std::string& text, Scratch& s) {
+    const std::string base = "m" + std::to_string(s.count), dir = s.dir.string();
+    const std::string path = s.Write("_.zelgp", text);
+    GPList all, model, local, byPath;
+    const bool ok = ZELGP_IO_ReadGPs(base.c_str(), dir.c_str(), "", all.list) == 0;
+    ZELGP_IO_ReadModelGPs(base.c_str(), dir.c_str(), "", model.list);
+    ZELGP_IO_ReadSCGPs(base.c_str(), dir.c_str(), "", local.list);
+    ZELGP_IO_ReadGPsFromFile(path.c_str(), byPath.list);
+    return ok;
+}
+
+bool GPNames(const char* base, const std::string& dir, int (*read)(const char*, const char*, const char*, char***, int*)) {
+    char** names = nullptr;
+    int count = 0;
+    const bool ok = read(base, dir.c_str(), "", &names, &count) == 0;
+    EXPECT_TRUE(!ok || count == 0 || names) << "names counted without the array";
+    // A parameter without a name has an absent entry; the others are read whole.
+    size_t length = 0;
+    for (int k = 0; names && k < count; ++k) length += names[k] ? std::strlen(names[k]) : 0;
+    EXPECT_LT(length, 1u << 30);
+    ZELGP_StringList_Free(&names, count);
+    return ok;
+}
+
+bool GPXmlNames(const std::string& text, Scratch& s) {
+    const std::string base = "m" + std::to_string(s.count);
+    s.Write("_.zelgp", text);
+    const bool ok = GPNames(base.c_str(), s.dir.string(), ZELGP_IO_ReadGPNames);
+    GPNames(base.c_str(), s.dir.string(), ZELGP_IO_ReadModelGPNames);
+    GPNames(base.c_str(), s.dir.string(), ZELGP_IO_ReadSCGPNames);
+    return ok;
+}
+
+// The text as the model-wide line file ".gp", then as the local one ".gp2"
+// beside a sound ".gp"; parameters and names.
+bool GPLineFiles(const std::string& text, Scratch& s) {
+    const std::string dir = s.dir.string();
+    bool ok = false;
+    for (const char* ext : {"_.gp", "_.gp2"}) {
+        const std::string base = "m" + std::to_string(s.count);
+        if (ext[4] == '2') {
+            s.Write("_.gp", "# integer parameters\n# real parameters\n# text parameters\n");
+            --s.count;
+        }
+        const std::string path = s.Write(ext, text);
+        GPList all, model, local, byPath;
+        ok = ZELGP_IO_ReadGPs(base.c_str(), dir.c_str(), "", all.list) == 0 || ok;
+        ZELGP_IO_ReadModelGPs(base.c_str(), dir.c_str(), "", model.list);
+        ZELGP_IO_ReadSCGPs(base.c_str(), dir.c_str(), "", local.list);
+        ZELGP_IO_ReadGPsFromFile(path.c_str(), byPath.list);
+        GPNames(base.c_str(), dir, ZELGP_IO_ReadGPNames);
+    }
+    return ok;
+}
+
+// One line of a line file, read as an integer, a real and a text parameter.
+bool GPLine(const std::string& text, Scratch&) {
+    bool ok = false;
+    int counter = 0;
+    for (auto read : {ZELGPPrivate_IO_ReadIntGPFromLegacyLine, ZELGPPrivate_IO_ReadRealGPFromLegacyLine,
+                      ZELGPPrivate_IO_ReadTextGPFromLegacyLine}) {
+        ZELGP_GP* gp = ZELGPPrivate_GP_Create();
+        ok = read(text.c_str(), gp, &counter) == 0 || ok;
+        ZELGPPrivate_GP_ConvertFromLatin1ToUTF8(gp);
+        ZELGP_GP_Destroy(&gp);
+    }
+    return ok;
+}
+
+bool GPToLatin1(const std::string& text, Scratch&) {
+    char* out = nullptr;
+    const bool ok = ZELGP_String_ConvertFromUTF8ToLatin1(&out, text.c_str()) == 0;
+    EXPECT_TRUE(!ok || out) << "success without a text";
+    ZELGP_String_Free(&out);
+    return ok;
+}
+
+// The slave's descriptor file, read from the working directory.
+bool SlaveDescriptors(const std::string& text, Scratch& s) {
+    const fs::path back = fs::current_path();
+    fs::current_path(s.dir);
+    struct Back {
+        fs::path p;
+        ~Back() { fs::current_path(p); }
+    } restore{back};
+    std::ofstream("ZELfileind", std::ios::binary) << text;
+    int32_t fds[2] = {-1, -1};
+    return zeltest::FatalStatus([&] { getfino(fds); }) == -999;
+}
+
 // ------------------------------------------------------------------ the rows
 
 const char* kGrid2D =
@@ -389,6 +500,23 @@ const char* kRsm =
     "Response surface of the open-circuit voltage\nType of RSM: Second Order Response Surface\n"
     "2 factor(s):\n  soc \n\nTemp\n1 response variable(s):\nV\n2 unused input(s):\nI = 0.5\nmode = cold\n"
     "START\n1; 2; 3;\n0; 4; 5;\n0; 0; 6\n";
+
+const char* kGPXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE GP>\n<GLOBAL_PARAMS_LIST>\n"
+    "\t<PARAMETER EVAL_ORDER=\"3\">\n\t\t<TYPE>2</TYPE>\n\t\t<VARNAME>n</VARNAME>\n\t\t<TITLE>A&amp;B</TITLE>\n"
+    "\t\t<VALUE>2</VALUE>\n\t\t<MIN_VALUE>0</MIN_VALUE>\n\t\t<ENUM_LIST>\n\t\t\t<ENUM>\n"
+    "\t\t\t\t<ENUM_STRING>x</ENUM_STRING>\n\t\t\t</ENUM>\n\t\t\t<ENUM>\n\t\t\t</ENUM>\n\t\t</ENUM_LIST>\n"
+    "\t</PARAMETER>\n</GLOBAL_PARAMS_LIST>\n";
+const char* kGPXml2 =
+    "<GLOBAL_PARAMS_LIST><PARAMETER EVAL_ORDER=\"1\"><TYPE>1</TYPE><VARNAME>r</VARNAME><TITLE>Len &lt;m&gt;</TITLE>"
+    "<VALUE>2*a</VALUE><UNIT>m</UNIT><MIN_VALUE>0</MIN_VALUE><MAX_VALUE>10</MAX_VALUE><DEFAULT>1</DEFAULT>"
+    "<CIRCUIT_SCOPE_ID>0</CIRCUIT_SCOPE_ID><DATA_PATH>r</DATA_PATH></PARAMETER>\n"
+    "<PARAMETER><TYPE>3</TYPE><VARNAME>t</VARNAME><VALUE>caf\xC3\xA9</VALUE><DEFAULT>x</DEFAULT>"
+    "<CIRCUIT_SCOPE_ID>5</CIRCUIT_SCOPE_ID></PARAMETER></GLOBAL_PARAMS_LIST>\n";
+const char* kGPLines =
+    "# integer parameters\ni Max_count 10 \"\" 9 3 Param_Id=2 Data_Path=sc.i\n"
+    "# real parameters\nr \"\" 2.5 \"\" \"\" 1 m \n"
+    "# text parameters\nt a_b_c caf\xE9 d Param_Id=4 \n";
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
@@ -430,6 +558,15 @@ const std::vector<Row>& Rows() {
          RequestFile},
         {"ModelValues", {"3", "2.5*gk", "tank-${tag}", "1 2.5 text 4 5 6 7 8\n"}, ModelValues},
         {"NumbersInFiles", {"2.5\n", "1 2.5d0 -3\n4 5\n", "  7e-1 x\n"}, NumbersInFiles},
+        {"GPXmlFile", {kGPXml, kGPXml2}, GPXmlFile},
+        {"GPXmlNames", {kGPXml, kGPXml2}, GPXmlNames},
+        {"GPLineFiles", {kGPLines, "# integer parameters\r\na A 1 0 9 1\r\n\r\n# real parameters\nc C 1e3 0 1e9 1 m\n"},
+         GPLineFiles},
+        {"GPLine", {"i Max_count 10 \"\" 9 3 Param_Id=2 Data_Path=sc.i", "r \"\" 2.5 \"\" \"\" 1 m ",
+                    "t a_b_c caf\xE9 d Param_Id=4 "},
+         GPLine},
+        {"GPToLatin1", {"caf\xC3\xA9 \xC2\xB0" "C", "plain ascii", "\xC3\xBF\xC2\xA0x"}, GPToLatin1},
+        {"SlaveDescriptors", {"11\n12\n", "  3 \r\n4"}, SlaveDescriptors},
     };
     return rows;
 }
