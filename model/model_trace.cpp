@@ -18,6 +18,9 @@ struct Bases_ {
     Range ranges[16];
     int n = 0;
     std::vector<Entry> trace;
+    int* flag = nullptr;
+    double* time = nullptr;
+    std::function<void(int, bool)> watcher;
 } bases;
 
 void Add(const char* name, const void* base, std::size_t size, long count) {
@@ -43,6 +46,8 @@ void Bases(ZELSystem* sys, double* y, double* yp, int* flag, double* time, int* 
     Add("is", m->intStore, sizeof(int), d.nIntStore + 1);
     Add("ps", m->ptrStore, sizeof(void*), d.nPtrStore + 1);
     Add("scratch", m->scratch, sizeof(double), d.nScratch);
+    bases.flag = flag;
+    bases.time = time;
     Add("flag", flag, sizeof(int), 1);
     Add("time", time, sizeof(double), 1);
     Add("zero", zero, sizeof(int), 1);
@@ -62,7 +67,17 @@ void Record(int step, const char* func, int inst, std::vector<Arg> args) {
     bases.trace.push_back({step, func, inst, std::move(args)});
 }
 
-void Step(int step) { bases.trace.push_back({step, "", 0, {}}); }
+void Step(int step) {
+    bases.trace.push_back({step, "", 0, {}});
+    Watch(step, true);
+}
+
+std::function<void(int, bool)>& Watcher() { return bases.watcher; }
+int* LocalFlag() { return bases.flag; }
+double* EvalTime() { return bases.time; }
+void Watch(int step, bool after) {
+    if (bases.watcher) bases.watcher(step, after);
+}
 
 }  // namespace zeltrace
 #endif
