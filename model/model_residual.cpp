@@ -6,15 +6,13 @@
 // trace macros expand to the plain call.
 #include <cstdio>
 #include <cstring>
-#include <tuple>
-#include <type_traits>
-#include <utility>
 
 #include "linalg/la_linearize.h"
 #include "linalg/la_select.h"
 #include "linalg/sparsematrix.h"
 #include "model/model_data.h"
 #include "model/model_residual.h"
+#include "model/prototype_check.h"
 #include "model/model_trace.h"
 #include "runtime/atend.h"
 #include "runtime/discontinuity.h"
@@ -33,110 +31,81 @@
 #include "submodels/thermal_signal/thsd00.h"
 #include "submodels/thermal_signal/thermal_network.h"
 
-namespace {
-
-// Compile-time check of each called function against its registry entry: the
-// number of parameters and the kind of pointer each one takes.
-template <class F> struct Decl;
-template <class R, class... A> struct Decl<R (*)(A...)> {
-    static constexpr int arity = sizeof...(A);
-    using Args = std::tuple<A...>;
-};
-template <class T> constexpr bool fits(char kind) {
-    using P = std::remove_cv_t<std::remove_pointer_t<T>>;
-    switch (kind) {
-    case 'd': return std::is_pointer_v<T> && std::is_same_v<P, double>;   // reals, variables, states, time
-    case 'i': return std::is_pointer_v<T> && std::is_same_v<P, int>;      // instance, integers, flag, sizes
-    case 't': return std::is_pointer_v<T> && std::is_same_v<P, char*>;    // texts
-    case 'p': return std::is_pointer_v<T> && std::is_same_v<P, void*>;    // pointer store
-    default: return std::is_pointer_v<T>;                                 // null: any address
-    }
-}
-template <class F, std::size_t... I>
-constexpr bool kindsFit(const char* kinds, std::index_sequence<I...>) {
-    return (fits<std::tuple_element_t<I, typename Decl<F>::Args>>(kinds[I]) && ...);
-}
-template <auto f> constexpr bool declared(int arity, const char* kinds) {
-    using F = decltype(f);
-    return Decl<F>::arity == arity && kindsFit<F>(kinds, std::make_index_sequence<Decl<F>::arity>{});
-}
-static_assert(declared<&thsd00_>(8, "iddditdi"), "thsd00_");
-static_assert(declared<&rstat_>(19, "idddddddddddddddddd"), "rstat_");
-static_assert(declared<&ebzc01_>(1, "i"), "ebzc01_");
-static_assert(declared<&sigtrans0_>(6, "iiiddi"), "sigtrans0_");
-static_assert(declared<&sigrecei0_>(6, "iiiddi"), "sigrecei0_");
-static_assert(declared<&sigrand0_>(8, "iddidiid"), "sigrand0_");
-static_assert(declared<&ud00_>(8, "iddidiid"), "ud00_");
-static_assert(declared<&cons00_>(5, "idddi"), "cons00_");
-static_assert(declared<&sw00_>(9, "iddddddii"), "sw00_");
-static_assert(declared<&rin00_>(16, "idddddddddddidii"), "rin00_");
-static_assert(declared<&sigfxa01_>(8, "iiddditi"), "sigfxa01_");
-static_assert(declared<&gensum1_>(8, "iiidditi"), "gensum1_");
-static_assert(declared<&fxy0_>(7, "iddditi"), "fxy0_");
-static_assert(declared<&zoh00_>(7, "iddddid"), "zoh00_");
-static_assert(declared<&quan0_>(8, "iddddiid"), "quan0_");
-static_assert(declared<&ebvt01_>(7, "idddddi"), "ebvt01_");
-static_assert(declared<&ebct10_>(7, "iddddid"), "ebct10_");
-static_assert(declared<&ebas03_>(6, "iddddd"), "ebas03_");
-static_assert(declared<&ebps03_>(11, "iddddddddii"), "ebps03_");
-static_assert(declared<&ebpot1_>(16, "idddddddddddnndi"), "ebpot1_");
-static_assert(declared<&escsdcdci06_>(21, "idddddddddddddnnditii"), "escsdcdci06_");
-static_assert(declared<&essbatca01_>(128, "iddddddddddnnddnnddddddddddddddddddddddddnnnnnnnnnnnnnnnnnnnndndddddnnnnddddddddddddddddnnnnddnnddddddddddddddddddnnnnnnnnditiid"), "essbatca01_");
-static_assert(declared<&thgcv2_>(15, "idddddddddditdi"), "thgcv2_");
-static_assert(declared<&thgcv0_>(14, "iddddddddditdi"), "thgcv0_");
-static_assert(declared<&thc000_>(19, "idddddddnndnndddiip"), "thc000_");
-static_assert(declared<&thcd00_>(10, "idddddddip"), "thcd00_");
-static_assert(declared<&ebpot1_output_>(9, "iddddndii"), "ebpot1_output_");
-static_assert(declared<&escsdcdci06_macro0_>(11, "idddddditii"), "escsdcdci06_macro0_");
-static_assert(declared<&escsdcdci06_macro1_>(8, "iddditii"), "escsdcdci06_macro1_");
-static_assert(declared<&escsdcdci06_macro2_>(12, "iddddddditii"), "escsdcdci06_macro2_");
-static_assert(declared<&escsdcdci06_macro3_>(8, "iddditii"), "escsdcdci06_macro3_");
-static_assert(declared<&escsdcdci06_macro4_>(8, "iddditii"), "escsdcdci06_macro4_");
-static_assert(declared<&escsdcdci06_macro5_>(8, "iddditii"), "escsdcdci06_macro5_");
-static_assert(declared<&thsd00in_>(6, "iditdi"), "thsd00in_");
-static_assert(declared<&thc000in_>(8, "idiipdnn"), "thc000in_");
-static_assert(declared<&thcd00in_>(4, "idip"), "thcd00in_");
-static_assert(declared<&thgcv2in_>(6, "iditdi"), "thgcv2in_");
-static_assert(declared<&thgcv0in_>(6, "iditdi"), "thgcv0in_");
-static_assert(declared<&thts1in_>(2, "id"), "thts1in_");
-static_assert(declared<&thhf0in_>(2, "id"), "thhf0in_");
-static_assert(declared<&thts0in_>(3, "idd"), "thts0in_");
-static_assert(declared<&thn02in_>(1, "i"), "thn02in_");
-static_assert(declared<&rstatin_>(2, "id"), "rstatin_");
-static_assert(declared<&sigtrans0in_>(4, "iiii"), "sigtrans0in_");
-static_assert(declared<&sigrecei0in_>(4, "iiii"), "sigrecei0in_");
-static_assert(declared<&sigrand0in_>(5, "ididi"), "sigrand0in_");
-static_assert(declared<&ud00in_>(5, "ididi"), "ud00in_");
-static_assert(declared<&rin00in_>(12, "idididdddddd"), "rin00in_");
-static_assert(declared<&sw00in_>(6, "ididdd"), "sw00in_");
-static_assert(declared<&quan0in_>(4, "idid"), "quan0in_");
-static_assert(declared<&cons00in_>(3, "idd"), "cons00in_");
-static_assert(declared<&zoh00in_>(3, "idd"), "zoh00in_");
-static_assert(declared<&fxy0in_>(4, "iiti"), "fxy0in_");
-static_assert(declared<&sigfxa01in_>(6, "iiditi"), "sigfxa01in_");
-static_assert(declared<&gensum1in_>(6, "iiiiti"), "gensum1in_");
-static_assert(declared<&ebvt01in_>(6, "ididdd"), "ebvt01in_");
-static_assert(declared<&ebct10in_>(5, "ididd"), "ebct10in_");
-static_assert(declared<&ebps03in_>(4, "idid"), "ebps03in_");
-static_assert(declared<&ebpot1in_>(6, "ididdn"), "ebpot1in_");
-static_assert(declared<&ebzc01in_>(2, "id"), "ebzc01in_");
-static_assert(declared<&ebzv01in_>(2, "id"), "ebzv01in_");
-static_assert(declared<&escsdcdci06in_>(6, "iditin"), "escsdcdci06in_");
-static_assert(declared<&essbatca01in_>(30, "iditiddnnnnnnnnnnnnnnnnnndnnnn"), "essbatca01in_");
-static_assert(declared<&thc000end_>(8, "idiipdnn"), "thc000end_");
-static_assert(declared<&thcd00end_>(4, "idip"), "thcd00end_");
-static_assert(declared<&eb3n01in_>(1, "i"), "eb3n01in_");
-static_assert(declared<&eb3n02in_>(1, "i"), "eb3n02in_");
-static_assert(declared<&eb3n03in_>(1, "i"), "eb3n03in_");
-static_assert(declared<&eb4n01in_>(1, "i"), "eb4n01in_");
-static_assert(declared<&ebas03in_>(1, "i"), "ebas03in_");
-static_assert(declared<&jun3pin_>(1, "i"), "jun3pin_");
-static_assert(declared<&mul00in_>(1, "i"), "mul00in_");
-static_assert(declared<&splt0in_>(1, "i"), "splt0in_");
-static_assert(declared<&sgn10in_>(1, "i"), "sgn10in_");
-static_assert(declared<&ssinkin_>(1, "i"), "ssinkin_");
-
-}  // namespace
+static_assert(zelmodel::declared<&thsd00_>(8, "iddditdi"), "thsd00_");
+static_assert(zelmodel::declared<&rstat_>(19, "idddddddddddddddddd"), "rstat_");
+static_assert(zelmodel::declared<&ebzc01_>(1, "i"), "ebzc01_");
+static_assert(zelmodel::declared<&sigtrans0_>(6, "iiiddi"), "sigtrans0_");
+static_assert(zelmodel::declared<&sigrecei0_>(6, "iiiddi"), "sigrecei0_");
+static_assert(zelmodel::declared<&sigrand0_>(8, "iddidiid"), "sigrand0_");
+static_assert(zelmodel::declared<&ud00_>(8, "iddidiid"), "ud00_");
+static_assert(zelmodel::declared<&cons00_>(5, "idddi"), "cons00_");
+static_assert(zelmodel::declared<&sw00_>(9, "iddddddii"), "sw00_");
+static_assert(zelmodel::declared<&rin00_>(16, "idddddddddddidii"), "rin00_");
+static_assert(zelmodel::declared<&sigfxa01_>(8, "iiddditi"), "sigfxa01_");
+static_assert(zelmodel::declared<&gensum1_>(8, "iiidditi"), "gensum1_");
+static_assert(zelmodel::declared<&fxy0_>(7, "iddditi"), "fxy0_");
+static_assert(zelmodel::declared<&zoh00_>(7, "iddddid"), "zoh00_");
+static_assert(zelmodel::declared<&quan0_>(8, "iddddiid"), "quan0_");
+static_assert(zelmodel::declared<&ebvt01_>(7, "idddddi"), "ebvt01_");
+static_assert(zelmodel::declared<&ebct10_>(7, "iddddid"), "ebct10_");
+static_assert(zelmodel::declared<&ebas03_>(6, "iddddd"), "ebas03_");
+static_assert(zelmodel::declared<&ebps03_>(11, "iddddddddii"), "ebps03_");
+static_assert(zelmodel::declared<&ebpot1_>(16, "idddddddddddnndi"), "ebpot1_");
+static_assert(zelmodel::declared<&escsdcdci06_>(21, "idddddddddddddnnditii"), "escsdcdci06_");
+static_assert(zelmodel::declared<&essbatca01_>(128, "iddddddddddnnddnnddddddddddddddddddddddddnnnnnnnnnnnnnnnnnnnndndddddnnnnddddddddddddddddnnnnddnnddddddddddddddddddnnnnnnnnditiid"), "essbatca01_");
+static_assert(zelmodel::declared<&thgcv2_>(15, "idddddddddditdi"), "thgcv2_");
+static_assert(zelmodel::declared<&thgcv0_>(14, "iddddddddditdi"), "thgcv0_");
+static_assert(zelmodel::declared<&thc000_>(19, "idddddddnndnndddiip"), "thc000_");
+static_assert(zelmodel::declared<&thcd00_>(10, "idddddddip"), "thcd00_");
+static_assert(zelmodel::declared<&ebpot1_output_>(9, "iddddndii"), "ebpot1_output_");
+static_assert(zelmodel::declared<&escsdcdci06_macro0_>(11, "idddddditii"), "escsdcdci06_macro0_");
+static_assert(zelmodel::declared<&escsdcdci06_macro1_>(8, "iddditii"), "escsdcdci06_macro1_");
+static_assert(zelmodel::declared<&escsdcdci06_macro2_>(12, "iddddddditii"), "escsdcdci06_macro2_");
+static_assert(zelmodel::declared<&escsdcdci06_macro3_>(8, "iddditii"), "escsdcdci06_macro3_");
+static_assert(zelmodel::declared<&escsdcdci06_macro4_>(8, "iddditii"), "escsdcdci06_macro4_");
+static_assert(zelmodel::declared<&escsdcdci06_macro5_>(8, "iddditii"), "escsdcdci06_macro5_");
+static_assert(zelmodel::declared<&thsd00in_>(6, "iditdi"), "thsd00in_");
+static_assert(zelmodel::declared<&thc000in_>(8, "idiipdnn"), "thc000in_");
+static_assert(zelmodel::declared<&thcd00in_>(4, "idip"), "thcd00in_");
+static_assert(zelmodel::declared<&thgcv2in_>(6, "iditdi"), "thgcv2in_");
+static_assert(zelmodel::declared<&thgcv0in_>(6, "iditdi"), "thgcv0in_");
+static_assert(zelmodel::declared<&thts1in_>(2, "id"), "thts1in_");
+static_assert(zelmodel::declared<&thhf0in_>(2, "id"), "thhf0in_");
+static_assert(zelmodel::declared<&thts0in_>(3, "idd"), "thts0in_");
+static_assert(zelmodel::declared<&thn02in_>(1, "i"), "thn02in_");
+static_assert(zelmodel::declared<&rstatin_>(2, "id"), "rstatin_");
+static_assert(zelmodel::declared<&sigtrans0in_>(4, "iiii"), "sigtrans0in_");
+static_assert(zelmodel::declared<&sigrecei0in_>(4, "iiii"), "sigrecei0in_");
+static_assert(zelmodel::declared<&sigrand0in_>(5, "ididi"), "sigrand0in_");
+static_assert(zelmodel::declared<&ud00in_>(5, "ididi"), "ud00in_");
+static_assert(zelmodel::declared<&rin00in_>(12, "idididdddddd"), "rin00in_");
+static_assert(zelmodel::declared<&sw00in_>(6, "ididdd"), "sw00in_");
+static_assert(zelmodel::declared<&quan0in_>(4, "idid"), "quan0in_");
+static_assert(zelmodel::declared<&cons00in_>(3, "idd"), "cons00in_");
+static_assert(zelmodel::declared<&zoh00in_>(3, "idd"), "zoh00in_");
+static_assert(zelmodel::declared<&fxy0in_>(4, "iiti"), "fxy0in_");
+static_assert(zelmodel::declared<&sigfxa01in_>(6, "iiditi"), "sigfxa01in_");
+static_assert(zelmodel::declared<&gensum1in_>(6, "iiiiti"), "gensum1in_");
+static_assert(zelmodel::declared<&ebvt01in_>(6, "ididdd"), "ebvt01in_");
+static_assert(zelmodel::declared<&ebct10in_>(5, "ididd"), "ebct10in_");
+static_assert(zelmodel::declared<&ebps03in_>(4, "idid"), "ebps03in_");
+static_assert(zelmodel::declared<&ebpot1in_>(6, "ididdn"), "ebpot1in_");
+static_assert(zelmodel::declared<&ebzc01in_>(2, "id"), "ebzc01in_");
+static_assert(zelmodel::declared<&ebzv01in_>(2, "id"), "ebzv01in_");
+static_assert(zelmodel::declared<&escsdcdci06in_>(6, "iditin"), "escsdcdci06in_");
+static_assert(zelmodel::declared<&essbatca01in_>(30, "iditiddnnnnnnnnnnnnnnnnnndnnnn"), "essbatca01in_");
+static_assert(zelmodel::declared<&thc000end_>(8, "idiipdnn"), "thc000end_");
+static_assert(zelmodel::declared<&thcd00end_>(4, "idip"), "thcd00end_");
+static_assert(zelmodel::declared<&eb3n01in_>(1, "i"), "eb3n01in_");
+static_assert(zelmodel::declared<&eb3n02in_>(1, "i"), "eb3n02in_");
+static_assert(zelmodel::declared<&eb3n03in_>(1, "i"), "eb3n03in_");
+static_assert(zelmodel::declared<&eb4n01in_>(1, "i"), "eb4n01in_");
+static_assert(zelmodel::declared<&ebas03in_>(1, "i"), "ebas03in_");
+static_assert(zelmodel::declared<&jun3pin_>(1, "i"), "jun3pin_");
+static_assert(zelmodel::declared<&mul00in_>(1, "i"), "mul00in_");
+static_assert(zelmodel::declared<&splt0in_>(1, "i"), "splt0in_");
+static_assert(zelmodel::declared<&sgn10in_>(1, "i"), "sgn10in_");
+static_assert(zelmodel::declared<&ssinkin_>(1, "i"), "ssinkin_");
 
 extern "C" {
 

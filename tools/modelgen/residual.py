@@ -86,34 +86,6 @@ def equation(s):
     return f"V[{s['lhs_num']}] = {rhs};"
 
 
-# Pointer kinds of the registry against the declared parameter types.
-KIND_CHECK = """\
-// Compile-time check of each called function against its registry entry: the
-// number of parameters and the kind of pointer each one takes.
-template <class F> struct Decl;
-template <class R, class... A> struct Decl<R (*)(A...)> {
-    static constexpr int arity = sizeof...(A);
-    using Args = std::tuple<A...>;
-};
-template <class T> constexpr bool fits(char kind) {
-    using P = std::remove_cv_t<std::remove_pointer_t<T>>;
-    switch (kind) {
-    case 'd': return std::is_pointer_v<T> && std::is_same_v<P, double>;   // reals, variables, states, time
-    case 'i': return std::is_pointer_v<T> && std::is_same_v<P, int>;      // instance, integers, flag, sizes
-    case 't': return std::is_pointer_v<T> && std::is_same_v<P, char*>;    // texts
-    case 'p': return std::is_pointer_v<T> && std::is_same_v<P, void*>;    // pointer store
-    default: return std::is_pointer_v<T>;                                 // null: any address
-    }
-}
-template <class F, std::size_t... I>
-constexpr bool kindsFit(const char* kinds, std::index_sequence<I...>) {
-    return (fits<std::tuple_element_t<I, typename Decl<F>::Args>>(kinds[I]) && ...);
-}
-template <auto f> constexpr bool declared(int arity, const char* kinds) {
-    using F = decltype(f);
-    return Decl<F>::arity == arity && kindsFit<F>(kinds, std::make_index_sequence<Decl<F>::arity>{});
-}
-"""
 
 KIND_LETTER = {"inst": "i", "var": "d", "state": "d", "deriv": "d", "fixed": "d", "disc": "d", "time": "d",
                "rp": "d", "rs": "d", "scratch": "d", "ip": "i", "is": "i", "flag": "i", "size": "i", "zero": "i",
@@ -125,18 +97,18 @@ def residual_file(header, protos, init, steps, end):
            "// battery-module model.  Built with ZEL_MODEL_TRACE defined, every run call\n"
            "// and in-line step is also recorded (model/model_trace.h); otherwise the\n"
            "// trace macros expand to the plain call.\n"]
-    out.append("#include <cstdio>\n#include <cstring>\n#include <tuple>\n#include <type_traits>\n#include <utility>\n\n")
+    out.append("#include <cstdio>\n#include <cstring>\n\n")
     out.append('#include "linalg/la_linearize.h"\n#include "linalg/la_select.h"\n#include "linalg/sparsematrix.h"\n'
-               '#include "model/model_data.h"\n#include "model/model_residual.h"\n#include "model/model_trace.h"\n'
+               '#include "model/model_data.h"\n#include "model/model_residual.h"\n#include "model/prototype_check.h"\n#include "model/model_trace.h"\n'
                '#include "runtime/atend.h"\n#include "runtime/discontinuity.h"\n#include "runtime/messages.h"\n'
                '#include "params/model.h"\n#include "runtime/runflags.h"\n#include "runtime/runstats.h"\n'
                '#include "runtime/simoptions.h"\n#include "runtime/statelock.h"\n')
     out += [f'#include "{h}"\n' for h in HEADERS]
-    out.append("\nnamespace {\n\n" + KIND_CHECK)
+    out.append("\n")
     for p in protos:
         kinds = "".join(KIND_LETTER[k] for k in p["args"])
-        out.append(f'static_assert(declared<&{p["func"]}>({len(p["args"])}, "{kinds}"), "{p["func"]}");\n')
-    out.append("\n}  // namespace\n\n")
+        out.append(f'static_assert(zelmodel::declared<&{p["func"]}>({len(p["args"])}, "{kinds}"), "{p["func"]}");\n')
+    out.append("\n")
 
     # ---- initialisation
     out.append('extern "C" {\n\n'
