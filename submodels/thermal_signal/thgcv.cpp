@@ -1,6 +1,6 @@
 // THGCV2 and THGCV0: convective heat exchange between a wall and a fluid, on
 // a flat plate, a horizontal cylinder, an imposed coefficient or user Nusselt
-// expressions, with constant fluid properties.
+// expressions, with moist-air or constant fluid properties.
 //
 // THGCV0 has the fluid temperature as its parameter 7; every later real
 // parameter sits one place further than in THGCV2.
@@ -8,8 +8,11 @@
 #include <cstdio>
 
 #include "params/expr_tree.h"
+#include "properties/moist_air.h"
+#include "runtime/discontinuity.h"
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
+#include "runtime/runflags.h"
 #include "runtime/zelsystem.h"
 #include "submodels/thermal_signal/th_heat_api.h"
 
@@ -25,8 +28,8 @@ enum Param : int {
     kConductivity, kExpansion, kCoefficient, kVelocity, kRaTrans1, kRaTrans2, kReTrans1, kReTrans2, kGain,
 };
 
-// Real store (0-based).
-enum Store : int { kA = 0, kL = 1, kRatio = 3 };
+// Real store (0-based); kX is THGCV0's humidity ratio of its moist air.
+enum Store : int { kA = 0, kL = 1, kRatio = 3, kX = 4 };
 // Integer store: [0..3] expression handles, [4] THGCV2's once-only flag.
 enum Handle : int { kFreeLaminar = 0, kFreeTurbulent, kForcedLaminar, kForcedTurbulent, kOnceFlag };
 
@@ -196,13 +199,6 @@ void Initialise(const Kind& k, int32_t inst, double* rp, const int32_t* ip, char
         zelfprintf(stderr, "\nfluid properties must be in range [1..2].\n");
         Fatal(k, inst);
     }
-    if (fluid == kMoistAir && type != kImposed) {
-        // The correlations need moist-air properties, which this build does
-        // not provide.
-        zelfprintf(stderr, "\nMoist-air fluid properties are not available: use constant fluid properties or "
-                           "calculation type 3.\n");
-        level = 2;
-    }
     if (level == 1) zelfprintf(stderr, "\nWarning in %s instance %d.\n", k.name, inst);
     if (level == 2) Fatal(k, inst);
 
@@ -229,6 +225,7 @@ void Initialise(const Kind& k, int32_t inst, double* rp, const int32_t* ip, char
         rs[kL] = P(kCdim);
     }
 
+    bool invalid = false;
     if (type == kUser) {
         static const char* const kInvalid[] = {
             "Invalid expression for the free Nusselt number in laminar flow\n",
@@ -241,7 +238,6 @@ void Initialise(const Kind& k, int32_t inst, double* rp, const int32_t* ip, char
         char re[] = "Re", pr2[] = "Pr", cdim2[] = "cdim", mu[] = "mu", mus[] = "mus";
         char* freeNames[] = {gr, pr, cdim, theta, tWall, tFluid};
         char* forcedNames[] = {re, pr2, cdim2, mu, mus};
-        bool invalid = false;
         for (int e = 0; e < 4; ++e) {
             const bool free = e < 2;
             is[e] = CheckExpression(tp[e] ? tp[e] : "", free ? 6 : 5, free ? freeNames : forcedNames);
@@ -250,13 +246,75 @@ void Initialise(const Kind& k, int32_t inst, double* rp, const int32_t* ip, char
                 invalid = true;
             }
         }
-        if (invalid) Fatal(k, inst);
+        if (invalid && !k.fluidTemperatureParam) Fatal(k, inst);
     }
-    if (!k.fluidTemperatureParam) is[kOnceFlag] = 0;
+    if (!k.fluidTemperatureParam) {
+        is[kOnceFlag] = 0;
+    } else if (fluid == kMoistAir && type != kImposed) {
+        // The fluid's humidity ratio, once: its temperature is a parameter.
+        double p = P(kPressure), T = rp[kFluidTemperature] + 273.15, rh = P(kHumidity), h = 0;
+        int32_t limit = 0;
+        th_ma_rh_to_ah_(&p, &T, &rh, &rs[kX], &h, &limit);
+        if (limit == 1) {
+            zelfprintf(stderr,
+                       "\nInconsistent moist air definition: at temperature = %.3f degC, relative humidity = %.3f "
+                       "%%, water vapour partial pressure is superior to the supplied moist air pressure (%.3f "
+                       "barA).\n",
+                       rp[kFluidTemperature], rh, p * 1e-5);
+            invalid = true;
+        }
+    }
+    if (invalid) Fatal(k, inst);
+}
+
+struct Properties {
+    double rho, cp, mu, lambda, beta, mus;
+};
+
+// Moist-air properties at the property temperature: the film temperature
+// for the plate and the cylinder, the fluid temperature for user Nusselt
+// expressions (which also get the viscosity at the wall).
+Properties MoistAir(const Kind& k, int32_t inst, int32_t type, double t1, double t2, const double* rp,
+                    const double* rs, int32_t* is) {
+    auto P = [&](int p) { return rp[k.Index(p)]; };
+    double p = P(kPressure), tProp = type == kUser ? t2 : (t2 + t1) * 0.5, x;
+    if (k.fluidTemperatureParam) {
+        x = rs[kX];
+    } else {
+        double T = t2 + 273.15, rh = P(kHumidity), h = 0;
+        int32_t limit = 0;
+        th_ma_rh_to_ah_(&p, &T, &rh, &x, &h, &limit);
+        if (limit == 1) {
+            if (isprint_() && is[kOnceFlag] == 0) {
+                zelfprintf(stderr,
+                           "\nPort 2, inconsistent moist air definition at t = %f s: at temperature = %.3f degC, "
+                           "relative humidity = %.3f %%, water vapour partial pressure is superior to the "
+                           "supplied moist air pressure (%.3f barA).\n",
+                           zeltim_(), t2, rh, p * 1e-5);
+                zelfprintf(stderr, "\nWarning in %s instance %d.\n", k.name, inst);
+                zelfprintf(stderr, "\nThis message will not be repeated\n");
+                is[kOnceFlag] = 1;
+            }
+            // The vapour cannot exceed saturation: the limit form would make
+            // the air mostly liquid water below boiling.
+            double Tk = tProp + 273.15;
+            th_ma_ahsat_(&p, &Tk, &x);
+        }
+    }
+    Properties f{};
+    double Tk = tProp + 273.15;
+    th_ma_pxt_to_rhoalfa_(&p, &x, &Tk, &f.rho, &f.beta, &f.cp);
+    if (type == kUser) {
+        double wallLambda = 0;
+        th_ma_trans_(&p, &t1, &x, &f.mus, &wallLambda);
+    }
+    th_ma_trans_(&p, &tProp, &x, &f.mu, &f.lambda);
+    if (type != kUser) f.mus = f.mu;
+    return f;
 }
 
 // One evaluation; t2 is the fluid temperature.
-void Run(const Kind& k, double* dh1, double t1, double t2, double* Re, double* Pr, double* Gr, double* NuFree,
+void Run(const Kind& k, int32_t inst, double* dh1, double t1, double t2, double* Re, double* Pr, double* Gr, double* NuFree,
          double* NuForced, double* hconv, const double* rp, const int32_t* ip, const double* rs, int32_t* is) {
     const int32_t type = ip[0], fluid = ip[1];
     auto P = [&](int p) { return rp[k.Index(p)]; };
@@ -268,10 +326,12 @@ void Run(const Kind& k, double* dh1, double t1, double t2, double* Re, double* P
         *dh1 = *hconv * A * (t2 - t1);
         return;
     }
-    if (fluid != kConstant) return;   // refused at initialisation
     const double L = rs[kL];
-    const double rho = P(kDensity), cp = P(kCp), mu = P(kViscosity), lambda = P(kConductivity);
-    const double beta = P(kExpansion);
+    const Properties f = fluid == kMoistAir
+                             ? MoistAir(k, inst, type, t1, t2, rp, rs, is)
+                             : Properties{P(kDensity), P(kCp), P(kViscosity), P(kConductivity), P(kExpansion),
+                                          P(kViscosity)};
+    const double rho = f.rho, cp = f.cp, mu = f.mu, lambda = f.lambda, beta = f.beta;
     double pr = mu * cp / lambda;
     double re = L * P(kVelocity) / (mu / rho);
     double gr = L * L * L * rho * rho * getgravity_() * beta * std::fabs(t1 - t2) / (mu * mu);
@@ -291,7 +351,7 @@ void Run(const Kind& k, double* dh1, double t1, double t2, double* Re, double* P
         gain = P(kGain);
     } else {
         double freeVals[6] = {gr, pr, 1000 * L, P(kTheta), t1 + 273.15, t2 + 273.15};
-        double forcedVals[5] = {re, pr, 1000 * L, mu, mu};
+        double forcedVals[5] = {re, pr, 1000 * L, mu, f.mus};
         double laminar = 0, turbulent = 0;
         double x1 = P(kRaTrans1), x2 = P(kRaTrans2);
         expeval_(&is[kFreeLaminar], freeVals, &laminar);
@@ -320,15 +380,15 @@ void thgcv0in_(int32_t* inst, double* rp, int32_t* ip, char** tp, double* rs, in
     Initialise(kThgcv0, *inst, rp, ip, tp, rs, is);
 }
 
-void thgcv2_(int32_t* /*inst*/, double* dh1, double* t1, double* t2, double* Re, double* Pr, double* Gr,
+void thgcv2_(int32_t* inst, double* dh1, double* t1, double* t2, double* Re, double* Pr, double* Gr,
              double* NuFree, double* NuForced, double* hconv, double* rp, int32_t* ip, char** /*tp*/, double* rs,
              int32_t* is) {
-    Run(kThgcv2, dh1, *t1, *t2, Re, Pr, Gr, NuFree, NuForced, hconv, rp, ip, rs, is);
+    Run(kThgcv2, *inst, dh1, *t1, *t2, Re, Pr, Gr, NuFree, NuForced, hconv, rp, ip, rs, is);
 }
 
-void thgcv0_(int32_t* /*inst*/, double* dh1, double* t1, double* Re, double* Pr, double* Gr, double* NuFree,
+void thgcv0_(int32_t* inst, double* dh1, double* t1, double* Re, double* Pr, double* Gr, double* NuFree,
              double* NuForced, double* hconv, double* rp, int32_t* ip, char** /*tp*/, double* rs, int32_t* is) {
-    Run(kThgcv0, dh1, *t1, rp[kFluidTemperature], Re, Pr, Gr, NuFree, NuForced, hconv, rp, ip, rs, is);
+    Run(kThgcv0, *inst, dh1, *t1, rp[kFluidTemperature], Re, Pr, Gr, NuFree, NuForced, hconv, rp, ip, rs, is);
 }
 
 }  // extern "C"

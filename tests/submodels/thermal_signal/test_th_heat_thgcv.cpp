@@ -1,6 +1,7 @@
-// Convective exchange THGCV2/THGCV0 with constant properties.  Reference
-// values are hand derivations (groups and mixed Nusselt number computed
-// independently in Python from the textbook definitions).
+// Convective exchange THGCV2/THGCV0 with constant and moist-air properties.
+// Reference values are hand derivations (groups and mixed Nusselt number
+// computed independently in Python from the textbook definitions); with
+// moist air, the groups from the moist-air library's own entry points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/submodel_harness.h"
+#include "properties/moist_air.h"
 #include "submodels/thermal_signal/th_heat_api.h"
 
 namespace {
@@ -194,8 +196,8 @@ TEST_F(ThgcvTest, RangeMessagesWordForWord) {
         {2, 2, false, 4, 1e9, "length [mm]", true},
         {2, 2, false, 5, -1, "radius [mm]", false},
         {3, 2, true, 6, -274, "temperature of the fluid [degC]", false},
-        {1, 1, false, 6, 0, "pressure (absolute) of the fluid [barA]", true},
-        {1, 1, false, 7, 101, "moist air relative humidity (%) [null]", true},
+        {1, 1, false, 6, 0, "pressure (absolute) of the fluid [barA]", false},
+        {1, 1, false, 7, 101, "moist air relative humidity (%) [null]", false},
         {1, 2, false, 8, -1, "density of the fluid [kg/m**3]", false},
         {1, 2, false, 9, -1, "specific heat of the fluid [J/kg/K]", false},
         {1, 2, false, 10, 2e9, "absolute viscosity of the fluid [cP]", false},
@@ -314,6 +316,102 @@ TEST_F(ThgcvTest, ZeroDivisorsAreRefusedWhereTheRunDividesByThem) {
     rp[10] = rp[11] = 0;
     Init2(3);
     EXPECT_EQ(Err(), "");
+}
+
+// ---------------------------------------------------------------- moist air
+
+// Moist-air properties as the library gives them at (p Pa, T degC, x).
+struct Air {
+    double rho, beta, cp, mu, lambda;
+};
+Air MoistAt(double p, double tC, double x) {
+    Air a{};
+    double T = tC + 273.15;
+    th_ma_pxt_to_rhoalfa_(&p, &x, &T, &a.rho, &a.beta, &a.cp);
+    th_ma_trans_(&p, &tC, &x, &a.mu, &a.lambda);
+    return a;
+}
+double HumidityAt(double p, double tC, double rh) {
+    double T = tC + 273.15, x, h;
+    int32_t flag;
+    th_ma_rh_to_ah_(&p, &T, &rh, &x, &h, &flag);
+    return x;
+}
+
+TEST_F(ThgcvTest, MoistAirPlateTakesPropertiesAtTheFilmTemperature) {
+    Init2(1, 1);   // 1 barA, 50 %
+    EXPECT_EQ(Err(), "");
+    Run2(30, 20);
+    // Humidity at the fluid temperature, properties at the film temperature.
+    const Air a = MoistAt(1e5, 25, HumidityAt(1e5, 20, 50));
+    const double L = 0.2, v = 2;
+    EXPECT_DOUBLE_EQ(Pr, a.mu * a.cp / a.lambda);
+    EXPECT_NEAR(Pr, 0.71, 0.01);   // air tables at 25 degC
+    EXPECT_DOUBLE_EQ(Re, L * v * a.rho / a.mu);
+    EXPECT_DOUBLE_EQ(Gr, L * L * L * a.rho * a.rho * getgravity_() * a.beta * 10 / (a.mu * a.mu));
+    const double nu = std::cbrt(NuFree * NuFree * NuFree + NuForced * NuForced * NuForced);
+    EXPECT_DOUBLE_EQ(hconv, nu * a.lambda / L);
+    EXPECT_DOUBLE_EQ(dh1, -hconv * 0.02 * 10);
+}
+
+TEST_F(ThgcvTest, MoistAirUserExpressionsSeeTheWallViscosity) {
+    // Forced expressions of the wall viscosity only; properties at T2.
+    SetTexts({"Pr", "Pr", "mus*1e6", "mus*1e6"});
+    Init2(4, 1);
+    Run2(60, 20);
+    const double x = HumidityAt(1e5, 20, 50);
+    const Air fluid = MoistAt(1e5, 20, x), wall = MoistAt(1e5, 60, x);
+    EXPECT_DOUBLE_EQ(NuForced, wall.mu * 1e6);
+    EXPECT_DOUBLE_EQ(NuFree, fluid.mu * fluid.cp / fluid.lambda);
+    EXPECT_DOUBLE_EQ(Re, 1.0 * 2 * fluid.rho / fluid.mu);
+}
+
+TEST_F(ThgcvTest, OversaturatedPort2WarnsOnceAndTakesSaturatedAir) {
+    // 80 % at 120 degC under 1 barA: the vapour pressure exceeds the total.
+    rp[7] = 80;
+    Init2(1, 1);
+    SetPrinting(false);
+    Run2(20, 120);
+    EXPECT_EQ(Err(), "");
+    const double first = Re;
+    SetPrinting(true);
+    SetTime(2.5);
+    Run2(20, 120);
+    const std::string block =
+        "\nPort 2, inconsistent moist air definition at t = 2.500000 s: at temperature = 120.000 degC, relative "
+        "humidity = 80.000 %, water vapour partial pressure is superior to the supplied moist air pressure "
+        "(1.000 barA).\n\nWarning in THGCV2 instance 1.\n\nThis message will not be repeated\n";
+    EXPECT_EQ(Err(), block);
+    Run2(20, 120);
+    EXPECT_EQ(Err(), block);
+    EXPECT_EQ(is[4], 1);
+    // Saturated air at the film temperature (70 degC), not fog of the
+    // limit humidity: a gas density.
+    double p = 1e5, Tf = 343.15, xs;
+    th_ma_ahsat_(&p, &Tf, &xs);
+    const Air a = MoistAt(1e5, 70, xs);
+    EXPECT_DOUBLE_EQ(Re, 0.2 * 2 * a.rho / a.mu);
+    EXPECT_EQ(Re, first);
+    EXPECT_LT(a.rho, 1.2);
+}
+
+TEST_F(ThgcvTest, Thgcv0MoistAirTakesItsHumidityOnceAndRefusesAnInconsistentOne) {
+    Init0(2, 1, 45.0);
+    EXPECT_EQ(Err(), "");
+    EXPECT_DOUBLE_EQ(rs[4], HumidityAt(1e5, 45, 50));
+    double wall = 25, out = 0;
+    thgcv0_(&inst, &out, &wall, &Re, &Pr, &Gr, &NuFree, &NuForced, &hconv, rp0.data(), ip, tp, rs, is);
+    const Air a = MoistAt(1e5, 35, rs[4]);
+    EXPECT_DOUBLE_EQ(Re, 0.02 * 2 * a.rho / a.mu);   // cylinder: L = 2 r
+    EXPECT_GT(out, 0.0);
+
+    zeltest::ClearText();
+    rp[7] = 80;
+    EXPECT_EQ(zeltest::FatalStatus([&] { Init0(1, 1, 120.0); }), 1);
+    EXPECT_EQ(Err(),
+              "\nInconsistent moist air definition: at temperature = 120.000 degC, relative humidity = 80.000 %, "
+              "water vapour partial pressure is superior to the supplied moist air pressure (1.000 barA).\n" +
+                  Fatal("THGCV0"));
 }
 
 }  // namespace
