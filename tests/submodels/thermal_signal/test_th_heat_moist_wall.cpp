@@ -109,6 +109,41 @@ TEST_F(FinTest, SimpleCorrelationTakesTheSmoothMaximumOfTableAndPowerLaw) {
     EXPECT_EQ(nu, 5.0);
 }
 
+TEST_F(FinTest, TabulatedSelectorsLimitNegativeValues) {
+    // Expression objects stand in for the tables: a negative j-factor and
+    // a negative laminar Nusselt number.
+    char re[] = "Re", pr[] = "Pr", g2[] = "g2", g3[] = "g3";
+    char* names[4] = {re, pr, g2, g3};
+    char* jNames[3] = {re, g2, g3};
+    int32_t ends[8] = {1, 1, 1, 1, 1, 1, 1, 1}, modes[8] = {1, 1, 1, 1, 1, 1, 1, 1}, disc = 0, interp = 2;
+    double slopes[8] = {};
+    int32_t d3 = 3, n3 = 3, d4 = 4, n4 = 4;
+    tables[2] = strinit_("-0.01+Re*0", &d3, jNames, &n3, &interp, ends, modes, slopes, &disc);
+    tables[0] = strinit_("-2+Re*0", &d4, names, &n4, &interp, ends, modes, slopes, &disc);
+    tables[1] = strinit_("30+Pr*0", &d4, names, &n4, &interp, ends, modes, slopes, &disc);
+    ASSERT_GE(tables[0] + tables[1] + tables[2], 0);
+    // Selector 3, not printing: limited in silence, result 0.
+    EXPECT_EQ(Call(3, 500), 0);
+    EXPECT_EQ(j, 0.0);
+    EXPECT_EQ(h, 0.0);
+    EXPECT_EQ(Err(), "");
+    SetPrinting(true);
+    EXPECT_EQ(Call(3, 500), 1);
+    const std::string jText = "\nColburn j-factor evaluation is negative, its value is limited to 0.0";
+    EXPECT_EQ(Err(), jText);
+    // Flag already set: no message, but the limitation is still reported.
+    EXPECT_EQ(Call(3, 500), 1);
+    EXPECT_EQ(Err(), jText);
+    // Selector 7: the laminar value limited at 0 below the upper
+    // transition; at the midpoint of the blend Nu = (0 + 30) / 2.
+    once = 0;
+    zeltest::ClearText();
+    EXPECT_EQ(Call(7, 2000), 1);
+    EXPECT_EQ(Err(), "\nLaminar Nusselt number evaluation is negative, its value is limited to 0.0");
+    EXPECT_NEAR(Nu, 15.0, 1e-12);
+    EXPECT_NEAR(h, 1.5 * 15.0 * 0.026 / 0.002, 1e-9);
+}
+
 // ---------------------------------------------------------- wall condensation
 
 class WallTest : public zeltest::SubmodelTest {
