@@ -148,6 +148,14 @@ TEST_F(MoistTest, SaturatedOutletKeepsTheRemovedHeat) {
     EXPECT_GT(Tout, 285);
     EXPECT_NEAR(xout, Xs(p, Tout), 1e-10);
     EXPECT_LT(Rel(removed(Tout, Xs(p, Tout)), q0), 1e-9);
+    // Without flow every outlet removes nothing: the temperature stays (the
+    // step would divide by a zero slope) and the humidity is saturated.
+    qm = 0;
+    Tout = 285;
+    xout = 0.015;
+    moist_fog_to_sat_isodh_(&p, &qm, &Tin, &xin, &Tw, &Tout, &xout);
+    EXPECT_EQ(Tout, 285.0);
+    EXPECT_EQ(xout, Xs(p, 285));
 }
 
 }  // namespace
