@@ -304,7 +304,8 @@ void GetOldValues(ZELSystem* sys, double* time, void*, int* found) {
     }
 
     double* values = rec->record.data();
-    if (!ReadAt(fd, values, sizeof(double) * (static_cast<size_t>(n) + 1), offset)) {
+    if (static_cast<int64_t>(N) * perRecord > INT32_MAX ||
+        !ReadAt(fd, values, sizeof(double) * (static_cast<size_t>(n) + 1), offset)) {
         close(fd);
         return;
     }

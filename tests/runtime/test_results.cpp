@@ -547,3 +547,23 @@ TEST_F(Results, NoRecordDoesNothing) {
     EXPECT_EQ(g_seen.calls, 0);
     EXPECT_EQ(zeltest::AllText(), "");
 }
+
+// Write failures: the header text of ZelReadFile, the grave-accent text of
+// the writers, fatal without a display hook.
+TEST_F(Results, WriteFailures) {
+    ZelSetResultFileName(sys, "/dev/full");
+    double t = 0;
+    EXPECT_EQ(zeltest::FatalStatus([&] { ZelReadFile(sys, &t, nullptr); }), 1);
+    EXPECT_EQ(zeltest::ErrText(), "Cannot write to file '/dev/full'\n");
+    static std::vector<std::string> shown;
+    sys->displayHook = [](ZELSystem*, const char* text) {
+        shown.emplace_back(text);
+        return 0;
+    };
+    EXPECT_EQ(ZelReadFile(sys, &t, nullptr), -1);
+    ZELResOutputResults(sys, 1.0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Cannot write to file '/dev/full'", "Cannot write to file `/dev/full'",
+                                                "Cannot write to file `/dev/full'"}));
+    sys->displayHook = nullptr;
+    EXPECT_EQ(zeltest::FatalStatus([&] { ZELResOutputResults(sys, 2.0); }), 1);
+}
