@@ -3,10 +3,11 @@
 #include "runtime/results.h"
 
 #include <fcntl.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -50,30 +51,23 @@ void SwapToLittle(T* v, size_t count) {
 }
 
 // Whole writes and reads at a 64-bit offset; false on failure or a short read.
-bool WriteAt(int fd, const void* data, size_t size, int64_t offset) {
-    const char* p = static_cast<const char*>(data);
+template <class Byte, class Io>
+bool WholeAt(Io io, int fd, Byte* p, size_t size, int64_t offset) {
     while (size > 0) {
-        const ssize_t w = pwrite(fd, p, size, static_cast<off_t>(offset));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        size -= static_cast<size_t>(w);
-        offset += w;
+        const ssize_t done = io(fd, p, size, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        p += done;
+        size -= static_cast<size_t>(done);
+        offset += done;
     }
     return true;
 }
-
+bool WriteAt(int fd, const void* data, size_t size, int64_t offset) {
+    return WholeAt(&pwrite, fd, static_cast<const char*>(data), size, offset);
+}
 bool ReadAt(int fd, void* data, size_t size, int64_t offset) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t r = pread(fd, p, size, static_cast<off_t>(offset));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        size -= static_cast<size_t>(r);
-        offset += r;
-    }
-    return true;
+    return WholeAt(&pread, fd, static_cast<char*>(data), size, offset);
 }
 
 // Doubles of the record buffer written little-endian at offset.
@@ -103,22 +97,18 @@ void Display(const char* format, const char* name) { DisplayMessage(Format(forma
 
 const char* ResultsName(ZELSystem* sys) { return sys->fileNames ? sys->fileNames->resultsFileName : nullptr; }
 
-// Numbers in the text files are written with the C locale whatever the host set.
-class CNumericScope {
-public:
-    CNumericScope() {
-        static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-        old_ = c ? uselocale(c) : static_cast<locale_t>(0);
-    }
-    ~CNumericScope() {
-        if (old_) uselocale(old_);
-    }
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
-
-private:
-    locale_t old_;
-};
+// A time of the text files, "%25.14f" (fixed) or "%025.14e" (scientific),
+// formatted without regard to the host's locale.
+std::string PaddedTime(double t, bool scientific) {
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, t,
+                                 scientific ? std::chars_format::scientific : std::chars_format::fixed, 14);
+    std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
+    if (s.size() >= 25) return s;
+    if (!scientific || !std::isfinite(t)) return std::string(25 - s.size(), ' ') + s;
+    const size_t sign = s[0] == '-' ? 1 : 0;   // zeros go after the sign
+    return s.substr(0, sign) + std::string(25 - s.size(), '0') + s.substr(sign);
+}
 
 // One whole line of a text file, its line feed kept; false at the end.
 bool ReadWholeLine(FILE* f, std::string& line) {
@@ -569,12 +559,9 @@ void WriteErrorCount(ZELSystem* sys, int final) {
         std::fprintf(sys->errorCountFile, "#2.0 11.0.0\n");
     }
     FILE* f = sys->errorCountFile;
-    {
-        CNumericScope numbers;
-        std::fprintf(f, "%25.14f", CurrentTime(sys));
-        WriteChangedCounts(sys, f, " %d,%d");
-        std::fprintf(f, "\n");
-    }
+    std::fputs(PaddedTime(CurrentTime(sys), false).c_str(), f);
+    WriteChangedCounts(sys, f, " %d,%d");
+    std::fputc('\n', f);
     std::fflush(f);
     if (final) {
         std::fclose(f);
@@ -626,8 +613,7 @@ void PerfAnalyzer_Init(ZELSystem* sys, double tstart, double tfinal) {
 
 void PerfAnalyzer_SaveStateCount(ZELSystem* sys) {
     if (!sys || !sys->perfAnalyzer) return;
-    CNumericScope numbers;
-    std::fprintf(sys->perfAnalyzer, "SC;%025.14e;", CurrentTime(sys));
+    std::fprintf(sys->perfAnalyzer, "SC;%s;", PaddedTime(CurrentTime(sys), true).c_str());
     WriteChangedCounts(sys, sys->perfAnalyzer, "%d,%d ");
     std::fprintf(sys->perfAnalyzer, "\n");
 }
@@ -636,8 +622,7 @@ void PerfAnalyzer_SaveDiscontinuities(ZELSystem* sys) {
     if (!sys || !sys->discLog || !sys->discLog->active || sys->discLog->count <= 0) return;
     DISCLOG* log = sys->discLog;
     if (FILE* f = sys->perfAnalyzer) {
-        CNumericScope numbers;
-        std::fprintf(f, "DISC;%025.14e;", CurrentTime(sys));
+        std::fprintf(f, "DISC;%s;", PaddedTime(CurrentTime(sys), true).c_str());
         for (int32_t i = 0; i < log->count; ++i) {
             const DISCLOG_Item* item = log->index[i];
             if (item->kind == ZEL_DISC_MSG_SUBMODEL) {

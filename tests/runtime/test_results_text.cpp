@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/comma_locale.h"
 #include "runtime/discontinuity.h"
 #include "runtime/filenames.h"
 #include "runtime/messages.h"
@@ -229,4 +230,31 @@ TEST_F(TextFiles, RunStatisticsCloseTheAnalyser) {
               "\n\n--------------------------------------------------------------\n");
     EXPECT_EQ(sys->perfAnalyzer, nullptr);
     EXPECT_EQ(Text(name(".zelperf")), kHeadSC + kHeadEnd + "SC;000001.00000000000000e+00;2,1 \n</zelperf>\n");
+}
+
+// The times of both files read as printf writes them in the C locale (the
+// reference), whatever the host's locale: here a decimal comma.
+TEST_F(TextFiles, TimesFormattedAsInTheCLocale) {
+    const double times[] = {0.0, 1.5, -2.25, 1e20, 123456789.123, -1e-300, 1e300, 7e-5};
+    std::string errExpected = "#2.0 11.0.0\n", scExpected;
+    char buf[400];
+    for (double t : times) {
+        std::snprintf(buf, sizeof buf, "%25.14f\n", t);
+        errExpected += buf;
+        std::snprintf(buf, sizeof buf, "SC;%025.14e;\n", t);
+        scExpected += buf;
+    }
+    zeltest::CommaLocale comma;
+    ASSERT_TRUE(comma.Active());
+    PerfAnalyzer_Init(sys, 0, 1);
+    for (double t : times) {
+        SetTimeAtThisStep(t);
+        WriteErrorCount(sys, 0);
+        PerfAnalyzer_SaveStateCount(sys);
+    }
+    WriteErrorCount(sys, 1);
+    PerfAnalyzer_Close(sys);
+    const std::string err = Text(name(".err"));
+    EXPECT_EQ(err.substr(0, errExpected.size()), errExpected);
+    EXPECT_EQ(Text(name(".zelperf")), kHeadSC + kHeadEnd + scExpected + "</zelperf>\n");
 }
