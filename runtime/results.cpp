@@ -201,7 +201,7 @@ int ZelAttachAutoLinearAnalysis(ZelAutoLinearAnalysis hooks) {
 // ------------------------------------------------------------ record
 
 ZELResOutputRecord* InitZELResOutput(int n) {
-    if (n < 0) return nullptr;
+    if (n < 0 || n > (INT32_MAX - 10) / 10) return nullptr;   // the slave capacity is an int32
     auto* rec = new (std::nothrow) ZELResOutputRecord();
     if (!rec) return nullptr;
     try {
