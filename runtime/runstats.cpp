@@ -7,6 +7,7 @@
 
 #include "runtime/atend.h"
 #include "runtime/messages.h"
+#include "runtime/results.h"
 
 namespace {
 
@@ -166,11 +167,16 @@ void WriteRunStats(ZELSystem* sys) {
     zelfprintf(stdout, "Total number of BDF steps is  %lld\n\n", static_cast<long long>(bdfTotal(s)));
     zelfprintf(stdout, "Total number of successful steps   %lld\n",
                static_cast<long long>(adamsTotal(s) + bdfTotal(s)));
-    if (s->maxStepUsed != -1e30 || s->minStepUsed != 1e30) {
+    const bool stepsRecorded = s->maxStepUsed != -1e30 || s->minStepUsed != 1e30;
+    if (stepsRecorded) {
         zelfprintf(stdout, "Maximum integration step used      %g\n", s->maxStepUsed);
         zelfprintf(stdout, "Minimum integration step used      %g\n", s->minStepUsed);
     }
     zelfprintf(stdout, "Discontinuities processed          %lld\n", static_cast<long long>(s->numDisc));
+    PerfAnalyzer_SaveStateCount(sys);
+    PerfAnalyzer_SaveDiscontinuities(sys);
+    PerfAnalyzer_Close(sys);
+    if (stepsRecorded) SummarizeErrors(sys);
     zelfprintf(stdout, "\n\n--------------------------------------------------------------\n");
 }
 

@@ -28,6 +28,8 @@
 #include "params/gpfiles.h"
 #include "tables/units.h"
 #include "runtime/filenames.h"
+#include "runtime/results.h"
+#include "runtime/runflags.h"
 #include "params/model.h"
 #include "runtime/simoptions.h"
 #include "runtime/slavepipes.h"
@@ -486,6 +488,46 @@ bool SlaveDescriptors(const std::string& text, Scratch& s) {
     return zeltest::FatalStatus([&] { getfino(fds); }) == -999;
 }
 
+// The results file of a previous run, read by a continuation run of the
+// four-variable system: every variable saved, or variables 0, 2 and 3 (a
+// save-flags file is written when the file says S < 0).
+bool ContinuationResults(const std::string& text, Scratch& s) {
+    ZelSetResultFileName(s.sys, s.Write(".results", text).c_str());
+    if (text.size() >= 8 && (static_cast<unsigned char>(text[7]) & 0x80)) {
+        ResetNewString(&s.sys->fileNames->saveFlagsFileName, s.Write(".ssf", "1\n0\n1\n1\n").c_str());
+    }
+    s.sys->runFlags->conRun = 1;
+    double t = 0;
+    ZelReadFile(s.sys, &t, nullptr);
+    CloseResultsFile(s.sys);
+    return s.sys->runFlags->conRun == 1;
+}
+
+std::string Le32(int32_t v) {
+    std::string b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+    return b;
+}
+std::string Le64(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, sizeof v);
+    std::string b(8, '\0');
+    for (int i = 0; i < 8; ++i) b[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
+    return b;
+}
+// N = 2 records of all four variables; N = 1 record of variables 0, 2, 3
+// with the full record after it.
+std::string ResultsAllSaved() {
+    std::string b = Le32(2) + Le32(4);
+    for (double d : {0.5, 1.0, 2.0, 3.0, 4.0, 1.0, 5.0, 6.0, 7.0, 8.0}) b += Le64(d);
+    return b;
+}
+std::string ResultsSelected() {
+    std::string b = Le32(1) + Le32(-3) + Le32(0) + Le32(2) + Le32(3);
+    for (double d : {0.5, 1.0, 3.0, 4.0, 0.5, 1.0, 2.0, 3.0, 4.0}) b += Le64(d);
+    return b;
+}
+
 // ------------------------------------------------------------------ the rows
 
 const char* kGrid2D =
@@ -567,6 +609,7 @@ const std::vector<Row>& Rows() {
          GPLine},
         {"GPToLatin1", {"caf\xC3\xA9 \xC2\xB0" "C", "plain ascii", "\xC3\xBF\xC2\xA0x"}, GPToLatin1},
         {"SlaveDescriptors", {"11\n12\n", "  3 \r\n4"}, SlaveDescriptors},
+        {"ContinuationResults", {ResultsAllSaved(), ResultsSelected()}, ContinuationResults},
     };
     return rows;
 }

@@ -109,5 +109,13 @@ TEST_F(RunStats, SummaryBlock) {
               "Maximum integration step used      0.5\n"
               "Minimum integration step used      0.001\n"
               "Discontinuities processed          0\n"
+              // steps were recorded: the error-count summary of the five states
+              // follows (no state-titles file: an empty line after each)
+              "\n"
+              "State  1 controlled step     0 times\n\n"
+              "State  2 controlled step     0 times\n\n"
+              "State  3 controlled step     0 times\n\n"
+              "State  4 controlled step     0 times\n\n"
+              "State  5 controlled step     0 times\n\n"
               "\n\n--------------------------------------------------------------\n");
 }
