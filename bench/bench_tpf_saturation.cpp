@@ -82,26 +82,18 @@ void BM_GlideFromTx(benchmark::State& state) {
 }
 BENCHMARK(BM_GlideFromTx);
 
-void BM_GlideSatFromPx(benchmark::State& state) {
+// A solve from pressure and a second quantity (quality or density).
+using GlideSolve = void (*)(const TPF_EOS_SAT_GLIDE*, double, double, double*, double*, double*);
+void BM_GlideFromP(benchmark::State& state, GlideSolve F, double second) {
     Curve c;
     double rv = 0, rl = 0, T = 0, p = 1.0e6;
     for (auto _ : state) {
-        tpf_eos_sat_glide_sat_from_px(c.glide, p, 0.4, &rv, &rl, &T);
+        F(c.glide, p, second, &rv, &rl, &T);
         benchmark::DoNotOptimize(T);
         p = p < 3.0e6 ? p + 10.0 : 1.0e6;
     }
 }
-BENCHMARK(BM_GlideSatFromPx);
-
-void BM_GlideFromPrho(benchmark::State& state) {
-    Curve c;
-    double rv = 0, rl = 0, T = 0, p = 1.0e6;
-    for (auto _ : state) {
-        tpf_eos_sat_glide_from_prho(c.glide, p, 200.0, &rv, &rl, &T);
-        benchmark::DoNotOptimize(T);
-        p = p < 3.0e6 ? p + 10.0 : 1.0e6;
-    }
-}
-BENCHMARK(BM_GlideFromPrho);
+BENCHMARK_CAPTURE(BM_GlideFromP, sat_from_px, &tpf_eos_sat_glide_sat_from_px, 0.4);
+BENCHMARK_CAPTURE(BM_GlideFromP, from_prho, &tpf_eos_sat_glide_from_prho, 200.0);
 
 }  // namespace

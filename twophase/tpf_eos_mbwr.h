@@ -7,7 +7,7 @@ struct TPF_EOS_SAT;
 
 struct TPF_EOS_MBWR {
     TPF_EOS_MBWR_DATA* data;  // shared, in the root's cache; none until initialised
-    TPF_EOS_SAT* sat;       // owned
+    TPF_EOS_SAT* sat;         // owned
 };
 
 extern "C" {

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+
+#include "runtime/messages.h"
 
 struct TPF_EOS_SAT {
     double t_crit;
@@ -117,4 +120,21 @@ int tpf_eos_sat_glide_init_temperature_driven_splines(TPF_EOS_SAT_GLIDE* sat, in
 int tpf_eos_sat_glide_init_glide_splines(TPF_EOS_SAT_GLIDE* sat, int n, const double* T,
                                          const double* pLiq, const double* pVap, const double* rhoLiq,
                                          const double* rhoVap);
+}
+
+// Creation and release of an equation-of-state object whose members are its
+// shared data (`data`) and its own saturation lookup (`sat`).
+template <class Eos>
+Eos* TpfCreateWithSaturation(const char* tag) {
+    auto* eos = static_cast<Eos*>(std::calloc(1, sizeof(Eos)));
+    if (!eos) MemoryError(tag);
+    eos->sat = tpf_create_TPF_EOS_SAT_instance();
+    return eos;
+}
+template <class Eos>
+void TpfReleaseSaturation(Eos* eos) {
+    if (!eos || !eos->sat) return;
+    tpf_reset_TPF_EOS_SAT_instance(eos->sat);
+    std::free(eos->sat);
+    eos->sat = nullptr;
 }
