@@ -175,10 +175,10 @@ int sag_register_pn_gas_using_tpf_properties(const char* name, int index, const 
     g->omega = 0.0;
     g->medium = *medium_number;
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tsys, *medium_number);
-    g->r = m->r;
+    g->r = m->specific_gas_constant;
     g->M = SAG_RGAS / g->r;
-    g->eosTmin = m->tmin;
-    g->eosTmax = m->tmax;
+    g->eosTmin = m->t_min;
+    g->eosTmax = m->t_max;
     zelfprintf(stdout, "\nEoS validity domain for PN (TPF properties) gas %d: [Tmin = %.3f K ; Tmax = %.3f K].\n",
                index, g->eosTmin, g->eosTmax);
     return status;

@@ -1,11 +1,8 @@
 // Placeholders of the two-phase services that the gas library calls for gases
-// on a two-phase medium, until the two-phase library lands: each stops the run
-// with a message naming the service.
+// on a two-phase medium and that the two-phase library does not provide yet:
+// each stops the run with a message naming the service.
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
-
-struct TPF_SYSTEM;
-struct TPF_MEDIA;
 
 namespace {
 [[noreturn]] void missing(const char* name) {
@@ -15,21 +12,12 @@ namespace {
 }  // namespace
 
 extern "C" {
-TPF_SYSTEM* tpf_get_system_(void) { missing("tpf_get_system_"); }
-void tpf_media_database_get_composition(int, int*, int*, double*) {
-    missing("tpf_media_database_get_composition");
-}
 int tpfzel_create_and_init_media(int, int, int, const int*, const double*, int, int, int*) {
     missing("tpfzel_create_and_init_media");
-}
-int tpf_load_init3_(int*, double*, double*, int*, int*, int*) { missing("tpf_load_init3_"); }
-void tpf_media_database_get_reference_state(int, int, int*, double*, double*, double*, double*) {
-    missing("tpf_media_database_get_reference_state");
 }
 void tpf_thermoref2_(double*, double*, double*, double*, double*, double*, int*, int*) {
     missing("tpf_thermoref2_");
 }
-TPF_MEDIA* tpf_get_TPF_MEDIA_instance(TPF_SYSTEM*, int) { missing("tpf_get_TPF_MEDIA_instance"); }
 double tpf_pt_to_v_(double*, double*, int*, int*, int*) { missing("tpf_pt_to_v_"); }
 double tpf_h_(double*, double*, int*) { missing("tpf_h_"); }
 double tpf_s_(double*, double*, int*) { missing("tpf_s_"); }

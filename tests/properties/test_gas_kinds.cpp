@@ -16,10 +16,17 @@ using zeltest::OutText;
 
 // ----------------------------------------------------- fake two-phase library
 namespace {
+TPF_MEDIA FakeMedium() {
+    TPF_MEDIA m{};
+    m.specific_gas_constant = 400.0;
+    m.t_min = 150.0;
+    m.t_max = 900.0;
+    return m;
+}
 struct FakeTwoPhase {
     int createStatus = 0;
     int loadStatus = 0;
-    TPF_MEDIA medium{400.0, 150.0, 900.0};
+    TPF_MEDIA medium = FakeMedium();
     int thermorefCalls = 0;
 };
 FakeTwoPhase& fake() {

@@ -1,0 +1,74 @@
+// The data register: every present record has a line, and no line calls a
+// present record absent (or an absent one present).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "twophase/tpf_media_database.h"
+#include "twophase/tpf_sigma.h"
+
+namespace {
+
+// Record key ("triple 2", "sigma 1/0") -> status cell.
+std::map<std::string, std::string> ReadRegister() {
+    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../twophase/data/REGISTER.md";
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::map<std::string, std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("| ", 0) != 0) continue;
+        std::vector<std::string> cells;
+        std::stringstream ss(line.substr(1));
+        std::string cell;
+        while (std::getline(ss, cell, '|')) {
+            const auto a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
+            cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
+        }
+        if (cells.size() >= 5) lines[cells[0]] = cells[4];
+    }
+    return lines;
+}
+
+bool AnyPresent(const double* items, int n) {
+    for (int i = 0; i < n; ++i)
+        if (static_cast<int>(items[i]) != static_cast<int>(TPF_DB_MISSING)) return true;
+    return false;
+}
+
+void ExpectLine(const std::map<std::string, std::string>& reg, const std::string& key, bool present) {
+    const auto it = reg.find(key);
+    ASSERT_NE(it, reg.end()) << "no register line for " << key;
+    const bool absent = it->second.rfind("absent", 0) == 0;
+    EXPECT_EQ(absent, !present) << key << ": " << it->second;
+}
+
+TEST(TpfRegister, EveryRecordHasItsLine) {
+    const auto reg = ReadRegister();
+    for (int i = 0; i < TPF_DB_FLUIDS; ++i) {
+        ExpectLine(reg, "triple " + std::to_string(i), AnyPresent(get_fluid_triple_point(i), 3));
+        const double* b = get_fluid_pool_boiling(i);
+        // The given all-missing row of NOVEC7000 is listed as given.
+        ExpectLine(reg, "boiling " + std::to_string(i), AnyPresent(b, 4) || i == 44);
+    }
+    for (int type = 1; type <= 2; ++type)
+        for (int kind = 0; kind < tpf_sigma_list_size(type); ++kind)
+            ExpectLine(reg, "sigma " + std::to_string(type) + "/" + std::to_string(kind),
+                       tpf_get_sigma_data(type, kind) != nullptr);
+}
+
+TEST(TpfRegister, SourcedTriplePointMatchesItsPublication) {
+    // Span et al., J. Phys. Chem. Ref. Data 29 (2000): nitrogen triple point
+    // 63.151 K, 12.5198 kPa, saturated liquid 30.957 mol/dm3.
+    const double* n2 = get_fluid_triple_point(2);
+    EXPECT_EQ(n2[0], 63.151);
+    EXPECT_NEAR(n2[1], 12.5198, 5e-5);
+    EXPECT_NEAR(n2[2], 30.957, 5e-4);
+}
+
+}  // namespace

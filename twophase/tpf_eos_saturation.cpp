@@ -1,0 +1,324 @@
+// Saturation lookup objects: creation, lookups, composite glide solves and
+// the spline initialisers that the curve builders call.
+#include "twophase/tpf_eos_saturation.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "runtime/messages.h"
+#include "tables/ndspline_api.h"
+#include "tables/spline_cubic.h"
+#include "twophase/tpf_utils.h"
+
+namespace {
+
+constexpr double kFloor = 1e-12;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Value of a saturation spline, floored at 1e-12; NaN when the spline service
+// refuses the handle (it writes nothing then).
+double floored(int32_t handle, double x) {
+    double y = kNaN;
+    if (!spleval_(&handle, &x, &y)) return kNaN;
+    return y > kFloor ? y : kFloor;
+}
+
+// Slope along the one axis; NaN when the handle is refused.
+double slope(int32_t handle, double x) {
+    int32_t axis = 1;
+    double dy = kNaN;
+    if (!splevald_(&handle, &axis, &x, &dy)) return kNaN;
+    return dy;
+}
+
+double line(int32_t handle, double x) { return getspl_(&handle, &x); }
+double lineSlope(int32_t handle, double x) { return getspd_(&handle, &x); }
+
+double clampP(const TPF_EOS_SAT_GLIDE* s, double p) { return p > s->p_branch_p ? s->p_branch_p : p; }
+double clampT(const TPF_EOS_SAT_GLIDE* s, double T) { return T > s->t_branch_t ? s->t_branch_t : T; }
+
+// Two-phase density at quality x between the saturated densities.
+double twoPhaseDensity(double rhoVap, double rhoLiq, double x) {
+    return rhoLiq * rhoVap / (rhoVap + x * (rhoLiq - rhoVap));
+}
+
+// Newton on T for p = bPv(T) + aPv(T) rho along the two-phase line.
+double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T) {
+    for (int i = 0; i < 12; ++i) {
+        const double f = p - (glide_get_bPv_from_t(s, T) + glide_get_aPv_from_t(s, T) * rho);
+        const double dT = f / (glide_get_dbPvdt_from_t(s, T) + rho * glide_get_daPvdt_from_t(s, T));
+        T += dT;
+        if (std::fabs(dT) < 1e-12) break;
+    }
+    return T;
+}
+
+}  // namespace
+
+extern "C" {
+
+TPF_EOS_SAT* tpf_create_TPF_EOS_SAT_instance(void) {
+    auto* s = static_cast<TPF_EOS_SAT*>(std::calloc(1, sizeof(TPF_EOS_SAT)));
+    if (!s) MemoryError("tpf_create_TPF_EOS_SAT_instance");
+    s->t_crit = s->p_crit = s->rho_crit = -10.0;
+    s->t_from_p = s->p_from_t = s->rho_liq_from_p = s->rho_vap_from_p = s->rho_liq_from_t = s->rho_vap_from_t = -10;
+    return s;
+}
+
+TPF_EOS_SAT_GLIDE* tpf_create_TPF_EOS_SAT_GLIDE_instance(void) {
+    auto* s = static_cast<TPF_EOS_SAT_GLIDE*>(std::calloc(1, sizeof(TPF_EOS_SAT_GLIDE)));
+    if (!s) MemoryError("tpf_create_TPF_EOS_SAT_GLIDE_instance");
+    s->t_crit = s->p_crit = s->rho_crit = -1.0;
+    s->t_branch_t = s->t_branch_p = s->t_branch_rho = -1.0;
+    s->p_branch_t = s->p_branch_p = s->p_branch_rho = -1.0;
+    // No spline yet: -1, never a handle that another spline may hold.
+    s->t_liq_from_p = s->t_vap_from_p = s->rho_liq_from_p = s->rho_vap_from_p = -1;
+    s->p_vap_from_t = s->p_liq_from_t = s->rho_liq_from_t = s->rho_vap_from_t = -1;
+    s->a_pv = s->b_pv = -1;
+    return s;
+}
+
+void tpf_reset_TPF_EOS_SAT_instance(TPF_EOS_SAT*) {}
+void tpf_reset_TPF_EOS_SAT_GLIDE_instance(TPF_EOS_SAT_GLIDE*) {}
+
+// ---- pure fluid ----
+double tpf_eos_sat_get_t_from_p(const TPF_EOS_SAT* s, double p) {
+    return p >= s->p_crit ? s->t_crit : floored(s->t_from_p, p);
+}
+double tpf_eos_sat_get_rhoLiq_from_p(const TPF_EOS_SAT* s, double p) {
+    return p >= s->p_crit ? s->rho_crit : floored(s->rho_liq_from_p, p);
+}
+double tpf_eos_sat_get_rhoVap_from_p(const TPF_EOS_SAT* s, double p) {
+    return p >= s->p_crit ? s->rho_crit : floored(s->rho_vap_from_p, p);
+}
+double tpf_eos_sat_get_p_from_t(const TPF_EOS_SAT* s, double T) {
+    return T >= s->t_crit ? s->p_crit : floored(s->p_from_t, T);
+}
+double tpf_eos_sat_get_rhoLiq_from_t(const TPF_EOS_SAT* s, double T) {
+    return T >= s->t_crit ? s->rho_crit : floored(s->rho_liq_from_t, T);
+}
+double tpf_eos_sat_get_rhoVap_from_t(const TPF_EOS_SAT* s, double T) {
+    return T >= s->t_crit ? s->rho_crit : floored(s->rho_vap_from_t, T);
+}
+double tpf_eos_sat_get_dtdp_from_p(const TPF_EOS_SAT* s, double p) {
+    return slope(s->t_from_p, p >= s->p_crit ? s->p_crit : p);
+}
+double tpf_eos_sat_get_dpdt_from_t(const TPF_EOS_SAT* s, double T) {
+    return slope(s->p_from_t, T >= s->t_crit ? s->t_crit : T);
+}
+
+// ---- glide, unclamped ----
+double glide_get_tLiqK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) { return floored(s->t_liq_from_p, p); }
+double glide_get_tVapK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) { return floored(s->t_vap_from_p, p); }
+double glide_get_rhoLiq_from_p(const TPF_EOS_SAT_GLIDE* s, double p) { return floored(s->rho_liq_from_p, p); }
+double glide_get_rhoVap_from_p(const TPF_EOS_SAT_GLIDE* s, double p) { return floored(s->rho_vap_from_p, p); }
+double glide_get_pLiqA_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->p_liq_from_t, T); }
+double glide_get_pVapA_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->p_vap_from_t, T); }
+double glide_get_rhoLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->rho_liq_from_t, T); }
+double glide_get_rhoVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->rho_vap_from_t, T); }
+double glide_get_aPv_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return line(s->a_pv, T); }
+double glide_get_bPv_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return line(s->b_pv, T); }
+double glide_get_daPvdt_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return lineSlope(s->a_pv, T); }
+double glide_get_dbPvdt_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return lineSlope(s->b_pv, T); }
+double glide_get_drhodtVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return slope(s->rho_vap_from_t, T); }
+
+// ---- glide, clamped ----
+double tpf_eos_sat_glide_get_tLiqK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    return glide_get_tLiqK_from_p(s, clampP(s, p));
+}
+double tpf_eos_sat_glide_get_tVapK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    return glide_get_tVapK_from_p(s, clampP(s, p));
+}
+double tpf_eos_sat_glide_get_rhoLiq_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    return glide_get_rhoLiq_from_p(s, clampP(s, p));
+}
+double tpf_eos_sat_glide_get_rhoVap_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    return glide_get_rhoVap_from_p(s, clampP(s, p));
+}
+double tpf_eos_sat_glide_get_pLiqA_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_pLiqA_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_pVapA_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_pVapA_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_rhoLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_rhoLiq_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_rhoVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_rhoVap_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_aPv_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_aPv_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_bPv_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_bPv_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_daPvdt_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_daPvdt_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_dbPvdt_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_dbPvdt_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_drhodtVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return glide_get_drhodtVap_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_drhodtLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return slope(s->rho_liq_from_t, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_dtdpLiq_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    return slope(s->t_liq_from_p, clampP(s, p));
+}
+double tpf_eos_sat_glide_get_dpVapdt_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return slope(s->p_vap_from_t, clampT(s, T));
+}
+
+// ---- composite solves ----
+void tpf_eos_sat_glide_from_p_opt(const TPF_EOS_SAT_GLIDE* s, double p, double* rhoVap, double* rhoLiq,
+                                  double* T) {
+    if (p >= s->p_branch_p) {
+        *T = s->p_branch_t;
+        *rhoVap = s->p_branch_rho;
+        *rhoLiq = -1.0;
+        return;
+    }
+    *T = (glide_get_tLiqK_from_p(s, p) + glide_get_tVapK_from_p(s, p)) / 2.0;
+    *rhoVap = glide_get_rhoVap_from_t(s, *T);
+    *rhoLiq = glide_get_rhoLiq_from_t(s, *T);
+}
+
+// Above the T branch: its upper values; returns true when so.
+static bool aboveTBranch(const TPF_EOS_SAT_GLIDE* s, double T, double* rhoVap, double* rhoLiq, double* p) {
+    if (T <= s->t_branch_t) return false;
+    *p = s->t_branch_p;
+    *rhoVap = s->t_branch_rho;
+    *rhoLiq = -1.0;
+    return true;
+}
+
+void tpf_eos_sat_glide_from_t_opt(const TPF_EOS_SAT_GLIDE* s, double T, double* rhoVap, double* rhoLiq,
+                                  double* p) {
+    if (aboveTBranch(s, T, rhoVap, rhoLiq, p)) return;
+    *rhoVap = glide_get_rhoVap_from_t(s, T);
+    *rhoLiq = glide_get_rhoLiq_from_t(s, T);
+    *p = (glide_get_pVapA_from_t(s, T) + glide_get_pLiqA_from_t(s, T)) / 2.0;
+}
+
+void tpf_eos_sat_glide_from_tx_opt(const TPF_EOS_SAT_GLIDE* s, double T, double x, double* rhoVap,
+                                   double* rhoLiq, double* p) {
+    if (aboveTBranch(s, T, rhoVap, rhoLiq, p)) return;
+    *rhoVap = glide_get_rhoVap_from_t(s, T);
+    *rhoLiq = glide_get_rhoLiq_from_t(s, T);
+    if (x <= 0.0) *p = glide_get_pLiqA_from_t(s, T);
+    else if (x >= 1.0) *p = glide_get_pVapA_from_t(s, T);
+    else *p = glide_get_bPv_from_t(s, T) + glide_get_aPv_from_t(s, T) * twoPhaseDensity(*rhoVap, *rhoLiq, x);
+}
+
+void tpf_eos_sat_glide_from_trho_opt(const TPF_EOS_SAT_GLIDE* s, double T, double rho, double* rhoVap,
+                                     double* rhoLiq, double* p) {
+    if (aboveTBranch(s, T, rhoVap, rhoLiq, p)) return;
+    *rhoVap = glide_get_rhoVap_from_t(s, T);
+    *rhoLiq = glide_get_rhoLiq_from_t(s, T);
+    if (rho >= *rhoLiq) {
+        *p = glide_get_pLiqA_from_t(s, T);
+    } else if (rho <= *rhoVap) {
+        *p = glide_get_pVapA_from_t(s, T);
+    } else {
+        *p = glide_get_bPv_from_t(s, T) + glide_get_aPv_from_t(s, T) * rho;
+        *rhoVap = glide_get_rhoVap_from_p(s, *p);
+        *rhoLiq = glide_get_rhoLiq_from_p(s, *p);
+    }
+}
+
+// Above the p branch: its upper values; returns true when so.
+static bool abovePBranch(const TPF_EOS_SAT_GLIDE* s, double p, double* rhoVap, double* rhoLiq, double* T) {
+    if (p < s->p_branch_p) return false;
+    *T = s->p_branch_t;
+    *rhoVap = s->p_branch_rho;
+    *rhoLiq = -1.0;
+    return true;
+}
+
+void tpf_eos_sat_glide_sat_from_px(const TPF_EOS_SAT_GLIDE* s, double p, double x, double* rhoVap,
+                                   double* rhoLiq, double* T) {
+    if (abovePBranch(s, p, rhoVap, rhoLiq, T)) return;
+    *rhoVap = glide_get_rhoVap_from_p(s, p);
+    *rhoLiq = glide_get_rhoLiq_from_p(s, p);
+    if (x <= 0.0) {
+        *T = glide_get_tLiqK_from_p(s, p);
+    } else if (x >= 1.0) {
+        *T = glide_get_tVapK_from_p(s, p);
+    } else {
+        const double T0 = x * glide_get_tVapK_from_p(s, p) + (1.0 - x) * glide_get_tLiqK_from_p(s, p);
+        *T = lineTemperature(s, p, twoPhaseDensity(*rhoVap, *rhoLiq, x), T0);
+    }
+}
+
+void tpf_eos_sat_glide_from_prho(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double* rhoVap,
+                                 double* rhoLiq, double* T) {
+    if (abovePBranch(s, p, rhoVap, rhoLiq, T)) return;
+    const double rv = glide_get_rhoVap_from_p(s, p), rl = glide_get_rhoLiq_from_p(s, p);
+    if (rho >= rl) {
+        *T = glide_get_tLiqK_from_p(s, p);
+    } else if (rho <= rv) {
+        *T = glide_get_tVapK_from_p(s, p);
+    } else {
+        const double x = rv * (rl - rho) / (rho * (rl - rv));
+        const double T0 = x * glide_get_tVapK_from_p(s, p) + (1.0 - x) * glide_get_tLiqK_from_p(s, p);
+        *T = lineTemperature(s, p, rho, T0);
+    }
+    *rhoVap = glide_get_rhoVap_from_t(s, *T);
+    *rhoLiq = glide_get_rhoLiq_from_t(s, *T);
+}
+
+// ---- spline initialisers ----
+int tpf_eos_sat_glide_init_pressure_driven_splines(TPF_EOS_SAT_GLIDE* s, int n, const double* p,
+                                                   const double* tLiq, const double* tVap,
+                                                   const double* rhoLiq, const double* rhoVap) {
+    s->t_liq_from_p = zel_init_Akima_cubic_spline(n, p, tLiq, "(liquid) tSatK=f(pSatA)");
+    s->t_vap_from_p = zel_init_Akima_cubic_spline(n, p, tVap, "(vapor) tSatK=f(pSatA)");
+    s->rho_liq_from_p = zel_init_Akima_cubic_spline(n, p, rhoLiq, "(liquid) rhoSat=f(pSatA)");
+    s->rho_vap_from_p = zel_init_Akima_cubic_spline(n, p, rhoVap, "(vapor) rhoSat=f(pSatA)");
+    return (s->t_liq_from_p < 0 || s->t_vap_from_p < 0 || s->rho_liq_from_p < 0 || s->rho_vap_from_p < 0) ? 2 : 0;
+}
+
+int tpf_eos_sat_glide_init_temperature_driven_splines(TPF_EOS_SAT_GLIDE* s, int n, const double* T,
+                                                      const double* pLiq, const double* pVap,
+                                                      const double* rhoLiq, const double* rhoVap) {
+    s->p_liq_from_t = zel_init_Akima_cubic_spline(n, T, pLiq, "(liquid) pSatA=f(tSatK)");
+    s->p_vap_from_t = zel_init_Akima_cubic_spline(n, T, pVap, "(vapor) pSatA=f(tSatK)");
+    s->rho_liq_from_t = zel_init_Akima_cubic_spline(n, T, rhoLiq, "(liquid) rhoSat=f(tSatK)");
+    s->rho_vap_from_t = zel_init_Akima_cubic_spline(n, T, rhoVap, "(vapor) rhoSat=f(tSatK)");
+    return (s->p_liq_from_t < 0 || s->p_vap_from_t < 0 || s->rho_liq_from_t < 0 || s->rho_vap_from_t < 0) ? 2 : 0;
+}
+
+int tpf_eos_sat_glide_init_glide_splines(TPF_EOS_SAT_GLIDE* s, int n, const double* T, const double* pLiq,
+                                         const double* pVap, const double* rhoLiq, const double* rhoVap) {
+    const size_t count = static_cast<size_t>(n > 0 ? n : 1);
+    auto* a = static_cast<double*>(std::malloc(count * sizeof(double)));
+    auto* b = static_cast<double*>(std::malloc(count * sizeof(double)));
+    if (!a || !b) {
+        std::free(a);
+        std::free(b);
+        zelfprintf(stderr, "\nMemory error while creating saturation data!");
+        return 2;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (std::fabs(rhoLiq[i] - rhoVap[i]) < 1e-15) {
+            a[i] = 0.0;
+            b[i] = (pLiq[i] + pVap[i]) / 2.0;
+        } else {
+            a[i] = (pLiq[i] - pVap[i]) / (rhoLiq[i] - rhoVap[i]);
+            b[i] = pVap[i] - a[i] * rhoVap[i];
+        }
+    }
+    const int32_t count32 = n, natural = 1, linear = 1;
+    const double zero = 0.0;
+    s->a_pv = splinit_(&count32, T, a, &natural, &zero, &natural, &zero, &linear, &linear);
+    s->b_pv = splinit_(&count32, T, b, &natural, &zero, &natural, &zero, &linear, &linear);
+    std::free(a);
+    std::free(b);
+    return 0;
+}
+
+}  // extern "C"
