@@ -84,6 +84,9 @@ struct ALA_JOB {
 using LAStabilizingAssembly = void (*)(int, int*, double, double*, SparseMatrix*, SparseMatrix*, SparseMatrix*);
 
 struct ALA_STUDY {
+    ALA_STUDY() = default;
+    ALA_STUDY(const ALA_STUDY&) = delete;   // owns its jobs
+    ALA_STUDY& operator=(const ALA_STUDY&) = delete;
     ~ALA_STUDY();
     // The automatic linear analysis.
     int alaActive = 0;

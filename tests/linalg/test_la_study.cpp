@@ -72,7 +72,6 @@ TEST_F(Study, SwitchAndStart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.interval);
-        *st = ALA_STUDY{};
         zeltest::ClearText();
         Start(c.interval, c.t0, c.tf);
         EXPECT_EQ(zeltest::ErrText(), "Automatic linearization is active and this will slow down the simulation.\n");
@@ -131,8 +130,7 @@ TEST_F(Study, JacobianTrigger) {
     EXPECT_EQ(ALA_IsJacTriggerALinearization(50.0), 0);
     EXPECT_EQ(st->jacCount, 26);
     ALA_HibernateStop();
-    *st = ALA_STUDY{};
-    Start(1.0, 0.0, 10.0);
+    Start(1.0, 0.0, 10.0);   // counts start afresh
     st->jacTriggered = 101;
     EXPECT_EQ(ALA_IsJacTriggerALinearization(0.0), 0);
 }
