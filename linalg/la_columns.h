@@ -12,6 +12,7 @@
 
 #include "linalg/la_linearize.h"
 #include "linalg/sparsematrix.h"
+#include "runtime/runflags.h"
 
 namespace lacol {
 
@@ -67,12 +68,39 @@ struct Storage {
     Storage& operator=(const Storage&) = delete;
 };
 
+// Marks the evaluations of one column as perturbation calls and clears the
+// mark and the perturbed control's number (`index`) on every way out.
+struct ColumnGuard {
+    explicit ColumnGuard(int& index) : index_(index) { SetPerturbationCall(); }
+    ~ColumnGuard() {
+        ClearPerturbationCall();
+        index_ = -1;
+    }
+    ColumnGuard(const ColumnGuard&) = delete;
+    ColumnGuard& operator=(const ColumnGuard&) = delete;
+
+private:
+    int& index_;
+};
+
+// Sets the linear-analysis flag of the run for a scope.
+struct LinearizationFlag {
+    LinearizationFlag() { setislinearization_(1); }
+    ~LinearizationFlag() { setislinearization_(0); }
+    LinearizationFlag(const LinearizationFlag&) = delete;
+    LinearizationFlag& operator=(const LinearizationFlag&) = delete;
+};
+
 // "%25.14e" (zeroPad: "%025.14e"), independent of the process locale.
 std::string FormatE(double v, bool zeroPad = false);
 
 inline void Put(FILE* f, const std::string& s) {
     if (f) std::fwrite(s.data(), 1, s.size(), f);
 }
+
+// The name of Jacobian file `number` of the run ("<stem><number>[.<ext>]"),
+// empty without a stem.
+std::string JacobianFileName(int number);
 
 // An allocation under the test switch of LAFailAllocationsAfter.
 double* AllocDoubles(size_t count);

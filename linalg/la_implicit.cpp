@@ -57,20 +57,6 @@ bool Fits(const SparseMatrix* m, int rows, int cols) {
     return m && m->nRows == rows && m->nCols >= cols && (m->isSparse || m->dense);
 }
 
-// Clears the perturbation marks of a column on every way out.
-struct ColumnGuard {
-    explicit ColumnGuard(ALA_STUDY* la) : la_(la) { SetPerturbationCall(); }
-    ~ColumnGuard() {
-        ClearPerturbationCall();
-        la_->DPINDEX = -1;
-    }
-    ColumnGuard(const ColumnGuard&) = delete;
-    ColumnGuard& operator=(const ColumnGuard&) = delete;
-
-private:
-    ALA_STUDY* la_;
-};
-
 // Puts a perturbed entry back on every way out.
 struct Restore {
     double* at;
@@ -95,7 +81,7 @@ int StateColumns(DPoint& p, Kind kind, int nrows, int nobserver, SparseMatrix* m
     for (int k = 0; k < ncols; ++k) {
         const int i = p.states[size_t(k)];
         const double x = vec[i];
-        ColumnGuard guard(p.la);
+        ColumnGuard guard(p.la->DPINDEX);
         Restore back{&vec[i], x};
         ColumnPass(x, r, s.est, s.result, [&](double h, double* e) {
             vec[i] = x + h;
@@ -142,7 +128,7 @@ int ControlColumns(DPoint& p, int nrows, int ncontrol, int nobserver, SparseMatr
         }
         const int v = la->selection.Control(c);
         const double x = GetVar(p.sys, v);
-        ColumnGuard guard(la);
+        ColumnGuard guard(la->DPINDEX);
         la->DPINDEX = v;
         bool held = IsFixed(v) != 0;
         if (held) la->DPERTURB_SIGN = 0.0;

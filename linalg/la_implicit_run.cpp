@@ -12,7 +12,6 @@
 #include "linalg/la_select.h"
 #include "linalg/sparsematrix.h"
 #include "runtime/atend.h"
-#include "runtime/filenames.h"
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
 
@@ -43,14 +42,6 @@ struct RunMatrices {
         DFinishLinearization(f, path, E, t, A, B, B1, B2, B3, C, D, D1, D2, D3, F);
         for (SparseMatrix** m : {&E, &A, &B, &C, &D, &F, &B1, &B2, &B3, &D1, &D2, &D3}) *m = nullptr;
     }
-};
-
-// Sets the run's linear-analysis flag for a scope.
-struct LinearizationFlag {
-    LinearizationFlag() { setislinearization_(1); }
-    ~LinearizationFlag() { setislinearization_(0); }
-    LinearizationFlag(const LinearizationFlag&) = delete;
-    LinearizationFlag& operator=(const LinearizationFlag&) = delete;
 };
 
 // Matrices, perturbations, reduction and rebuilt outputs; false when a step
@@ -119,13 +110,7 @@ void DDoLinearAnalysis(ZELSystem* sys, int neq, double t, double* y, double* yp)
         ZelInstallAtEndPtrEx(sys, &RestartImplicitNumbersAtEnd, sys);
         la->implicitNumbersAtEndInstalled = true;
     }
-    const char* stem = GetJacFileName();
-    const char* ext = GetFileNameExtension();
-    std::string name;
-    if (stem) {
-        name = std::string(stem) + std::to_string(la->implicitFileIndex);
-        if (ext) name += std::string(".") + ext;
-    }
+    const std::string name = lacol::JacobianFileName(la->implicitFileIndex);
     la->implicitFileIndex += 1;
     FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "w");
     if (!f) {
@@ -136,7 +121,7 @@ void DDoLinearAnalysis(ZELSystem* sys, int neq, double t, double* y, double* yp)
     RunMatrices m;
     bool ok = false;
     {
-        LinearizationFlag lin;
+        lacol::LinearizationFlag lin;
         ok = sys->res && neq >= 0 && (neq == 0 || (y && yp)) && Compute(sys, neq, t, y, yp, m);
         if (!ok) {
             m.Finish(file.release(), name.c_str(), t);
@@ -164,7 +149,7 @@ int DDoLinearAnalysisOnDemand(ZELSystem* sys, int neq, double t, double* y, doub
     RunMatrices m;
     bool ok = false;
     {
-        LinearizationFlag lin;
+        lacol::LinearizationFlag lin;
         ok = Compute(sys, neq, t, y, yp, m);
     }
     if (!ok) return 0;

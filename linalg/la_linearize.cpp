@@ -52,20 +52,6 @@ bool CollectFreeStates(Point& p, int nf) {
     return int(p.freeStates.size()) == nf;
 }
 
-// Clears the per-column perturbation marks on every way out of a column.
-struct ColumnGuard {
-    explicit ColumnGuard(ALA_STUDY* la) : la_(la) { SetPerturbationCall(); }
-    ~ColumnGuard() {
-        ClearPerturbationCall();
-        la_->PINDEX = -1;
-    }
-    ColumnGuard(const ColumnGuard&) = delete;
-    ColumnGuard& operator=(const ColumnGuard&) = delete;
-
-private:
-    ALA_STUDY* la_;
-};
-
 // The derivative arrays hold every derivative the evaluator writes.
 int DerivativeCount(const Point& p) { return std::max(p.n, p.sys->nUnknowns); }
 
@@ -126,7 +112,7 @@ int StateColumns(const Point& p, int no, SparseMatrix* m, bool observers) {
     for (int k = 0; k < nf; ++k) {
         const int i = p.freeStates[size_t(k)];
         const double x = p.y[i];
-        ColumnGuard guard(p.la);
+        ColumnGuard guard(p.la->PINDEX);
         ColumnPass(x, r, s.est, s.result, [&](double h, double* e) {
             if (observers) {
                 StatePair(p, i, x, h, s.plus, s.plus, [&](int sign, const double*) {
@@ -163,7 +149,7 @@ int ControlColumns(const Point& p, int nc, int no, SparseMatrix* m, bool observe
         p.Eval(minus, 1);
         const int v = p.la->selection.Control(c);
         const double x = GetVar(p.sys, v);
-        ColumnGuard guard(p.la);
+        ColumnGuard guard(p.la->PINDEX);
         p.la->PINDEX = v;
         bool held = IsFixed(v) != 0;
         p.la->PERTURB = StepFor(x);
@@ -367,6 +353,17 @@ std::string lacol::FormatE(double v, bool zeroPad) {
         s.insert(at, 25 - s.size(), zeroPad ? '0' : ' ');
     }
     return s;
+}
+
+std::string lacol::JacobianFileName(int number) {
+    const char* stem = GetJacFileName();
+    const char* ext = GetFileNameExtension();
+    std::string name;
+    if (stem) {
+        name = std::string(stem) + std::to_string(number);
+        if (ext) name += std::string(".") + ext;
+    }
+    return name;
 }
 
 extern "C" {
@@ -608,13 +605,7 @@ void LDoLinearAnalysis(ZELSystem* sys, int n, double t, double* y) {
     if (!la) return;
     if (la->jacCounter == 0) ZelInstallAtEndPtrEx(sys, &RestartJacobianNumbersAtEnd, sys);
     const Selection sel = ReadSelection(la->selection, n);
-    const char* stem = GetJacFileName();
-    const char* ext = GetFileNameExtension();
-    std::string name;
-    if (stem) {
-        name = std::string(stem) + std::to_string(la->jacCounter);
-        if (ext) name += std::string(".") + ext;
-    }
+    const std::string name = JacobianFileName(la->jacCounter);
     la->jacCounter += 1;
 
     FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "w");

@@ -80,6 +80,38 @@ void ReorderRows(SparseMatrix* E, SparseMatrix* const* ms, int count) {
         if (ms[k]) SparseInterchangeRows(E, ms[k]);
 }
 
+// What both reductions start from: the sizes, the column permutation (set to
+// the identity on the first call) and the caller's input-derivative pointers.
+struct Setup {
+    int n = 0, nB = 0, nC = 0;
+    int* perm = nullptr;
+    SparseMatrix** Bk[3] = {};
+    SparseMatrix** Dk[3] = {};
+    SparseMatrix* bk(int k) const { return Bk[k] ? *Bk[k] : nullptr; }
+};
+
+bool Prepare(Setup& s, bool sparse, const int* index, SparseMatrix* E, SparseMatrix* A, SparseMatrix* B,
+             SparseMatrix* C, SparseMatrix** B1, SparseMatrix** B2, SparseMatrix** B3, SparseMatrix** D1,
+             SparseMatrix** D2, SparseMatrix** D3) {
+    if (!index || !E || !A || E->nCols != E->nRows || A->nCols != E->nCols || A->nRows != E->nRows ||
+        (B && B->nRows != E->nRows))
+        return false;
+    if (sparse && (!E->isSparse || !A->isSparse || (B && !B->isSparse))) return false;
+    s.n = E->nCols;
+    s.nB = B ? B->nCols : 0;
+    s.nC = C ? C->nRows : 0;
+    s.perm = E->pivots;
+    if (*index == 0)
+        for (int v = 0; v < s.n; ++v) s.perm[v] = v;
+    s.Bk[0] = B1;
+    s.Bk[1] = B2;
+    s.Bk[2] = B3;
+    s.Dk[0] = D1;
+    s.Dk[1] = D2;
+    s.Dk[2] = D3;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -103,18 +135,11 @@ void InterchangeRows(double* scratch, SparseMatrix* M, int rows, int cols, const
 int AttemptReduction(int* index, SparseMatrix* E, SparseMatrix* A, SparseMatrix* B, SparseMatrix* C,
                      SparseMatrix*, SparseMatrix*, SparseMatrix** B1, SparseMatrix** B2, SparseMatrix** B3,
                      SparseMatrix** D1, SparseMatrix** D2, SparseMatrix** D3) {
-    if (!index || !E || !A || E->nCols != E->nRows || A->nCols != E->nCols || A->nRows != E->nRows ||
-        (B && B->nRows != E->nRows))
-        return 0;
-    const int n = E->nCols;
-    const int nB = B ? B->nCols : 0;
-    const int nC = C ? C->nRows : 0;
-    int* perm = E->pivots;
-    if (*index == 0)
-        for (int v = 0; v < n; ++v) perm[v] = v;
-    SparseMatrix** Bk[3] = {B1, B2, B3};
-    SparseMatrix** Dk[3] = {D1, D2, D3};
-    auto bk = [&](int k) -> SparseMatrix* { return Bk[k] ? *Bk[k] : nullptr; };
+    Setup s;
+    if (!Prepare(s, false, index, E, A, B, C, B1, B2, B3, D1, D2, D3)) return 0;
+    const int n = s.n, nB = s.nB, nC = s.nC;
+    int* perm = s.perm;
+    auto bk = [&s](int k) { return s.bk(k); };
     std::vector<double> darray;
     try {
         darray.resize(size_t(n));
@@ -166,7 +191,7 @@ int AttemptReduction(int* index, SparseMatrix* E, SparseMatrix* A, SparseMatrix*
             continue;
         }
         // The block from row i is zero: differentiate the algebraic rows.
-        if (!StartDifferentiation(index, n, nB, nC, E->isSparse, Bk, Dk)) return 0;
+        if (!StartDifferentiation(index, n, nB, nC, E->isSparse, s.Bk, s.Dk)) return 0;
         if (*index >= 4 && WouldLoseInputTerms(bk(2), i)) {
             FailIndexLimit();
             return 0;
@@ -341,25 +366,18 @@ void SparseInterchangeRows(SparseMatrix* E, SparseMatrix* M) {
 int AttemptSparseReduction(int* index, SparseMatrix* E, SparseMatrix* A, SparseMatrix* B, SparseMatrix* C,
                            SparseMatrix* D, SparseMatrix* F, SparseMatrix** B1, SparseMatrix** B2, SparseMatrix** B3,
                            SparseMatrix** D1, SparseMatrix** D2, SparseMatrix** D3) {
-    if (!index || !E || !A || !E->isSparse || !A->isSparse || (B && !B->isSparse) || E->nCols != E->nRows ||
-        A->nCols != E->nCols || A->nRows != E->nRows || (B && B->nRows != E->nRows))
-        return 0;
-    const int n = E->nCols;
-    const int nB = B ? B->nCols : 0;
-    const int nC = C ? C->nRows : 0;
-    int* perm = E->pivots;
-    if (*index == 0)
-        for (int v = 0; v < n; ++v) perm[v] = v;
-    SparseMatrix** Bk[3] = {B1, B2, B3};
-    SparseMatrix** Dk[3] = {D1, D2, D3};
-    auto bk = [&](int k) -> SparseMatrix* { return Bk[k] ? *Bk[k] : nullptr; };
+    Setup s;
+    if (!Prepare(s, true, index, E, A, B, C, B1, B2, B3, D1, D2, D3)) return 0;
+    const int n = s.n, nB = s.nB, nC = s.nC;
+    int* perm = s.perm;
+    auto bk = [&s](int k) { return s.bk(k); };
 
     for (int i = 0; i < n; ++i) {
         double max = 0.0;
         DoSparseFullPivoting(i, &max, E, A, B, bk(0), bk(1), bk(2));
         if (max == 0.0 || std::isnan(max)) {
             // The block from row i is zero: differentiate the algebraic rows.
-            if (!StartDifferentiation(index, n, nB, nC, true, Bk, Dk)) return 0;
+            if (!StartDifferentiation(index, n, nB, nC, true, s.Bk, s.Dk)) return 0;
             if (*index >= 4 && WouldLoseInputTerms(bk(2), i)) {
                 FailIndexLimit();
                 return 0;

@@ -57,14 +57,6 @@ void FreeJobs(ALA_STUDY* st) {
     st->jobList = nullptr;
 }
 
-// Sets the linear-analysis flag of the run for a scope.
-struct LinearizationFlag {
-    LinearizationFlag() { setislinearization_(1); }
-    ~LinearizationFlag() { setislinearization_(0); }
-    LinearizationFlag(const LinearizationFlag&) = delete;
-    LinearizationFlag& operator=(const LinearizationFlag&) = delete;
-};
-
 // Little-endian packing of the eigenvalue file.
 void PutInt(std::string& out, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
@@ -236,7 +228,7 @@ SparseMatrix* ALA_LDoLinearAnalysis(ZELSystem* sys, int n, double t, double* y, 
     const int nf = n - st->selection.num_fixed;
     if (nf <= 0) return nullptr;
     SparseMatrix* A = GetSparseMatrixPtr(nf, nf, nf > 50 ? 1 : 0);
-    LinearizationFlag flag;
+    lacol::LinearizationFlag flag;
     const int ok = LComputeA(sys, n, nf, t, y, A);
     if (success) *success = ok;
     return A;
@@ -251,7 +243,7 @@ SparseMatrix* ALA_DDoLinearAnalysis(ZELSystem* sys, int n, double t, double* y, 
     SparseMatrix *B1 = nullptr, *B2 = nullptr, *B3 = nullptr, *D1 = nullptr, *D2 = nullptr, *D3 = nullptr;
     int ok = 0;
     {
-        LinearizationFlag lin;
+        lacol::LinearizationFlag lin;
         ok = DComputeE(sys, n, n, t, y, yp, 1, E) == 1 && DComputeA(sys, n, n, t, y, yp, 1, A) == 1;
         if (ok) {
             int index = 0;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "linalg/la_implicit.h"
@@ -42,31 +40,19 @@ class ImplicitRun : public daetest::DAETest {
 protected:
     void SetUp() override {
         DAETest::SetUp();
-        char tmpl[] = "/tmp/ladaeXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_FALSE(dir.path.empty());
     }
-    void TearDown() override {
-        DAETest::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    bool exists(const std::string& name) { return std::filesystem::exists(dir + "/" + name); }
+    std::string read(const std::string& name) { return daetest::TempDir::Read(dir / name); }
+    bool exists(const std::string& name) { return std::filesystem::exists(dir / name); }
     void run(double t = 2.0) { DDoLinearAnalysis(model.sys, model.n, t, model.y.data(), model.yp.data()); }
-    std::string dir;
+    daetest::TempDir dir;
 };
 
 // Written by hand: A = [[-1, 0.5], [-2/3, 1/3]], B = [1, 2/3], C + F A =
 // [0, 1] + 0.5 [-1, 0.5], D + F B = 0.25 + 0.5, B1 = [0, 0.7/3], D1 = F B1 = 0.
 TEST_F(ImplicitRun, TwoStateFileByteForByte) {
     IndexOnePairs(model, 2);
-    ConstructFileNames(model.sys, (dir + "/m").c_str(), nullptr);
+    ConstructFileNames(model.sys, (dir / "m").c_str(), nullptr);
     model.select({1, 1}, {2}, {3});
     run();
     const std::string want =
@@ -89,7 +75,7 @@ TEST_F(ImplicitRun, TwoStateFileByteForByte) {
 
 TEST_F(ImplicitRun, SelectionsWithoutStatesOrOutputs) {
     IndexOnePairs(model, 2);
-    ConstructFileNames(model.sys, (dir + "/m").c_str(), nullptr);
+    ConstructFileNames(model.sys, (dir / "m").c_str(), nullptr);
     // Every state fixed: the header, D and the index line.
     model.select({0, 0}, {2}, {3});
     run();
@@ -116,14 +102,14 @@ TEST_F(ImplicitRun, SelectionsWithoutStatesOrOutputs) {
 
 TEST_F(ImplicitRun, NumbersRestartWithEachRunAndFailuresUseTheirNumber) {
     IndexOnePairs(model, 2);
-    ConstructFileNames(model.sys, (dir + "/m").c_str(), nullptr);
+    ConstructFileNames(model.sys, (dir / "m").c_str(), nullptr);
     model.select({1, 1}, {2}, {3});
     run();
     run();
     EXPECT_TRUE(exists("m.jac0"));
     EXPECT_TRUE(exists("m.jac1"));
     ZelCallAtEnd(0);
-    std::filesystem::remove(dir + "/m.jac0");
+    std::filesystem::remove(dir / "m.jac0");
     run();
     EXPECT_TRUE(exists("m.jac0"));
 
@@ -141,12 +127,12 @@ TEST_F(ImplicitRun, NumbersRestartWithEachRunAndFailuresUseTheirNumber) {
 
     // A file that cannot be opened uses its number too.
     zeltest::ClearText();
-    ConstructFileNames(model.sys, (dir + "/missing/m").c_str(), nullptr);
+    ConstructFileNames(model.sys, (dir / "missing/m").c_str(), nullptr);
     const int evals = model.evals;
     run();
     EXPECT_EQ(zeltest::ErrText(), "\n\nUnable to open file for linear analysis results.\n\n");
     EXPECT_EQ(model.evals, evals);
-    ConstructFileNames(model.sys, (dir + "/m").c_str(), nullptr);
+    ConstructFileNames(model.sys, (dir / "m").c_str(), nullptr);
     run();
     EXPECT_TRUE(exists("m.jac4"));
 }

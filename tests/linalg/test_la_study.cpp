@@ -6,9 +6,6 @@
 #include <complex>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -251,24 +248,11 @@ class EigenFile : public Study {
 protected:
     void SetUp() override {
         Study::SetUp();
-        char tmpl[] = "/tmp/laeigXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ConstructFileNames(sys, (dir + "/m").c_str(), nullptr);
+        ASSERT_FALSE(dir.path.empty());
+        ConstructFileNames(sys, (dir / "m").c_str(), nullptr);
         sys->version = 20200100;
     }
-    void TearDown() override {
-        Study::TearDown();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string read() {
-        std::ifstream in(GetEigenFileNameOf(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string GetEigenFileNameOf() { return GetEigenFileName(); }
+    std::string read() { return daetest::TempDir::Read(GetEigenFileName()); }
     static int32_t Int(const std::string& b, size_t at) {
         uint32_t u = 0;
         for (int k = 0; k < 4; ++k) u |= uint32_t(uint8_t(b[at + size_t(k)])) << (8 * k);
@@ -281,7 +265,7 @@ protected:
         std::memcpy(&d, &u, sizeof d);
         return d;
     }
-    std::string dir;
+    daetest::TempDir dir;
 };
 
 TEST_F(EigenFile, WithoutJobs) {
