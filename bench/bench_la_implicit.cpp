@@ -111,6 +111,7 @@ void BM_Reduction(benchmark::State& state) {
                                                  &d2, &d3);
         benchmark::DoNotOptimize(ok);
         state.PauseTiming();
+        state.counters["index"] = ok ? index : -1;
         for (SparseMatrix* m : {E, A, B, b1, b2, b3, d1, d2, d3}) FreeSparseMatrix(m);
         state.ResumeTiming();
     }
