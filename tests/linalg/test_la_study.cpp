@@ -2,6 +2,7 @@
 // eigenvalues, frequency and damping, "LA;" lines and the eigenvalue file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -334,11 +335,26 @@ TEST_F(Study, TriggeredLinearisations) {
     std::sort(ev.begin(), ev.end());
     EXPECT_NEAR(ev[0], -3.0, 1e-8);
     EXPECT_NEAR(ev[1], -1.0, 1e-8);
+    // Explicit, before any selection is made: every state is free.
+    // f = [[-1, 1], [0, -2]] x has eigenvalues -1 and -2.
+    m.sys->funcEval = [](ZELSystem*, double, double* x, double* f, void*, int*) {
+        f[0] = -x[0] + x[1];
+        f[1] = -2.0 * x[1];
+    };
+    ALA_TriggerALinearAnalysis(2, m.sys, 2, 0.6, m.y.data(), nullptr);
+    EXPECT_EQ(s->lastKind, 1);
+    ASSERT_EQ(ALA_StatusOfList(s->jobList), 2);
+    job = s->jobList->nextJob;
+    EXPECT_EQ(job->jobStatus, 2);
+    ev = {job->eigReal[0], job->eigReal[1]};
+    std::sort(ev.begin(), ev.end());
+    EXPECT_NEAR(ev[0], -2.0, 1e-8);
+    EXPECT_NEAR(ev[1], -1.0, 1e-8);
     // No free state: no job.
     m.select({0, 0}, {}, {});
     ALA_TriggerALinearAnalysis(2, m.sys, 2, 0.7, m.y.data(), nullptr);
     EXPECT_EQ(s->lastKind, 1);
-    EXPECT_EQ(ALA_StatusOfList(s->jobList), 1);
+    EXPECT_EQ(ALA_StatusOfList(s->jobList), 2);
     ALA_Finalize();
     m.destroy();
     zelInstallFprintf(&std::vfprintf);
