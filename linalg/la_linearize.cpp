@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "linalg/la_columns.h"
 #include "linalg/la_select.h"
 #include "linalg/la_state.h"
 #include "linalg/sparsematrix.h"
@@ -23,20 +24,8 @@
 
 namespace {
 
-constexpr double kNotComputed = -1e30;
-constexpr int kEstimates = 5;
-const char* const kNoStorage = "\n\nCan't malloc storage for linear analysis array\n\n";
-
+using namespace lacol;
 int g_allocBudget = -1;   // test support: allocations left before failing; < 0 never fails
-
-double* AllocDoubles(size_t count) {
-    if (g_allocBudget == 0) return nullptr;
-    if (g_allocBudget > 0) --g_allocBudget;
-    return static_cast<double*>(std::malloc(std::max<size_t>(count, 1) * sizeof(double)));
-}
-
-// The step of a central difference around x.
-inline double StepFor(double x) { return std::fabs(x) * 1e-7 + 1e-8; }
 
 // What every column routine shares: the system, its linear analysis, the
 // point and the free states.
@@ -59,68 +48,9 @@ struct Point {
 bool CollectFreeStates(Point& p, int nf) {
     p.freeStates.clear();
     for (int i = 0; i < p.n; ++i)
-        if (p.la->selection.State(i) == 1) p.freeStates.push_back(i);
+        if (p.la->selection.IsFree(i)) p.freeStates.push_back(i);
     return int(p.freeStates.size()) == nf;
 }
-
-// One column: up to three first attempts at h, 1000 h and 1e6 h while the
-// estimate stays exactly zero, then four more estimates at 4, 16, 64 and
-// 256 times the accepted step, extrapolated into `result`.
-template <class Pair>
-void ColumnPass(double x, int r, double** est, double* result, Pair&& pair) {
-    double h = StepFor(x);
-    int tries = 0;
-    for (;;) {
-        pair(h, est[0]);
-        if (!AllZeros(r, est[0])) break;
-        h *= 1000.0;
-        if (++tries == 3) {
-            std::fill(result, result + r, 0.0);
-            return;
-        }
-    }
-    for (int j = 1; j < kEstimates; ++j) {
-        h *= 4.0;
-        pair(h, est[j]);
-    }
-    ImproveAccuracy(est, r, kEstimates, 16.0, result);
-}
-
-void StoreColumn(SparseMatrix* m, const double* col, int k) {
-    if (m->isSparse) IncludeExpandedColumnToSparseMatrix(m, col, k);
-    else std::copy(col, col + m->nRows, m->dense + size_t(k) * size_t(m->nRows));
-}
-
-// Work storage of one column routine, released on every way out.
-struct Storage {
-    double* plus = nullptr;
-    double* minus = nullptr;
-    double* est[kEstimates] = {};
-    double* result = nullptr;
-    bool ok = false;
-    Storage(bool wantMinus, int r, int n) {
-        ok = CreateLAStorage(&plus, wantMinus ? &minus : nullptr, est, &result, 1, r, n) == 1;
-    }
-    ~Storage() {
-        if (ok) FreeLAStorage(plus, minus, est, result);
-    }
-    Storage(const Storage&) = delete;
-    Storage& operator=(const Storage&) = delete;
-};
-
-// Clears the per-column perturbation marks on every way out of a column.
-struct ColumnGuard {
-    explicit ColumnGuard(ALA_STUDY* la) : la_(la) { SetPerturbationCall(); }
-    ~ColumnGuard() {
-        ClearPerturbationCall();
-        la_->PINDEX = -1;
-    }
-    ColumnGuard(const ColumnGuard&) = delete;
-    ColumnGuard& operator=(const ColumnGuard&) = delete;
-
-private:
-    ALA_STUDY* la_;
-};
 
 // The derivative arrays hold every derivative the evaluator writes.
 int DerivativeCount(const Point& p) { return std::max(p.n, p.sys->nUnknowns); }
@@ -182,7 +112,7 @@ int StateColumns(const Point& p, int no, SparseMatrix* m, bool observers) {
     for (int k = 0; k < nf; ++k) {
         const int i = p.freeStates[size_t(k)];
         const double x = p.y[i];
-        ColumnGuard guard(p.la);
+        ColumnGuard guard(p.la->PINDEX);
         ColumnPass(x, r, s.est, s.result, [&](double h, double* e) {
             if (observers) {
                 StatePair(p, i, x, h, s.plus, s.plus, [&](int sign, const double*) {
@@ -219,7 +149,7 @@ int ControlColumns(const Point& p, int nc, int no, SparseMatrix* m, bool observe
         p.Eval(minus, 1);
         const int v = p.la->selection.Control(c);
         const double x = GetVar(p.sys, v);
-        ColumnGuard guard(p.la);
+        ColumnGuard guard(p.la->PINDEX);
         p.la->PINDEX = v;
         bool held = IsFixed(v) != 0;
         p.la->PERTURB = StepFor(x);
@@ -406,6 +336,35 @@ MatrixPtr Rebuild(const LAKeptMatrix& k) {
 }
 
 }  // namespace
+
+double* lacol::AllocDoubles(size_t count) {
+    if (g_allocBudget == 0) return nullptr;
+    if (g_allocBudget > 0) --g_allocBudget;
+    return static_cast<double*>(std::malloc(std::max<size_t>(count, 1) * sizeof(double)));
+}
+
+std::string lacol::FormatE(double v, bool zeroPad) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    std::string s(buf, r.ptr);
+    if (s.size() < 25) {
+        // zero padding goes after the sign, blank padding before it
+        const size_t at = zeroPad && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+        s.insert(at, 25 - s.size(), zeroPad ? '0' : ' ');
+    }
+    return s;
+}
+
+std::string lacol::JacobianFileName(int number) {
+    const char* stem = GetJacFileName();
+    const char* ext = GetFileNameExtension();
+    std::string name;
+    if (stem) {
+        name = std::string(stem) + std::to_string(number);
+        if (ext) name += std::string(".") + ext;
+    }
+    return name;
+}
 
 extern "C" {
 
@@ -612,23 +571,6 @@ int LDoLinearAnalysisOnDemand(ZELSystem* sys, int n, double t, double* y, Sparse
 
 }  // extern "C"
 
-namespace {
-
-// "%25.14e", independent of the process locale.
-std::string FormatE(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    std::string s(buf, r.ptr);
-    if (s.size() < 25) s.insert(0, 25 - s.size(), ' ');
-    return s;
-}
-
-void Put(FILE* f, const std::string& s) {
-    if (f) std::fwrite(s.data(), 1, s.size(), f);
-}
-
-}  // namespace
-
 extern "C" {
 
 void WriteMatrix(FILE* f, const SparseMatrix* a) {
@@ -663,13 +605,7 @@ void LDoLinearAnalysis(ZELSystem* sys, int n, double t, double* y) {
     if (!la) return;
     if (la->jacCounter == 0) ZelInstallAtEndPtrEx(sys, &RestartJacobianNumbersAtEnd, sys);
     const Selection sel = ReadSelection(la->selection, n);
-    const char* stem = GetJacFileName();
-    const char* ext = GetFileNameExtension();
-    std::string name;
-    if (stem) {
-        name = std::string(stem) + std::to_string(la->jacCounter);
-        if (ext) name += std::string(".") + ext;
-    }
+    const std::string name = JacobianFileName(la->jacCounter);
     la->jacCounter += 1;
 
     FILE* f = name.empty() ? nullptr : std::fopen(name.c_str(), "w");
