@@ -2,6 +2,7 @@
 // owner attached to the runtime at start-up, and the automatic linear
 // analysis that lives in it.
 #include "linalg/la_study.h"
+#include "runtime/results.h"
 
 #include <climits>
 #include <cmath>
@@ -33,6 +34,9 @@ void FreeStudy(ZELSystem* sys) {
     sys->alaStudy = nullptr;
 }
 [[maybe_unused]] const int kStudyOwnerAttached = ZelAttachSubrecordOwner(ZEL_SUBRECORD_ALA_STUDY, {&MakeStudy, &FreeStudy});
+// The performance-analyser file asks the analysis whether it runs and lets it
+// start and post-process with the file.
+[[maybe_unused]] const int kAnalyserAttached = ZelAttachAutoLinearAnalysis({&ALA_IsActive, &ALA_Init, &ALA_Finalize});
 
 // The end of a failed allocation of the automatic analysis: its text, then a
 // fatal stop that the recovery point catches.
