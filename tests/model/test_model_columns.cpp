@@ -305,4 +305,147 @@ TEST_F(ColumnHarness, RefusesToCompareWithoutItsPreconditions) {
     }
 }
 
+// Member n called directly (not through the hook) at y + d e_n; returns the
+// variable array it leaves and puts the base array back.
+std::vector<double> DirectCall(ZELSystem* sys, double t, std::vector<double> y, int n, double d, int index) {
+    y[index] += d;
+    std::vector<double> yp(kStates, kMarker);
+    jfunc_table[n](sys, t, y.data(), yp.data(), sys->variables, yp.data(), nullptr, index);
+    std::vector<double> after(sys->variables, sys->variables + GmodelDef.nVariables);
+    std::memcpy(sys->variables, sys->variableCopy, sizeof(double) * after.size());
+    return after;
+}
+
+bool IsPotential(const char* name) { return name[0] == 'V' && name[1] != 's'; }
+
+// Member 14 (power-source current): the source's and sensor's currents, the
+// current sensor and every cell current move with the seed, the source's
+// port-1 current against it, the measured current by gain x sign x d; the
+// module junction's sum, whose two changes cancel, stays within rounding;
+// every potential and every converter quantity keeps its entry value.
+TEST_F(ColumnHarness, PowerSourceCurrentMovesTheCurrentChainOnly) {
+    ASSERT_NO_FATAL_FAILURE(Reach(kPoints[1]));
+    const double d = 0.75;
+    std::memcpy(sys->variableCopy, sys->variables, sizeof(double) * V0.size());
+    const auto V = DirectCall(sys, t, y, 14, d, 14);
+    std::vector<std::pair<int, double>> moved = {
+        {VarNum("EBPS03", 1, "I2"), d},  {VarNum("EBPOT1", 1, "Iup"), d}, {VarNum("EB3N03", 27, "I3"), d},
+        {VarNum("EB3N03", 3, "I3"), d},  {VarNum("EBCT10", 1, "I"), d},    {VarNum("EBCT10", 1, "I3"), d},
+        {VarNum("EB3N02", 9, "I2"), d},  {VarNum("EBPS03", 1, "I1"), -d},
+        {VarNum("EBCT10", 1, "vsig"), sys->model->realParams[304] * sys->model->realStore[50] * d}};
+    for (int k = 1; k <= 8; ++k) moved.emplace_back(VarNum("ESSBATCA01", k, "I1"), d);
+    for (const auto& [v, by] : moved)
+        EXPECT_NEAR(V[v] - V0[v], by, 1e-12 * std::max(1.0, std::fabs(V0[v]))) << "variable " << v;
+    const int junction = VarNum("EB4N01", 1, "I1");
+    EXPECT_NEAR(V[junction], V0[junction], 1e-12 * std::max(1.0, std::fabs(V0[junction])));
+    // Its sum: source and controlled source first, the lower node's current last.
+    EXPECT_EQ(Bits(V[junction]), Bits((V[VarNum("EBAS03", 1, "I1")] + V[VarNum("EBPS03", 1, "I1")]) +
+                                      V[VarNum("EB3N03", 4, "I3")]));
+    EXPECT_EQ(Bits(V[VarNum("EBPS03", 1, "U")]), Bits(V0[VarNum("EBPS03", 1, "U")]));
+    EXPECT_NE(V[VarNum("EBPS03", 1, "P")], V0[VarNum("EBPS03", 1, "P")]);
+    int kept = 0;
+    for (int i = 0; i < GmodelDef.nVarRecords; ++i) {
+        const VarInfo& r = GVarInfo[i];
+        if (IsPotential(r.name) || std::strcmp(r.submodelType, "ESCSDCDCI06") == 0) {
+            EXPECT_EQ(Bits(V[r.varNum]), Bits(V0[r.varNum])) << r.submodelType << "_" << r.instance << "." << r.name;
+            ++kept;
+        }
+    }
+    EXPECT_GT(kept, 100);
+}
+
+// The cell-voltage members seed the cell's port potential on the entry
+// value of the node below it and write nothing of the cells below: member
+// 18 (cell 1), 27 (cell 4) and 30 (cell 5, whose converter is number 6).
+TEST_F(ColumnHarness, CellVoltageMembersLeaveTheCellsBelowAsTheyFoundThem) {
+    ASSERT_NO_FATAL_FAILURE(Reach(kPoints[1]));
+    std::memcpy(sys->variableCopy, sys->variables, sizeof(double) * V0.size());
+    struct Var {
+        const char* type;
+        int inst;
+        const char* name;
+    };
+    struct Case {
+        int member, cell;
+        Var below;                 // the node under the cell: its V2 plus the seed is the cell's V2
+        Var voltPlus, voltMinus;   // the cell's voltmeter reads plus (recomputed) minus (entry value)
+        std::vector<Var> kept;
+        std::vector<int> keptConverters;   // the converters of the cells below, bit for bit
+        int ownConverter;                  // its output voltage moves by the seed
+    } cases[] = {
+        {18, 1, {"EB3N03", 2, "V2"}, {"EB3N02", 9, "V1"}, {"EB3N01", 1, "V3"},
+         {{"EB3N03", 2, "V1"}, {"EB3N03", 2, "V2"}, {"EB3N01", 1, "V3"}}, {2, 3, 4, 5, 6, 7, 8}, 1},
+        {27, 4, {"EB3N03", 16, "V2"}, {"EB3N01", 3, "V2"}, {"EB3N01", 4, "V3"},
+         {{"EB3N03", 16, "V1"}, {"EB3N03", 16, "V2"}, {"ESSBATCA01", 5, "V2"}, {"EB3N01", 4, "V3"}},
+         {5, 6, 7, 8}, 4},
+        // Cell 5 is balanced by converter 6 and cell 6 by converter 5.
+        {30, 5, {"EB3N03", 21, "V2"}, {"EB3N01", 4, "V2"}, {"EB3N01", 5, "V3"},
+         {{"EB3N03", 21, "V1"}, {"EB3N03", 21, "V2"}, {"EB3N01", 5, "V3"}}, {5, 7, 8}, 6},
+        {33, 6, {"EB3N03", 22, "V2"}, {"EB3N01", 5, "V2"}, {"EB3N01", 6, "V3"},
+         {{"EB3N03", 22, "V1"}, {"EB3N03", 22, "V2"}, {"EB3N01", 6, "V3"}}, {7, 8}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("member " + std::to_string(c.member));
+        const double d = 1e-3;
+        const auto V = DirectCall(sys, t, y, c.member, d, c.member);
+        auto num = [](const Var& v) { return VarNum(v.type, v.inst, v.name); };
+        EXPECT_EQ(Bits(V[VarNum("ESSBATCA01", c.cell, "V2")]), Bits(V0[num(c.below)] + (y[c.member] + d)));
+        EXPECT_EQ(Bits(V[VarNum("EBVT01", c.cell, "U")]), Bits(V[num(c.voltPlus)] - V0[num(c.voltMinus)]));
+        for (const Var& v : c.kept) EXPECT_EQ(Bits(V[num(v)]), Bits(V0[num(v)])) << v.type << v.inst << v.name;
+        for (int k : c.keptConverters) {
+            const int u = VarNum("ESCSDCDCI06", k, "Uout");
+            EXPECT_EQ(Bits(V[u]), Bits(V0[u])) << "converter " << k;
+        }
+        const int u = VarNum("ESCSDCDCI06", c.ownConverter, "Uout");
+        EXPECT_NEAR(V[u] - V0[u], d, 1e-12) << "converter " << c.ownConverter;
+    }
+}
+
+// Variables that a member recomputes off the derivative path hold their base
+// values again after the hook: the coolant temperature's way to the output T
+// (member 13) and a sample that the sampler of cell 1 takes during the column
+// of member 18 after a flag-0 evaluation left the branches free.
+TEST_F(ColumnHarness, RecomputedOutputsAndNewSamplesLeaveNoTraceAfterTheHook) {
+    ASSERT_NO_FATAL_FAILURE(Reach(kPoints[1]));
+    const int T = VarNum("SIGRECEI0", 18, "output");
+    std::memcpy(sys->variableCopy, sys->variables, sizeof(double) * V0.size());
+    EXPECT_NE(DirectCall(sys, t, y, 13, 0.5, 13)[T], V0[T]);
+    EXPECT_EQ(Check(13, 0.5), "");   // restored, outputs unchanged
+
+    ASSERT_EQ(Eval(sys->states, sys->derivatives, 0), 0);   // the mode stays 0
+    const std::vector<double> free(sys->variables, sys->variables + V0.size());
+    const int out = VarNum("ZOH00", 2, "output"), next = VarNum("ZOH00", 2, "tnext");
+    const double later = free[next] + 1.0;
+    std::memcpy(sys->variableCopy, sys->variables, sizeof(double) * V0.size());
+    const auto V = DirectCall(sys, later, y, 18, 0.05, 18);
+    EXPECT_NE(V[out], free[out]);   // a new sample was taken
+    EXPECT_GT(V[next], free[next]);
+    std::vector<double> work = f0;
+    std::vector<double> yp = y;
+    yp[18] += 0.05;
+    localJFuncEval(sys, later, yp.data(), work.data(), nullptr, 18);
+    EXPECT_EQ(std::memcmp(sys->variables, free.data(), sizeof(double) * free.size()), 0);
+    EXPECT_EQ(std::vector<double>(sys->discreteStates, sys->discreteStates + D0.size()), D0);
+}
+
+// A member called with another index reads y only at that index and stores
+// it at its own state's variable.
+TEST_F(ColumnHarness, MemberCalledWithAnotherIndexReadsThatIndexOnly) {
+    ASSERT_NO_FATAL_FAILURE(Reach(kPoints[0]));
+    std::memcpy(sys->variableCopy, sys->variables, sizeof(double) * V0.size());
+    std::vector<double> ys = y;
+    ys[17] = std::numeric_limits<double>::quiet_NaN();   // its own entry is not read
+    ys[20] = 61.5;
+    std::vector<double> yp(kStates, kMarker);
+    jfunc_table[17](sys, t, ys.data(), yp.data(), sys->variables, yp.data(), nullptr, 20);
+    EXPECT_EQ(sys->variables[GcontStateVarNum[17]], 61.5);
+    EXPECT_EQ(Bits(sys->variables[GcontStateVarNum[20]]), Bits(V0[GcontStateVarNum[20]]));
+    std::memcpy(sys->variables, sys->variableCopy, sizeof(double) * V0.size());
+    // The cell-1 rows are those of a full evaluation with its charge at 61.5.
+    std::vector<double> yf = y, full(kStates);
+    yf[17] = 61.5;
+    ASSERT_EQ(Eval(yf.data(), full.data(), 1), 0);
+    for (int i : {0, 17, 18, 19}) EXPECT_EQ(Bits(yp[i]), Bits(full[i])) << "row " << i;
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // members.jsonl, each run call with the arguments the residual gives the same
 // step, its flag cell holding 1 and its time copy the hook's time.
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -13,10 +14,10 @@
 #include "model/model_residual.h"
 #include "model/model_trace_record.h"
 #include "model_fixture.h"
+#include "fmi/zelsys.h"
 #include "runtime/discontinuity.h"
+#include "runtime/runstats.h"
 #include "runtime/simoptions.h"
-
-extern "C" void localJFuncEval(ZELSystem* sys, double t, double* y, double* yp, void* work, int k);
 
 namespace {
 
@@ -220,6 +221,17 @@ TEST_F(MemberOrderTest, CellVoltageMembersNestAndCarryTheirCellsSlices) {
         }
         lists.push_back(names);
     }
+    // Cell 6 is balanced by converter 5 and cell 5 by converter 6: member 30
+    // recomputes converter 6's output voltage only, member 33 converter 5's
+    // first and then 6's.
+    auto pieces = [](const std::vector<std::string>& l) {
+        std::vector<std::string> out;
+        for (const auto& x : l)
+            if (x == "escsdcdci06_macro3_ 5" || x == "escsdcdci06_macro3_ 6") out.push_back(x);
+        return out;
+    };
+    EXPECT_EQ(pieces(lists[4]), std::vector<std::string>{"escsdcdci06_macro3_ 6"});
+    EXPECT_EQ(pieces(lists[5]), (std::vector<std::string>{"escsdcdci06_macro3_ 5", "escsdcdci06_macro3_ 6"}));
     EXPECT_EQ(lists[6].size(), 258u);   // member 36
     EXPECT_EQ(lists[7].size(), 270u);   // member 39
     const auto& m18 = lists[0];
@@ -262,6 +274,41 @@ TEST_F(MemberOrderTest, HeldInputsGiveTheMembersRunCallsTheStartTime) {
     ASSERT_EQ(seen.size(), trace.size() - static_cast<size_t>(std::count_if(trace.begin(), trace.end(),
                                                                              [](const auto& e) { return e.func.empty(); })));
     for (double t : seen) EXPECT_EQ(t, 0.125);
+}
+
+// A fatal stop inside a member (raised here from a run call's place) goes to
+// the caller's recovery point without the copy back and the count: the
+// variable array holds the member's half-done work, the backup array the
+// base; the entry's failure then keeps it from being read as an evaluation.
+TEST_F(MemberOrderTest, FatalStopInsideAMemberSkipsTheRestoreAndTheCount) {
+    const std::vector<double> base(sys->variables, sys->variables + GmodelDef.nVariables);
+    const int64_t fes = sys->runStats->numFE;
+    int calls = 0;
+    zeltrace::Watcher() = [&](int, bool after) {
+        if (!after && ++calls == 40) ZelExit(1);
+    };
+    std::vector<double> y(sys->states, sys->states + GmodelDef.nStates);
+    y[18] += 0.01;
+    int result = 0;
+    try {
+        localJFuncEval(sys, 0.5, y.data(), work.data(), nullptr, 18);
+    } catch (const ZelFatalStop& stop) {
+        result = -2;
+        EXPECT_EQ(stop.status, 1);
+    }
+    zeltrace::Watcher() = nullptr;
+    ASSERT_EQ(result, -2);
+    EXPECT_EQ(sys->exitStatus, 1);
+    EXPECT_EQ(sys->runStats->numFE, fes);
+    EXPECT_EQ(calls, 40);
+    EXPECT_EQ(sys->variables[GcontStateVarNum[18]], y[18]);   // the seed is still there
+    EXPECT_EQ(std::memcmp(sys->variableCopy, base.data(), sizeof(double) * base.size()), 0);
+    EXPECT_EQ(ZelsysUpdateState(sys, ZELSYS_REQ_EVAL, result), -2);
+    EXPECT_EQ(ZelsysGetState(sys), ZELSYS_FAILED);
+    int flag = 1;
+    std::vector<double> yp(GmodelDef.nStates, -1.0);
+    EXPECT_EQ(ZelsysFuncEvalME(sys, 0.5, y.data(), yp.data(), nullptr, &flag), -1);
+    EXPECT_EQ(yp, std::vector<double>(GmodelDef.nStates, -1.0));
 }
 
 }  // namespace
