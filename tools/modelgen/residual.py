@@ -4,8 +4,11 @@ Every call is written from the description's records: init.jsonl (initialiser
 calls), steps.jsonl (the residual body), end.jsonl (end functions) and
 prototypes.jsonl (the declared argument kinds, checked at compile time against
 the submodel headers).  Every argument is an address taken from an array base
-and a constant index, so an evaluation allocates and looks up nothing.
+and a constant index, so an evaluation allocates and looks up nothing.  The
+column evaluators (members.py) are written with the residual's own step
+routine, step_lines.
 """
+from members import MemberError, members_text
 
 HEADERS = (
     "submodels/electric/esc_api.h",
@@ -20,9 +23,6 @@ HEADERS = (
 
 N_MEMBERS = 48
 ARRAY = {"rp": "RP", "ip": "IP", "tp": "TP", "rs": "RS", "is": "IS", "ps": "PS"}
-
-
-from members import MemberError, members_text
 
 
 class ArgError(Exception):
