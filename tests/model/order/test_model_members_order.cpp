@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,10 +27,15 @@ std::vector<std::string> Lines(const char* name) {
     return out;
 }
 
+// The value of a top-level "key": value field of a JSON line (text or number).
 std::string Field(const std::string& line, const char* key) {
-    const std::regex re(std::string("\"") + key + R"re(": "?([^",\]]*))re");
-    std::smatch m;
-    return std::regex_search(line, m, re) ? m[1].str() : std::string();
+    const std::string tag = std::string("\"") + key + "\": ";
+    const auto at = line.find(tag);
+    if (at == std::string::npos) return "";
+    auto b = at + tag.size();
+    if (line[b] == '"') return line.substr(b + 1, line.find('"', b + 1) - b - 1);
+    const auto e = line.find_first_of(",]}", b);
+    return line.substr(b, e - b);
 }
 
 // Residual step number of every step name ("eq LHS", "call func inst").
@@ -54,14 +58,13 @@ struct Member {
 
 std::vector<Member> Members() {
     std::vector<Member> out;
-    static const std::regex name(R"re("([^"]+)")re");
     for (const auto& line : Lines("members.jsonl")) {
         Member m;
         for (const char* key : {"run_calls", "equations", "result_stores", "flag_uses", "time_uses"})
             if (!Field(line, key).empty()) m.counts[key] = std::stoi(Field(line, key));
-        const auto a = line.find("\"steps\": [");
-        const std::string list = line.substr(a + 10, line.find(']', a) - a - 10);
-        for (std::sregex_iterator i(list.begin(), list.end(), name), e; i != e; ++i) m.steps.push_back((*i)[1]);
+        const auto a = line.find("\"steps\": [") + 10, end = line.find(']', a);
+        for (auto q = line.find('"', a); q < end; q = line.find('"', line.find('"', q + 1) + 1))
+            m.steps.push_back(line.substr(q + 1, line.find('"', q + 1) - q - 1));
         out.push_back(m);
     }
     return out;
