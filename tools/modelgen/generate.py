@@ -14,7 +14,7 @@ and the units file data/units/ZEL.units, and writes:
   model_values.cpp      the parameter value strings and the simulation options
   model_data.h          the model's own declarations of all of these
   model_residual.cpp    PreInitialize, Initialize, EndOfSimulation, the residual
-                        localFuncEval and the column-evaluator table
+                        localFuncEval, the column evaluators and their table
 
 The description is verified with tools/modelcheck/check.py first. Any failure
 (a description that fails the check, a table file whose count is wrong) ends
@@ -400,7 +400,8 @@ def header_file(sized, n_params, n_globals, tables):
 def generate(out_dir, desc=DESC, data=DATA):
     check_description(desc)
     d = {k: read_jsonl(os.path.join(desc, f"{k}.jsonl"))
-         for k in ("variables", "parameters", "instances", "globals", "prototypes", "init", "steps", "end")}
+         for k in ("variables", "parameters", "instances", "globals", "prototypes", "init", "steps", "end",
+                  "members")}
     manifest = read_jsonl(os.path.join(data, "tables.jsonl"))
     tables = [read_table(entry, data) for entry in sorted(manifest, key=lambda s: s["table"])]
     text, sized, n_params = definition(d)
@@ -412,7 +413,8 @@ def generate(out_dir, desc=DESC, data=DATA):
         "model_data.h": header_file(sized, n_params, len(d["globals"]), tables),
     }
     try:
-        files["model_residual.cpp"] = residual_file(HEADER, d["prototypes"], d["init"], d["steps"], d["end"])
+        files["model_residual.cpp"] = residual_file(HEADER, d["prototypes"], d["init"], d["steps"], d["end"],
+                                                   d["variables"], d["members"])
     except ArgError as e:
         raise GenerationError(str(e))
     os.makedirs(out_dir, exist_ok=True)

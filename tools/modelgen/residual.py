@@ -4,8 +4,11 @@ Every call is written from the description's records: init.jsonl (initialiser
 calls), steps.jsonl (the residual body), end.jsonl (end functions) and
 prototypes.jsonl (the declared argument kinds, checked at compile time against
 the submodel headers).  Every argument is an address taken from an array base
-and a constant index, so an evaluation allocates and looks up nothing.
+and a constant index, so an evaluation allocates and looks up nothing.  The
+column evaluators (members.py) are written with the residual's own step
+routine, step_lines.
 """
+from members import MemberError, members_text
 
 HEADERS = (
     "submodels/electric/esc_api.h",
@@ -18,7 +21,6 @@ HEADERS = (
     "submodels/thermal_signal/thermal_network.h",
 )
 
-N_STATES = 41
 N_MEMBERS = 48
 ARRAY = {"rp": "RP", "ip": "IP", "tp": "TP", "rs": "RS", "is": "IS", "ps": "PS"}
 
@@ -63,6 +65,20 @@ def call_text(rec, in_residual):
     return f"{rec['func']}, {', '.join(args)}"
 
 
+def step_lines(s):
+    """The statements of one residual step, as both the residual and the column
+    evaluators run it: the flag and the time are the names lf and te, which each
+    function binds to its own storage."""
+    if s["kind"] == "call":
+        run = f"ZEL_RUN({s['step']}, {call_text(s, True)})"
+        return [f"n = {s['inst']};", f"V[{s['result_num']}] = {run};" if "result_num" in s else f"{run};"]
+    if s["kind"] == "eq":
+        return [equation(s), f"ZEL_STEP({s['step']});"]
+    if s["kind"] == "scratch":
+        return [f"SC[{s['element']}] = V[{s['source_num']}];", f"ZEL_STEP({s['step']});"]
+    raise ArgError(f"step {s['step']}: unknown kind {s['kind']}")
+
+
 def equation(s):
     v = [f"V[{n}]" for n in s["operand_nums"]]
     p = [x.replace("RP[", "RP[").replace("RS[", "RS[") for x in s.get("params", [])]
@@ -92,7 +108,7 @@ KIND_LETTER = {"inst": "i", "var": "d", "state": "d", "deriv": "d", "fixed": "d"
                "tp": "t", "ps": "p", "null": "n"}
 
 
-def residual_file(header, protos, init, steps, end):
+def residual_file(header, protos, init, steps, end, variables, members):
     out = [header, "//\n// The initialiser, the residual, the end functions and the hooks of the\n"
            "// battery-module model.  Built with ZEL_MODEL_TRACE defined, every run call\n"
            "// and in-line step is also recorded (model/model_trace.h); otherwise the\n"
@@ -148,30 +164,19 @@ def residual_file(header, protos, init, steps, end):
                "    ZEL_TRACE_BASES(sys, y, yp, &lf, &te, &zero);\n"
                "    f.gather(y);\n\n")
     for s in steps:
+        lines = [f"    {line}\n" for line in step_lines(s)]
         if s["kind"] == "call":
-            call = call_text(s, True)
-            if "result_num" in s:
-                out.append(f"    n = {s['inst']};\n    f.before();\n    V[{s['result_num']}] = ZEL_RUN({s['step']}, {call});\n"
-                           f'    f.after("{s["type"]}", n);\n')
-                continue
-            out.append(f"    n = {s['inst']};\n    f.before();\n    ZEL_RUN({s['step']}, {call});\n"
-                       f'    f.after("{s["type"]}", n);\n')
+            out += ["    f.before();\n"] + lines + [f'    f.after("{s["type"]}", n);\n']
         elif s["kind"] == "eq":
-            out.append(f"    {equation(s)}\n    ZEL_STEP({s['step']});\n    f.check();\n")
-        elif s["kind"] == "scratch":
-            out.append(f"    SC[{s['element']}] = V[{s['source_num']}];\n    ZEL_STEP({s['step']});\n")
+            out += lines + ["    f.check();\n"]
         else:
-            raise ArgError(f"step {s['step']}: unknown kind {s['kind']}")
+            out += lines
     out.append("\n    f.finish(y, yp);\n}\n\n")
 
-    # ---- seed-only column evaluators
-    out.append("// Column evaluators: each puts its state into the state's variable.\n")
-    for k in range(N_STATES):
-        out.append(f"static void jfunc_{k}(ZELSystem*, double, double* y, double*, double* V, double*, void*, int) "
-                   f"{{ V[GcontStateVarNum[{k}]] = y[{k}]; }}\n")
-    out.append(f"\nJFuncMember* const jfunc_table[{N_MEMBERS}] = {{\n")
-    members = [f"jfunc_{k}" for k in range(N_STATES)] + ["nullptr"] * (N_MEMBERS - N_STATES)
-    for i in range(0, N_MEMBERS, 6):
-        out.append("    " + ", ".join(members[i:i + 6]) + ",\n")
-    out.append("};\n\n}  // extern \"C\"\n")
+    # ---- column evaluators
+    try:
+        out.append(members_text(steps, variables, members, step_lines, N_MEMBERS))
+    except MemberError as e:
+        raise ArgError(str(e))
+    out.append("\n}  // extern \"C\"\n")
     return "".join(out)
