@@ -1,0 +1,182 @@
+// The specific-heat-ratio spline and the pressure-density spline of a liquid:
+// their pressure grids, the values at the grid points, the fluids that get no
+// spline, the no-test flag and the failures.
+#include <cmath>
+#include <string>
+
+#include "liquid_fixture.h"
+#include "properties/liquid_props.h"
+#include "properties/liquid_splines.h"
+#include "tables/spline_cubic.h"
+
+using zeltest::FatalStatus;
+
+namespace {
+
+double Rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+class LiquidSplines : public zeltest::LiquidTest {
+protected:
+    // An expanding, compressible liquid without gas, valid up to pmax.
+    th_fluid* Liquid(int index, double pmax) {
+        th_fluid* f = PlainLiquid(index);
+        f->vst = 2e-7;
+        f->vsp = -5e-13;
+        f->cp0 = 4000;
+        f->pmax = pmax;
+        f->tmin = 0;
+        f->tmax = 100;
+        f->aeropt = 1;
+        f->scavtype = 0;
+        f->rgamma = 1 / 1.4;
+        f->gamma = 1.4;
+        return f;
+    }
+};
+
+TEST_F(LiquidSplines, GammaPressureGrids) {
+    // A pure liquid: uniform from 1e4 Pa to pmax - 1.
+    Liquid(100, 1e7);
+    std::vector<double> p = thh_gamma_pressures(100);
+    ASSERT_EQ(p.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_DOUBLE_EQ(p[i], 10000 + i * 9989999.0 / 49);
+    EXPECT_DOUBLE_EQ(p[49], 9999999);
+    // Gas and vapour with pmax - 1 at or below psat: 0.1, 0.4 and 0.7 pvapl,
+    // pvapl at point 3, pvaph at 15, then one geometric run to the top.
+    th_fluid* f = Liquid(101, 1e6);
+    f->scavtype = 2;
+    f->pvapl = 2000;
+    f->pvaph = 3000;
+    f->psat = 2e6;
+    p = thh_gamma_pressures(101);
+    EXPECT_DOUBLE_EQ(p[0], 200);
+    EXPECT_DOUBLE_EQ(p[1], 800);
+    EXPECT_DOUBLE_EQ(p[2], 1400);
+    EXPECT_DOUBLE_EQ(p[3], 2000);
+    EXPECT_DOUBLE_EQ(p[15], 3000);
+    EXPECT_NEAR(p[49], 999999, 1e-6);
+    for (int k = 16; k < 49; ++k) EXPECT_NEAR(p[k + 1] / p[k], p[16] / p[15], 1e-12);
+    // The top above psat: the middle (pvaph + psat) / 2 at 25, psat reached
+    // and crossed, the top at 49; strictly increasing throughout.
+    f = Liquid(102, 1e8);
+    f->scavtype = 2;
+    f->pvapl = 2000;
+    f->pvaph = 3000;
+    f->psat = 2e6;
+    p = thh_gamma_pressures(102);
+    EXPECT_DOUBLE_EQ(p[25], (3000 + 2e6) / 2);
+    EXPECT_DOUBLE_EQ(p[49], 1e8 - 1);
+    for (int k = 0; k < 49; ++k) EXPECT_LT(p[k], p[k + 1]) << k;
+    EXPECT_LT(p[34], 2e6);
+    EXPECT_GT(p[36], 2e6);
+}
+
+TEST_F(LiquidSplines, GammaSpline) {
+    // aeropt 2: no spline; the isentropic modulus computes gamma.
+    th_fluid* f = Liquid(103, 1e7);
+    f->aeropt = 2;
+    int fi = 103;
+    EXPECT_EQ(tfcreate_gamma_spline_(&fi), 0);
+    EXPECT_EQ(Fluid(103)->gamma_ind, -1);
+    double p = 5e6, t = 40;
+    ThhNode node;
+    tfnodepti_(&node, &p, &t, &fi);
+    double b = tfbmnode_(&node);
+    EXPECT_DOUBLE_EQ(tfbmsnode_(&node), tfcompgamma_(&node, &b) * b);
+    // A pure liquid: at the grid points the spline gives tfcompgamma_; the
+    // caller's no-test flag is kept.
+    Liquid(104, 1e7);
+    fi = 104;
+    set_no_test(1);
+    EXPECT_EQ(tfcreate_gamma_spline_(&fi), 0);
+    EXPECT_EQ(get_no_test(), 1);
+    set_no_test(0);
+    ASSERT_GE(Fluid(104)->gamma_ind, 0);
+    const std::vector<double> grid = thh_gamma_pressures(104);
+    for (int i : {0, 17, 49}) {
+        for (double tt : {0.01, 0.01 + 25 * 99.98 / 49}) {
+            double pp = grid[i], xg = Fluid(104)->xmair, xu = 0;
+            tfnodeptix_(&node, &pp, &tt, &fi, &xg, &xu);
+            b = tfbmnode_(&node);
+            EXPECT_LT(Rel(tfgammasplnode_(&node), tfcompgamma_(&node, &b)), 1e-12);
+        }
+    }
+    EXPECT_EQ(Err(), "");
+    // A top at the first pressure (all 50 pressures equal): the spline
+    // cannot be made.
+    Liquid(105, 1e4 + 1);
+    fi = 105;
+    EXPECT_EQ(tfcreate_gamma_spline_(&fi), 2);
+    EXPECT_EQ(Fluid(105)->gamma_ind, -1);
+    EXPECT_NE(Err().find("Error while creating spline for specific heat ratio (gamma)\nCheck pressure ranges.\n"),
+              std::string::npos);
+    EXPECT_EQ(get_no_test(), 0);
+}
+
+TEST_F(LiquidSplines, PressureDensityGrid) {
+    // pvaph 5e4 Pa (a = 100 Pa), psat 2.5e8 Pa (top 5e8 Pa).
+    const std::vector<double> p = thh_patrho_pressures(5e4, 2.5e8);
+    ASSERT_EQ(p.size(), 5000u);
+    const double r1 = std::pow(500.0, 1.0 / 1500), r2 = std::pow(5000.0, 1.0 / 2000);
+    EXPECT_NEAR(p[0], 100, 1e-7);
+    EXPECT_DOUBLE_EQ(p[1499], 5e4 - (r1 - 1) * 100);
+    // First run: the distances below pvaph + a grow by r1 per point.
+    for (int k : {1, 700, 1498}) EXPECT_NEAR((5e4 + 100 - p[k - 1]) / (5e4 + 100 - p[k]), r1, 1e-12);
+    EXPECT_DOUBLE_EQ(p[1500], 5e4);
+    EXPECT_NEAR(p[2500] / p[2499], r2, 1e-12);
+    EXPECT_NEAR(p[3499], 2.5e8 / r2, 1e-4);
+    EXPECT_DOUBLE_EQ(p[3500], 2.5e8);
+    EXPECT_DOUBLE_EQ(p[4999], 2.5e8 + 1499 * 2.5e8 / 1500);
+    // pvaph at most 100 Pa: a = pvaph / 2.
+    EXPECT_NEAR(thh_patrho_pressures(80, 1e6)[0], 40, 1e-9);
+    // No vapour pressure, or psat not above it: no grid.
+    EXPECT_TRUE(thh_patrho_pressures(0, 1e6).empty());
+    EXPECT_TRUE(thh_patrho_pressures(5e4, 5e4).empty());
+}
+
+TEST_F(LiquidSplines, PressureDensitySpline) {
+    // Isothermal, from the fluid's start state (p0eos, ambt): the spline
+    // inverts the density along the isotherm.
+    th_fluid* f = Liquid(106, 1e9);
+    f->thh_mode = 3;
+    f->ambt = 30;
+    f->pvaph = 5e4;
+    f->psat = 2.5e8;
+    int fi = 106;
+    double p = 0, t = 0;
+    const int h = tf_create_iso_patrho_(&p, &t, &fi);
+    ASSERT_GE(h, 0);
+    for (double pp : {1e5, 3e7, 4e8}) {
+        double tt = 30;
+        const double rho = tfrhopti_(&pp, &tt, &fi);
+        EXPECT_LT(Rel(getspl_(&h, &rho), pp), 1e-6);
+    }
+    // A density that stops rising at point 1200: the spline ends at 1199
+    // (a table through 1200 would not be monotonic and could not be made).
+    thhpuserd2_(107, [](double* p, double*, int*, int*) {
+        static const double stop = thh_patrho_pressures(50000, 2.5e8)[1200];
+        return *p < stop ? 1000 + 1e-3 * *p : 0.0;
+    }, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    Fluid(107)->thh_mode = 3;
+    fi = 107;
+    const int h2 = tf_create_iso_patrho_(&p, &t, &fi);
+    ASSERT_GE(h2, 0);
+    const std::vector<double> grid = thh_patrho_pressures(50000, 2.5e8);
+    const double rho1199 = 1000 + 1e-3 * grid[1199];
+    EXPECT_NEAR(getspl_(&h2, &rho1199), grid[1199], 1e-6);
+    // Full energy balance: no such spline.
+    Fluid(106)->thh_mode = 1;
+    fi = 106;
+    zeltest::ClearText();
+    EXPECT_EQ(FatalStatus([&] { tf_create_iso_patrho_(&p, &t, &fi); }), 1);
+    EXPECT_EQ(Err(), "\nImpossible to create a spline p = f(rho) in full energy balance mode"
+                     "\nError in thermal hydraulic fluid 106.\n");
+    // No vapour pressure: the grid would be NaN; the failure lines instead.
+    Fluid(106)->thh_mode = 3;
+    Fluid(106)->pvaph = 0;
+    zeltest::ClearText();
+    EXPECT_EQ(FatalStatus([&] { tf_create_iso_patrho_(&p, &t, &fi); }), 1);
+    EXPECT_EQ(Err(), "\nError while creating spline rho = f(p)\nError in fluid instance 106.\n");
+}
+
+}  // namespace
