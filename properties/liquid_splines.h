@@ -1,11 +1,18 @@
 // Tabulations of a thermal-hydraulic liquid built once and evaluated by
-// spline afterwards: the specific-heat ratio gamma(p, T) and the pressure as a
-// function of density along an isotherm or an isentrope.
+// spline afterwards: the isentropic temperature (per node and per fluid), the
+// specific-heat ratio gamma(p, T) and the pressure as a function of density
+// along an isotherm or an isentrope.
 #pragma once
 
 #include <vector>
 
 extern "C" {
+// Builds the fluid's isentropic-temperature spline Ts(p, p0, T0) into
+// isentropic_temp_ind; 0, or 2 when the spline cannot be made.
+int tfcreate_isentropic_temp_(int* index);
+// The entropy residual of the builders' root search at a temperature (degC):
+// the target entropy minus the target node's entropy.
+double refine_T_iso_s(double t);
 // Builds the fluid's gamma spline into gamma_ind (-1 for aeropt 2 and 3);
 // 0, or 2 when the spline cannot be made.
 int tfcreate_gamma_spline_(int* index);

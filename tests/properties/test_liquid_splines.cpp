@@ -7,6 +7,7 @@
 #include "liquid_fixture.h"
 #include "properties/liquid_props.h"
 #include "properties/liquid_splines.h"
+#include "tables/ndspline_api.h"
 #include "tables/spline_cubic.h"
 
 using zeltest::FatalStatus;
@@ -177,6 +178,86 @@ TEST_F(LiquidSplines, PressureDensitySpline) {
     zeltest::ClearText();
     EXPECT_EQ(FatalStatus([&] { tf_create_iso_patrho_(&p, &t, &fi); }), 1);
     EXPECT_EQ(Err(), "\nError while creating spline rho = f(p)\nError in fluid instance 106.\n");
+}
+
+// The per-node isentropic temperature of a pure liquid: a 20 x 1 x 1 spline
+// whose value at the start pressure is T0; the entropy at (p, Ts) is the
+// start entropy at the grid points (root finder) and between them (spline).
+TEST_F(LiquidSplines, NodeIsentropicTemperature) {
+    th_fluid* f = Liquid(110, 1e9);
+    f->pmin = 5e8;   // a range the build crosses: no warning may show
+    int fi = 110;
+    for (double p0 : {3e7, 2e9}) {   // the second at or above the top
+        SCOPED_TRACE(p0);
+        double p = p0, t = 25, xg = 0, xu = 0;
+        ThhNode node;
+        tfnodeptix_(&node, &p, &t, &fi, &xg, &xu);
+        set_no_test(1);
+        const double s0 = tfsnode_(&node);
+        set_no_test(0);
+        zeltest::ClearText();
+        SetPrinting(true);
+        const double ts0 = tftsnode_(&node);
+        SetPrinting(false);
+        ASSERT_GE(node.ts_ind, 0);
+        EXPECT_EQ(get_no_test(), 0);
+        EXPECT_EQ(Err(), "");
+        if (p0 < 1e9) {
+            EXPECT_NEAR(ts0, 25, 1e-9);
+        }
+        // At the grid points to the root finder's tolerance; between them to
+        // the interpolation's, chosen as 1.5e-5 K (s error cp / T dT).
+        const double top = 1e9 - 1, base = 1;
+        struct Probe {
+            double p, tol;
+        };
+        set_no_test(1);
+        for (const Probe& q : {Probe{base, 1e-8}, Probe{base + 7 * (top - base) / 19, 1e-8}, Probe{top, 1e-8},
+                               Probe{1.234e8, 2e-4}, Probe{6.5e8, 2e-4}}) {
+            p = q.p;
+            double tsq = tftsnode_(&node), pq = q.p;
+            ThhNode at;
+            tfnodeptix_(&at, &pq, &tsq, &fi, &xg, &xu);
+            EXPECT_NEAR(tfsnode_(&at), s0, q.tol) << q.p;
+        }
+        set_no_test(0);
+        p = p0;
+    }
+    // A user-defined fluid builds nothing; evaluating reports the handle.
+    thhpuserd2_(111, [](double*, double*, int*, int*) { return 1000.0; }, nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr);
+    fi = 111;
+    double p = 2e5, t = 20, xg = 0, xu = 0, x[3] = {0, 0, 0}, y = 0;
+    ThhNode node;
+    tfnodeptix_(&node, &p, &t, &fi, &xg, &xu);
+    int32_t none = -1;
+    spleval_(&none, x, &y);
+    const std::string report = Err();
+    zeltest::ClearText();
+    tftsnode_(&node);
+    EXPECT_EQ(node.ts_ind, -1);
+    EXPECT_EQ(Err(), report);
+}
+
+TEST_F(LiquidSplines, FluidIsentropicTemperature) {
+    Liquid(112, 1e9);
+    int fi = 112;
+    set_no_test(1);   // the checks below cross the range silently
+    ASSERT_EQ(tfcreate_isentropic_temp_(&fi), 0);
+    ASSERT_GE(Fluid(112)->isentropic_temp_ind, 0);
+    const double delta = (1e9 - 2) / 19;
+    for (int i : {0, 5, 19}) {
+        for (int j : {0, 12}) {
+            double pe = 1 + i * delta, ps = 1 + j * delta, t0 = 0.01 + 7 * (99.98 / 19);
+            const double ts = tftspti_(&pe, &ps, &t0, &fi);
+            if (i == j) {
+                EXPECT_NEAR(ts, t0, 1e-9);
+            }
+            double tt = ts;
+            EXPECT_NEAR(tfsptix_(&pe, &tt, &fi, nullptr, nullptr), tfspti_(&ps, &t0, &fi), 1e-8);
+        }
+    }
+    EXPECT_EQ(get_no_test(), 1);
 }
 
 }  // namespace
