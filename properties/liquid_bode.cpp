@@ -121,6 +121,17 @@ double SimpsonCp(const ThhNode* node, bool perKelvin) {
     return (t - t0) / 6.0 * (c0 / (t0 + kT0) + 4.0 * cm / (tm + kT0) + c1 / (t + kT0));
 }
 
+// The equation of state's coefficients in the order rhob, alph, A, B1 to B4.
+void SetLaw(th_fluid* f, const double bode[7]) {
+    f->rhob = bode[0];
+    f->alph = bode[1];
+    f->A = bode[2];
+    f->B1 = bode[3];
+    f->B2 = bode[4];
+    f->B3 = bode[5];
+    f->B4 = bode[6];
+}
+
 // Builds a (T, p) law of the registration; -1 makes the result 2.
 int RegisterLaw(const char* text, const char* unit, char** str, int32_t* handle) {
     if (SetCStr(str, text) != 0) MemoryError("RegisterThFluidBdProp_");
@@ -245,13 +256,7 @@ double tftspti_(double* p, double* p0, double* t0, int* fi) {
 
 void registerBodeThermodynamicProp_(double bode[7], int* cporcs, double cp[3], int* index) {
     th_fluid* f = thh_fluid_or_stop(index);
-    f->rhob = bode[0];
-    f->alph = bode[1];
-    f->A = bode[2];
-    f->B1 = bode[3];
-    f->B2 = bode[4];
-    f->B3 = bode[5];
-    f->B4 = bode[6];
+    SetLaw(f, bode);
     f->cporcs = *cporcs;
     f->cporcs00 = cp[0];
     f->cporcs0t = cp[1];
@@ -265,14 +270,8 @@ int RegisterThFluidBdProp_(int* index, const char* name, double point[6], double
     int fi = *index;
     th_fluid* f = thh_fluid_or_stop(&fi);
     tf_set_name_(f, name);
-    f->rhob = bode[0];
-    f->alph = bode[1];
-    f->A = bode[2];
-    f->B1 = bode[3];
-    f->B2 = bode[4];
-    f->B3 = bode[5];
+    SetLaw(f, bode);
     f->bdftype = *bdftype;
-    f->B4 = bode[6];
     f->cporcs00 = cp[0];
     f->cporcs0t = cp[1];
     if (f->degree == 20.0 || f->degree == 2.0) {

@@ -92,14 +92,6 @@ double Checked(ThhNode* node, double value, int32_t* state, const char* message)
     return value;
 }
 
-// A node form evaluated on a temporary node.
-template <typename... Liquid>
-double AtPoint(double (*form)(ThhNode*, Liquid...), double* p, double* t, int* fi, Liquid... v) {
-    ThhNode node;
-    tfnodepti_(&node, p, t, fi);
-    return form(&node, v...);
-}
-
 // rhoref and xmair from the liquid-only density at 101300 Pa and 0 degC.
 void ReferenceFromLiquid(int index) {
     double p = THH_PREF, t = 0.0;
@@ -502,19 +494,19 @@ double tflamcavnode_(ThhNode* node, double laml) {
 
 // ------------------------------------------------------------ temporary-node forms
 
-double tfrhocav_(double* p, double* t, int* fi, double rhol) { return AtPoint(tfrhocavnode_, p, t, fi, rhol); }
-double tfhcav_(double* p, double* t, int* fi, double h) { return AtPoint(tfhcavnode_, p, t, fi, h); }
-double tfscav_(double* p, double* t, int* fi, double s) { return AtPoint(tfscavnode_, p, t, fi, s); }
-double tfcpcav_(double* p, double* t, int* fi, double cp) { return AtPoint(tfcpcavnode_, p, t, fi, cp); }
+double tfrhocav_(double* p, double* t, int* fi, double rhol) { return thh_at_point(tfrhocavnode_, p, t, fi, rhol); }
+double tfhcav_(double* p, double* t, int* fi, double h) { return thh_at_point(tfhcavnode_, p, t, fi, h); }
+double tfscav_(double* p, double* t, int* fi, double s) { return thh_at_point(tfscavnode_, p, t, fi, s); }
+double tfcpcav_(double* p, double* t, int* fi, double cp) { return thh_at_point(tfcpcavnode_, p, t, fi, cp); }
 double tfalphacav_(double* p, double* t, int* fi, double rhol, double alpha) {
-    return AtPoint(tfalphacavnode_, p, t, fi, rhol, alpha);
+    return thh_at_point(tfalphacavnode_, p, t, fi, rhol, alpha);
 }
 double tfbmcav_(double* p, double* t, int* fi, double rhol, double b) {
-    return AtPoint(tfbmcavnode_, p, t, fi, rhol, b);
+    return thh_at_point(tfbmcavnode_, p, t, fi, rhol, b);
 }
 double tfmucav_(double* p, double* t, int* fi, double rhol, double mu) {
-    return AtPoint(tfmucavnode_, p, t, fi, rhol, mu);
+    return thh_at_point(tfmucavnode_, p, t, fi, rhol, mu);
 }
-double tflamcav_(double* p, double* t, int* fi, double lam) { return AtPoint(tflamcavnode_, p, t, fi, lam); }
+double tflamcav_(double* p, double* t, int* fi, double lam) { return thh_at_point(tflamcavnode_, p, t, fi, lam); }
 
 }  // extern "C"

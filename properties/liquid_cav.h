@@ -4,6 +4,7 @@
 // temperatures in degC.
 #pragma once
 
+#include "properties/liquid_api.h"
 #include "properties/liquid_fluid.h"
 
 extern "C" {
@@ -73,3 +74,12 @@ double tfbdcppnode_(ThhNode* node);
 // xmair follows from it; the diesel model stores both itself during the
 // density evaluation.  The caller's no-test flag is kept.
 void thh_reference_density(int index);
+
+// A node form with liquid values evaluated on a temporary node at (p, T,
+// fluid index).
+template <typename... Liquid>
+double thh_at_point(double (*form)(ThhNode*, Liquid...), double* p, double* t, int* fi, Liquid... v) {
+    ThhNode node;
+    tfnodepti_(&node, p, t, fi);
+    return form(&node, v...);
+}

@@ -105,14 +105,6 @@ double DwDp(ThhNode* node, double rhol, double rhov) {
     return dwdp;
 }
 
-// A node form evaluated on a point node.
-template <typename... Liquid>
-double AtPoint(double (*form)(ThhNode*, Liquid...), double* p, double* t, int* fi, Liquid... v) {
-    ThhNode node;
-    tfnodepti_(&node, p, t, fi);
-    return form(&node, v...);
-}
-
 }  // namespace
 
 extern "C" {
@@ -334,19 +326,19 @@ void rbtfaddcav_(ThhNode* node, double* out1, double* out2, double* out3) {
 
 // ------------------------------------------------------------ point forms
 
-double rbtfrhocav_(double* p, double* t, int* fi, double rhol) { return AtPoint(rbtfrhocavnode_, p, t, fi, rhol); }
+double rbtfrhocav_(double* p, double* t, int* fi, double rhol) { return thh_at_point(rbtfrhocavnode_, p, t, fi, rhol); }
 double rbtfmucav_(double* p, double* t, int* fi, double rhol, double mu) {
-    return AtPoint(rbtfmucavnode_, p, t, fi, rhol, mu);
+    return thh_at_point(rbtfmucavnode_, p, t, fi, rhol, mu);
 }
-double rbtflamcav_(double* p, double* t, int* fi, double lam) { return AtPoint(rbtflamcavnode_, p, t, fi, lam); }
+double rbtflamcav_(double* p, double* t, int* fi, double lam) { return thh_at_point(rbtflamcavnode_, p, t, fi, lam); }
 double rbtfalphacav_(double* p, double* t, int* fi, double rhol, double alpha) {
-    return AtPoint(rbtfalphacavnode_, p, t, fi, rhol, alpha);
+    return thh_at_point(rbtfalphacavnode_, p, t, fi, rhol, alpha);
 }
 double rbtfbmcav_(double* p, double* t, int* fi, double rhol, double b) {
-    return AtPoint(rbtfbmcavnode_, p, t, fi, rhol, b);
+    return thh_at_point(rbtfbmcavnode_, p, t, fi, rhol, b);
 }
-double rbtfcpcav_(double* p, double* t, int* fi, double cp) { return AtPoint(rbtfcpcavnode_, p, t, fi, cp); }
-double rbtfhcav_(double* p, double* t, int* fi, double h) { return AtPoint(rbtfhcavnode_, p, t, fi, h); }
-double rbtfscav_(double* p, double* t, int* fi, double s) { return AtPoint(rbtfscavnode_, p, t, fi, s); }
+double rbtfcpcav_(double* p, double* t, int* fi, double cp) { return thh_at_point(rbtfcpcavnode_, p, t, fi, cp); }
+double rbtfhcav_(double* p, double* t, int* fi, double h) { return thh_at_point(rbtfhcavnode_, p, t, fi, h); }
+double rbtfscav_(double* p, double* t, int* fi, double s) { return thh_at_point(rbtfscavnode_, p, t, fi, s); }
 
 }  // extern "C"

@@ -5,7 +5,6 @@
 // integrating dT/T = (dT/dp)_s / T dp along the pressure path and corrected
 // with the bracketed root finder on the entropy residual.
 #include <cmath>
-#include <new>
 #include <vector>
 
 #include "linalg/rootfind.h"
@@ -31,20 +30,6 @@ struct Target {
     double entropy;
 };
 Target g_target;
-
-// Sets the no-test flag for a build and puts the caller's value back.
-class Silent {
-public:
-    Silent() : saved_(get_no_test()) { set_no_test(1); }
-    ~Silent() {
-        if (get_thh_props()) set_no_test(saved_);
-    }
-    Silent(const Silent&) = delete;
-    Silent& operator=(const Silent&) = delete;
-
-private:
-    int saved_;
-};
 
 double EntropyResidual(double* t) {
     *g_target.node.t = *t;
@@ -184,7 +169,7 @@ int BuildNodeSpline(ThhNode* node) {
         grid[ks] = p0;
     }
     std::vector<double> values(n * nxg * nxu);
-    Silent silent;
+    ThhSilentBuild silent;
     ThhNode& target = g_target.node;
     for (size_t k = 0; k < n; ++k) {
         g_target.p = pTarget;
@@ -217,21 +202,12 @@ int BuildNodeSpline(ThhNode* node) {
     return Spline3(axis, values);
 }
 
-template <typename Body>
-auto Allocating(const char* tag, Body body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        MemoryError(tag);
-    }
-}
-
 }  // namespace
 
 // The spline-building part of the per-node builder (the caller has ruled out
 // the fluids that build nothing).
 int tfbuild_isentropic_temp_node(ThhNode* node) {
-    const int32_t h = Allocating("tfcreate_isentropic_temp_node_", [&] { return BuildNodeSpline(node); });
+    const int32_t h = thh_allocating("tfcreate_isentropic_temp_node_", [&] { return BuildNodeSpline(node); });
     if (h == -1) {
         zelfprintf(stderr, "Error while creating spline for isentropic temperature\n");
         zelfprintf(stderr, "Check pressure ranges.\n");
@@ -266,7 +242,7 @@ int tfcreate_isentropic_temp_(int* index) {
     f = tfgetfluid_(&fi);
     const double delta = (f->pmax - f->pvaph - 2.0) / 19, base = f->pvaph + 1.0;
     const double tstep = (f->tmax - f->tmin - 0.02) / 19, tbase = f->tmin + 0.01;
-    const int32_t h = Allocating("tfcreate_isentropic_temp_", [&] {
+    const int32_t h = thh_allocating("tfcreate_isentropic_temp_", [&] {
         std::vector<double> axis[3];
         for (int k = 0; k < 20; ++k) {
             axis[0].push_back(base + k * delta);
@@ -274,7 +250,7 @@ int tfcreate_isentropic_temp_(int* index) {
         }
         axis[1] = axis[0];
         std::vector<double> values(8000);
-        Silent silent;
+        ThhSilentBuild silent;
         for (int k = 0; k < 20; ++k) {
             for (int j = 0; j < 20; ++j) {
                 for (int i = 0; i < 20; ++i) {

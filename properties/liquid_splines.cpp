@@ -4,7 +4,6 @@
 #include "properties/liquid_splines.h"
 
 #include <cmath>
-#include <new>
 
 #include "properties/liquid_api.h"
 #include "properties/liquid_props.h"
@@ -18,32 +17,6 @@ namespace {
 constexpr int kGammaPoints = 50;
 constexpr int kPatrhoPoints = 5000;
 constexpr double kDensityCeiling = 10000.0;
-
-// Sets the no-test flag for the life of a build and puts the caller's value
-// back on every way out.
-class NoTestScope {
-public:
-    NoTestScope() : saved_(get_no_test()) { set_no_test(1); }
-    ~NoTestScope() {
-        if (get_thh_props()) set_no_test(saved_);
-    }
-    NoTestScope(const NoTestScope&) = delete;
-    NoTestScope& operator=(const NoTestScope&) = delete;
-
-private:
-    int saved_;
-};
-
-// Runs a body that allocates its grids; an allocation failure is fatal with
-// the builder's tag.
-template <typename Body>
-auto Allocating(const char* tag, Body body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        MemoryError(tag);
-    }
-}
 
 void GammaPressures(const th_fluid* f, double* p) {
     const double top = f->pmax - 1.0;
@@ -117,9 +90,9 @@ int tfcreate_gamma_spline_(int* index) {
         f->gamma_ind = -1;
         return 0;
     }
-    NoTestScope silent;
+    ThhSilentBuild silent;
     f->gamma_ind = -1;
-    const int32_t handle = Allocating("tfcreate_gamma_spline_", [&] {
+    const int32_t handle = thh_allocating("tfcreate_gamma_spline_", [&] {
         std::vector<double> p = thh_gamma_pressures(fi);
         std::vector<double> t(kGammaPoints), table(kGammaPoints * kGammaPoints);
         const th_fluid* g = tfgetfluid_(&fi);
@@ -163,7 +136,7 @@ int tf_create_iso_patrho_(double* p, double* t, int* index) {
         t0 = *t;
     }
     if (f->scavtype == 3) thh_reset_pvap_(&t0, &fi);
-    const int32_t handle = Allocating("tf_create_iso_patrho_", [&] {
+    const int32_t handle = thh_allocating("tf_create_iso_patrho_", [&] {
         f = tfgetfluid_(&fi);
         const std::vector<double> grid = thh_patrho_pressures(f->pvaph, f->psat);
         if (grid.empty()) PatrhoFailed(fi);

@@ -4,7 +4,11 @@
 // along an isotherm or an isentrope.
 #pragma once
 
+#include <new>
 #include <vector>
+
+#include "properties/liquid_api.h"
+#include "runtime/messages.h"
 
 extern "C" {
 // Builds the fluid's isentropic-temperature spline Ts(p, p0, T0) into
@@ -28,3 +32,29 @@ std::vector<double> thh_gamma_pressures(int index);
 // saturation pressure psat (Pa); empty when pvaph is not positive or psat is
 // not above it.
 std::vector<double> thh_patrho_pressures(double pvaph, double psat);
+
+// Sets the no-test flag for the life of a build and puts the caller's value
+// back on every way out.
+class ThhSilentBuild {
+public:
+    ThhSilentBuild() : saved_(get_no_test()) { set_no_test(1); }
+    ~ThhSilentBuild() {
+        if (get_thh_props()) set_no_test(saved_);
+    }
+    ThhSilentBuild(const ThhSilentBuild&) = delete;
+    ThhSilentBuild& operator=(const ThhSilentBuild&) = delete;
+
+private:
+    int saved_;
+};
+
+// Runs a body that allocates its grids; an allocation failure is fatal with
+// the builder's tag.
+template <typename Body>
+auto thh_allocating(const char* tag, Body body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        MemoryError(tag);
+    }
+}

@@ -22,31 +22,12 @@ protected:
     // A compressible, expanding law-based liquid carrying air (psat 2 bar)
     // and its vapour (pvapl 2000 Pa, pvaph 3000 Pa), gamma 1.4.
     th_fluid* Mixture(int index, int scavtype = 2, int aeropt = 2) {
-        th_fluid* f = PlainLiquid(index);
-        f->vst = 2e-7;
-        f->vsp = -5e-13;
-        f->cp0 = 4000;
-        f->lam0 = 0.6;
-        f->mu0 = 1e-3;
+        th_fluid* f = ExpandingLiquid(index);
+        AirAndVapour(f, 1.29);
         f->scavtype = scavtype;
         f->aeropt = aeropt;
         f->psat = 2e5;
-        f->pvaph = 3000;
-        f->pvapl = 2000;
-        f->gamma = 1.4;
-        f->rgamma = 1 / 1.4;
-        f->rhoair = 1.29;
-        f->mvap = 18;
-        f->rhovap = 3000 * 0.018 / THH_RT0;
-        f->muair = 1.8e-5;
-        f->muvap = 1e-5;
-        f->cpair = 1004;
-        f->cpvap = 1850;
-        f->lambdaair = 0.026;
-        f->lambdavap = 0.017;
         f->solub_mode = 1;
-        f->pref = THH_PREF;
-        f->tref = 20;
         f->rhoref = 1000;
         f->p0cporcs = 1e5;
         return f;

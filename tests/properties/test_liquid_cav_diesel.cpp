@@ -23,29 +23,11 @@ protected:
     // A compressible, expanding law-based liquid with diesel cavitation
     // between 2000 and 3000 Pa and a constant gas content xair.
     th_fluid* Diesel(int index, double xair, int aeropt = 1) {
-        th_fluid* f = PlainLiquid(index);
-        f->vst = 2e-7;
-        f->vsp = -5e-13;
-        f->cp0 = 4000;
-        f->lam0 = 0.6;
-        f->mu0 = 1e-3;
+        th_fluid* f = ExpandingLiquid(index);
+        AirAndVapour(f, 1.293);
         f->scavtype = 1;
         f->aeropt = aeropt;
         f->xair = xair;
-        f->pvaph = 3000;
-        f->pvapl = 2000;
-        f->gamma = 1.4;
-        f->rgamma = 1 / 1.4;
-        f->rhoair = 1.293;
-        f->rhovap = 3000 * 0.018 / THH_RT0;
-        f->muair = 1.8e-5;
-        f->muvap = 1e-5;
-        f->cpair = 1004;
-        f->cpvap = 1850;
-        f->lambdaair = 0.026;
-        f->lambdavap = 0.017;
-        f->pref = THH_PREF;
-        f->tref = 20;
         f->init_rhoref = 1;   // the first density evaluation sets rhoref and xmair
         double p = THH_PREF, t = 0;
         tfrhopti_(&p, &t, &index);

@@ -20,10 +20,7 @@ class LiquidSplines : public zeltest::LiquidTest {
 protected:
     // An expanding, compressible liquid without gas, valid up to pmax.
     th_fluid* Liquid(int index, double pmax) {
-        th_fluid* f = PlainLiquid(index);
-        f->vst = 2e-7;
-        f->vsp = -5e-13;
-        f->cp0 = 4000;
+        th_fluid* f = ExpandingLiquid(index);
         f->pmax = pmax;
         f->tmin = 0;
         f->tmax = 100;
