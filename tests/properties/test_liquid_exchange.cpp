@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/comma_locale.h"
 #include "liquid_fixture.h"
 #include "properties/liquid_exchange.h"
 #include "properties/liquid_props.h"
@@ -145,24 +146,29 @@ TEST_F(LiquidExchange, WriterAndRoundTrip) {
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadAll(dir_ / "copy.thhdp.7"), file);
-    // Here: the warning for the fluid with user functions, then once per
-    // process.
+    // The warnings for the fluids left out, then once per process (in a
+    // child, so that this process may still write).
     fs::remove(dir_ / "circ.thhdp");
-    zeltest::ClearText();
-    masterwritethhdp();
-    EXPECT_EQ(ReadAll(dir_ / "circ.thhdp"), file);
-    EXPECT_EQ(Err(), "The Thermal-Hydraulic fluid 3 uses user-defined functions.\n"
-                     "This property CANNOT be transferred to a slave automatically.\n"
-                     "If you want to use these fluid properties, copy/paste it from\n"
-                     "the master to the slave.\n"
-                     "The Thermal-Hydraulic fluid 6 holds a value the exchange file cannot carry.\n"
-                     "This property CANNOT be transferred to a slave automatically.\n"
-                     "The Thermal-Hydraulic fluid 120 has an index above 100.\n"
-                     "This property CANNOT be transferred to a slave automatically.\n");
-    fs::remove(dir_ / "circ.thhdp");
-    ExpandingLiquid(7);
-    masterwritethhdp();
-    EXPECT_FALSE(fs::exists(dir_ / "circ.thhdp"));
+    const std::string warnings =
+        "The Thermal-Hydraulic fluid 3 uses user-defined functions.\n"
+        "This property CANNOT be transferred to a slave automatically.\n"
+        "If you want to use these fluid properties, copy/paste it from\n"
+        "the master to the slave.\n"
+        "The Thermal-Hydraulic fluid 6 holds a value the exchange file cannot carry.\n"
+        "This property CANNOT be transferred to a slave automatically.\n"
+        "The Thermal-Hydraulic fluid 120 has an index above 100.\n"
+        "This property CANNOT be transferred to a slave automatically.\n";
+    EXPECT_EXIT(
+        {
+            zeltest::ClearText();
+            masterwritethhdp();
+            if (ReadAll(dir_ / "circ.thhdp") != file || Err() != warnings) std::exit(3);
+            fs::remove(dir_ / "circ.thhdp");
+            ExpandingLiquid(7);
+            masterwritethhdp();
+            std::exit(fs::exists(dir_ / "circ.thhdp") ? 4 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LiquidExchange, ReaderFailures) {
@@ -277,6 +283,38 @@ TEST_F(LiquidExchange, TextLines) {
     EXPECT_EQ(got[1], "plain");
     EXPECT_EQ(got[2], std::string(3000, 'x'));   // a long line stays whole
     EXPECT_EQ(got[3], "last");
+}
+
+// Under a decimal-comma locale the writer writes the same file and the
+// reader reads the same values.
+TEST_F(LiquidExchange, DecimalCommaLocale) {
+    ZelSetInputDir(sys, dir_.c_str());
+    ZelSetModelBaseName(sys, "c", nullptr);
+    ZelConstructFileName(sys);
+    th_fluid* f = ExpandingLiquid(0);
+    tf_set_name_(f, "oil");
+    f->ambt = 1.5;
+    auto write = [&] {
+        EXPECT_EXIT(
+            {
+                masterwritethhdp();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::string text = ReadAll(dir_ / "c.thhdp");
+        fs::remove(dir_ / "c.thhdp");
+        return text;
+    };
+    const std::string plain = write();
+    zeltest::CommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma could be made";
+    EXPECT_EQ(write(), plain);
+    zeltest::CloseSystem(&sys);
+    zeltest::OpenSystem(&sys, 16, false);
+    ValidateRuntype(8);
+    EXPECT_EQ(Read(plain), -999) << Err();
+    EXPECT_EQ(Fluid(0)->ambt, 1.5);
+    EXPECT_EQ(Fluid(0)->vsp, -5e-13);
 }
 
 }  // namespace
