@@ -5,6 +5,7 @@
 #include <string>
 
 #include "liquid_fixture.h"
+#include "properties/liquid_cav.h"
 #include "properties/liquid_props.h"
 #include "properties/liquid_splines.h"
 #include "tables/ndspline_api.h"
@@ -255,6 +256,36 @@ TEST_F(LiquidSplines, FluidIsentropicTemperature) {
         }
     }
     EXPECT_EQ(get_no_test(), 1);
+}
+
+// The same for a compressibility-law (Bode) liquid.
+TEST_F(LiquidSplines, NodeIsentropicTemperatureOfABodeLiquid) {
+    int fi = 113, bdftype = 2, cporcs = 1, visc = 1, viscdata = 1, lamdata = 1;
+    thCreateFluidProp(fi);
+    Fluid(fi)->degree = 200;
+    double point[6] = {2e5, 20, 0, 1e8, -50, 200};
+    double bode[7] = {1050, 2e-4, 0.09, 1.2e8, 2e5, -300, 0.5}, cp[3] = {4180, -1.5, 0.01};
+    ASSERT_EQ(RegisterThFluidBdProp_(&fi, "bode", point, bode, cp, &cporcs, &visc, &viscdata, "", &lamdata,
+                                     "", &bdftype),
+              0);
+    Fluid(fi)->aeropt = 1;
+    double p = 3e6, t = 40, xg = 0, xu = 0;
+    ThhNode node;
+    tfnodeptix_(&node, &p, &t, &fi, &xg, &xu);
+    set_no_test(1);
+    const double s0 = tfsnode_(&node);
+    set_no_test(0);
+    EXPECT_NEAR(tftsnode_(&node), 40, 1e-9);
+    set_no_test(1);
+    const double top = 1e8 - 1, base = 1;
+    for (double q : {base + 5 * (top - base) / 19, top}) {   // grid points
+        p = q;
+        double tsq = tftsnode_(&node), pq = q;
+        ThhNode at;
+        tfnodeptix_(&at, &pq, &tsq, &fi, &xg, &xu);
+        EXPECT_NEAR(tfsnode_(&at), s0, 1e-8) << q;
+    }
+    set_no_test(0);
 }
 
 }  // namespace
