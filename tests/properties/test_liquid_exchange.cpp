@@ -189,6 +189,9 @@ TEST_F(LiquidExchange, ReaderFailures) {
                     "\nCannot read viscosity file or expression for fluid 0.\nTerminating the program.\n"});
     b.texts = {"T+*"};
     rows.push_back({"bad viscosity", "1\n" + Text(b), "\nCannot create viscosity file/expression for fluid 0.\n"});
+    b.texts = {""};   // read as "../", the parent directory: no law
+    rows.push_back({"empty viscosity line", "1\n" + Text(b),
+                    "\nCannot create viscosity file/expression for fluid 0.\n"});
     b = plain;
     b.lamdata = 2;
     rows.push_back({"no lambda text", "1\n" + Text(b), "\nCannot read lambda file or expression for fluid 0.\n"});
