@@ -154,7 +154,7 @@ double tfuserdcp_(double* p, double* t, int* fi);
 double tfuserdh_(double* p, double* t, int* fi);
 double tfuserds_(double* p, double* t, int* fi);
 
-// ---- reached here, built by later changes (properties/seams_liquid.cpp) ----
+// ---- isentropic temperature and the cavitation and compressibility-law models ----
 double tftsnode_(ThhNode* node);
 double tftspti_(double* p, double* p0, double* t0, int* fi);
 double tfbdrhonode_(ThhNode* node);
@@ -178,3 +178,31 @@ extern "C" th_fluid* thh_fluid_or_stop(int* index);
 // limit 0 and the fluid's state for that quantity; true when that state is -1
 // afterwards (fatal for the caller).
 bool thh_below_zero(double value, int32_t* state);
+
+// Switches of a reference evaluation during a registration: the root's no-test
+// and reference-evaluation flags and the fluid's init_rhoref set to 1, all put
+// back on every way out (the caller's no-test value is kept, init_rhoref
+// becomes 0).
+class ThhReferenceEvaluation {
+public:
+    explicit ThhReferenceEvaluation(int index) : index_(index) {
+        ThhFluidRoot* root = get_thh_props();
+        callerNoTest_ = root->noTest;
+        root->noTest = 1;
+        root->refEval = 1;
+        tfgetfluid_(&index_)->init_rhoref = 1;
+    }
+    ~ThhReferenceEvaluation() {
+        if (ThhFluidRoot* root = get_thh_props()) {
+            root->noTest = callerNoTest_;
+            root->refEval = 0;
+        }
+        if (th_fluid* f = tfgetfluid_(&index_)) f->init_rhoref = 0;
+    }
+    ThhReferenceEvaluation(const ThhReferenceEvaluation&) = delete;
+    ThhReferenceEvaluation& operator=(const ThhReferenceEvaluation&) = delete;
+
+private:
+    int index_;
+    int callerNoTest_ = 0;
+};

@@ -75,8 +75,9 @@ double alpha2pti_(double* p, double* t, int* fi);
 void compute_enthalpy_offset_for_liquid_(int* index);
 void compute_entropy_offset_for_liquid_(int* index);
 
-// ---- reached here, built by later changes (properties/seams_liquid.cpp);
-// values by value ----
+// ---- cavitation and aeration mixtures (models 2 and 3: liquid_cav.cpp;
+// model 1: liquid_cav_diesel.cpp) and the compressibility-law liquid
+// (liquid_bode.cpp); liquid values by value ----
 double tfscavnode_(ThhNode* node, double s);
 double tfhcavnode_(ThhNode* node, double h);
 double tfcpcavnode_(ThhNode* node, double cp);

@@ -19,33 +19,6 @@ void SetText(char** field, const char* text) {
     if (SetCStr(field, text) != 0) MemoryError("tf_set_str_");
 }
 
-// Switches of a reference evaluation: the root's no-test and
-// reference-evaluation flags and the fluid's init_rhoref, all put back on
-// every way out (the caller's no-test value is kept).
-class ReferenceEvaluation {
-public:
-    explicit ReferenceEvaluation(int index) : index_(index) {
-        ThhFluidRoot* root = get_thh_props();
-        callerNoTest_ = root->noTest;
-        root->noTest = 1;
-        root->refEval = 1;
-        tfgetfluid_(&index_)->init_rhoref = 1;
-    }
-    ~ReferenceEvaluation() {
-        if (ThhFluidRoot* root = get_thh_props()) {
-            root->noTest = callerNoTest_;
-            root->refEval = 0;
-        }
-        if (th_fluid* f = tfgetfluid_(&index_)) f->init_rhoref = 0;
-    }
-    ReferenceEvaluation(const ReferenceEvaluation&) = delete;
-    ReferenceEvaluation& operator=(const ReferenceEvaluation&) = delete;
-
-private:
-    int index_;
-    int callerNoTest_ = 0;
-};
-
 }  // namespace
 
 extern "C" {
@@ -161,7 +134,7 @@ void RegisterThFluidProp_(const double* d, const char* name, int index, int scav
     // Reference density, evaluated silently; the caller's no-test flag is
     // put back afterwards, also when the evaluation stops the run.
     {
-        ReferenceEvaluation silent(index);
+        ThhReferenceEvaluation silent(index);
         if (laws) {
             double p = THH_PREF, t = 0.0;
             if (scavtype == 0 || scavtype == 2 || scavtype == 3) {

@@ -42,6 +42,39 @@ protected:
         return f;
     }
     th_fluid* Fluid(int index) { return tfgetfluid_(&index); }
+
+    // PlainLiquid that expands (vst 2e-7) and compresses (vsp -5e-13), with
+    // cp 4000, conductivity 0.6 and viscosity 1e-3.
+    th_fluid* ExpandingLiquid(int index) {
+        th_fluid* f = PlainLiquid(index);
+        f->vst = 2e-7;
+        f->vsp = -5e-13;
+        f->cp0 = 4000;
+        f->lam0 = 0.6;
+        f->mu0 = 1e-3;
+        return f;
+    }
+
+    // Air and vapour of a cavitating liquid: vapour of 18 g/mol between
+    // pvapl 2000 Pa and pvaph 3000 Pa, both polytropic with gamma 1.4;
+    // reference state 101300 Pa, 20 degC.
+    void AirAndVapour(th_fluid* f, double rhoair) {
+        f->pvaph = 3000;
+        f->pvapl = 2000;
+        f->gamma = 1.4;
+        f->rgamma = 1 / 1.4;
+        f->rhoair = rhoair;
+        f->mvap = 18;
+        f->rhovap = 3000 * 0.018 / THH_RT0;
+        f->muair = 1.8e-5;
+        f->muvap = 1e-5;
+        f->cpair = 1004;
+        f->cpvap = 1850;
+        f->lambdaair = 0.026;
+        f->lambdavap = 0.017;
+        f->pref = THH_PREF;
+        f->tref = 20;
+    }
 };
 
 }  // namespace zeltest

@@ -31,6 +31,7 @@
 #include "runtime/results.h"
 #include "runtime/runflags.h"
 #include "params/model.h"
+#include "properties/liquid_exchange.h"
 #include "runtime/simoptions.h"
 #include "runtime/slavepipes.h"
 #include "runtime/strutil.h"
@@ -528,6 +529,32 @@ std::string ResultsSelected() {
     return b;
 }
 
+// The liquid-property exchange file of a slave: read into the fresh
+// system's empty registry.
+bool ThhdpFile(const std::string& text, Scratch& s) {
+    const std::string stem = (s.dir / ("m" + std::to_string(s.count++))).string();
+    std::ofstream(stem + ".thhdp", std::ios::binary) << text;
+    slavereadthhdp(stem.c_str(), 0, "");
+    return true;
+}
+
+// One liquid block: a plain liquid (degree 2) with a viscosity expression.
+std::string ThhdpBlock() {
+    std::string s = "# THH fluid index 3.\n3\noil\n";
+    for (const char* v : {"20", "0", "1.4", "0.714285714285714", "1.8e-05", "250000000", "3000", "2000",
+                          "1e-05", "18", "1.29", "0.02", "1000", "2"})
+        s += std::string(v) + "\n";
+    s += "0\n0\n3\n1\n1004\n1850\n0.026\n0.017\n0\n0.001\n0.1\n1\n";
+    s += "100000\n20\n100000\n20\n101300\n20\n0\n0\n0\n0\n0\n0\n0\n1\n0.09\n1\n";
+    const char* laws[8] = {"0.001", "0.001", "4000", "0.6", "0", "1e+08", "0", "100"};
+    for (const char* v : laws) s += std::string(v) + "\n";
+    for (int k = 8; k < 70; ++k) s += k == 8 ? "2e-07\n" : k == 10 ? "-5e-13\n" : "0\n";
+    s += "0\n";
+    for (int k = 0; k < 10; ++k) s += "0\n";
+    s += "1\n1\n2\n0\n0.001+0*T\n";
+    return s;
+}
+
 // ------------------------------------------------------------------ the rows
 
 const char* kGrid2D =
@@ -610,6 +637,7 @@ const std::vector<Row>& Rows() {
         {"GPToLatin1", {"caf\xC3\xA9 \xC2\xB0" "C", "plain ascii", "\xC3\xBF\xC2\xA0x"}, GPToLatin1},
         {"SlaveDescriptors", {"11\n12\n", "  3 \r\n4"}, SlaveDescriptors},
         {"ContinuationResults", {ResultsAllSaved(), ResultsSelected()}, ContinuationResults},
+        {"LiquidExchangeFile", {"# Number of THH general properties.\n0\n", "1\n" + ThhdpBlock()}, ThhdpFile},
     };
     return rows;
 }
