@@ -98,7 +98,7 @@ struct ValueSetting {
     char type = 'r';
     double value = 0.0;
     std::string text;
-    std::string name;
+    std::string name = {};   // with a default, so that older brace lists stay complete
 };
 
 // An extra CSV column: a reference, or a variable named in the model
