@@ -2,7 +2,13 @@
 // model, directional derivatives against central differences, two instances
 // side by side.
 #ifdef ZEL_MORVELLAN_UNIT
+#include <complex>
+
 #include "tests/fmi/morvellan_fixture.h"
+
+extern "C" void dgeev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda, double* wr,
+                       double* wi, double* vl, const int* ldvl, double* vr, const int* ldvr, double* work,
+                       const int* lwork, int* info);
 
 namespace {
 
@@ -151,6 +157,78 @@ TEST_F(MorvellanTest, TwoInstancesSteppedAlternatelyMatchTheirRunsAlone) {
             EXPECT_TRUE(tb == bAlone);
         }
     }
+}
+
+// The eigenvalues of A = d(der x)/dx at the component's point, from the
+// directional derivatives (LAPACK's dgeev).
+std::vector<std::complex<double>> Eigenvalues(zelimport::Fmi2Library& lib, Component& a) {
+    std::vector<fmi2ValueReference> ders;
+    for (int i = 0; i < kNx; ++i) ders.push_back(VrOf(7, i));
+    std::vector<double> A(kNx * kNx), col(kNx);
+    const double seed = 1.0;
+    for (int j = 0; j < kNx; ++j) {
+        const fmi2ValueReference state = VrOf(6, j);
+        EXPECT_EQ(lib.GetDirectionalDerivative(a.c, ders.data(), ders.size(), &state, 1, &seed, col.data()), fmi2OK);
+        std::copy(col.begin(), col.end(), A.begin() + j * kNx);   // column-major
+    }
+    std::vector<double> wr(kNx), wi(kNx), work(8 * kNx);
+    const int n = kNx, lwork = 8 * kNx, one = 1;
+    int info = 0;
+    double dummy = 0.0;
+    dgeev_("N", "N", &n, A.data(), &n, wr.data(), wi.data(), &dummy, &one, &dummy, &one, work.data(), &lwork, &info);
+    EXPECT_EQ(info, 0);
+    std::vector<std::complex<double>> out;
+    for (int i = 0; i < kNx; ++i) out.emplace_back(wr[i], wi[i]);
+    return out;
+}
+
+// The main job's fixed step of 0.01 s. Forward Euler is stable while
+// |1 + h*lambda| <= 1 for every eigenvalue lambda of A with a negative real
+// part: at several points of the mission this holds even for 1.6 times the
+// step (the stiffest modes, near -100 to -113 1/s, put the limit at about
+// 0.018 s). The few eigenvalues with a real part of 0 or above are slow
+// (|h*lambda| <= 1e-4), where Euler follows exp(h*lambda) to second order.
+// And halving the step changes the states over a window by less than the
+// stated tolerances: 1e-3 % of state of charge, 1e-3 V, 1e-3 degC.
+TEST_F(MorvellanTest, FixedStepIsStableWithMarginAndConverged) {
+    constexpr double kMargin = 1.6;
+    Component a(lib);
+    ASSERT_TRUE(a.Instantiate(resources.path));
+    ASSERT_TRUE(a.Initialise()) << a.Errors();
+    const double points[] = {0.0, kSanitized ? 5.0 : 200.0, kSanitized ? 10.0 : 400.0};
+    double stiffest = 0.0;
+    for (double tp : points) {
+        while (a.t < tp - kStep / 2) ASSERT_EQ(a.Step(kStep), fmi2OK) << a.Errors();
+        for (const std::complex<double>& l : Eigenvalues(lib, a)) {
+            stiffest = std::max(stiffest, std::abs(l));
+            if (l.real() < 0.0) {
+                EXPECT_LE(std::abs(1.0 + kMargin * kStep * l), 1.0) << "t=" << tp << " lambda=" << l;
+            } else {
+                EXPECT_LE(kStep * std::abs(l), 1e-4) << "t=" << tp << " lambda=" << l;
+            }
+        }
+    }
+    EXPECT_GT(stiffest, 50.0);   // the measurement filters' modes are there
+
+    const double window = kSanitized ? 5.0 : 50.0;
+    Component h(lib), half(lib);
+    ASSERT_TRUE(h.Instantiate(resources.path, "h"));
+    ASSERT_TRUE(half.Instantiate(resources.path, "half"));
+    ASSERT_TRUE(h.Initialise() && half.Initialise());
+    while (h.t < window - kStep / 2) ASSERT_EQ(h.Step(kStep), fmi2OK) << h.Errors();
+    while (half.t < window - kStep / 4) ASSERT_EQ(half.Step(kStep / 2), fmi2OK) << half.Errors();
+    const auto& md = Description();
+    double worst[3] = {0, 0, 0};
+    for (const zelimport::ScalarVariable& v : md.variables) {
+        if ((v.vr >> 27) != 6) continue;
+        const int kind = v.unit == "%" ? 0 : v.unit == "V" ? 1 : v.unit == "degC" ? 2 : -1;
+        const double d = std::fabs(h.Real(v.vr) - half.Real(v.vr));
+        if (kind >= 0) worst[kind] = std::max(worst[kind], d);
+    }
+    printf("half-step differences after %g s: %.3g %%, %.3g V, %.3g degC\n", window, worst[0], worst[1], worst[2]);
+    EXPECT_LE(worst[0], 1e-3);
+    EXPECT_LE(worst[1], 1e-3);
+    EXPECT_LE(worst[2], 1e-3);
 }
 
 }  // namespace
