@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 namespace zelimport {
@@ -289,7 +290,7 @@ public:
 
     void Go() {
         std::string location;
-        TempDir resources;
+        std::optional<TempDir> resources;   // the bare library's empty resource folder
         if (IsFmuPath(opt.unitPath)) {
             if (!fmu.Open(opt.unitPath)) return Fail(fmu.error());
             md = &fmu.description();
@@ -299,9 +300,10 @@ public:
             CountsFromDescription();
         } else {
             if (!lib.Load(opt.unitPath)) return Fail(lib.error());
-            if (resources.path.empty())
+            resources.emplace();
+            if (resources->path.empty())
                 return Fail(std::string("cannot create a temporary directory: ") + std::strerror(errno));
-            location = FileLocation(resources.path);
+            location = FileLocation(resources->path);
         }
         nx = opt.nStates >= 0 ? opt.nStates : nx;
         nu = opt.nInputs >= 0 ? opt.nInputs : nu;
@@ -402,16 +404,19 @@ private:
 
     bool ResolveNames() {
         for (const ValueGet& g : opt.gets) {
-            Column col{g.name.empty() ? "vr" + std::to_string(g.vr) : g.name, g.vr, false};
+            // Headed by the variable's name, or by "vr" and the reference.
+            Column col{"", g.vr, false};
             if (!g.name.empty()) {
                 char type = 'r';
                 if (!Resolve(g.name, &col.vr, &type)) return false;
+                if (md && md->Find(g.name)) col.header = g.name;
                 if (type == 's') {
                     Fail("the variable " + g.name + " is a text and cannot be a CSV column", 2);
                     return false;
                 }
                 col.integer = type == 'i';
             }
+            if (col.header.empty()) col.header = "vr" + std::to_string(col.vr);
             columns.push_back(col);
         }
         for (ValueSetting s : opt.sets) {

@@ -18,7 +18,11 @@
 #include "runtime/runstats.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator interface (g++ ships the runtime, not its
+// header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace {
