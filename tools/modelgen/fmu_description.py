@@ -5,7 +5,9 @@ Value references follow the unit's encoding, kind * 2**27 + index:
   1 input, 2 output (by title); 6 state, 7 its derivative (TYPE_n.name and
   der(TYPE_n.name)); 3 parameter record (TYPE_n.<name> for integer, real and
   text parameters, init(TYPE_n.name) for the initial value of a fixed
-  variable, a state or a discrete state); 5 global parameter (by name);
+  variable, a state or a discrete state; <name> is the value template's
+  "name" where it has one, else the array and position, such as ip8); 5
+  global parameter (by name);
   0 the visible internal variables that no other kind exports (TYPE_n.name).
 Hidden variables stay out.
 
