@@ -251,6 +251,15 @@ TEST(MorvellanPackage, BrokenPackagesAndUnknownNamesAreRefused) {
         EXPECT_EQ(run.code, c.code) << c.what << ": " << run.out;
         EXPECT_TRUE(Has(run.out, c.message)) << c.what << ": " << run.out;
     }
+    // A run that fails midway (the table block's out-of-range action 3, a
+    // fatal stop, with its input driven past the profile's end at 12 s):
+    // exit status 1 and the rows written before the failure kept.
+    const std::string csv = dir.path + "/failed.csv";
+    const auto failed = RunProgram({ZEL_MORVELLAN_IMPORTER, ZEL_MORVELLAN_FMU, "--csv", csv, "--end", "30", "--step",
+                                    "0.01", "--print", "1", "--set", "SIGFXA01_1.ip8=3", "--set", "RIN00_1.rp1=50"});
+    EXPECT_EQ(failed.code, 1) << failed.out;
+    EXPECT_EQ(Column(csv, "time").size(), 12u) << failed.out;   // t = 0 .. 11
+
     // Not an archive at all.
     const std::string junk = dir.path + "/junk.fmu";
     std::ofstream(junk) << "not a zip";
