@@ -1,12 +1,45 @@
 #!/usr/bin/env bash
-# Builds the FMI unit Morvellan.so and the test importer, then loads the unit
-# through the FMI functions and simulates the module over the 2500 s of its
-# power profile, writing the outputs under out/.
+# The unit's main job: builds the packaged unit build/fmi/Morvellan.fmu and the
+# importer, simulates the 2500 s mission of the unit's default experiment from
+# the package and writes under out/:
+#   Morvellan.csv  the ten outputs, then per cell its state of charge, current,
+#                  voltage and temperature, the coolant temperature and the
+#                  module power, one row per second
+#   Morvellan.png  voltages, currents, states of charge, temperatures, power
+#   Morvellan.log  what the importer and the unit reported
+# and prints a summary.  Exit status 0 on success.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)"
 mkdir -p out
-build/fmi/zelimport build/fmi/Morvellan.so out --end 2500 --step 0.01 --print 1
-echo "Results written to out/."
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build build -j"$(nproc)" --target Morvellan_fmu zelimport; } >out/build.log 2>&1; then
+  tail -n 30 out/build.log >&2
+  echo "The build failed; its output is in out/build.log." >&2
+  exit 1
+fi
+
+# Cell k's temperature is the t2 of its thermal capacity; capacity 13 is the
+# coolant; the table block's output is the module power.
+capacity=(0 1 3 4 6 7 9 10 12)
+gets=()
+for k in 1 2 3 4 5 6 7 8; do
+  gets+=(--get "ESSBATCA01_$k.soc" --get "ESSBATCA01_$k.I" --get "ESSBATCA01_$k.U" --get "THC000_${capacity[$k]}.t2")
+done
+gets+=(--get THC000_13.t1 --get SIGFXA01_1.u)
+
+start=$(date +%s.%N)
+status=0
+build/fmi/zelimport build/fmi/Morvellan.fmu out --end 2500 --step 0.01 --print 1 --echo "${gets[@]}" \
+  >out/Morvellan.log 2>&1 || status=$?
+end=$(date +%s.%N)
+if [ "$status" -ne 0 ]; then
+  echo "The simulation failed (exit status $status); the end of out/Morvellan.log:" >&2
+  tail -n 20 out/Morvellan.log >&2
+  exit "$status"
+fi
+grep '^zelimport: simulated' out/Morvellan.log
+# Debian's Python, which has python3-matplotlib (tools/deps.sh).
+/usr/bin/python3 tools/plot_results.py out/Morvellan.csv out/Morvellan.png
+awk -v a="$start" -v b="$end" 'BEGIN { printf "speed: %.0f simulated seconds per wall second (%.1f s of wall time)\n", 2500 / (b - a), b - a }'
+echo "Results written to out/ (Morvellan.csv, Morvellan.png, Morvellan.log)."

@@ -1,6 +1,8 @@
 // The test importer's loader and simulation loop.
 #include "fmi/importer/fmi2_loader.h"
 
+#include "fmi/importer/fmu_unit.h"
+
 #include <dlfcn.h>
 #include <stdlib.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 
 namespace zelimport {
@@ -161,23 +164,6 @@ struct TempDir {
     }
 };
 
-// The "file://" form of a directory, with the characters that a location
-// cannot hold as they are percent-encoded.
-std::string FileLocation(const std::string& dir) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char ch : dir) {
-        if (std::isalnum(ch) || std::strchr("/-._~", ch)) {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out;
-}
-
 // Counts a kind of value reference of a unit: reads index 0, 1, ... of the
 // kind until the unit refuses it (reading an input, output or state of a
 // fresh component never evaluates the model).
@@ -303,10 +289,25 @@ public:
     Run(const SimulationOptions& o, SimulationResult& r) : opt(o), res(r) {}
 
     void Go() {
-        if (!lib.Load(opt.unitPath)) return Fail(lib.error());
-        nx = opt.nStates;
-        nu = opt.nInputs;
-        ny = opt.nOutputs;
+        std::string location;
+        std::optional<TempDir> resources;   // the bare library's empty resource folder
+        if (IsFmuPath(opt.unitPath)) {
+            if (!fmu.Open(opt.unitPath)) return Fail(fmu.error());
+            md = &fmu.description();
+            if (!lib.Load(fmu.libraryPath())) return Fail(lib.error());
+            location = FileLocation(fmu.resourcesPath());
+            guid = md->guid;
+            CountsFromDescription();
+        } else {
+            if (!lib.Load(opt.unitPath)) return Fail(lib.error());
+            resources.emplace();
+            if (resources->path.empty())
+                return Fail(std::string("cannot create a temporary directory: ") + std::strerror(errno));
+            location = FileLocation(resources->path);
+        }
+        nx = opt.nStates >= 0 ? opt.nStates : nx;
+        nu = opt.nInputs >= 0 ? opt.nInputs : nu;
+        ny = opt.nOutputs >= 0 ? opt.nOutputs : ny;
         if (nx < 0 || nu < 0 || ny < 0) {
             int px = 0, pu = 0, py = 0;
             std::string why;
@@ -317,17 +318,21 @@ public:
         }
         if (!(opt.step > 0.0) || !(opt.endTime >= 0.0) || !std::isfinite(opt.endTime))
             return Fail("the step must be positive and the end time finite and not negative");
-        for (int k = 0; k < ny; ++k) outputRefs.push_back(VrOf(2, static_cast<unsigned>(k)));
+        for (int k = 0; k < ny; ++k) {
+            outputRefs.push_back(VrOf(2, static_cast<unsigned>(k)));
+            outputNames.push_back("out" + std::to_string(k));
+        }
+        if (md)
+            for (const ScalarVariable* v : md->WithCausality("output"))
+                if (v->vr >> 27 == 2 && static_cast<int>(v->vr & ((1u << 27) - 1)) < ny)
+                    outputNames[v->vr & ((1u << 27) - 1)] = v->name;
+        if (!ResolveNames()) return;
         rowOutputs.assign(static_cast<size_t>(ny), 0.0);
-        rowGets.assign(opt.gets.size(), 0.0);
         if (!csvOpen()) return;
 
-        TempDir resources;
-        if (resources.path.empty()) return Fail(std::string("cannot create a temporary directory: ") + std::strerror(errno));
         cb = fmi2CallbackFunctions{&RecordingLogger, nullptr, nullptr, nullptr, &res.log};
         res.log.echo = opt.echoLog ? stderr : nullptr;
-        const std::string location = FileLocation(resources.path);
-        c = lib.Instantiate("zelimport", fmi2ModelExchange, "", location.c_str(), &cb, fmi2False,
+        c = lib.Instantiate("zelimport", fmi2ModelExchange, guid.c_str(), location.c_str(), &cb, fmi2False,
                             opt.logging ? fmi2True : fmi2False);
         if (!c) return Fail("fmi2Instantiate returned no component");
         Simulate();
@@ -339,24 +344,96 @@ public:
 private:
     const SimulationOptions& opt;
     SimulationResult& res;
+    FmuUnit fmu;                          // before lib: the library is closed first
+    const ModelDescription* md = nullptr;
+    std::string guid;
     Fmi2Library lib;
     fmi2CallbackFunctions cb{};
     fmi2Component c = nullptr;
-    int nx = 0, nu = 0, ny = 0;
+    int nx = -1, nu = -1, ny = -1;
     std::ofstream csv;
     bool terminated = false;
     bool done = false;   // the model asked to end the simulation
     std::vector<double> x, dx, xStart;
     // The outputs' value references and the values of one CSV row.
     std::vector<fmi2ValueReference> outputRefs;
-    std::vector<double> rowOutputs, rowGets;
+    std::vector<std::string> outputNames;
+    std::vector<double> rowOutputs;
+    // The extra columns and the start values, resolved.
+    struct Column {
+        std::string header;
+        fmi2ValueReference vr;
+        bool integer;
+    };
+    std::vector<Column> columns;
+    std::vector<ValueSetting> sets;
     double t = 0.0;
 
-    void Fail(const std::string& what) {
+    void Fail(const std::string& what, int code = 1) {
         if (res.exitCode == 0) {
-            res.exitCode = 1;
+            res.exitCode = code;
             res.failure = what;
         }
+    }
+
+    // Inputs, outputs and states as the model description declares them.
+    void CountsFromDescription() {
+        nu = static_cast<int>(md->WithCausality("input").size());
+        ny = static_cast<int>(md->WithCausality("output").size());
+        nx = static_cast<int>(md->derivatives.size());
+    }
+
+    // A variable of the model description, or a reference written as a
+    // number or kind:index (with an optional type letter).
+    bool Resolve(const std::string& key, fmi2ValueReference* vr, char* type) {
+        if (md) {
+            if (const ScalarVariable* v = md->Find(key)) {
+                *vr = v->vr;
+                *type = v->type == "Integer" ? 'i' : v->type == "String" ? 's' : v->type == "Real" ? 'r' : '?';
+                if (*type != '?') return true;
+                Fail("the variable " + key + " is of type " + v->type + ", which the importer does not handle", 2);
+                return false;
+            }
+        }
+        if (ParseValueReference(key, vr, type)) return true;
+        Fail(md ? "the unit has no variable named " + key : "not a value reference: " + key +
+                                                                  " (names need a .fmu with its model description)",
+             2);
+        return false;
+    }
+
+    bool ResolveNames() {
+        for (const ValueGet& g : opt.gets) {
+            // Headed by the variable's name, or by "vr" and the reference.
+            Column col{"", g.vr, false};
+            if (!g.name.empty()) {
+                char type = 'r';
+                if (!Resolve(g.name, &col.vr, &type)) return false;
+                if (md && md->Find(g.name)) col.header = g.name;
+                if (type == 's') {
+                    Fail("the variable " + g.name + " is a text and cannot be a CSV column", 2);
+                    return false;
+                }
+                col.integer = type == 'i';
+            }
+            if (col.header.empty()) col.header = "vr" + std::to_string(col.vr);
+            columns.push_back(col);
+        }
+        for (ValueSetting s : opt.sets) {
+            if (!s.name.empty()) {
+                if (!Resolve(s.name, &s.vr, &s.type)) return false;
+                if (s.type != 's') {
+                    char* end = nullptr;
+                    s.value = std::strtod(s.text.c_str(), &end);
+                    if (s.text.empty() || *end) {
+                        Fail("the value " + s.text + " for " + s.name + " is not a number", 2);
+                        return false;
+                    }
+                }
+            }
+            sets.push_back(s);
+        }
+        return true;
     }
     bool Check(fmi2Status s, const char* call) {
         if (Good(s)) return true;
@@ -373,8 +450,8 @@ private:
         }
         csv << std::setprecision(17);
         csv << "time";
-        for (int k = 0; k < ny; ++k) csv << ",out" << k;
-        for (fmi2ValueReference vr : opt.gets) csv << ",vr" << vr;
+        for (const std::string& name : outputNames) csv << ',' << name;
+        for (const Column& col : columns) csv << ',' << col.header;
         csv << "\n";
         return true;
     }
@@ -383,12 +460,19 @@ private:
         if (!csv.is_open()) return true;
         if (ny > 0 && !Check(lib.GetReal(c, outputRefs.data(), outputRefs.size(), rowOutputs.data()), "fmi2GetReal"))
             return false;
-        if (!rowGets.empty() &&
-            !Check(lib.GetReal(c, opt.gets.data(), rowGets.size(), rowGets.data()), "fmi2GetReal"))
-            return false;
         csv << t;
         for (double v : rowOutputs) csv << ',' << v;
-        for (double v : rowGets) csv << ',' << v;
+        for (const Column& col : columns) {
+            double v = 0.0;
+            if (col.integer) {
+                fmi2Integer i = 0;
+                if (!Check(lib.GetInteger(c, &col.vr, 1, &i), "fmi2GetInteger")) return false;
+                v = i;
+            } else if (!Check(lib.GetReal(c, &col.vr, 1, &v), "fmi2GetReal")) {
+                return false;
+            }
+            csv << ',' << v;
+        }
         csv << '\n';
         if (!csv) {
             Fail("cannot write " + opt.csvPath);
@@ -398,7 +482,7 @@ private:
     }
 
     bool ApplySets() {
-        for (const ValueSetting& s : opt.sets) {
+        for (const ValueSetting& s : sets) {
             fmi2Status st;
             if (s.type == 'i') {
                 const fmi2Integer v = static_cast<fmi2Integer>(std::lround(s.value));

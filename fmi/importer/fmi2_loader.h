@@ -91,17 +91,26 @@ private:
 };
 
 // A start value given on the command line: type 'r' (fmi2SetReal), 'i'
-// (fmi2SetInteger) or 's' (fmi2SetString).
+// (fmi2SetInteger) or 's' (fmi2SetString); with a name, the reference and the
+// type come from the unit's model description.
 struct ValueSetting {
     fmi2ValueReference vr = 0;
     char type = 'r';
     double value = 0.0;
     std::string text;
+    std::string name = {};   // with a default, so that older brace lists stay complete
+};
+
+// An extra CSV column: a reference, or a variable named in the model
+// description (then read with the getter of its type).
+struct ValueGet {
+    fmi2ValueReference vr = 0;
+    std::string name;
 };
 
 // What a simulation run does.
 struct SimulationOptions {
-    std::string unitPath;
+    std::string unitPath;                // a bare shared library, or a .fmu
     std::string csvPath;                 // empty: no CSV
     double endTime = 10.0;
     double step = 1e-3;
@@ -110,17 +119,17 @@ struct SimulationOptions {
     bool echoLog = false;                // echo every message to stderr
     bool checkDerivatives = false;
     double derivativeTolerance = 1e-4;   // largest relative difference accepted by the check
-    // Counts of the unit's model; negative: asked of the unit (no model
-    // description is read).
+    // Counts of the unit's model; negative: taken from the model description
+    // of a .fmu, or asked of a bare library.
     int nStates = -1;
     int nInputs = -1;
     int nOutputs = -1;
     std::vector<ValueSetting> sets;          // set in initialisation mode
-    std::vector<fmi2ValueReference> gets;    // extra CSV columns
+    std::vector<ValueGet> gets;              // extra CSV columns
 };
 
 struct SimulationResult {
-    int exitCode = 0;                    // 0 success
+    int exitCode = 0;                    // 0 success, 1 a failed run, 2 a bad request (unknown name)
     std::string failure;                 // what failed
     double endTime = 0.0;                // time reached
     bool terminatedByModel = false;

@@ -1,9 +1,11 @@
-// zelimport: loads an FMI 2.0 Model Exchange unit and simulates it with a
-// fixed-step explicit integration, writing the outputs as CSV.
+// zelimport: loads an FMI 2.0 Model Exchange unit (a .fmu, or a bare shared
+// library) and simulates it with a fixed-step explicit integration, writing
+// the outputs as CSV.
 //
-//   zelimport <unit.so> [<outdir>] [options]
+//   zelimport <unit.fmu|unit.so> [<outdir>] [options]
 //
 // The CSV goes to <outdir>/<unit name>.csv unless --csv names another file.
+// Exit status: 0 success, 1 a failed run, 2 a bad argument or unknown name.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,18 +18,20 @@ namespace {
 
 void Usage(FILE* out) {
     std::fprintf(out,
-                 "usage: zelimport <unit.so> [<outdir>] [options]\n"
+                 "usage: zelimport <unit.fmu|unit.so> [<outdir>] [options]\n"
                  "  --end T               end time in s (default 10)\n"
                  "  --step H              integration step in s (default 0.001)\n"
                  "  --print P             print interval of the CSV rows in s (default 0.1)\n"
                  "  --csv PATH            CSV file (default <outdir>/<unit name>.csv)\n"
                  "  --log                 debug logging of the unit\n"
                  "  --echo                print every message of the unit on stderr\n"
-                 "  --set VR=VALUE        start value set in initialisation mode; VR is a number or\n"
+                 "  --set NAME=VALUE      start value set in initialisation mode; NAME is a variable of\n"
+                 "                        the unit's model description, or a reference: a number or\n"
                  "                        kind:index, with an optional type letter r, i or s in front\n"
-                 "  --get VR              extra CSV column read with fmi2GetReal\n"
+                 "  --get NAME            extra CSV column (a variable name or a reference)\n"
                  "  --check-derivatives   compare directional derivatives with central differences\n"
-                 "  --nx N, --nu N, --ny N  counts of states, inputs and outputs (default: asked of the unit)\n");
+                 "  --nx N, --nu N, --ny N  counts of states, inputs and outputs (default: from the model\n"
+                 "                        description of a .fmu, or asked of a bare library)\n");
 }
 
 bool ParseDouble(const char* text, double* value) {
@@ -84,21 +88,20 @@ int main(int argc, char** argv) {
         } else if (a == "--ny") {
             ok = ParseCount(next(), &opt.nOutputs);
         } else if (a == "--set") {
+            // Resolved against the unit's model description when the run starts.
             const char* p = next();
             const char* eq = p ? std::strchr(p, '=') : nullptr;
-            ValueSetting s;
-            ok = eq && ParseValueReference(std::string(p, eq), &s.vr, &s.type);
-            if (ok && s.type == 's')
+            ok = eq && eq != p;
+            if (ok) {
+                ValueSetting s;
+                s.name.assign(p, eq);
                 s.text = eq + 1;
-            else if (ok)
-                ok = ParseDouble(eq + 1, &s.value);
-            if (ok) opt.sets.push_back(s);
+                opt.sets.push_back(s);
+            }
         } else if (a == "--get") {
-            fmi2ValueReference vr = 0;
-            char type = 'r';
             const char* p = next();
-            ok = p && ParseValueReference(p, &vr, &type) && type == 'r';
-            if (ok) opt.gets.push_back(vr);
+            ok = p && *p;
+            if (ok) opt.gets.push_back(ValueGet{0, p});
         } else if (!a.empty() && a[0] == '-') {
             ok = false;
         } else {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "common/test_system.h"
+#include "fmi/importer/fmu_unit.h"
 #include "linalg/la_select.h"
 #include "mutation.h"
 #include "params/expr_tree.h"
@@ -85,6 +86,23 @@ struct Row {
 };
 
 // ------------------------------------------------------------- the entries
+
+// The importer's reader of a unit's modelDescription.xml.
+const char* const kModelDescription =
+    "<?xml version=\"1.0\"?>\n<fmiModelDescription fmiVersion=\"2.0\" modelName=\"M\" guid=\"{1}\" "
+    "numberOfEventIndicators=\"1\">\n <ModelExchange modelIdentifier=\"M\"/>\n <UnitDefinitions><Unit "
+    "name=\"V\"><BaseUnit kg=\"1\"/></Unit></UnitDefinitions>\n <DefaultExperiment stopTime=\"2.5e3\"/>\n"
+    " <ModelVariables>\n  <ScalarVariable name=\"x\" valueReference=\"805306368\"><Real unit=\"V\"/>"
+    "</ScalarVariable>\n  <ScalarVariable name=\"der(x)\" valueReference=\"939524096\"><Real derivative=\"1\"/>"
+    "</ScalarVariable>\n  <ScalarVariable name=\"p&amp;q\" valueReference=\"402653184\" causality=\"parameter\" "
+    "variability=\"fixed\"><String start=\"a&lt;b\"/></ScalarVariable>\n </ModelVariables>\n <ModelStructure>"
+    "<Derivatives><Unknown index=\"2\"/></Derivatives></ModelStructure>\n</fmiModelDescription>\n";
+
+bool ModelDescription(const std::string& text, Scratch&) {
+    zelimport::ModelDescription md;
+    std::string why;
+    return zelimport::ParseModelDescription(text, &md, &why);
+}
 
 bool Expression(const std::string& text, Scratch&) {
     char n0[] = "x", n1[] = "y";
@@ -638,6 +656,8 @@ const std::vector<Row>& Rows() {
         {"SlaveDescriptors", {"11\n12\n", "  3 \r\n4"}, SlaveDescriptors},
         {"ContinuationResults", {ResultsAllSaved(), ResultsSelected()}, ContinuationResults},
         {"LiquidExchangeFile", {"# Number of THH general properties.\n0\n", "1\n" + ThhdpBlock()}, ThhdpFile},
+
+        {"ModelDescription", {kModelDescription}, ModelDescription},
     };
     return rows;
 }

@@ -1,0 +1,74 @@
+"""The modelDescription.xml emitter: texts are escaped so that any XML reader
+gets them back, the GUID follows the description, values are computed from
+the global parameters, and a value text it cannot read is refused by record."""
+import copy
+import os
+import unittest
+import xml.etree.ElementTree as ET
+
+import fmu_description
+import generate
+
+
+def description():
+    d = {k: generate.read_jsonl(os.path.join(generate.DESC, f"{k}.jsonl"))
+         for k in ("variables", "parameters", "globals", "value_templates")}
+    with open(os.path.join(generate.ROOT, "data", "units", "ZEL.units"), encoding="utf-8") as f:
+        return d, f.read()
+
+
+class EmitterTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.d, cls.units = description()
+
+    def variable(self, root, name):
+        for sv in root.iter("ScalarVariable"):
+            if sv.get("name") == name:
+                return sv
+        self.fail(f"no variable {name}")
+
+    def test_texts_are_escaped(self):
+        d = copy.deepcopy(self.d)
+        text = next(p for p in d["parameters"] if p["kind"] == 2)
+        text["value"] = "a<b & \"c\" 'd' >e"
+        v = next(v for v in d["variables"] if not v["hidden"] and v["role"] == "")
+        v["title"] = "x < y & z"
+        root = ET.fromstring(fmu_description.description_file(d, self.units))
+        starts = [sv.find("String").get("start") for sv in root.iter("ScalarVariable")
+                  if sv.get("valueReference") == str(3 << 27 | text["record"])]
+        self.assertEqual(starts, ["a<b & \"c\" 'd' >e"])
+        self.assertEqual(self.variable(root, f"{v['type']}_{v['inst']}.{v['name']}").get("description"), "x < y & z")
+
+    def test_guid_follows_the_description(self):
+        d = copy.deepcopy(self.d)
+        g = fmu_description.guid(d)
+        self.assertRegex(g, r"^\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\}$")
+        d["globals"][0]["value"] = "91"
+        self.assertNotEqual(fmu_description.guid(d), g)
+
+    def test_starts_are_computed_from_the_global_parameters(self):
+        # h_cell 222, w_cell 211 (given): 2*h_cell*w_cell = 93684.
+        root = ET.fromstring(fmu_description.description_file(self.d, self.units))
+        p = next(p for p in self.d["parameters"] if p["value"] == "2*h_cell*w_cell")
+        sv = next(sv for sv in root.iter("ScalarVariable") if sv.get("valueReference") == str(3 << 27 | p["record"]))
+        self.assertEqual(float(sv.find("Real").get("start")), 93684.0)
+        # degC is kelvin offset by 273.15; barA 1e5 Pa absolute (the units file).
+        units = {u.get("name"): u.find("BaseUnit") for u in root.iter("Unit")}
+        self.assertEqual((units["degC"].get("K"), units["degC"].get("offset")), ("1", "273.15"))
+        self.assertEqual(units["barA"].get("factor"), "100000.0")
+
+    def test_unreadable_value_text_names_its_record(self):
+        d = copy.deepcopy(self.d)
+        p = next(p for p in d["parameters"] if p["kind"] == 1)
+        for bad, why in (("nosuch*2", "unknown global parameter 'nosuch'"), ("2*(3", "cannot read"),
+                         ("__import__('os')", "cannot read")):
+            p["value"] = bad
+            with self.assertRaises(fmu_description.DescriptionError) as e:
+                fmu_description.description_file(d, self.units)
+            self.assertIn(f"parameter record {p['record']}", str(e.exception))
+            self.assertIn(why, str(e.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
