@@ -93,11 +93,23 @@ private:
     static SolverSystem& Of(ZELSystem* s) { return *Registry().at(s); }
     static int Inner(ZELSystem* s) { return s->solverHooks.isIntermStep ? s->solverHooks.isIntermStep(s) : 0; }
 
+    // A full evaluation under the evaluation-flag protocol, as a generated
+    // model makes it: the problem reports events through disloc_, distim_,
+    // sdistim_ and zelsample_, and the flag cell returns 3, 4, 6 or 8 when a
+    // check evaluation (flag 2) found one.
     static void FuncEval(ZELSystem* s, double t, double* y, double* yp, void*, int* flag) {
         SolverSystem& h = Of(s);
         ++h.full;
         h.evaluations.push_back({t, flag ? *flag : -2, Inner(s)});
+        SetGlobalSystem(s);
+        int32_t *oldFlag = nullptr, *newFlag = nullptr;
+        GetFlagAddresses(&oldFlag, &newFlag);
+        const int entry = flag ? *flag : 1;
+        if (oldFlag && newFlag) *oldFlag = *newFlag = entry;
+        SetTimeAtThisStep(t);
         h.problem.rhs(t, y, yp, flag);
+        if (flag && entry <= 2 && newFlag && *newFlag > 2) *flag = *newFlag;
+        s->firstCall = 0;
     }
     // Writes only the rows that depend on the state (all rows without a
     // pattern); the others keep what the caller put there.
