@@ -165,8 +165,8 @@ int zelSetOptionsFixed(ZELSystem* sys, double printInterval, int integrator, int
 }
 
 int zelInputs(ZELSystem* sys, int count, const double* values) {
-    if (count != sys->nInputs) {
-        Display("ZELInputs> Expected %d inputs but got %d\n", sys->nInputs, count);
+    if (count != sys->nInputs || (count > 0 && !values)) {   // no array counts as no values
+        Display("ZELInputs> Expected %d inputs but got %d\n", sys->nInputs, values ? count : 0);
         return 0;
     }
     if (count > 0) std::memcpy(sys->inputs, values, sizeof(double) * static_cast<size_t>(count));
@@ -174,8 +174,8 @@ int zelInputs(ZELSystem* sys, int count, const double* values) {
 }
 
 int zelOutputs(ZELSystem* sys, double target, int count, double* values) {
-    if (count != sys->nOutputs) {
-        Display("ZELOutputs> Expected %d outputs but got %d\n", sys->nOutputs, count);
+    if (count != sys->nOutputs || (count > 0 && !values)) {
+        Display("ZELOutputs> Expected %d outputs but got %d\n", sys->nOutputs, values ? count : 0);
         ZelExit(1);
     }
     const SimOptions* opt = sys->simOptions;

@@ -70,7 +70,10 @@ void Combine(int32_t n, double* out, const double* y, double h, const double* c,
 extern "C" {
 
 FixedStepSolverMember* InitFixedStepIntegrate(ZELSystem* sys) {
-    if (!sys) MemoryError("InitFixedStepIntegrate");
+    if (!sys) {
+        zelfprintf(stderr, "InitFixedStepIntegrate> no system\n");
+        ZelExit(1);
+    }
     if (!sys->fixedStepState) {
         auto* s = static_cast<FixedStepSlot*>(std::calloc(1, sizeof(FixedStepSlot)));
         if (!s) MemoryError("InitFixedStepIntegrate");

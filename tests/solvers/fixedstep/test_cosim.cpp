@@ -55,6 +55,9 @@ TEST(CosimSlaveRecord, SettersAndEvaluation) {
     const double other[4] = {9.0, 9.0, 9.0, 9.0};
     EXPECT_EQ(setOnePolyCosimSlave(sl.s, 3, 1, other), 0);
     EXPECT_EQ(setOnePolyCosimSlave(sl.s, 0, 4, other), -3);
+    // A negative order or no coefficients describe no polynomial: refused too.
+    EXPECT_EQ(setOnePolyCosimSlave(sl.s, 0, -1, other), -3);
+    EXPECT_EQ(setOnePolyCosimSlave(sl.s, 0, 1, nullptr), -3);
     EXPECT_EQ(sl.At(3.0), (std::vector<double>{3.0, 7.0, 1.0 + 1 + 1 + 1}));
 
     // Orders (1, 5, 0): the first input takes its polynomial, then -3 and the

@@ -256,6 +256,17 @@ TEST(FixedStepInterval, FindNewTincAndNextPrintTime) {
     EXPECT_EQ(GetNextPrintTime(&used, 9.95, 10.0, 0.2, 0.03), 10.0);
 }
 
+// A dynamic fixed-step run of Runge-Kutta 4 with the given step from *t to
+// the final time, the print interval being the communication interval.
+int32_t RunRK4(SolverSystem& s, double step, double interval, double finalTime, double* t) {
+    ValidateRuntype(8);
+    SetIsUsingFixedSolver(204);
+    SetFixedTimeStep(step);
+    s.sys->commInterval = interval;
+    InitFixedStepIntegrate(s.sys);
+    return FixedStepIntegrate(s.sys, 1, t, finalTime, interval, s.sys->states, s.sys->explicitWork, 2, 4, step);
+}
+
 // The complete driver: output points, the five-line warning on the output
 // stream for a step above the interval or not a submultiple, and an output
 // at the first step at or after each communication time.
@@ -268,13 +279,8 @@ TEST(FixedStepIntegrateRun, OutputsAndStepSizeWarning) {
     };
     for (const Case& c : cases) {
         SolverSystem s(zelsolve::Lambda(-1.0));
-        ValidateRuntype(8);
-        SetIsUsingFixedSolver(204);
-        SetFixedTimeStep(c.step);
-        s.sys->commInterval = c.interval;
-        InitFixedStepIntegrate(s.sys);
         double t = 0.0;
-        EXPECT_EQ(FixedStepIntegrate(s.sys, 1, &t, 0.3, c.interval, s.sys->states, s.sys->explicitWork, 2, 4, c.step), 1);
+        EXPECT_EQ(RunRK4(s, c.step, c.interval, 0.3, &t), 1);
         const bool warned = zeltest::OutText().find("Fixed step integration:") != std::string::npos;
         EXPECT_EQ(warned, c.warned) << c.step;
         if (c.warned) {
@@ -306,6 +312,23 @@ TEST(FixedStepIntegrateRun, VariableStepRunIsFatal) {
               }),
               1);
     EXPECT_EQ(zeltest::ErrText(), "getfixedtimestep> using variable step solver\n");
+}
+
+// A step or interval that is not positive would never end the run: the
+// driver says so and returns instead of looping.
+TEST(FixedStepIntegrateRun, NonPositiveStepOrIntervalEndsTheRun) {
+    struct Case { double step, interval; const char* text; };
+    const Case cases[] = {
+        {0.0, 0.1, "FixedStepIntegrate> the step size (0) must be positive\n"},
+        {0.01, 0.0, "FixedStepIntegrate> the communication interval (0) must be positive\n"},
+    };
+    for (const Case& c : cases) {
+        SolverSystem s(zelsolve::Lambda(-1.0));
+        double t = 0.0;
+        EXPECT_EQ(RunRK4(s, c.step, c.interval, 1.0, &t), 1);
+        EXPECT_EQ(zeltest::ErrText(), c.text);
+        EXPECT_EQ(t, 0.0);
+    }
 }
 
 }  // namespace
