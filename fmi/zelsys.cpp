@@ -4,7 +4,6 @@
 #include "fmi/zelsys.h"
 
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "runtime/atend.h"
@@ -31,21 +30,7 @@ constexpr uint32_t kLive = ZELSYS_SETUP | ZELSYS_INITIALIZED | ZELSYS_RUNNING | 
                            ZELSYS_FAILED;
 constexpr uint32_t kStarted = ZELSYS_INITIALIZED | ZELSYS_RUNNING | ZELSYS_INTERRUPTED | ZELSYS_ENDED;
 
-// One recovery point: counts itself in the system while active and turns a
-// fatal stop below it into -2 (the exit hook has stored the status).
-template <class Work> int Recover(ZELSystem* sys, Work&& work) {
-    ZelsysRecoveryDepth depth(sys);
-    try {
-        return work();
-    } catch (const ZelFatalStop& stop) {
-        sys->exitStatus = stop.status;
-        return -2;
-    } catch (const std::bad_alloc&) {
-        zelfprintf(stderr, "\n\nCould not allocate storage in %s\n", "model-control entry");
-        sys->exitStatus = 1;
-        return -2;
-    }
-}
+template <class Work> int Recover(ZELSystem* sys, Work&& work) { return ZelsysRecover(sys, work); }
 
 // Number of at-end callbacks and resets the system still holds.
 int PendingAtEnd(ZELSystem* sys) {

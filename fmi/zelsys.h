@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "runtime/messages.h"
 #include "runtime/simoptions.h"
@@ -55,6 +56,22 @@ struct ZelsysRecoveryDepth {
     ZelsysRecoveryDepth(const ZelsysRecoveryDepth&) = delete;
     ZelsysRecoveryDepth& operator=(const ZelsysRecoveryDepth&) = delete;
 };
+
+// One recovery point: counts itself in the system while active and turns a
+// fatal stop below it into -2 (the exit hook has stored the status).
+template <class Work> int ZelsysRecover(ZELSystem* sys, Work&& work) {
+    ZelsysRecoveryDepth depth(sys);
+    try {
+        return work();
+    } catch (const ZelFatalStop& stop) {
+        sys->exitStatus = stop.status;
+        return -2;
+    } catch (const std::bad_alloc&) {
+        zelfprintf(stderr, "\n\nCould not allocate storage in %s\n", "model-control entry");
+        sys->exitStatus = 1;
+        return -2;
+    }
+}
 
 extern "C" {
 // ---- core ----
@@ -110,6 +127,25 @@ int ZelsysSetOutputDir(ZELSystem* sys, const char* dir);
 int ZelsysSetBaseFilesName(ZELSystem* sys, const char* baseName, const char* runExtension);
 int ZelsysSetResultFilesName(ZELSystem* sys, const char* name);
 int ZelsysGetState(ZELSystem* sys);
+
+// ---- stand-alone and fixed-step runs ----
+int ZelsysInitialize(ZELSystem* sys);
+int ZelsysComputeAtTstart(ZELSystem* sys, const double* inputs, double* outputs);
+int ZelsysStep(ZELSystem* sys, int orderSwitch, double target, const double* inputs, double* outputs);
+// Internal steps (each works on the given system, which the entry has made
+// current inside its recovery point).
+int zelSetOptions(ZELSystem* sys, double printInterval, double maxStep, double tolerance, int errorType,
+                  int discPrintMode, int resultsAtDiscontinuities, int simOptionFlag8, int runTypeBits, int cautious);
+int zelSetOptionsFixed(ZELSystem* sys, double printInterval, int integrator, int order, double step,
+                       int runTypeBits);
+int zelInputs(ZELSystem* sys, int count, const double* values);
+int zelOutputs(ZELSystem* sys, double target, int count, double* values);
+int zelEvalTstart(ZELSystem* sys, const double* inputs, double* outputs);
+int zelEvalTstartFixed(ZELSystem* sys, const double* inputs, double* outputs);
+int zelInitializeConditionsFixed(ZELSystem* sys);
+int zelInitializeConditions(void);
+int zelSetUpLockedStatus(ZELSystem* sys);
+void doAFixedStep(ZELSystem* sys, double target);
 
 // ---- static questions about the model (no system) ----
 int ZelsysGetModelInfo(int* nInputs, int* nOutputs, int* nStates, int* nImplicit);

@@ -14,6 +14,7 @@
 #include "params/globalparams.h"
 #include "runtime/atend.h"
 #include "runtime/messages.h"
+#include "runtime/processdata.h"
 #include "runtime/propslots.h"
 #include "runtime/table_text.h"
 #include "runtime/zelsystem.h"
@@ -691,6 +692,12 @@ extern "C" int CheckExpressionAndTokens(const char* text, int n, char** names, i
 extern "C" int CheckExpressionQuietly(void* ignored, const char* text, int n, char** names, int quiet) {
     return CheckExpressionAndTokensQuietly(ignored, text, n, names, 1, quiet);
 }
+
+namespace {
+// The runtime's table transforms (processdata_) compile and evaluate through
+// these.
+[[maybe_unused]] const int kExpressionServiceAttached = ZelAttachExpressionService({&CheckExpression, &EvaluateExpression});
+}  // namespace
 
 extern "C" void BeQuiet(void) { zelfprintf(stderr, "BeQuiet is now obsolete\n"); }
 

@@ -279,6 +279,8 @@ void deleteCommonZelsystem(ZELSystem** psys) {
         if (hadImplicit && sys->solverMember && h.freeImplicitMember) h.freeImplicitMember(sys);
         sys->solverMember = nullptr;
     }
+    if (sys->fixedStepState && sys->solverHooks.freeFixedStepMember) sys->solverHooks.freeFixedStepMember(sys);
+    sys->fixedStepState = nullptr;
     ReleaseSubrecord(sys, ZEL_SUBRECORD_COSIM);
     FreeField(sys->absTol);
     FreeField(sys->relTol);

@@ -80,6 +80,7 @@ struct ZelSolverHooks {
     double (*dGetTout)(ZELSystem* sys);           // DGetTout; default 1e-30
     void (*dSetTout)(ZELSystem* sys, double t);   // DSetTout; default: nothing
     int32_t (*isIntermStep)(ZELSystem* sys);      // isintermstep_ of the fixed-step record; default 0
+    void (*freeFixedStepMember)(ZELSystem* sys);  // releases the fixed-step slot; default: pointer cleared
 };
 
 struct ZELSystem {

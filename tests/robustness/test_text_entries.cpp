@@ -31,6 +31,8 @@
 #include "runtime/filenames.h"
 #include "runtime/results.h"
 #include "runtime/runflags.h"
+
+#include "runtime/processdata.h"
 #include "params/model.h"
 #include "properties/liquid_exchange.h"
 #include "runtime/simoptions.h"
@@ -117,6 +119,17 @@ bool Expression(const std::string& text, Scratch&) {
     expevald2_(&h, kl, v, &r);
     expfree_(&h);
     return ok;
+}
+
+// The text as every pre-expression and as the post-expression of a 2 x 3 table.
+bool ProcessData(const std::string& text, Scratch&) {
+    const int32_t n = 2, sizes[2] = {2, 3};
+    double axes[5] = {0.5, 1.5, 1, 2, 3}, table[6] = {1, 2, 3, 4, 5, 6};
+    char x[] = "x", y[] = "y", z[] = "z";
+    char* names[3] = {x, y, z};
+    std::string copy = text;
+    char* pre[2] = {copy.data(), copy.data()};
+    return processdata_(&n, sizes, axes, table, pre, copy.data(), names) == 1;
 }
 
 bool GlobalParameters(const std::string& text, Scratch& s) {
@@ -610,6 +623,7 @@ const std::vector<Row>& Rows() {
         {"Expression",
          {"2*x+sin(y)^2", "max(x,1e-3)/(1+exp(-y))", "mod(x,3)+floor(y)-atan2(x,y)", "-x^-2.5d0*sqrt(y)+pi"},
          Expression},
+        {"ProcessData", {"z*2+x", "x+y*z-1", "max(z,y)/(1+x^2)"}, ProcessData},
         {"GlobalParameters", {"gk*2+1.5e-3", "tank-${tag}-${gk}", "${g1}*${t1}"}, GlobalParameters},
         {"GridTable",
          {kGrid2D, "# Table format: 3D\n1 2 2\n0\n0 1\n5 6\n1 2 3 4\n",
