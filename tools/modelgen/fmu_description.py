@@ -15,12 +15,16 @@ Chosen: inputs start at 0; outputs are continuous; a parameter whose value
 text depends on global parameters stays a settable parameter whose start is
 the value computed from the global parameters' values.
 """
-import ast
 import hashlib
 import json
 import math
+import os
 import re
+import sys
 from xml.sax.saxutils import quoteattr
+
+sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "modelcheck"))
+import check  # noqa: E402  (the description checker's value-text reader)
 
 KIND_SHIFT = 27
 VR_VARIABLE, VR_INPUT, VR_OUTPUT, VR_PARAMETER, VR_GLOBAL, VR_STATE, VR_DERIVATIVE = 0, 1, 2, 3, 5, 6, 7
@@ -48,39 +52,22 @@ def guid(d):
 
 # ------------------------------------------------------------------ value texts
 
-_BINOPS = {ast.Add: lambda a, b: a + b, ast.Sub: lambda a, b: a - b, ast.Mult: lambda a, b: a * b,
-           ast.Div: lambda a, b: a / b, ast.Pow: lambda a, b: a ** b}
-
-
 def evaluate(text, names, where):
     """The value of a parameter's value text: a number, or arithmetic (+ - * / ^,
-    parentheses) of numbers and global-parameter names."""
+    parentheses) of numbers and global-parameter names, read as the description
+    checker reads it."""
     try:
         return float(text)
     except ValueError:
         pass
     try:
-        tree = ast.parse(text.replace("^", "**"), mode="eval")
+        return check.evaluate(text, names)
+    except ValueError as e:
+        if str(e).startswith("unknown global parameter"):
+            raise DescriptionError(f"{where}: {e} in {text!r}")
     except SyntaxError:
-        raise DescriptionError(f"{where}: cannot read the value text {text!r}")
-
-    def ev(n):
-        if isinstance(n, ast.Expression):
-            return ev(n.body)
-        if isinstance(n, ast.Constant) and isinstance(n.value, (int, float)):
-            return float(n.value)
-        if isinstance(n, ast.Name):
-            if n.id not in names:
-                raise DescriptionError(f"{where}: unknown global parameter {n.id!r} in {text!r}")
-            return names[n.id]
-        if isinstance(n, ast.UnaryOp) and isinstance(n.op, (ast.USub, ast.UAdd)):
-            v = ev(n.operand)
-            return -v if isinstance(n.op, ast.USub) else v
-        if isinstance(n, ast.BinOp) and type(n.op) in _BINOPS:
-            return _BINOPS[type(n.op)](ev(n.left), ev(n.right))
-        raise DescriptionError(f"{where}: cannot read the value text {text!r}")
-
-    return ev(tree)
+        pass
+    raise DescriptionError(f"{where}: cannot read the value text {text!r}")
 
 
 def real_text(v):

@@ -61,7 +61,7 @@ class EmitterTest(unittest.TestCase):
     def test_unreadable_value_text_names_its_record(self):
         d = copy.deepcopy(self.d)
         p = next(p for p in d["parameters"] if p["kind"] == 1)
-        for bad, why in (("nosuch*2", "unknown global parameter 'nosuch'"), ("2*(3", "cannot read"),
+        for bad, why in (("nosuch*2", "unknown global parameter nosuch"), ("2*(3", "cannot read"),
                          ("__import__('os')", "cannot read")):
             p["value"] = bad
             with self.assertRaises(fmu_description.DescriptionError) as e:
