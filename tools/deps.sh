@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
-pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev liblapack-dev libblas-dev python3 locales)
+pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev liblapack-dev libblas-dev python3 python3-mpmath locales)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
