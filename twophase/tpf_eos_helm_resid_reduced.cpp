@@ -61,20 +61,38 @@ void storeKeys(TPF_MEMORY_SAVE* m, double tau, double delta) {
 // power is infinite).
 double coefPow(double coef, double base, double e) { return coef == 0.0 ? 0.0 : coef * std::pow(base, e); }
 
+// x^e for the fast path: integer exponents by repeated squaring, others as
+// exp(e ln x) with the logarithm supplied.
+double fastPow(double x, double lnx, double e) {
+    if (e == std::trunc(e) && std::fabs(e) <= 64.0) {
+        unsigned n = static_cast<unsigned>(std::fabs(e));
+        double r = 1.0, b = x;
+        while (n) {
+            if (n & 1u) r *= b;
+            b *= b;
+            n >>= 1u;
+        }
+        return e < 0.0 ? 1.0 / r : r;
+    }
+    return std::exp(e * lnx);
+}
+
 using Set = TPF_EOS_HELMHOLTZ_DATA;
 using Block = TPF_EOS_HELMHOLTZ_MEMORY;
 
 void fillTauPowers(const Set* s, Block* m, double tau) {
     double distinct[TPF_HELM_MAX_POWER];
-    for (int i = 0; i < s->n_tau_exp; ++i) distinct[i] = std::pow(tau, s->tau_exp[i]);
+    const double lt = std::log(tau);
+    for (int i = 0; i < s->n_tau_exp; ++i) distinct[i] = fastPow(tau, lt, s->tau_exp[i]);
     double* out = m->tau_powers->values;
     for (int k = 0; k < s->n_power; ++k) out[k] = distinct[s->tau_idx[k]];
 }
 
 void fillDeltaPowers(const Set* s, Block* m, double delta) {
     double pw[TPF_HELM_MAX_POWER], ex[TPF_HELM_MAX_POWER];
-    for (int i = 0; i < s->n_delta_exp; ++i) pw[i] = std::pow(delta, s->delta_exp[i]);
-    for (int i = 0; i < s->n_l_exp; ++i) ex[i] = s->l_exp[i] == 0.0 ? 1.0 : std::exp(-std::pow(delta, s->l_exp[i]));
+    const double ld = std::log(delta);
+    for (int i = 0; i < s->n_delta_exp; ++i) pw[i] = fastPow(delta, ld, s->delta_exp[i]);
+    for (int i = 0; i < s->n_l_exp; ++i) ex[i] = s->l_exp[i] == 0.0 ? 1.0 : std::exp(-fastPow(delta, ld, s->l_exp[i]));
     for (int k = 0; k < s->n_power; ++k) {
         m->delta_powers->values[k] = pw[s->delta_idx[k]];
         m->exp_factors->values[k] = ex[s->l_idx[k]];
@@ -84,7 +102,8 @@ void fillDeltaPowers(const Set* s, Block* m, double delta) {
 // delta^(l - order) per term, each distinct l once (fast path).
 void fillDeltaPowL(const Set* s, double delta, int order, double* out) {
     double pw[TPF_HELM_MAX_POWER];
-    for (int i = 0; i < s->n_l_exp; ++i) pw[i] = std::pow(delta, s->l_exp[i] - order);
+    const double ld = std::log(delta);
+    for (int i = 0; i < s->n_l_exp; ++i) pw[i] = fastPow(delta, ld, s->l_exp[i] - order);
     for (int k = 0; k < s->n_power; ++k) out[k] = pw[s->l_idx[k]];
 }
 
