@@ -143,6 +143,40 @@ TEST_F(TpfHelm, CreateAndResetOwnTheirParts) {
     std::free(e);
 }
 
+// A Helmholtz object on a cached set; released with the fixture's root.
+struct HelmObject {
+    TPF_EOS_HELMHOLTZ* e = tpf_create_TPF_EOS_HELMHOLTZ_instance();
+    ~HelmObject() {
+        tpf_reset_TPF_EOS_HELMHOLTZ_instance(e);
+        std::free(e);
+    }
+};
+
+TEST_F(TpfHelm, BaseChangeOfR236eaAgreesWithItsOwnFormulationInTheGas) {
+    int slot = 43;
+    double tMin, tMax, pMax, rhoMax, R43, omega;
+    HelmObject own, ecs;
+    own.e->data = init_helm_residual_(&slot, &tMin, &tMax, &pMax, &rhoMax, &R43, &omega);
+    ASSERT_NE(own.e->data, nullptr);
+    own.e->mode = 2;
+    own.e->specific_gas_constant = R43 / 0.1520384;
+    own.e->inv_rho_red = 1.0 / (own.e->data->rho_red * 152.0384);
+    // Rui et al. (2013): critical point 412.44 K, 3.716 mol/dm3, 3.4157 MPa
+    // (the published file's critical state).
+    EXPECT_NEAR(helmholtz_pressure_(own.e, 3.71616644216198 * 152.0384, 412.44), 3415700.7, 1e-3 * 3415700.7);
+
+    double out[8];
+    ecs.e->data = eos_->data;  // slot 3, R134A
+    ecs.e->base_change = init_eos_base_change(0, eos_->data->rho_red, eos_->data->t_red, &out[0], &out[1], &out[2],
+                                              &out[3], &out[4], &out[5], &out[6], &out[7]);
+    ecs.e->mode = 4;
+    ecs.e->specific_gas_constant = gasConstant_ / (out[0] / 1000.0);
+    for (const auto& st : {std::pair{10.0, 300.0}, std::pair{40.0, 360.0}, std::pair{80.0, 400.0}}) {
+        const double pOwn = helmholtz_pressure_(own.e, st.first, st.second);
+        EXPECT_NEAR(helmholtz_pressure_(ecs.e, st.first, st.second), pOwn, 0.01 * pOwn) << st.first;
+    }
+}
+
 class TpfBaseChange : public tpftest::TpfTest {};
 
 TEST_F(TpfBaseChange, RecordZeroIsBuiltOnceFromTheTable) {
