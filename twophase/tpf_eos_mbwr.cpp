@@ -102,7 +102,8 @@ double densitySum(const TempFns& f, double rho, double gamma, double E, int dOrd
 double pressureBar(const TPF_EOS_MBWR_DATA* d, double rho, double T, int dOrder) {
     const TempFns f = tempFns(d, T, 0);
     const double E = std::exp(d->gamma * rho * rho);
-    const double ideal = dOrder == 0 ? rho * d->gas_constant * T / 100.0 : dOrder == 1 ? d->gas_constant * T / 100.0 : 0.0;
+    const double RT = d->gas_constant * T / 100.0;
+    const double ideal = dOrder == 0 ? rho * RT : dOrder == 1 ? RT : 0.0;
     return ideal + densitySum(f, rho, d->gamma, E, dOrder);
 }
 

@@ -363,7 +363,8 @@ double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* 
     }
     double ps = tpf_eos_sat_get_p_from_t(eos->sat, T);
     for (int i = 0; i < 52; ++i) {
-        const double h = (T - tpf_eos_sat_get_t_from_p(eos->sat, ps)) / (ps * tpf_eos_sat_get_dtdp_from_p(eos->sat, ps));
+        const double h =
+            (T - tpf_eos_sat_get_t_from_p(eos->sat, ps)) / (ps * tpf_eos_sat_get_dtdp_from_p(eos->sat, ps));
         ps *= 1.0 + h;
         if (std::fabs(h) < 1e-14) break;
     }
@@ -420,7 +421,8 @@ void peng_robinson_sat_from_t(const TPF_EOS_PR* eos, double T, double* vV, doubl
     if ((rhoL - rhoV) * (rhoL - rhoV) <= 1e-12) return;
     const double lookup = *psat;
     correctVolumes(eos->data, T, vV, vL);
-    double p = 0.5 * (peng_robinson_pressure(eos->data, 1.0 / *vV, T) + peng_robinson_pressure(eos->data, 1.0 / *vL, T));
+    double p =
+        0.5 * (peng_robinson_pressure(eos->data, 1.0 / *vV, T) + peng_robinson_pressure(eos->data, 1.0 / *vL, T));
     if (p < 0.0) p = lookup;
     *psat = std::fmin(p, pCrit(eos));
 }

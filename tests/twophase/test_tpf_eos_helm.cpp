@@ -78,7 +78,8 @@ TEST_F(TpfHelm, StateFunctionsAgreeWithCentralDifferences) {
                     1e-6 * (1 + std::fabs(helmholtz_dudv_(eos_, rho, T))));
         // d(intpdv)/dv = p.
         EXPECT_NEAR(-rho * rho * Diff(helmholtz_intpdv_, rho, T, false), p, 1e-6 * std::fabs(p));
-        EXPECT_NEAR(helmholtz_s_(eos_, rho, T), -Diff(Ar_, rho, T, true), 1e-6 * (1 + std::fabs(helmholtz_s_(eos_, rho, T))));
+        EXPECT_NEAR(helmholtz_s_(eos_, rho, T), -Diff(Ar_, rho, T, true),
+                    1e-6 * (1 + std::fabs(helmholtz_s_(eos_, rho, T))));
         EXPECT_NEAR(d3Ar_dRho3_(eos_, rho, T), Diff(d2Ar_dRho2_, rho, T, false),
                     1e-5 * std::fabs(d3Ar_dRho3_(eos_, rho, T)));
         EXPECT_DOUBLE_EQ(helmholtz_h_(eos_, rho, T), helmholtz_u_(eos_, rho, T) + p / rho);

@@ -55,7 +55,8 @@ TEST(TpfMbwr, FunctionsAreMutuallyConsistent) {
                     -mbwrx_intpdv(&d, rho, T) - d.specific_gas_constant * T * std::log(st[0]),
                     1e-9 * std::fabs(mbwrx_intpdv(&d, rho, T)));
         // dudv = T dp/dT - p.
-        EXPECT_NEAR(mbwrx_dudv(&d, rho, T), T * mbwrx_dpdt(&d, rho, T) - p, 1e-9 * std::fabs(T * mbwrx_dpdt(&d, rho, T)));
+        EXPECT_NEAR(mbwrx_dudv(&d, rho, T), T * mbwrx_dpdt(&d, rho, T) - p,
+                    1e-9 * std::fabs(T * mbwrx_dpdt(&d, rho, T)));
         // Central differences in v and T.
         const double v = 1.0 / rho, hv = 1e-5 * v, hT = 1e-5 * T;
         auto dv = [&](double (*f)(const TPF_EOS_MBWR_DATA*, double, double)) {
