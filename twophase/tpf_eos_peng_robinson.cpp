@@ -1,10 +1,450 @@
-// Peng-Robinson equation-of-state object: creation and release.
+// Peng-Robinson equation of state with volume translation: row data, property
+// kernels, flashes and the saturation states read from the lookup.
 #include "twophase/tpf_eos_peng_robinson.h"
 
-#include "twophase/tpf_eos_saturation.h"
+#include <cmath>
+#include <cstdio>
+#include <limits>
 
-extern "C" TPF_EOS_PR* tpf_create_TPF_EOS_PR_instance(void) {
+#include "runtime/discontinuity.h"
+#include "runtime/messages.h"
+#include "runtime/zelsystem.h"
+#include "twophase/tpf_eos_saturation.h"
+#include "twophase/tpf_system.h"
+#include "twophase/tpf_utils.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kSqrt2 = std::sqrt(2.0);
+
+struct PrRow {
+    int index;
+    double v[11];
+};
+
+// Rows: limits (K, K, kPa, mol/dm3), M g/mol, acentric factor, Tc K, pc kPa,
+// rhoc mol/dm3, R J/(mol K), volume shift dm3/mol.
+const PrRow kPrRows[] = {
+    // R134A: critical constants, acentric factor and shift given; limits of
+    // the fluid's reference formulation (Tillner-Roth & Baehr 1994).
+    {3, {169.85, 455.0, 70000.0, 15.5942, 102.032, 0.32684, 374.21, 4059.28, 5.017053, 8.314472, 0.001032}},
+};
+
+const double* prRow(int row) {
+    for (const PrRow& r : kPrRows)
+        if (r.index == row) return r.v;
+    return nullptr;
+}
+
+// Translated volume, denominator of the attraction term and L.
+struct Vol {
+    double vp, den, L;
+};
+Vol vol(const TPF_EOS_PR_DATA* d, double rho) {
+    const double b = d->covolume, vp = 1.0 / rho + d->volume_shift;
+    return {vp, vp * vp + 2.0 * b * vp - b * b, std::log((vp + (1.0 - kSqrt2) * b) / (vp + (1.0 + kSqrt2) * b))};
+}
+
+double alphaOf(const TPF_EOS_PR_DATA* d, double T) {
+    const double s = 1.0 + d->kappa * (1.0 - std::sqrt(T * d->inv_t_crit));
+    return s * s;
+}
+double dalphaOf(const TPF_EOS_PR_DATA* d, double T) {
+    const double Tc = 1.0 / d->inv_t_crit;
+    return -d->kappa * (1.0 + d->kappa * (1.0 - std::sqrt(T * d->inv_t_crit))) / std::sqrt(T * Tc);
+}
+
+double tCrit(const TPF_EOS_PR* e) { return e->sat->t_crit; }
+double pCrit(const TPF_EOS_PR* e) { return e->sat->p_crit; }
+double rhoCrit(const TPF_EOS_PR* e) { return e->sat->rho_crit; }
+
+// Newton on p = A T + B alpha(T) from T0 with the relative tolerance tol.
+double temperatureNewton(const TPF_EOS_PR_DATA* d, double p, double rho, double T, double tol, int* count) {
+    double A, B;
+    peng_robinson_density_coeff_(d, 1.0 / rho, &A, &B);
+    int n = 0;
+    while (n < 21) {
+        ++n;
+        double al, dal;
+        peng_robinson_temperature_coeff_(d, T, &al, &dal);
+        double dT = (p - A * T - B * al) / (A + B * dal);
+        if (dT > 0.5 * T) dT = 0.5 * T;
+        if (dT < -0.5 * T) dT = -0.5 * T;
+        T += dT;
+        if (std::fabs(dT / T) < tol) break;
+    }
+    if (count) *count = n;
+    return T;
+}
+
+// The density iteration at (p, T) from rho (at most 51 steps).
+double densityIteration(const TPF_EOS_PR_DATA* d, double p, double T, double rho, int* count) {
+    int n = 0;
+    while (n < 51) {
+        ++n;
+        const double P = peng_robinson_pressure(d, rho, T), Pv = peng_robinson_dpdv(d, rho, T);
+        const double Pvv = peng_robinson_d2pdv2(d, rho, T);
+        double dp = p - P;
+        const double r = -(2.0 * rho * Pv + Pvv) * dp / (Pv * Pv);
+        if (1.0 - 2.0 * r > 1.001) dp = dp * (1.0 - std::sqrt(1.0 - 2.0 * r)) / r;
+        const double u = -dp * rho / Pv;
+        if (u < -0.95) {
+            rho *= 0.05;
+        } else if (u > 1.0) {
+            rho *= 2.0;
+        } else {
+            rho *= 1.0 + u;
+            if (std::fabs(u) < 1e-14) break;
+        }
+    }
+    if (count) *count = n;
+    return rho;
+}
+
+// The second-order rescaling of a volume step.
+double rescale(double dv, double Pv, double Pvv) {
+    const double l = Pv * dv, s = Pvv * dv * dv, q = l * (l + 2.0 * s);
+    if (q < 0.0 || s == 0.0) return dv;
+    const double r = l > 0.0 ? (std::sqrt(q) - l) / s : (-l - std::sqrt(q)) / s;
+    return r >= 0.0 ? r * dv : dv;
+}
+
+// One equal-pressure, equal-area correction of (vV, vL) at T.
+void correctVolumes(const TPF_EOS_PR_DATA* d, double T, double* vV, double* vL) {
+    const double r1 = 1.0 / *vV, r2 = 1.0 / *vL;
+    const double P1 = peng_robinson_pressure(d, r1, T), P1v = peng_robinson_dpdv(d, r1, T);
+    const double P1vv = peng_robinson_d2pdv2(d, r1, T), I1 = peng_robinson_intpdv(d, r1, T);
+    const double P2 = peng_robinson_pressure(d, r2, T), P2v = peng_robinson_dpdv(d, r2, T);
+    const double P2vv = peng_robinson_d2pdv2(d, r2, T), I2 = peng_robinson_intpdv(d, r2, T);
+    const double D = P2 - P1, W = *vV - *vL, e = D / W, G = 2.0 * (I1 - I2) / W - (P1 + P2);
+    const double det = -2.0 * P1v * P2v + e * (P1v + P2v);
+    double dvL = (D * (e + P1v) - G * P1v) / det;
+    double dvV = (-G * P2v - D * (e + P2v)) / det;
+    dvL = rescale(dvL, P2v, P2vv);
+    dvV = rescale(dvV, P1v, P1vv);
+    *vV += dvV;
+    *vL += dvL;
+}
+
+}  // namespace
+
+extern "C" {
+
+TPF_EOS_PR* tpf_create_TPF_EOS_PR_instance(void) {
     return TpfCreateWithSaturation<TPF_EOS_PR>("tpf_create_TPF_EOS_PR_instance");
 }
 
-extern "C" void tpf_reset_TPF_EOS_PR_instance(TPF_EOS_PR* eos) { TpfReleaseSaturation(eos); }
+void tpf_reset_TPF_EOS_PR_instance(TPF_EOS_PR* eos) { TpfReleaseSaturation(eos); }
+
+TPF_EOS_PR_DATA* tpf_create_TPF_EOS_PR_DATA_instance(void) {
+    auto* d = static_cast<TPF_EOS_PR_DATA*>(std::malloc(sizeof(TPF_EOS_PR_DATA)));
+    if (!d) MemoryError("tpf_create_TPF_EOS_PR_DATA_instance");
+    d->molar_mass = d->gas_constant = d->attraction = d->covolume = d->volume_shift = d->kappa = d->inv_t_crit =
+        -10.0;
+    return d;
+}
+
+void tpf_reset_TPF_EOS_PR_DATA_instance(TPF_EOS_PR_DATA*) {}
+
+void tpf_peng_robinson_compute_eos_coeffs(double Rs, double Tc, double pc, double omega, double* a, double* b,
+                                          double* kappa) {
+    *a = 0.45724 * Rs * Rs * Tc * Tc / pc;
+    *b = 0.0778 * Rs * Tc / pc;
+    *kappa = 0.37464 + 1.54226 * omega - 0.26992 * omega * omega;
+}
+
+TPF_EOS_PR_DATA* tpf_init_peng_robinson_data(int row, double* tCrit, double* pCrit, double* rhoCrit, double* tMin,
+                                             double* tMax, double* pMax, double* rhoMax, double* R, double* omega) {
+    const double* v = (row >= 0 && row < TPF_PR_ROWS) ? prRow(row) : nullptr;
+    *tCrit = v ? v[6] : 0.0;
+    *pCrit = v ? v[7] : 0.0;
+    *rhoCrit = v ? v[8] : 0.0;
+    *tMin = v ? v[0] : 0.0;
+    *tMax = v ? v[1] : 0.0;
+    *pMax = v ? v[2] * 1000.0 : 0.0;
+    *rhoMax = v ? v[3] : 0.0;
+    *R = v ? v[9] : 0.0;
+    *omega = v ? v[5] : 0.0;
+    if (!v) return nullptr;
+    void*& cached = tpf_get_system_()->cache[TpfCacheFirst(TPF_CACHE_PENG_ROBINSON) + row];
+    if (!cached) {
+        TPF_EOS_PR_DATA* d = tpf_create_TPF_EOS_PR_DATA_instance();
+        d->molar_mass = v[4];
+        cached = d;
+        d->gas_constant = v[9] / (v[4] * 0.001);
+        d->inv_t_crit = 1.0 / v[6];
+        d->volume_shift = v[10] / v[4];
+        tpf_peng_robinson_compute_eos_coeffs(d->gas_constant, v[6], v[7] * 1000.0, v[5], &d->attraction,
+                                             &d->covolume, &d->kappa);
+    }
+    return static_cast<TPF_EOS_PR_DATA*>(cached);
+}
+
+double peng_robinson_pressure(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    return d->gas_constant * T / (w.vp - d->covolume) - d->attraction * alphaOf(d, T) / w.den;
+}
+
+double peng_robinson_dpdv(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    const double vb = w.vp - d->covolume;
+    return -d->gas_constant * T / (vb * vb) +
+           2.0 * d->attraction * alphaOf(d, T) * (w.vp + d->covolume) / (w.den * w.den);
+}
+
+double peng_robinson_d2pdv2(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    const double b = d->covolume, vb = w.vp - b;
+    return 2.0 * d->gas_constant * T / (vb * vb * vb) -
+           2.0 * d->attraction * alphaOf(d, T) * (3.0 * w.vp * w.vp + 6.0 * b * w.vp + 5.0 * b * b) /
+               (w.den * w.den * w.den);
+}
+
+double peng_robinson_dpdt(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    return d->gas_constant / (w.vp - d->covolume) - d->attraction * dalphaOf(d, T) / w.den;
+}
+
+double peng_robinson_dudv(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    return d->attraction * (alphaOf(d, T) - T * dalphaOf(d, T)) / w.den;
+}
+
+double peng_robinson_dudt(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    const double Tc = 1.0 / d->inv_t_crit;
+    return -d->attraction * d->kappa * (1.0 + d->kappa) / (2.0 * std::sqrt(T * Tc)) / (2.0 * kSqrt2 * d->covolume) *
+           w.L;
+}
+
+double peng_robinson_u(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    return d->attraction * (alphaOf(d, T) - T * dalphaOf(d, T)) / (2.0 * kSqrt2 * d->covolume) * w.L;
+}
+
+double peng_robinson_s(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    return d->gas_constant * std::log((w.vp - d->covolume) * rho) -
+           d->attraction * dalphaOf(d, T) / (2.0 * kSqrt2 * d->covolume) * w.L;
+}
+
+double peng_robinson_f(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    return -d->gas_constant * T * std::log(1.0 - d->covolume / w.vp) +
+           d->attraction * alphaOf(d, T) / (2.0 * kSqrt2 * d->covolume) * w.L;
+}
+
+double peng_robinson_h(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    return peng_robinson_u(d, rho, T) + peng_robinson_pressure(d, rho, T) / rho;
+}
+
+double peng_robinson_intpdv(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    if (!d) return kNaN;
+    const Vol w = vol(d, rho);
+    return d->gas_constant * T * std::log(w.vp - d->covolume) -
+           d->attraction * alphaOf(d, T) / (2.0 * kSqrt2 * d->covolume) * w.L;
+}
+
+void peng_robinson_density_coeff_(const TPF_EOS_PR_DATA* d, double v, double* A, double* B) {
+    const double b = d->covolume, vp = v + d->volume_shift;
+    *A = d->gas_constant / (vp - b);
+    *B = -d->attraction / (vp * vp + 2.0 * b * vp - b * b);
+}
+
+void peng_robinson_temperature_coeff_(const TPF_EOS_PR_DATA* d, double T, double* alpha, double* dalpha) {
+    *alpha = alphaOf(d, T);
+    *dalpha = dalphaOf(d, T);
+}
+
+void tpf_peng_robinson_rhos(const TPF_EOS_PR* eos, double p, double T, double* rho1, double* rho2, double* rho3) {
+    if (!eos || !eos->data || !eos->sat) {
+        *rho1 = *rho2 = *rho3 = kNaN;
+        return;
+    }
+    const TPF_EOS_PR_DATA* d = eos->data;
+    const double vc = 1.0 / rhoCrit(eos), b = d->covolume, Rs = d->gas_constant, aa = d->attraction * alphaOf(d, T);
+    double x1, x2, x3;
+    polynom_3rd_order_solve_cardano(b * (p * b * b + Rs * b * T - aa), (aa - 3.0 * p * b * b - 2.0 * Rs * b * T) * vc,
+                                    (p * b - Rs * T) * vc * vc, p * vc * vc * vc, &x1, &x2, &x3);
+    const double v1 = x1 * vc, v2 = x2 * vc, v3 = x3 * vc, c = d->volume_shift;
+    auto rho = [c](double vp) { return 1.0 / (vp - c); };
+    if (v1 >= 0.0) {
+        *rho1 = rho(v3);
+        *rho2 = rho(v2);
+        *rho3 = rho(v1);
+    } else if (v2 >= 0.0) {
+        *rho1 = *rho2 = rho(v3);
+        *rho3 = rho(v2);
+    } else if (v3 >= 0.0) {
+        *rho1 = *rho2 = *rho3 = rho(v3);
+    } else {
+        *rho1 = *rho2 = *rho3 = rhoCrit(eos);
+    }
+}
+
+double peng_robinson_pt_to_v(const TPF_EOS_PR* eos, double p, double T, double vStart, int* phase, int* crossed) {
+    if (!eos || !eos->data) return kNaN;
+    if (crossed) *crossed = 0;
+    double rho;
+    if (vStart > 0.0) {
+        rho = 1.0 / vStart;
+    } else {
+        double vV, vL, Tsat;
+        peng_robinson_sat_from_p(eos, p, &vV, &vL, &Tsat);
+        const int now = T > Tsat ? 1 : 0;
+        if (phase && *phase != -1) {
+            if (firstc_()) {
+                *phase = now;
+            } else if (getofg_() != 0) {
+                if (now != *phase) {
+                    int32_t changed = 1;
+                    disloc_(&changed);
+                }
+            } else if (now != *phase) {
+                *phase = now;
+                if (p < pCrit(eos)) {
+                    zelfprintf(stderr, "\nWarning: saturation curve crossed ! ");
+                    if (crossed) *crossed = 1;
+                }
+            }
+        }
+        double r1, r2, r3;
+        tpf_peng_robinson_rhos(eos, p, T, &r1, &r2, &r3);
+        rho = T > Tsat ? r1 : r3;
+    }
+    return 1.0 / densityIteration(eos->data, p, T, rho, nullptr);
+}
+
+double OBS_peng_robinson_pt_to_v(const TPF_EOS_PR* eos, double p, double T, int* count) {
+    if (!eos || !eos->data) return kNaN;
+    double rho;
+    if (p < pCrit(eos)) {
+        const double Tsat = tpf_eos_sat_get_t_from_p(eos->sat, p);
+        rho = T <= Tsat ? 1.01 * tpf_eos_sat_get_rhoLiq_from_t(eos->sat, T)
+                        : 0.99 * tpf_eos_sat_get_rhoVap_from_p(eos->sat, p);
+    } else {
+        rho = T < tCrit(eos) ? 1.01 * tpf_eos_sat_get_rhoLiq_from_t(eos->sat, T) : 0.99 * rhoCrit(eos);
+    }
+    return 1.0 / densityIteration(eos->data, p, T, rho, count);
+}
+
+double peng_robinson_prho_to_t(const TPF_EOS_PR* eos, double p, double rho, double tStart, int* count) {
+    if (!eos || !eos->data) return kNaN;
+    return temperatureNewton(eos->data, p, rho, tStart, 1e-13, count);
+}
+
+double peng_robinson_pv_to_t(const TPF_EOS_PR* eos, double p, double rho, double tStart, int useStart, int* count) {
+    if (!eos || !eos->data) return kNaN;
+    double vV, vL, Tsat;
+    peng_robinson_sat_from_p(eos, p, &vV, &vL, &Tsat);
+    const double v = 1.0 / rho;
+    if (vL > 0.0 && vL < v && v < vV) {
+        if (count) *count = 0;
+        return Tsat;
+    }
+    return temperatureNewton(eos->data, p, rho, useStart == 1 ? tStart : Tsat, 1e-10, count);
+}
+
+double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* psat) {
+    if (!eos || !eos->data) return kNaN;
+    if (T >= tCrit(eos)) {
+        *psat = pCrit(eos);
+        return peng_robinson_pressure(eos->data, 1.0 / v, T);
+    }
+    double ps = tpf_eos_sat_get_p_from_t(eos->sat, T);
+    for (int i = 0; i < 52; ++i) {
+        const double h =
+            (T - tpf_eos_sat_get_t_from_p(eos->sat, ps)) / (ps * tpf_eos_sat_get_dtdp_from_p(eos->sat, ps));
+        ps *= 1.0 + h;
+        if (std::fabs(h) < 1e-14) break;
+    }
+    *psat = ps;
+    const double vL = 1.0 / tpf_eos_sat_get_rhoLiq_from_p(eos->sat, ps);
+    const double vV = 1.0 / tpf_eos_sat_get_rhoVap_from_p(eos->sat, ps);
+    const double x = (v - vL) / (vV - vL);
+    return (x >= 0.0 && x <= 1.0) ? ps : peng_robinson_pressure(eos->data, 1.0 / v, T);
+}
+
+double peng_robinson_sat_dsat_from_p_alter(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL,
+                                           double* Tsat) {
+    if (!eos || !eos->sat) return kNaN;
+    if (p >= pCrit(eos)) {
+        *Tsat = tCrit(eos);
+        *rhoV = rhoCrit(eos);
+        *rhoL = -1.0;
+        return 0.0;
+    }
+    *Tsat = tpf_eos_sat_get_t_from_p(eos->sat, p);
+    *rhoV = tpf_eos_sat_get_rhoVap_from_p(eos->sat, p);
+    *rhoL = tpf_eos_sat_get_rhoLiq_from_p(eos->sat, p);
+    return 1.0 / tpf_eos_sat_get_dtdp_from_p(eos->sat, p);
+}
+
+double peng_robinson_sat_dsat_from_p(const TPF_EOS_PR* eos, double p, double* vV, double* vL, double* Tsat) {
+    double rhoV, rhoL;
+    const double slope = peng_robinson_sat_dsat_from_p_alter(eos, p, &rhoV, &rhoL, Tsat);
+    *vV = 1.0 / rhoV;
+    *vL = rhoL < 0.0 ? -1.0 : 1.0 / rhoL;
+    return slope;
+}
+
+void peng_robinson_sat_from_p(const TPF_EOS_PR* eos, double p, double* vV, double* vL, double* Tsat) {
+    peng_robinson_sat_dsat_from_p(eos, p, vV, vL, Tsat);
+}
+
+void peng_robinson_sat_from_tx_opt(const TPF_EOS_PR* eos, double T, double, double* vV, double* vL, double* psat) {
+    if (T > tCrit(eos)) {
+        *psat = pCrit(eos);
+        *vV = 1.0 / rhoCrit(eos);
+        *vL = -1.0;
+        return;
+    }
+    *psat = tpf_eos_sat_get_p_from_t(eos->sat, T);
+    *vV = 1.0 / tpf_eos_sat_get_rhoVap_from_t(eos->sat, T);
+    *vL = 1.0 / tpf_eos_sat_get_rhoLiq_from_t(eos->sat, T);
+}
+
+void peng_robinson_sat_from_t(const TPF_EOS_PR* eos, double T, double* vV, double* vL, double* psat) {
+    peng_robinson_sat_from_tx_opt(eos, T, 0.0, vV, vL, psat);
+    if (T > tCrit(eos)) return;
+    const double rhoL = 1.0 / *vL, rhoV = 1.0 / *vV;
+    if ((rhoL - rhoV) * (rhoL - rhoV) <= 1e-12) return;
+    const double lookup = *psat;
+    correctVolumes(eos->data, T, vV, vL);
+    double p =
+        0.5 * (peng_robinson_pressure(eos->data, 1.0 / *vV, T) + peng_robinson_pressure(eos->data, 1.0 / *vL, T));
+    if (p < 0.0) p = lookup;
+    *psat = std::fmin(p, pCrit(eos));
+}
+
+void peng_robinson_sat_from_tv(const TPF_EOS_PR* eos, double T, double v, double* vV, double* vL, double* psat,
+                               double* quality) {
+    peng_robinson_sat_from_tx_opt(eos, T, 0.0, vV, vL, psat);
+    if (T > tCrit(eos)) return;
+    const double lookup = *psat;
+    // At the critical temperature the two volumes coincide: the lookup state,
+    // with the quality of a saturated vapour.
+    if (*vV == *vL) {
+        *quality = 1.0;
+        return;
+    }
+    correctVolumes(eos->data, T, vV, vL);
+    *quality = (v - *vL) / std::fabs(*vV - *vL);
+    const double pL = peng_robinson_pressure(eos->data, 1.0 / *vL, T);
+    const double pV = peng_robinson_pressure(eos->data, 1.0 / *vV, T);
+    double p = pL + (pV - pL) * *quality;
+    if (p < 0.0 && (pL < 0.0 || pV < 0.0)) p = lookup;
+    *psat = p;
+}
+
+}  // extern "C"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "twophase/tpf_eos_helm_resid_reduced.h"
+#include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_media_database.h"
 #include "twophase/tpf_sigma.h"
 
@@ -60,6 +62,10 @@ TEST(TpfRegister, EveryRecordHasItsLine) {
         for (int kind = 0; kind < tpf_sigma_list_size(type); ++kind)
             ExpectLine(reg, "sigma " + std::to_string(type) + "/" + std::to_string(kind),
                        tpf_get_sigma_data(type, kind) != nullptr);
+    for (int slot = 0; slot < TPF_HELM_SLOTS; ++slot)
+        ExpectLine(reg, "helm " + std::to_string(slot), tpf_helm_residual_slot(slot) != nullptr);
+    for (int set = 0; set < TPF_CP0_SETS; ++set)
+        ExpectLine(reg, "cp " + std::to_string(set), tpf_cp_info_record(set) != nullptr);
 }
 
 TEST(TpfRegister, SourcedTriplePointMatchesItsPublication) {

@@ -1,0 +1,395 @@
+// Reduced residual Helmholtz energy: coefficient sets, memo blocks and the ten
+// evaluation operations.
+#include "twophase/tpf_eos_helm_resid_reduced.h"
+
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "runtime/messages.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+// Compiled-in slots that carry a formulation; every other slot is absent.
+struct HelmSlot {
+    int index;
+    double v[TPF_HELM_SLOT_SIZE];
+};
+
+// clang-format off
+const HelmSlot kHelmSlots[] = {
+    // Slot 3: R134A, Tillner-Roth & Baehr (1994), 21 power and exponential terms.
+    {3, {169.85, 455.0, 70000.0, 15.5942, 102.032, 374.18, 4056.32, 4.97883, 374.18, 4.978830171, 8.314471, 0.32684,
+         21, 0,
+         // n
+         0.05586817, 0.498223, 0.02458698, 0.0008570145, 0.0004788584, -1.800808, 0.2671641, -0.04781652,
+         0.01423987, 0.3324062, -0.007485907, 0.0001017263, -0.5184567, -0.08692288, 0.2057144, -0.005000457,
+         0.0004603262, -0.003497836, 0.006995038, -0.01452184, -0.0001285458,
+         // t
+         -0.5, 0, 0, 0, 1.5, 1.5, 2, 2, 1, 3, 5, 1, 5, 5, 6, 10, 10, 10, 18, 22, 50,
+         // d
+         2, 1, 3, 6, 6, 1, 1, 2, 5, 2, 2, 4, 1, 4, 1, 2, 4, 1, 5, 3, 10,
+         // l
+         0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 4,
+         // fast-path flag
+         1.0}},
+    // Slot 43: R236EA, Rui et al. (2013), 10 power and exponential terms and
+    // 5 Gaussian bells.
+    {43, {170.0, 412.0, 6000.0, 10.4468821607067, 152.0384, 412.44, 3415.7007078681667, 3.71616644216198, 412.44,
+          3.71616644216198, 8.314472, 0.3682166321629954, 10, 5,
+          // n
+          0.051074, 2.5584, -2.918, -0.71485, 0.15534, -1.5894, -0.784, 0.85767, -0.67235, -0.017953,
+          1.3165, -0.42023, -0.28053, -1.4134, -6.2617e-06,
+          // t
+          1, 0.264, 0.5638, 1.306, 0.2062, 2.207, 2.283, 1.373, 2.33, 0.6376, 1.08, 1.67, 3.502, 4.357, 0.6945,
+          // d
+          4, 1, 1, 2, 3, 1, 3, 2, 2, 7, 1, 1, 3, 3, 2,
+          // l, then the Gaussian exponents p of (delta - epsilon)
+          0, 0, 0, 0, 0, 2, 2, 1, 2, 1, 2, 2, 2, 2, 2,
+          // q, eta, beta, gamma, epsilon
+          2, 2, 2, 2, 2,
+          1.019, 1.341, 1.034, 5.264, 24.44,
+          1.3, 2.479, 1.068, 79.85, 49.06,
+          1.13, 0.6691, 0.465, 1.28, 0.8781,
+          0.7119, 0.9102, 0.678, 0.7091, 1.727,
+          // fast-path flag
+          1.0}},
+};
+// clang-format on
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Index of x in the first *n values of list, appended when new.
+int32_t distinctIndex(double* list, int32_t* n, double x) {
+    for (int32_t i = 0; i < *n; ++i)
+        if (list[i] == x) return i;
+    list[*n] = x;
+    return (*n)++;
+}
+
+// The memo test of one cache: true when its keys equal (tau, delta); a cache
+// of one variable passes the other key as its stored value.
+bool keysEqual(const TPF_MEMORY_SAVE* m, double tau, double delta) { return m->last_x == tau && m->last_y == delta; }
+void storeKeys(TPF_MEMORY_SAVE* m, double tau, double delta) {
+    m->last_x = tau;
+    m->last_y = delta;
+}
+
+// coef * base^e, taken as 0 where the coefficient is 0 (its limit where the
+// power is infinite).
+double coefPow(double coef, double base, double e) { return coef == 0.0 ? 0.0 : coef * std::pow(base, e); }
+
+// x^e for the fast path: integer exponents by repeated squaring, others as
+// exp(e ln x) with the logarithm supplied.
+double fastPow(double x, double lnx, double e) {
+    if (e == std::trunc(e) && std::fabs(e) <= 64.0) {
+        unsigned n = static_cast<unsigned>(std::fabs(e));
+        double r = 1.0, b = x;
+        while (n) {
+            if (n & 1u) r *= b;
+            b *= b;
+            n >>= 1u;
+        }
+        return e < 0.0 ? 1.0 / r : r;
+    }
+    return std::exp(e * lnx);
+}
+
+using Set = TPF_EOS_HELMHOLTZ_DATA;
+using Block = TPF_EOS_HELMHOLTZ_MEMORY;
+
+void fillTauPowers(const Set* s, Block* m, double tau) {
+    double distinct[TPF_HELM_MAX_POWER];
+    const double lt = std::log(tau);
+    for (int i = 0; i < s->n_tau_exp; ++i) distinct[i] = fastPow(tau, lt, s->tau_exp[i]);
+    double* out = m->tau_powers->values;
+    for (int k = 0; k < s->n_power; ++k) out[k] = distinct[s->tau_idx[k]];
+}
+
+void fillDeltaPowers(const Set* s, Block* m, double delta) {
+    double pw[TPF_HELM_MAX_POWER], ex[TPF_HELM_MAX_POWER];
+    const double ld = std::log(delta);
+    for (int i = 0; i < s->n_delta_exp; ++i) pw[i] = fastPow(delta, ld, s->delta_exp[i]);
+    for (int i = 0; i < s->n_l_exp; ++i) ex[i] = s->l_exp[i] == 0.0 ? 1.0 : std::exp(-fastPow(delta, ld, s->l_exp[i]));
+    for (int k = 0; k < s->n_power; ++k) {
+        m->delta_powers->values[k] = pw[s->delta_idx[k]];
+        m->exp_factors->values[k] = ex[s->l_idx[k]];
+    }
+}
+
+// delta^(l - order) per term, each distinct l once (fast path).
+void fillDeltaPowL(const Set* s, double delta, int order, double* out) {
+    double pw[TPF_HELM_MAX_POWER];
+    const double ld = std::log(delta);
+    for (int i = 0; i < s->n_l_exp; ++i) pw[i] = fastPow(delta, ld, s->l_exp[i] - order);
+    for (int k = 0; k < s->n_power; ++k) out[k] = pw[s->l_idx[k]];
+}
+
+void H1_(const Set* s, Block* m, double delta, double tau) {
+    TPF_MEMORY_SAVE* tv = m->term_values;
+    if (keysEqual(tv, tau, delta)) return;
+    ++m->term_fills;
+    if (s->fast_path == 1) {
+        if (tv->last_x != tau) fillTauPowers(s, m, tau);
+        if (tv->last_y != delta) fillDeltaPowers(s, m, delta);
+        for (int k = 0; k < s->n_power; ++k)
+            tv->values[k] =
+                s->n[k] * m->tau_powers->values[k] * m->delta_powers->values[k] * m->exp_factors->values[k];
+    } else {
+        const double lt = std::log(tau), ld = std::log(delta);
+        for (int k = 0; k < s->n_power; ++k) {
+            double arg = s->t[k] * lt + s->d[k] * ld;
+            if (s->l[k] != 0.0) arg -= std::exp(s->l[k] * ld);
+            tv->values[k] = s->n[k] * std::exp(arg);
+        }
+    }
+    storeKeys(tv, tau, delta);
+}
+
+// The order-th logarithmic delta derivative of every power term (1 to 3).
+void H1_termN(const Set* s, Block* m, double delta, int order) {
+    TPF_MEMORY_SAVE* c = order == 1 ? m->dlog_ddelta : order == 2 ? m->d2log_ddelta2 : m->d3log_ddelta3;
+    if (c->last_y == delta) return;
+    ++m->term_fills;
+    double* lp = nullptr;
+    if (s->fast_path == 1) {
+        TPF_MEMORY_SAVE* p = order == 1 ? m->delta_pow_l1 : order == 2 ? m->delta_pow_l2 : m->delta_pow_l3;
+        fillDeltaPowL(s, delta, order, p->values);
+        lp = p->values;
+    }
+    const double ld = std::log(delta);
+    for (int k = 0; k < s->n_power; ++k) {
+        const double d = s->d[k], l = s->l[k];
+        const double coef = order == 1 ? l : order == 2 ? l * (l - 1.0) : l * (l - 1.0) * (l - 2.0);
+        const double lpow = coef == 0.0 ? 0.0 : coef * (lp ? lp[k] : std::exp((l - order) * ld));
+        c->values[k] = order == 1   ? d / delta - lpow
+                       : order == 2 ? -d / (delta * delta) - lpow
+                                    : 2.0 * d / (delta * delta * delta) - lpow;
+    }
+    c->last_y = delta;
+}
+
+void H2_(const Set* s, Block* m, double delta, double tau) {
+    TPF_MEMORY_SAVE* g = m->gauss_values;
+    if (keysEqual(g, tau, delta)) return;
+    ++m->term_fills;
+    const double lt = std::log(tau), ld = std::log(delta);
+    for (int j = 0; j < s->n_gauss; ++j) {
+        const double arg = s->gauss_t[j] * lt + s->gauss_d[j] * ld -
+                           s->eta[j] * std::pow(delta - s->epsilon[j], s->gauss_p[j]) -
+                           s->beta[j] * std::pow(tau - s->gamma[j], s->gauss_q[j]);
+        g->values[j] = s->gauss_n[j] * std::exp(arg);
+    }
+    storeKeys(g, tau, delta);
+}
+
+// Logarithmic derivatives of the Gaussian terms: first or second, in delta
+// (byTau false) or tau.
+void gaussLog(const Set* s, Block* m, double x, int order, bool byTau) {
+    TPF_MEMORY_SAVE* c = byTau ? (order == 1 ? m->gauss_dlog_dtau : m->gauss_d2log_dtau2)
+                               : (order == 1 ? m->gauss_dlog_ddelta : m->gauss_d2log_ddelta2);
+    double& key = byTau ? c->last_x : c->last_y;
+    if (key == x) return;
+    ++m->term_fills;
+    for (int j = 0; j < s->n_gauss; ++j) {
+        const double e = byTau ? s->gauss_t[j] : s->gauss_d[j];
+        const double p = byTau ? s->gauss_q[j] : s->gauss_p[j];
+        const double w = byTau ? s->beta[j] : s->eta[j];
+        const double shift = x - (byTau ? s->gamma[j] : s->epsilon[j]);
+        c->values[j] = order == 1 ? e / x - coefPow(p * w, shift, p - 1.0)
+                                  : -e / (x * x) - coefPow(p * (p - 1.0) * w, shift, p - 2.0);
+    }
+    key = x;
+}
+
+enum Op { A, AD, AT, ADD, ATT, ADT, ADDD, ATTT, ADTT, ADDT };
+constexpr int kDeltaOrder[] = {0, 1, 0, 2, 0, 1, 3, 0, 1, 2};
+constexpr int kTauOrder[] = {0, 0, 1, 0, 2, 1, 0, 3, 2, 1};
+
+TPF_MEMORY_SAVE* resultCache(Block* m, Op op) {
+    TPF_MEMORY_SAVE* const caches[] = {m->alpha,    m->alpha_d,   m->alpha_t,   m->alpha_dd,  m->alpha_tt,
+                                       m->alpha_dt, m->alpha_ddd, m->alpha_ttt, m->alpha_dtt, m->alpha_ddt};
+    return caches[op];
+}
+
+// Combination of logarithmic derivatives for the derivative of given order
+// (value, first, second, third): 1, L1, L2 + L1^2, L3 + 3 L1 L2 + L1^3.
+double chain(int order, double l1, double l2, double l3) {
+    switch (order) {
+        case 0: return 1.0;
+        case 1: return l1;
+        case 2: return l2 + l1 * l1;
+        default: return l3 + 3.0 * l1 * l2 + l1 * l1 * l1;
+    }
+}
+
+double evaluate(Set* s, Block* m, double delta, double tau, Op op) {
+    assert(s && m && delta > 0.0 && tau > 0.0);
+    if (!s || !m || !(delta > 0.0) || !(tau > 0.0)) return kNaN;
+    TPF_MEMORY_SAVE* res = resultCache(m, op);
+    if (keysEqual(res, tau, delta)) return res->values[0];
+    const int od = kDeltaOrder[op], ot = kTauOrder[op];
+
+    double sum = 0.0;
+    H1_(s, m, delta, tau);
+    for (int o = 1; o <= od; ++o) H1_termN(s, m, delta, o);
+    for (int k = 0; k < s->n_power; ++k) {
+        const double d1 = m->dlog_ddelta->values[k], d2 = m->d2log_ddelta2->values[k];
+        const double fd = chain(od, d1, od >= 2 ? d2 : 0.0, od >= 3 ? m->d3log_ddelta3->values[k] : 0.0);
+        const double t = s->t[k];
+        const double ft = ot == 0   ? 1.0
+                          : ot == 1 ? t / tau
+                          : ot == 2 ? t * (t - 1.0) / (tau * tau)
+                                    : t * (t - 1.0) * (t - 2.0) / (tau * tau * tau);
+        sum += m->term_values->values[k] * ft * fd;
+    }
+    if (s->n_gauss > 0) {
+        H2_(s, m, delta, tau);
+        if (od >= 1) gaussLog(s, m, delta, 1, false);
+        if (od >= 2) gaussLog(s, m, delta, 2, false);
+        if (ot >= 1) gaussLog(s, m, tau, 1, true);
+        if (ot >= 2) gaussLog(s, m, tau, 2, true);
+        for (int j = 0; j < s->n_gauss; ++j) {
+            const double p = s->gauss_p[j], q = s->gauss_q[j];
+            const double d1 = od >= 1 ? m->gauss_dlog_ddelta->values[j] : 0.0;
+            const double d2 = od >= 2 ? m->gauss_d2log_ddelta2->values[j] : 0.0;
+            const double d3 = od >= 3 ? 2.0 * s->gauss_d[j] / (delta * delta * delta) -
+                                            coefPow(p * (p - 1.0) * (p - 2.0) * s->eta[j], delta - s->epsilon[j],
+                                                    p - 3.0)
+                                      : 0.0;
+            const double u1 = ot >= 1 ? m->gauss_dlog_dtau->values[j] : 0.0;
+            const double u2 = ot >= 2 ? m->gauss_d2log_dtau2->values[j] : 0.0;
+            const double u3 = ot >= 3 ? 2.0 * s->gauss_t[j] / (tau * tau * tau) -
+                                            coefPow(q * (q - 1.0) * (q - 2.0) * s->beta[j], tau - s->gamma[j], q - 3.0)
+                                      : 0.0;
+            sum += m->gauss_values->values[j] * chain(ot, u1, u2, u3) * chain(od, d1, d2, d3);
+        }
+    }
+    res->values[0] = sum;
+    storeKeys(res, tau, delta);
+    return sum;
+}
+
+// The 25 caches of a block in field order: ten per power term, five per
+// Gaussian term, ten results.
+std::array<TPF_MEMORY_SAVE**, 25> cacheFields(TPF_EOS_HELMHOLTZ_MEMORY* b) {
+    return {&b->term_values,     &b->dlog_ddelta,     &b->d2log_ddelta2,     &b->d3log_ddelta3,
+            &b->tau_powers,      &b->delta_powers,    &b->exp_factors,       &b->delta_pow_l1,
+            &b->delta_pow_l2,    &b->delta_pow_l3,    &b->gauss_values,      &b->gauss_dlog_ddelta,
+            &b->gauss_d2log_ddelta2, &b->gauss_dlog_dtau, &b->gauss_d2log_dtau2, &b->alpha,
+            &b->alpha_d,         &b->alpha_t,         &b->alpha_dd,          &b->alpha_tt,
+            &b->alpha_dt,        &b->alpha_ddd,       &b->alpha_ttt,         &b->alpha_dtt,
+            &b->alpha_ddt};
+}
+
+}  // namespace
+
+const double* tpf_helm_residual_slot(int slot) {
+    for (const HelmSlot& h : kHelmSlots)
+        if (h.index == slot) return h.v;
+    return nullptr;
+}
+
+extern "C" {
+
+void tpf_helm_data_from_slot(const double* v, TPF_EOS_HELMHOLTZ_DATA* s) {
+    s->t_crit = v[5];
+    s->p_crit = v[6];
+    s->rho_crit = v[7];
+    s->t_red = v[8];
+    s->rho_red = v[9];
+    s->molar_mass_g = v[4];
+    s->n_power = static_cast<int32_t>(v[12]);
+    s->n_gauss = static_cast<int32_t>(v[13]);
+    const int P = s->n_power, G = s->n_gauss, N = P + G;
+    const double* arr = v + 14;
+    for (int k = 0; k < P; ++k) {
+        s->n[k] = arr[k];
+        s->t[k] = arr[N + k];
+        s->d[k] = arr[2 * N + k];
+        s->l[k] = arr[3 * N + k];
+    }
+    const double* ga = arr + 4 * N;
+    for (int j = 0; j < G; ++j) {
+        s->gauss_n[j] = arr[P + j];
+        s->gauss_t[j] = arr[N + P + j];
+        s->gauss_d[j] = arr[2 * N + P + j];
+        s->gauss_p[j] = arr[3 * N + P + j];
+        s->gauss_q[j] = ga[j];
+        s->eta[j] = ga[G + j];
+        s->beta[j] = ga[2 * G + j];
+        s->gamma[j] = ga[3 * G + j];
+        s->epsilon[j] = ga[4 * G + j];
+    }
+    s->fast_path = static_cast<int32_t>(ga[5 * G]);
+    s->n_tau_exp = s->n_delta_exp = s->n_l_exp = 0;
+    for (int k = 0; k < P; ++k) {
+        s->tau_idx[k] = distinctIndex(s->tau_exp, &s->n_tau_exp, s->t[k]);
+        s->delta_idx[k] = distinctIndex(s->delta_exp, &s->n_delta_exp, s->d[k]);
+        s->l_idx[k] = distinctIndex(s->l_exp, &s->n_l_exp, s->l[k]);
+    }
+}
+
+TPF_EOS_HELMHOLTZ_DATA* init_helm_residual_(int* slot, double* tMin, double* tMax, double* pMax, double* rhoMax,
+                                            double* gasConstant, double* acentric) {
+    const double* v = (slot && *slot >= 0 && *slot < TPF_HELM_SLOTS) ? tpf_helm_residual_slot(*slot) : nullptr;
+    *tMin = v ? v[0] : 0.0;
+    *tMax = v ? v[1] : 0.0;
+    *pMax = v ? v[2] * 1000.0 : 0.0;
+    *rhoMax = v ? v[3] : 0.0;
+    *gasConstant = v ? v[10] : 0.0;
+    *acentric = v ? v[11] : 0.0;
+    if (!v) return nullptr;
+    void*& cached = tpf_get_system_()->cache[TpfCacheFirst(TPF_CACHE_HELMHOLTZ) + *slot];
+    if (!cached) {
+        auto* s = static_cast<TPF_EOS_HELMHOLTZ_DATA*>(std::calloc(1, sizeof(TPF_EOS_HELMHOLTZ_DATA)));
+        tpf_helm_data_from_slot(v, s);
+        cached = s;
+    }
+    return static_cast<TPF_EOS_HELMHOLTZ_DATA*>(cached);
+}
+
+void tpf_reset_helmholtz_data(void) {}
+
+TPF_EOS_HELMHOLTZ_MEMORY* tpf_create_TPF_EOS_HELMHOLTZ_MEMORY_instance(void) {
+    auto* b = static_cast<TPF_EOS_HELMHOLTZ_MEMORY*>(std::calloc(1, sizeof(TPF_EOS_HELMHOLTZ_MEMORY)));
+    if (!b) MemoryError("InitGlobalTPFHelm1");
+    b->set_index = -1;
+    int i = 0;
+    for (TPF_MEMORY_SAVE** c : cacheFields(b)) {
+        const int size = i < 10 ? TPF_HELM_MAX_POWER : i < 15 ? TPF_HELM_MAX_GAUSS : 1;
+        *c = tpf_create_TPF_MEMORY_SAVE_instance(size);
+        ++i;
+    }
+    return b;
+}
+
+void tpf_reset_helmholtz_memory(TPF_EOS_HELMHOLTZ_MEMORY* b) {
+    if (!b) return;
+    for (TPF_MEMORY_SAVE** c : cacheFields(b)) {
+        if (*c) tpf_reset_memory(*c);
+        std::free(*c);
+        *c = nullptr;
+    }
+}
+
+#define TPF_ALPHA_OP(name, op)                                                                           \
+    double name(TPF_EOS_HELMHOLTZ_DATA* set, TPF_EOS_HELMHOLTZ_MEMORY* block, double delta, double tau) { \
+        return evaluate(set, block, delta, tau, op);                                                       \
+    }
+TPF_ALPHA_OP(Alphar_, A)
+TPF_ALPHA_OP(dAlphar_dDelta_, AD)
+TPF_ALPHA_OP(dAlphar_dTau_, AT)
+TPF_ALPHA_OP(d2Alphar_dDelta2_, ADD)
+TPF_ALPHA_OP(d2Alphar_dTau2_, ATT)
+TPF_ALPHA_OP(d2Alphar_dTaudDelta_, ADT)
+TPF_ALPHA_OP(d3Alphar_dDelta3_, ADDD)
+TPF_ALPHA_OP(d3Alphar_dTau3_, ATTT)
+TPF_ALPHA_OP(d3Alphar_dDeltadTau2_, ADTT)
+TPF_ALPHA_OP(d3Alphar_dTaudDelta2_, ADDT)
+#undef TPF_ALPHA_OP
+
+}  // extern "C"

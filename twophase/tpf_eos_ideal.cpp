@@ -1,0 +1,267 @@
+// Ideal-gas part: cp0 polynomials (form 1) and reduced ideal-gas Helmholtz
+// energies (form 2).
+#include "twophase/tpf_eos_ideal.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct Cp0Set {
+    int index;
+    double rho_red;       // mol/dm3, form 2
+    double molar_mass_g;  // g/mol, form 2
+    double q[TPF_CP0_SIZE];
+};
+
+// clang-format off
+const Cp0Set kCp0Sets[] = {
+    // Set 4: R134A, Tillner-Roth & Baehr (1994) alpha0: a1 + a2 tau + a3 ln tau
+    // + a4 tau^-0.5 + a5 tau^-0.75, reducing state 374.18 K, 4.978830171 mol/dm3.
+    {4, 4.978830171, 102.032,
+     {2, 374.18, 1, 1, 4, 0, 0, 0,
+      -1.629789, -1.019535, 9.047135, -9.723916, -3.92717,
+      1, 0, 1, -0.5, -0.75}},
+    // Set 5: given (power term 3.5 plus three Planck-Einstein terms).
+    {5, 0.0, 0.0,
+     {1, 1, 8.31434, 1, 3, 0, 0, 0,
+      3.5, 2, 1, 1,
+      0, 960.11, 1932, 3380.2}},
+};
+// clang-format on
+
+double formOneCp0(const TPF_CP0_DATA* c, double T) {
+    const double y = T / c->t_reduce, x = 1.0 / y;
+    double cp = 0.0;
+    for (int i = 0; i < c->n_power; ++i) cp += c->coef_power[i] * std::pow(y, c->exp_power[i]);
+    for (int i = 0; i < c->n_planck; ++i) {
+        const double u = c->exp_planck[i] * x, e = std::exp(-u);
+        cp += c->coef_planck[i] * u * u * e / ((1.0 - e) * (1.0 - e));
+    }
+    for (int i = 0; i < c->n_cosh; ++i) {
+        const double* a = c->coef_cosh + 2 * i;
+        const double* e = c->exp_cosh + 3 * i;
+        cp += a[0] * std::pow(y, e[0]) * std::pow(std::cosh(a[1] * std::pow(y, e[1])), e[2]);
+    }
+    for (int i = 0; i < c->n_sinh; ++i) {
+        const double* a = c->coef_sinh + 2 * i;
+        const double* e = c->exp_sinh + 3 * i;
+        cp += a[0] * std::pow(y, e[0]) * std::pow(std::sinh(a[1] * std::pow(y, e[1])), e[2]);
+    }
+    return cp;
+}
+
+// Energy (S_u) and entropy (S_s) sums of form 1 at x = Tr/T.
+void formOneSums(const TPF_CP0_DATA* c, double x, double* su, double* ss) {
+    *su = *ss = 0.0;
+    for (int i = 0; i < c->n_power; ++i) {
+        const double a = c->coef_power[i], t = c->exp_power[i];
+        *su += t == -1.0 ? -a * std::log(x) : a * std::pow(x, -(t + 1.0)) / (t + 1.0);
+        *ss += t == 0.0 ? -a * std::log(x) : (a / t) * std::pow(x, -t);
+    }
+    for (int i = 0; i < c->n_planck; ++i) {
+        const double a = c->coef_planck[i], th = c->exp_planck[i], e = std::exp(-th * x);
+        *su += th * a / (1.0 - e);
+        *ss -= a * (std::log(std::fabs(1.0 - e)) + th * x * e / (e - 1.0));
+    }
+    for (int i = 0; i < c->n_cosh; ++i) {
+        const double a = c->coef_cosh[2 * i], b = c->coef_cosh[2 * i + 1];
+        *su += -(a / b) * std::tanh(b * x);
+        *ss += -(a / b) * x * std::tanh(b * x) + (a / (b * b)) * std::log(std::cosh(b * x));
+    }
+    for (int i = 0; i < c->n_sinh; ++i) {
+        const double a = c->coef_sinh[2 * i], b = c->coef_sinh[2 * i + 1];
+        *su += (a / b) / std::tanh(b * x);
+        *ss += (a / b) * x / std::tanh(b * x) - (a / (b * b)) * std::log(std::sinh(b * x));
+    }
+}
+
+// ln of a positive value; a value that is not positive is taken itself.
+double logOrSelf(double v) { return v > 0.0 ? std::log(v) : v; }
+
+// alpha0 without ln delta and without the factor F.
+double alpha0Tau(const TPF_CP0_DATA* c, double tau) {
+    double a = 0.0;
+    for (int i = 0; i < c->n_log; ++i) a += c->coef_log[i] * c->exp_log[i] * std::log(tau);
+    for (int i = 0; i < c->n_power; ++i) a += c->coef_power[i] * std::pow(tau, c->exp_power[i]);
+    for (int i = 0; i < c->n_planck; ++i) a += c->coef_planck[i] * std::log(1.0 - std::exp(c->exp_planck[i] * tau));
+    for (int i = 0; i < c->n_cosh; ++i) a += c->coef_cosh[i] * logOrSelf(std::cosh(c->exp_cosh[i] * tau));
+    for (int i = 0; i < c->n_sinh; ++i) a += c->coef_sinh[i] * logOrSelf(std::sinh(c->exp_sinh[i] * tau));
+    return a;
+}
+
+double alpha0TauTau(const TPF_CP0_DATA* c, double tau) {
+    double a = 0.0;
+    for (int i = 0; i < c->n_log; ++i) a -= c->coef_log[i] * c->exp_log[i] / (tau * tau);
+    for (int i = 0; i < c->n_power; ++i) {
+        const double t = c->exp_power[i];
+        if (t != 0.0) a += t * (t - 1.0) * c->coef_power[i] * std::pow(tau, t - 2.0);
+    }
+    for (int i = 0; i < c->n_planck; ++i) {
+        const double th = c->exp_planck[i], e = std::exp(th * tau);
+        a -= c->coef_planck[i] * th * th * e / ((1.0 - e) * (1.0 - e));
+    }
+    for (int i = 0; i < c->n_cosh; ++i) {
+        const double th = c->exp_cosh[i], ch = std::cosh(th * tau);
+        a += c->coef_cosh[i] * th * th / (ch * ch);
+    }
+    for (int i = 0; i < c->n_sinh; ++i) {
+        const double th = c->exp_sinh[i], sh = std::sinh(th * tau);
+        a -= c->coef_sinh[i] * th * th / (sh * sh);
+    }
+    return a;
+}
+
+// Inverse reducing density (m3/kg) of a form-2 medium: its Helmholtz
+// object's, else that of the formulation the set was published with.
+double formTwoInvRhoRed(const TPF_MEDIA* m, const TPF_CP0_DATA* c) {
+    if (m->eos_helmholtz && m->eos_helmholtz->inv_rho_red > 0.0) return m->eos_helmholtz->inv_rho_red;
+    if (c->rho_red > 0.0 && c->molar_mass_g > 0.0) return 1.0 / (c->rho_red * c->molar_mass_g);
+    return kNaN;
+}
+
+const TPF_CP0_DATA* cp0Of(const TPF_MEDIA* m) { return m ? static_cast<const TPF_CP0_DATA*>(m->cp0_data) : nullptr; }
+
+// R sum x_i f_i / R_i over the constituents.
+template <class F>
+double mixSum(TPF_MEDIA* m, F f) {
+    if (!m || !m->mole_fractions || m->n_constituents < 1) return kNaN;
+    double sum = 0.0;
+    for (int i = 0; i < m->n_constituents; ++i) {
+        TPF_MEDIA* c = m->constituents[i];
+        sum += m->mole_fractions[i] * f(c) / c->specific_gas_constant;
+    }
+    return m->specific_gas_constant * sum;
+}
+}  // namespace
+
+const double* tpf_cp_info_record(int set) {
+    for (const Cp0Set& s : kCp0Sets)
+        if (s.index == set) return s.q;
+    return nullptr;
+}
+
+extern "C" {
+
+void tpf_cp0_data_from_record(const double* q, double rhoRed, double molarMassG, TPF_CP0_DATA* c) {
+    if (q[0] < 0.0) {
+        for (int i = 0; i < 4; ++i) c->extra[i] = q[1 + i];
+        return;
+    }
+    c->form = static_cast<int32_t>(q[0]);
+    c->t_reduce = q[1];
+    c->cp_scale = q[2];
+    const bool one = c->form == 1;
+    c->n_log = one ? 0 : static_cast<int32_t>(q[3]);
+    int32_t* counts[] = {&c->n_power, &c->n_planck, &c->n_cosh, &c->n_sinh};
+    for (int i = 0; i < 4; ++i) *counts[i] = static_cast<int32_t>(q[(one ? 3 : 4) + i]);
+    const int w = one ? 2 : 1, v = one ? 3 : 1;
+    double* coefs[] = {c->coef_log, c->coef_power, c->coef_planck, c->coef_cosh, c->coef_sinh};
+    double* exps[] = {c->exp_log, c->exp_power, c->exp_planck, c->exp_cosh, c->exp_sinh};
+    const int n[] = {c->n_log, c->n_power, c->n_planck, c->n_cosh, c->n_sinh};
+    int pos = 8;
+    for (int f = 0; f < 5; ++f)
+        for (int i = 0; i < (f >= 3 ? w : 1) * n[f]; ++i) coefs[f][i] = q[pos++];
+    for (int f = 0; f < 5; ++f)
+        for (int i = 0; i < (f >= 3 ? v : 1) * n[f]; ++i) exps[f][i] = q[pos++];
+    if (c->form == 2) {
+        c->rho_red = rhoRed;
+        c->molar_mass_g = molarMassG;
+    }
+}
+
+TPF_CP0_DATA* init_cp_info_(int set) {
+    if (set < 0 || set >= TPF_CP0_SETS) return nullptr;
+    const Cp0Set* found = nullptr;
+    for (const Cp0Set& s : kCp0Sets)
+        if (s.index == set) found = &s;
+    if (!found) return nullptr;
+    void*& cached = tpf_get_system_()->cache[TpfCacheFirst(TPF_CACHE_CP0) + set];
+    if (!cached) {
+        auto* c = static_cast<TPF_CP0_DATA*>(std::calloc(1, sizeof(TPF_CP0_DATA)));
+        tpf_cp0_data_from_record(found->q, found->rho_red, found->molar_mass_g, c);
+        cached = c;
+    }
+    return static_cast<TPF_CP0_DATA*>(cached);
+}
+
+double dAlpha0dTau_(const TPF_CP0_DATA* c, double tau) {
+    if (!c) return kNaN;
+    double a = 0.0;
+    for (int i = 0; i < c->n_log; ++i) a += c->coef_log[i] * c->exp_log[i] / tau;
+    for (int i = 0; i < c->n_power; ++i) {
+        const double t = c->exp_power[i];
+        if (t != 0.0) a += t * c->coef_power[i] * std::pow(tau, t - 1.0);
+    }
+    for (int i = 0; i < c->n_planck; ++i) {
+        const double th = c->exp_planck[i], e = std::exp(th * tau);
+        a -= c->coef_planck[i] * th * e / (1.0 - e);
+    }
+    for (int i = 0; i < c->n_cosh; ++i) a += c->coef_cosh[i] * c->exp_cosh[i] * std::tanh(c->exp_cosh[i] * tau);
+    for (int i = 0; i < c->n_sinh; ++i) a += c->coef_sinh[i] * c->exp_sinh[i] / std::tanh(c->exp_sinh[i] * tau);
+    return TPF_ALPHA0_FACTOR * a;
+}
+
+double ideal_u0_(TPF_MEDIA* m, double T) {
+    const TPF_CP0_DATA* c = cp0Of(m);
+    if (!c) return kNaN;
+    const double R = m->specific_gas_constant;
+    if (c->form == 1) {
+        double su, ss;
+        formOneSums(c, c->t_reduce / T, &su, &ss);
+        return su * c->cp_scale * c->t_reduce / m->molar_mass - R * T;
+    }
+    if (c->form == 2) {
+        const double tau = c->t_reduce / T;
+        return R * T * (1.0 + tau * dAlpha0dTau_(c, tau)) - R * T;
+    }
+    return -R * T;
+}
+
+double ideal_s0_(TPF_MEDIA* m, double rho, double T) {
+    const TPF_CP0_DATA* c = cp0Of(m);
+    if (!c) return kNaN;
+    const double R = m->specific_gas_constant;
+    if (c->form == 1) {
+        double su, ss;
+        formOneSums(c, c->t_reduce / T, &su, &ss);
+        return ss * c->cp_scale / m->molar_mass - R * std::log(rho * R * T);
+    }
+    if (c->form == 2) {
+        const double tau = c->t_reduce / T, delta = rho * formTwoInvRhoRed(m, c);
+        const double alpha0 = std::log(delta) + alpha0Tau(c, tau);
+        return -R * (TPF_ALPHA0_FACTOR * alpha0 - tau * dAlpha0dTau_(c, tau));
+    }
+    return 0.0;
+}
+
+double ideal_cv0_(TPF_MEDIA* m, double T) {
+    const TPF_CP0_DATA* c = cp0Of(m);
+    if (!c) return kNaN;
+    const double R = m->specific_gas_constant;
+    if (c->form == 1) return formOneCp0(c, T) * c->cp_scale / m->molar_mass - R;
+    if (c->form == 2) {
+        const double tau = c->t_reduce / T;
+        return -R * tau * tau * TPF_ALPHA0_FACTOR * alpha0TauTau(c, tau);
+    }
+    return 0.0;
+}
+
+double mix_ideal_u0_(TPF_MEDIA* m, double T) {
+    return mixSum(m, [T](TPF_MEDIA* c) { return ideal_u0_(c, T); });
+}
+double mix_ideal_s0_(TPF_MEDIA* m, double T, double rho) {
+    return mixSum(m, [T, rho](TPF_MEDIA* c) { return ideal_s0_(c, rho, T); });
+}
+double mix_ideal_cv0_(TPF_MEDIA* m, double T) {
+    return mixSum(m, [T](TPF_MEDIA* c) { return ideal_cv0_(c, T); });
+}
+
+}  // extern "C"
