@@ -206,6 +206,21 @@ TEST(Lsoda, DenseAndSparseMatricesWithAndWithoutEquilibration) {
     SetMatrixEquilibration(0);
 }
 
+// A discontinuity reported by the end-of-step check ends the call at the
+// accepted step, with the step flag above 2 (the ball lands at
+// sqrt(2/9.81) = 0.4515 s; the quadratic fall is exact for the method, so
+// the step that crosses it can be long).
+TEST(Lsoda, DiscontinuityEndsTheCallAtTheAcceptedStep) {
+    LsodaRun r(zelsolve::BouncingBall());
+    r.Call(2.0);
+    EXPECT_EQ(r.istate, 2);
+    EXPECT_GT(r.flag, 2);
+    EXPECT_EQ(r.t, r.c.tn);
+    EXPECT_GE(r.t, std::sqrt(2.0 / 9.81));
+    EXPECT_LE(r.y[0], 0.0);
+    EXPECT_EQ(r.y[0], r.yh[0]);
+}
+
 // f = 0 since the start: the state keeps its prediction (no correction).
 TEST(Lsoda, ZeroDerivativeStateKeepsItsValue) {
     Problem p;
