@@ -7,35 +7,14 @@ come from Radau at rtol 1e-13 (as in generate_references.py).
     /usr/bin/python3 tests/reference/generate_lsoda_baseline.py
 """
 import os
+import sys
 
 import numpy as np
 import scipy
 from scipy.integrate import odeint, solve_ivp
 
-
-def robertson(y, t):
-    return [-0.04 * y[0] + 1e4 * y[1] * y[2],
-            0.04 * y[0] - 1e4 * y[1] * y[2] - 3e7 * y[1] ** 2,
-            3e7 * y[1] ** 2]
-
-
-def vdpol(y, t):
-    return [y[1], ((1.0 - y[0] ** 2) * y[1] - y[0]) / 1e-6]
-
-
-def vdp1000(y, t):
-    return [y[1], 1000.0 * (1.0 - y[0] ** 2) * y[1] - y[0]]
-
-
-def hires(y, t):
-    return [-1.71 * y[0] + 0.43 * y[1] + 8.32 * y[2] + 0.0007,
-            1.71 * y[0] - 8.75 * y[1],
-            -10.03 * y[2] + 0.43 * y[3] + 0.035 * y[4],
-            8.32 * y[1] + 1.71 * y[2] - 1.12 * y[3],
-            -1.745 * y[4] + 0.43 * y[5] + 0.43 * y[6],
-            -280.0 * y[5] * y[7] + 0.69 * y[3] + 1.71 * y[4] - 0.43 * y[5] + 0.69 * y[6],
-            280.0 * y[5] * y[7] - 1.81 * y[6],
-            -280.0 * y[5] * y[7] + 1.81 * y[6]]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generate_references import hires, robertson, vdp1000, vdpol  # noqa: E402
 
 
 CASES = [
@@ -51,9 +30,9 @@ TOLERANCES = [(1e-4, 1e-8), (1e-6, 1e-10)]
 def main():
     rows = []
     for name, f, y0, t1, atol_ref in CASES:
-        ref = solve_ivp(lambda t, y: f(y, t), (0.0, t1), y0, method="Radau", rtol=1e-13, atol=atol_ref).y[:, -1]
+        ref = solve_ivp(f, (0.0, t1), y0, method="Radau", rtol=1e-13, atol=atol_ref).y[:, -1]
         for rtol, atol in TOLERANCES:
-            y, info = odeint(f, y0, [0.0, t1], rtol=rtol, atol=atol, full_output=True, mxstep=10 ** 6)
+            y, info = odeint(f, y0, t=[0.0, t1], tfirst=True, rtol=rtol, atol=atol, full_output=True, mxstep=10 ** 6)
             ratio = float(np.max(np.abs(y[-1] - ref) / (atol + rtol * np.abs(ref))))
             rows.append((name, t1, rtol, atol, ref, ratio, int(info["nst"][-1]), int(info["nfe"][-1]),
                          int(info["nje"][-1])))
