@@ -1,0 +1,154 @@
+// LSODA over whole reference intervals (Robertson, van der Pol with mu = 1000,
+// HIRES at rtol 1e-6, atol 1e-10) with steps, model evaluations (full and
+// column), Jacobians and C++ allocations as counters, and HIRES restarted
+// every 0.01 s (the cost of short communication intervals, where every call
+// starts LSODA afresh).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "linalg/sparsematrix.h"
+#include "runtime/messages.h"
+#include "runtime/runstats.h"
+#include "runtime/zelsystem.h"
+#include "solvers/lsoda/lsoda.h"
+#include "tests/solvers/common/problems.h"
+
+namespace {
+long g_allocations = 0;
+long g_full = 0;
+long g_columns = 0;
+zelsolve::Problem* g_problem = nullptr;
+
+void Full(ZELSystem*, double t, double* y, double* yp, void*, int* flag) {
+    ++g_full;
+    g_problem->rhs(t, y, yp, flag);
+}
+// The column evaluator recomputes every row here (the counts are what matters).
+void Column(ZELSystem*, double t, double* y, double* yp, void*, int) {
+    ++g_columns;
+    int flag = 1;
+    g_problem->rhs(t, y, yp, &flag);
+}
+
+int Quiet(FILE*, const char*, va_list) { return 0; }
+
+struct Work {
+    explicit Work(zelsolve::Problem p) : problem(std::move(p)) {
+        zelInstallFprintf(&Quiet);
+        n = problem.n;
+        sys = InitGlobalSystem(n, n, n, 0);
+        SetGlobalSystem(sys);
+        sys->funcEval = &Full;
+        sys->jFuncEval = &Column;
+        g_problem = &problem;
+        const size_t un = static_cast<size_t>(n);
+        y.resize(un);
+        yh.resize(13 * un);
+        yp.resize(un);
+        acor.resize(un);
+        ewt.resize(un);
+        savf.resize(un);
+        rtol.assign(un, 1e-6);
+        atol.assign(un, 1e-10);
+        marks.resize(un);
+        m = GetSparseMatrixPtr(n, n, 0);
+        std::memset(&c, 0, sizeof c);
+        LsodaCommonAllocate(&c, n, n);
+        c.returnsSincePanic = 100;
+    }
+    ~Work() {
+        LsodaCommonFree(&c);
+        FreeSparseMatrix(m);
+        DeleteGlobalSystem(sys);
+        SetGlobalSystem(nullptr);
+        zelInstallFprintf(&std::vfprintf);
+    }
+    void Start() { y = problem.y0; t = problem.t0; istate = 1; }
+    int Call(double tout) {
+        double tcrit = 1e300, tend = tout, print = 1.0, maxStep = 1e300, restart = 0.0;
+        int itol = 2, flag = 1, eventOutput = 0, mdh = 0, smooth = 0;
+        lsoda(sys, m, &n, y.data(), &t, &tout, &tcrit, &tend, &itol, rtol.data(), atol.data(), &istate, yh.data(),
+              yp.data(), acor.data(), ewt.data(), savf.data(), adams, bdf, &steps, &hmin, &hmax, &flag, &print,
+              &eventOutput, &maxStep, marks.data(), &mdh, &smooth, &restart, &c);
+        return istate;
+    }
+    zelsolve::Problem problem;
+    ZELSystem* sys = nullptr;
+    SparseMatrix* m = nullptr;
+    LsodaCommon c;
+    int n = 0, istate = 1, steps = 0;
+    double t = 0.0, hmin = 1e300, hmax = 0.0;
+    int64_t adams[12] = {}, bdf[5] = {};
+    std::vector<double> y, yh, yp, acor, ewt, savf, rtol, atol;
+    std::vector<int> marks;
+};
+
+void WholeInterval(benchmark::State& state, zelsolve::Problem p) {
+    Work w(std::move(p));
+    long steps = 0, evaluations = 0, jacobians = 0, allocations = 0, runs = 0;
+    for (auto _ : state) {
+        w.Start();
+        const int nst0 = w.c.nst;
+        const long jac0 = static_cast<long>(GetNumJacs(w.sys));
+        g_full = g_columns = 0;
+        const long a0 = g_allocations;
+        while (w.Call(w.problem.t1) == -1) w.istate = 2;
+        allocations += g_allocations - a0;
+        steps += w.c.nst - nst0;
+        evaluations += g_full + g_columns;
+        jacobians += static_cast<long>(GetNumJacs(w.sys)) - jac0;
+        ++runs;
+    }
+    state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(runs);
+    state.counters["evaluations"] = static_cast<double>(evaluations) / static_cast<double>(runs);
+    state.counters["jacobians"] = static_cast<double>(jacobians) / static_cast<double>(runs);
+    state.counters["allocations"] = static_cast<double>(allocations) / static_cast<double>(runs);
+}
+
+void Robertson(benchmark::State& s) {
+    auto p = zelsolve::Robertson();
+    p.t1 = 1e11;
+    WholeInterval(s, p);
+}
+void VanDerPol(benchmark::State& s) { WholeInterval(s, zelsolve::VanDerPolMu()); }
+void Hires(benchmark::State& s) { WholeInterval(s, zelsolve::Hires()); }
+
+// HIRES over [0, 10] in calls of 0.01, each a fresh start.
+void HiresRestartEvery10ms(benchmark::State& state) {
+    Work w(zelsolve::Hires());
+    long evaluations = 0, calls = 0;
+    for (auto _ : state) {
+        w.Start();
+        g_full = g_columns = 0;
+        for (int k = 1; k <= 1000; ++k) {
+            w.istate = 1;
+            w.Call(0.01 * k);
+            ++calls;
+        }
+        evaluations += g_full + g_columns;
+    }
+    state.counters["evaluations_per_call"] = static_cast<double>(evaluations) / static_cast<double>(calls);
+}
+
+BENCHMARK(Robertson)->Unit(benchmark::kMillisecond);
+BENCHMARK(VanDerPol)->Unit(benchmark::kMillisecond);
+BENCHMARK(Hires)->Unit(benchmark::kMillisecond);
+BENCHMARK(HiresRestartEvery10ms)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// Counts C++ allocations of the whole program (the replacement pair is
+// malloc/free on both sides, which the compiler cannot see across calls).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }

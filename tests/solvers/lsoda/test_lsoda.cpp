@@ -1,0 +1,445 @@
+// The LSODA integrator called directly: accuracy and counts on the reference
+// problems against the published LSODA (SciPy's odeint), method switching,
+// the Jacobian through the column evaluator, dense and sparse iteration
+// matrices, the step-routine edge cases and the input checks.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "linalg/equilibrate.h"
+#include "linalg/sparsematrix.h"
+#include "runtime/discontinuity.h"
+#include "runtime/runstats.h"
+#include "runtime/statelock.h"
+#include "solvers/common/harness.h"
+#include "solvers/lsoda/lsoda.h"
+#include "reference/lsoda_baseline.h"
+#include "reference/reference_values.h"
+
+namespace {
+
+using zelsolve::Problem;
+using zelsolve::SolverSystem;
+
+// One LSODA integration of a test problem with the work arrays a solver
+// member holds.
+struct LsodaRun {
+    explicit LsodaRun(Problem p, bool sparse = false) : s(std::move(p)) {
+        n = s.problem.n;
+        const size_t un = static_cast<size_t>(n);
+        y = s.problem.y0;
+        yh.assign(13 * un, 0.0);
+        yp.assign(un, 0.0);
+        acor.assign(un, 0.0);
+        ewt.assign(un, 0.0);
+        savf.assign(un, 0.0);
+        marks.assign(un, 0);
+        m = GetSparseMatrixPtr(n, n, sparse ? 1 : 0);
+        std::memset(&c, 0, sizeof c);
+        LsodaCommonAllocate(&c, n, n);
+    }
+    ~LsodaRun() {
+        LsodaCommonFree(&c);
+        FreeSparseMatrix(m);
+    }
+    // One call towards tout; returns the LSODA state.
+    int Call(double tout) {
+        rtolv.assign(static_cast<size_t>(n), rtol);
+        atolv.assign(static_cast<size_t>(n), atol);
+        double tcrit = 1e300, tend = tout;
+        int itol = 2, mdh = 0, smooth = 0;
+        double restart = 0.0;
+        lsoda(s.sys, m, &n, y.data(), &t, &tout, &tcrit, &tend, &itol, rtolv.data(), atolv.data(), &istate,
+              yh.data(), yp.data(), acor.data(), ewt.data(), savf.data(), adams, bdf, &steps, &hmin, &hmax, &flag,
+              &print, &eventOutput, &maxStep, marks.data(), &mdh, &smooth, &restart, &c);
+        return istate;
+    }
+    // The whole interval, continuing (state 2) after the 500-step limit.
+    int Run(double t1) {
+        istate = 1;
+        for (int k = 0; k < 100000; ++k) {
+            Call(t1);
+            if (istate != -1) break;
+            istate = 2;
+        }
+        return istate;
+    }
+
+    SolverSystem s;
+    int n = 0;
+    double t = 0.0, rtol = 1e-6, atol = 1e-10, hmin = 1e300, hmax = 0.0, print = 1.0, maxStep = 1e300;
+    int istate = 1, steps = 0, flag = 1, eventOutput = 0;
+    std::vector<double> y, yh, yp, acor, ewt, savf, rtolv, atolv;
+    std::vector<int> marks;
+    int64_t adams[12] = {}, bdf[5] = {};
+    SparseMatrix* m = nullptr;
+    LsodaCommon c;
+};
+
+Problem ByName(const std::string& name) {
+    if (name == "robertson") return zelsolve::Robertson();
+    if (name == "vdpol") return zelsolve::VanDerPolEps();
+    if (name == "vdp1000") return zelsolve::VanDerPolMu();
+    return zelsolve::Hires();
+}
+
+double ErrorRatio(const std::vector<double>& y, const std::vector<double>& ref, double rtol, double atol) {
+    double r = 0.0;
+    for (size_t i = 0; i < ref.size(); ++i)
+        r = std::fmax(r, std::fabs(y[i] - ref[i]) / (atol + rtol * std::fabs(ref[i])));
+    return r;
+}
+
+// Accuracy within 3x the published LSODA's own (or 1), steps within 1.5x,
+// evaluations (full + column) and Jacobians within 2x of its counts
+// (baseline: SciPy's odeint, tests/reference/lsoda_baseline.h).
+TEST(Lsoda, ReferenceProblemsAgainstThePublishedMethod) {
+    for (const auto& b : zelsolve::LsodaBaselines()) {
+        SCOPED_TRACE(std::string(b.name) + " to " + std::to_string(b.t1) + " at rtol " + std::to_string(b.rtol));
+        LsodaRun r(ByName(b.name));
+        r.rtol = b.rtol;
+        r.atol = b.atol;
+        ASSERT_EQ(r.Run(b.t1), 2) << zeltest::ErrText();
+        EXPECT_EQ(r.t, b.t1);
+        const double ratio = ErrorRatio(r.y, b.ref, b.rtol, b.atol);
+        EXPECT_LE(ratio, std::fmax(3.0 * b.ratio, 1.0));
+        EXPECT_LE(r.c.nst, 1.5 * b.nst);
+        EXPECT_LE(r.s.Full() + r.s.Columns(), 2.0 * b.nfe);
+        EXPECT_LE(GetNumJacs(r.s.sys), 2.0 * b.nje);
+        std::printf("%-10s t1 %-8g rtol %-6g ratio %8.3g (odeint %6.3g) steps %5d (%5d) evals %6ld (%5d) jacs %4ld (%4d)\n",
+                    b.name, b.t1, b.rtol, ratio, b.ratio, r.c.nst, b.nst, r.s.Full() + r.s.Columns(), b.nfe,
+                    static_cast<long>(GetNumJacs(r.s.sys)), b.nje);
+    }
+}
+
+// Non-stiff problems against their closed forms at every reference time.
+TEST(Lsoda, NonStiffProblemsAgainstClosedForms) {
+    for (const Problem& p : {zelsolve::Lambda(), zelsolve::Oscillator()}) {
+        SCOPED_TRACE(p.name);
+        LsodaRun r(p);
+        r.Call(0.0);   // a repeated start with tout = t does nothing
+        for (const auto& ref : zelsolve::References())
+            if (p.name == ref.name)
+                for (const auto& pt : ref.points) {
+                    r.istate = r.istate == 1 ? 1 : 2;
+                    while (r.Call(pt.t) == -1) r.istate = 2;
+                    ASSERT_EQ(r.istate, 2);
+                    EXPECT_EQ(r.t, pt.t);
+                    // Global error of a few hundred local tolerances (amplitude 1).
+                    for (size_t i = 0; i < pt.y.size(); ++i) EXPECT_NEAR(r.y[i], pt.y[i], 1e-5) << pt.t;
+                }
+        // Non-stiff: the Adams methods only.
+        int64_t adams = 0, bdf = 0;
+        for (int64_t a : r.adams) adams += a;
+        for (int64_t a : r.bdf) bdf += a;
+        EXPECT_GT(adams, 0);
+        EXPECT_EQ(bdf, 0);
+        EXPECT_EQ(r.c.method, 1);
+    }
+}
+
+// Van der Pol alternates between stiff and non-stiff stretches: both
+// methods are used.
+TEST(Lsoda, VanDerPolSwitchesBetweenAdamsAndBdf) {
+    LsodaRun r(zelsolve::VanDerPolMu());
+    ASSERT_EQ(r.Run(3000.0), 2);
+    int64_t adams = 0, bdf = 0;
+    for (int64_t a : r.adams) adams += a;
+    for (int64_t a : r.bdf) bdf += a;
+    EXPECT_GT(adams, 0);
+    EXPECT_GT(bdf, 0);
+    EXPECT_EQ(adams + bdf, r.steps);
+}
+
+// The column evaluator writes only the dependent rows; the Jacobian it gives
+// equals the full-evaluation one bit for bit, so the whole run does.
+TEST(Lsoda, ColumnEvaluatorJacobianEqualsFullEvaluations) {
+    LsodaRun columns(zelsolve::Hires()), full(zelsolve::Hires());
+    full.c.fullJacobian = 1;
+    ASSERT_EQ(columns.Run(321.8122), 2);
+    ASSERT_EQ(full.Run(321.8122), 2);
+    EXPECT_GT(columns.s.Columns(), 0);
+    EXPECT_EQ(full.s.Columns(), 0);
+    EXPECT_EQ(columns.c.nst, full.c.nst);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(columns.y[static_cast<size_t>(i)], full.y[static_cast<size_t>(i)]) << i;
+    // Three states or fewer: full evaluations for good.
+    LsodaRun small(zelsolve::Robertson());
+    ASSERT_EQ(small.Run(40.0), 2);
+    EXPECT_EQ(small.s.Columns(), 0);
+    EXPECT_EQ(small.c.fullJacobian, 1);
+}
+
+// A disabled state is not perturbed through the column evaluator: its
+// column stays zero and costs no evaluation.
+TEST(Lsoda, DisabledStateGetsNoColumnEvaluation) {
+    LsodaRun r(zelsolve::Hires());
+    int32_t off = 0;
+    ASSERT_EQ(enableState_(&r.s.sys->states[7], &off), 1);
+    ASSERT_EQ(r.Run(10.0), 2);
+    EXPECT_GT(GetNumJacs(r.s.sys), 0);
+    EXPECT_EQ(r.s.Columns(), 7 * GetNumJacs(r.s.sys));
+}
+
+// Dense and sparse iteration matrices, equilibration on and off: the same
+// solution within tolerance (HIRES; the 64-state Brusselator).
+TEST(Lsoda, DenseAndSparseMatricesWithAndWithoutEquilibration) {
+    for (const Problem& p : {zelsolve::Hires(), zelsolve::Brusselator()}) {
+        std::vector<double> ref;
+        for (const auto& sol : zelsolve::References())
+            if (p.name == sol.name) ref = sol.points.back().y;
+        ASSERT_FALSE(ref.empty());
+        for (int sparse = 0; sparse < 2; ++sparse)
+            for (int equilibrate = 0; equilibrate < 2; ++equilibrate) {
+                SCOPED_TRACE(p.name + " sparse " + std::to_string(sparse) + " equilibrated " +
+                             std::to_string(equilibrate));
+                SetMatrixEquilibration(equilibrate);
+                LsodaRun r(p, sparse != 0);
+                ASSERT_EQ(r.Run(p.t1), 2);
+                int64_t bdf = 0;
+                for (int64_t b : r.bdf) bdf += b;
+                EXPECT_GT(bdf, 0);   // the matrix was used
+                // Global error within 100 local tolerances (published LSODA: about 5).
+                EXPECT_LE(ErrorRatio(r.y, ref, r.rtol, r.atol), 100.0);
+            }
+    }
+    SetMatrixEquilibration(0);
+}
+
+// A discontinuity reported by the end-of-step check ends the call at the
+// accepted step, with the step flag above 2 (the ball lands at
+// sqrt(2/9.81) = 0.4515 s; the quadratic fall is exact for the method, so
+// the step that crosses it can be long).
+TEST(Lsoda, DiscontinuityEndsTheCallAtTheAcceptedStep) {
+    LsodaRun r(zelsolve::BouncingBall());
+    r.Call(2.0);
+    EXPECT_EQ(r.istate, 2);
+    EXPECT_GT(r.flag, 2);
+    EXPECT_EQ(r.t, r.c.tn);
+    EXPECT_GE(r.t, std::sqrt(2.0 / 9.81));
+    EXPECT_LE(r.y[0], 0.0);
+    EXPECT_EQ(r.y[0], r.yh[0]);
+}
+
+// f = 0 since the start: the state keeps its prediction (no correction).
+TEST(Lsoda, ZeroDerivativeStateKeepsItsValue) {
+    Problem p;
+    p.name = "frozen";
+    p.n = 2;
+    p.y0 = {0.1, 1.0};
+    p.rhs = [](double, double* y, double* f, int*) {
+        f[0] = 0.0;
+        f[1] = -y[1];
+    };
+    LsodaRun r(p);
+    ASSERT_EQ(r.Run(5.0), 2);
+    EXPECT_EQ(r.y[0], 0.1);
+    EXPECT_NEAR(r.y[1], std::exp(-5.0), 1e-5);
+}
+
+// A NaN iterate retries with a smaller step; a model that keeps producing
+// one ends after 20 consecutive panics with state -8 and the panic lines.
+TEST(Lsoda, NonFiniteIteratesArePanicReductions) {
+    Problem once;
+    once.name = "nan-once";
+    once.n = 1;
+    once.y0 = {1.0};
+    auto* seen = new int(0);
+    once.rhs = [seen](double t, double* y, double* f, int*) {
+        f[0] = (t > 0.5 && *seen == 0) ? (++*seen, NAN) : -y[0];
+    };
+    {
+        LsodaRun r(once);
+        ASSERT_EQ(r.Run(1.0), 2);
+        EXPECT_NEAR(r.y[0], std::exp(-1.0), 1e-5);
+        EXPECT_EQ(*seen, 1);
+    }
+    delete seen;
+
+    // A model that asks for a panic reduction at every other check
+    // evaluation: every step panics once, the twentieth in a row ends it.
+    Problem always = once;
+    auto* checks = new int(0);
+    always.rhs = [checks](double, double* y, double* f, int* flag) {
+        if (flag && *flag == 2 && (++*checks % 2) == 1) stepdn_();
+        f[0] = -y[0];
+    };
+    {
+        LsodaRun r(always);
+        r.c.returnsSincePanic = 100;
+        r.Run(1.0);
+        EXPECT_EQ(r.istate, -8);
+        EXPECT_EQ(r.t, r.c.tn);
+        EXPECT_NEAR(r.y[0], std::exp(-r.t), 1e-6);
+        EXPECT_NE(zeltest::ErrText().find("problem with panic step reductions."), std::string::npos);
+        EXPECT_NE(zeltest::ErrText().find("used is "), std::string::npos);
+    }
+    delete checks;
+}
+
+// The per-call limit of 500 steps returns -1 with the last step's states;
+// a continuation goes on from there.
+TEST(Lsoda, StepLimitPerCall) {
+    LsodaRun r(zelsolve::Oscillator());
+    r.maxStep = 1e-3;
+    r.Call(10.0);
+    EXPECT_EQ(r.istate, -1);
+    EXPECT_NE(zeltest::ErrText().find("steps taken before reaching tout"), std::string::npos);
+    EXPECT_EQ(r.t, r.c.tn);
+    EXPECT_NEAR(r.y[0], std::cos(r.t), 1e-5);
+    r.istate = 2;
+    r.Call(10.0);
+    EXPECT_EQ(r.istate, -1);
+    EXPECT_GT(r.t, 0.9);
+}
+
+// The first steps after a start use weights from tolerances capped at 1e-10.
+TEST(Lsoda, StartWeightsAreCapped) {
+    LsodaRun r(zelsolve::Lambda());
+    r.rtol = 1e-3;
+    r.atol = 1e-3;
+    r.Call(1e-6);   // inside the first step or two
+    ASSERT_EQ(r.istate, 2);
+    EXPECT_NEAR(r.ewt[0] * 2e-10, 1.0, 1e-3);   // uncapped: 1/(1e-3 + 1e-3)
+}
+
+// A step below the resolution of tn still moves tn by one double.
+TEST(Lsoda, TinyStepAdvancesTnByOneDouble) {
+    LsodaRun r(zelsolve::Lambda(0.0));
+    r.s.sys->initialStep = 1e-30;
+    const double t0 = 1e6;
+    r.t = t0;
+    r.maxStep = 1e-30;
+    r.Call(t0 + 1.0);
+    EXPECT_EQ(r.istate, -1);
+    EXPECT_GT(r.c.tn, t0);
+    EXPECT_EQ(r.c.tn, std::nextafter(t0, 1e300) + 499 * (std::nextafter(t0, 1e300) - t0));
+}
+
+TEST(Lsoda, Norms) {
+    const double v[3] = {3.0, -5.0, 5.0}, w[3] = {1.0, 1.0, 1.0}, zero[3] = {0.0, 0.0, 0.0};
+    int index = 0;
+    EXPECT_EQ(myvmnorm(3, v, w, &index), 5.0);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(myvmnorm(3, zero, w, &index), 0.0);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(vmnorm(3, v, w), 5.0);
+    EXPECT_EQ(vmnorm(0, v, w), 0.0);
+}
+
+// Adams coefficients against the published tables: order 2 is the
+// trapezoidal rule (l = 1/2, 1, 1/2), BDF2 has l = (2/3, 1, 1/3).
+TEST(Lsoda, MethodCoefficients) {
+    double elco[12][13] = {}, tesco[12][3] = {};
+    cfode(1, elco, tesco);
+    EXPECT_DOUBLE_EQ(elco[1][0], 0.5);
+    EXPECT_DOUBLE_EQ(elco[1][2], 0.5);
+    EXPECT_DOUBLE_EQ(tesco[0][1], 2.0);
+    EXPECT_DOUBLE_EQ(tesco[1][1], 12.0);   // 1/|C3| of the trapezoidal rule
+    cfode(2, elco, tesco);
+    EXPECT_DOUBLE_EQ(elco[1][0], 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(elco[1][2], 1.0 / 3.0);
+    EXPECT_DOUBLE_EQ(tesco[0][1], 2.0);    // BDF1: (q+1)/l0
+}
+
+TEST(Lsoda, RetractionUndoesThePrediction) {
+    const int n = 2, q = 3;
+    std::vector<double> yh = {1, 2, 3, 4, 5, 6, 7, 8}, before = yh;
+    for (int j = q - 1; j >= 0; --j)   // the prediction: Pascal's triangle
+        for (int k = j; k < q; ++k)
+            for (int i = 0; i < n; ++i) yh[static_cast<size_t>(k * n + i)] += yh[static_cast<size_t>((k + 1) * n + i)];
+    CorrectYHAfterStepFailure(n, yh.data(), q);
+    EXPECT_EQ(yh, before);
+}
+
+TEST(Lsoda, Interpolation) {
+    zeltest::ClearText();
+    zelInstallFprintf(&zeltest::CapturePrinter);
+    LsodaCommon c{};
+    c.order = 2;
+    c.tn = 1.0;
+    c.h = 0.5;
+    // y(t) = 1 + 2 s + 3 s^2 with s = (t - 1)/0.5.
+    const double yh[3] = {1.0, 2.0, 3.0};
+    double out = 0.0;
+    int status = 0;
+    intdy(1, 1.25, 0, yh, &out, &status, &c);
+    EXPECT_DOUBLE_EQ(out, 1.0 + 1.0 + 0.75);
+    intdy(1, 1.25, 1, yh, &out, &status, &c);
+    EXPECT_DOUBLE_EQ(out, (2.0 + 6.0 * 0.5) / 0.5);
+    intdy(1, 1.25, 3, yh, &out, &status, &c);
+    EXPECT_EQ(status, -1);
+    EXPECT_NE(zeltest::ErrText().find("Illegal value of k (3) in function intdy"), std::string::npos);
+    zelInstallFprintf(&std::vfprintf);
+}
+
+TEST(Lsoda, NonPositiveWeightIsFatal) {
+    zeltest::ClearText();
+    zelInstallFprintf(&zeltest::CapturePrinter);
+    const double rtol = 0.0, atol = 0.0, y = 1.0;
+    double w = 0.0;
+    EXPECT_EQ(zeltest::FatalStatus([&] { ewset(1, &rtol, &atol, &y, &w, 0, 2.5); }), 1);
+    EXPECT_NE(zeltest::ErrText().find("Error detected in ewset at time 2.5"), std::string::npos);
+    EXPECT_NE(zeltest::ErrText().find("Illegal value of ewt(0)="), std::string::npos);
+    zelInstallFprintf(&std::vfprintf);
+}
+
+// Four repeated starts with tout = t are silent, the fifth prints.
+TEST(Lsoda, RepeatedStartsAtTout) {
+    LsodaRun r(zelsolve::Lambda());
+    for (int k = 1; k <= 4; ++k) r.Call(0.0);
+    EXPECT_EQ(zeltest::ErrText(), "");
+    r.Call(0.0);
+    EXPECT_NE(zeltest::ErrText().find("Repeated calls with istate=1 and t=0"), std::string::npos);
+    EXPECT_NE(zeltest::ErrText().find("Apparent infinite loop. Aborting run."), std::string::npos);
+    EXPECT_EQ(r.istate, 1);
+}
+
+// The illegal inputs: state -3 with the check's message; the sixth in a row
+// prints the two abort lines and leaves the state.
+TEST(Lsoda, IllegalInputs) {
+    struct Case {
+        int istate;
+        int n;
+        double rtol, atol;
+        const char* text;
+    };
+    const Case cases[] = {
+        {4, 1, 1e-6, 1e-10, "Illegal value of istate 4"},
+        {1, 0, 1e-6, 1e-10, "Illegal number of equations 0"},
+        {1, 1, -1.0, 1e-10, "Illegal rtol(0)=-1"},
+        {1, 1, 1e-6, -2.0, "Illegal atol(0)=-2"},
+        {1, 1, 0.0, 0.0, "At start of problem too much accuracy is requested."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        LsodaRun r(zelsolve::Lambda());
+        zeltest::ClearText();
+        r.istate = k.istate;
+        r.n = k.n;
+        r.rtol = k.rtol;
+        r.atol = k.atol;
+        if (k.rtol == 0.0) {
+            // Too much accuracy: the weights are fine, the roundoff test is not.
+            r.rtol = 1e-300;
+            r.atol = 1e-300;
+        }
+        r.Call(1.0);
+        EXPECT_EQ(r.istate, -3);
+        EXPECT_NE(zeltest::ErrText().find(k.text), std::string::npos) << zeltest::ErrText();
+        EXPECT_EQ(r.y[0], 1.0);
+    }
+    LsodaRun r(zelsolve::Lambda());
+    for (int k = 0; k < 5; ++k) {
+        r.istate = 7;
+        r.Call(1.0);
+        EXPECT_EQ(r.istate, -3);
+    }
+    zeltest::ClearText();
+    r.istate = 7;
+    r.Call(1.0);
+    EXPECT_EQ(r.istate, 7);
+    EXPECT_NE(zeltest::ErrText().find("Repeated occurrences of illegal input"), std::string::npos);
+}
+
+}  // namespace
