@@ -23,7 +23,7 @@ TEST_F(MorvellanTest, OrderlyStopGivesDiscardThenTerminate) {
     Component a(lib);
     ASSERT_TRUE(a.Instantiate(resources.path));
     ASSERT_TRUE(a.Initialise([](Component& c) {
-        return c.SetInt(Ref("SIGFXA01_1.ip8"), 4) == fmi2OK && c.SetReal(Ref("RIN00_1.rp1"), 50.0) == fmi2OK;
+        return c.SetInt(Ref("SIGFXA01_1.outOfRangeAction"), 4) == fmi2OK && c.SetReal(Ref("RIN00_1.k"), 50.0) == fmi2OK;
     })) << a.Errors();
     fmi2Status s = fmi2OK;
     while (s == fmi2OK && !a.ended && a.t < 30.0) s = a.Step(kStep);
