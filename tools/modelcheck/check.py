@@ -1106,7 +1106,8 @@ class Checker:
 
     def run(self):
         for step in (self.check_facts, self.check_variables, self.check_given, self.check_instances, self.check_params,
-                     self.check_values, self.check_template_names, self.check_steps, self.check_prototypes, self.check_members):
+                     self.check_values, self.check_template_names, self.check_steps, self.check_prototypes,
+                     self.check_members):
             step()
         return self.failures
 
