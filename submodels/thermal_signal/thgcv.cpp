@@ -21,8 +21,9 @@ namespace {
 enum Type : int32_t { kPlate = 1, kCylinder = 2, kImposed = 3, kUser = 4 };
 enum Fluid : int32_t { kMoistAir = 1, kConstant = 2 };
 
-// Real parameters by THGCV2 position (0-based); Index() shifts those after
-// the area of THGCV0's fluid temperature.
+// Real parameters by THGCV2 position (0-based); Index() maps them to THGCV0's
+// list, which has the fluid temperature inserted before the pressure and the
+// velocity before the imposed coefficient.
 enum Param : int {
     kArea = 0, kCdim, kTheta, kWidth, kLength, kRadius, kPressure, kHumidity, kDensity, kCp, kViscosity,
     kConductivity, kExpansion, kCoefficient, kVelocity, kRaTrans1, kRaTrans2, kReTrans1, kReTrans2, kGain,
@@ -40,7 +41,13 @@ constexpr double kTwoPi = 6.283185307179586;
 struct Kind {
     const char* name;
     bool fluidTemperatureParam;   // THGCV0
-    int Index(int p) const { return fluidTemperatureParam && p >= kPressure ? p + 1 : p; }
+    int Index(int p) const {
+        if (!fluidTemperatureParam || p < kPressure) return p;
+        // THGCV0 gives the velocity (15) before the coefficient (16).
+        if (p == kCoefficient) return kVelocity + 1;
+        if (p == kVelocity) return kCoefficient + 1;
+        return p + 1;
+    }
 };
 
 const Kind kThgcv2{"THGCV2", false};

@@ -256,7 +256,8 @@ TEST(MorvellanPackage, BrokenPackagesAndUnknownNamesAreRefused) {
     // exit status 1 and the rows written before the failure kept.
     const std::string csv = dir.path + "/failed.csv";
     const auto failed = RunProgram({ZEL_MORVELLAN_IMPORTER, ZEL_MORVELLAN_FMU, "--csv", csv, "--end", "30", "--step",
-                                    "0.01", "--print", "1", "--set", "SIGFXA01_1.ip8=3", "--set", "RIN00_1.rp1=50"});
+                                    "0.01", "--print", "1", "--set", "SIGFXA01_1.outOfRangeAction=3", "--set",
+                                    "RIN00_1.k=50"});
     EXPECT_EQ(failed.code, 1) << failed.out;
     EXPECT_EQ(Column(csv, "time").size(), 12u) << failed.out;   // t = 0 .. 11
 

@@ -23,7 +23,8 @@ TEST_F(MorvellanTest, OrderlyStopGivesDiscardThenTerminate) {
     Component a(lib);
     ASSERT_TRUE(a.Instantiate(resources.path));
     ASSERT_TRUE(a.Initialise([](Component& c) {
-        return c.SetInt(Ref("SIGFXA01_1.ip8"), 4) == fmi2OK && c.SetReal(Ref("RIN00_1.rp1"), 50.0) == fmi2OK;
+        return c.SetInt(Ref("SIGFXA01_1.outOfRangeAction"), 4) == fmi2OK &&
+               c.SetReal(Ref("RIN00_1.k"), 50.0) == fmi2OK;
     })) << a.Errors();
     fmi2Status s = fmi2OK;
     while (s == fmi2OK && !a.ended && a.t < 30.0) s = a.Step(kStep);
@@ -229,6 +230,36 @@ TEST_F(MorvellanTest, FixedStepIsStableWithMarginAndConverged) {
     EXPECT_LE(worst[0], 1e-3);
     EXPECT_LE(worst[1], 1e-3);
     EXPECT_LE(worst[2], 1e-3);
+}
+
+// The ambient exchange switched, before initialisation, from the imposed
+// coefficient with constant properties to a flat plate in moist air (the
+// moist-air library's set-up, humidity and transport paths): the unit
+// initialises, 10 s of the mission stay finite without an Error or Fatal
+// message, and the instance frees cleanly (leaks show under the sanitizers).
+// Expected ranges: air's Prandtl number is about 0.71 near room temperature
+// (Incropera, Table A.4), and free convection in gases gives 2 to 25 W/m2/K
+// (Incropera, Table 1.1), far below the imposed 1000 W/m2/K replaced.
+TEST_F(MorvellanTest, AmbientExchangeInMoistAirRunsFinite) {
+    Component a(lib);
+    ASSERT_TRUE(a.Instantiate(resources.path));
+    ASSERT_TRUE(a.Initialise([](Component& c) {
+        return c.SetInt(Ref("THGCV0_1.calcType"), 1) == fmi2OK && c.SetInt(Ref("THGCV0_1.fluidProps"), 1) == fmi2OK;
+    })) << a.Errors();
+    fmi2Status s = fmi2OK;
+    while (s == fmi2OK && !a.ended && a.t < 10.0 - kStep / 2) s = a.Step(kStep);
+    ASSERT_EQ(s, fmi2OK) << a.Errors();
+    EXPECT_FALSE(a.ended) << a.All();
+    EXPECT_NEAR(a.t, 10.0, 1e-9);
+    for (double v : a.Snapshot()) EXPECT_TRUE(std::isfinite(v));
+    for (const char* name : {"THGCV0_1.dh1", "THGCV0_1.Gr", "THGCV0_1.NuFree"})
+        EXPECT_TRUE(std::isfinite(a.Real(Ref(name)))) << name;
+    EXPECT_NEAR(a.Real(Ref("THGCV0_1.Pr")), 0.71, 0.03);
+    const double h = a.Real(Ref("THGCV0_1.hconv"));
+    EXPECT_GE(h, 0.0);
+    EXPECT_LE(h, 25.0);
+    EXPECT_EQ(a.Errors(), "");
+    a.Free();
 }
 
 }  // namespace

@@ -79,6 +79,23 @@ _NUMBER = re.compile(r"^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$")
 _PRINTED = re.compile(r"^-?\d\.\d{14}e[-+]\d\d$")
 
 
+UNITS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "units", "ZEL.units")
+IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+
+def known_units(path):
+    """The unit names of a units file: every non-comment line's name, before its
+    conversion ("name -> target factor"), without the angle brackets that mark a
+    group's reference unit."""
+    names = set()
+    with open(path) as f:
+        for line in f:
+            s = line.strip()
+            if s and not s.startswith("#"):
+                names.add(s.partition("->")[0].strip().strip("<>"))
+    return names
+
+
 def value_form(kind, v):
     """The form of a value string: plain number, printed number (14 digits after the
     point, exponent form), expression of global parameters, arithmetic of numbers,
@@ -668,6 +685,32 @@ class Checker:
                           f"{r['template']!r}")
         self.check_initialiser_ranges()
 
+    def check_template_names(self):
+        """Every value template names its parameter: an identifier of the flat naming,
+        unique within its type and apart from the type's variables (both are
+        exported as TYPE_n.<name>), with a unit of the units file or none."""
+        units = known_units(UNITS_FILE)
+        var_names = defaultdict(set)
+        for v in self.vars:
+            var_names[v["type"]].add(v["name"])
+        seen = defaultdict(dict)
+        for r in self.templates:
+            t, name = r["type"], r.get("name", "")
+            where = f"value template {t} {r['array']}[{r['position']}]"
+            if not IDENTIFIER.fullmatch(name):
+                self.fail(f"{where}: name {name!r} is not an identifier")
+                continue
+            if not r.get("description"):
+                self.fail(f"{where}: no description")
+            if name in seen[t]:
+                self.fail(f"{where}: name {name!r} also names {seen[t][name]}")
+            seen[t][name] = f"{r['array']}[{r['position']}]"
+            if name in var_names[t]:
+                self.fail(f"{where}: name {name!r} is also a variable of {t}")
+            unit = r.get("unit", "")
+            if unit and unit not in units:
+                self.fail(f"{where}: unit {unit!r} is not in the units file")
+
     def check_initialiser_ranges(self):
         """The parameter checks of the initialisers, applied to the evaluated values."""
         S = self.slot
@@ -1063,7 +1106,8 @@ class Checker:
 
     def run(self):
         for step in (self.check_facts, self.check_variables, self.check_given, self.check_instances, self.check_params,
-                     self.check_values, self.check_steps, self.check_prototypes, self.check_members):
+                     self.check_values, self.check_template_names, self.check_steps, self.check_prototypes,
+                     self.check_members):
             step()
         return self.failures
 

@@ -203,6 +203,24 @@ class CheckerTest(unittest.TestCase):
         self.assert_caught("ESSBATCA01 1: initialiser check fails: integer store slice of at least 53 ints",
                            "ESSBATCA01 1: initialiser check fails: text slice of at least 42 texts")
 
+    def test_template_names(self):
+        # (type, array, position, changed fields, expected message fragment)
+        cases = [
+            ("THC000", "rp", 1, {"name": ""}, "value template THC000 rp[1]: name '' is not an identifier"),
+            ("THC000", "rp", 1, {"name": "mass.kg"}, "name 'mass.kg' is not an identifier"),
+            ("THC000", "ip", 2, {"name": "mass"}, "value template THC000 ip[2]: name 'mass' also names rp[1]"),
+            ("THGCV0", "rp", 16, {"name": "hconv"}, "name 'hconv' is also a variable of THGCV0"),
+            ("THSD00", "rp", 3, {"unit": "kg/m3"}, "value template THSD00 rp[3]: unit 'kg/m3' is not in the units"),
+            ("EBPS03", "rp", 3, {"description": ""}, "value template EBPS03 rp[3]: no description"),
+        ]
+        for t, arr, pos, change, frag in cases:
+            with self.subTest(frag=frag):
+                shutil.copy(os.path.join(DESC, "value_templates.jsonl"), self.tmp)
+                rows = load(self.tmp, "value_templates.jsonl")
+                next(r for r in rows if (r["type"], r["array"], r["position"]) == (t, arr, pos)).update(change)
+                save(self.tmp, "value_templates.jsonl", rows)
+                self.assert_caught(frag)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -434,13 +434,18 @@ def templates():
     """The per-type templates, one row per (type, array, position), with the
     per-instance values where they differ from instance 1."""
     import modeldata as md
+    import value_names
     rows = []
     for t, fn in TEMPLATES.items():
         n = md.INSTANCE_COUNTS[t]
         for arr, idx in (("rp", 0), ("ip", 1), ("tp", 2)):
             base = fn(1)[idx]
             for p, (v, s) in enumerate(base, 1):
-                row = {"type": t, "array": arr, "position": p, "template": v, "source": s}
+                name, desc, unit = value_names.entry(t, arr, p) or ("", "", "")
+                row = {"type": t, "array": arr, "position": p, "name": name, "description": desc}
+                if unit:
+                    row["unit"] = unit
+                row.update({"template": v, "source": s})
                 over = {}
                 for k in range(2, n + 1):
                     vk, sk = fn(k)[idx][p - 1]

@@ -5,8 +5,8 @@ Value references follow the unit's encoding, kind * 2**27 + index:
   1 input, 2 output (by title); 6 state, 7 its derivative (TYPE_n.name and
   der(TYPE_n.name)); 3 parameter record (TYPE_n.<name> for integer, real and
   text parameters, init(TYPE_n.name) for the initial value of a fixed
-  variable, a state or a discrete state; <name> is the value template's
-  "name" where it has one, else the array and position, such as ip8); 5
+  variable, a state or a discrete state; <name>, the description and the
+  unit are the value template's, such as outOfRangeAction); 5
   global parameter (by name);
   0 the visible internal variables that no other kind exports (TYPE_n.name).
 Hidden variables stay out.
@@ -250,8 +250,7 @@ def model_variables(d):
             if t is None:
                 raise DescriptionError(f"{where}: no value template for {p['type']} "
                                        f"{ARRAY_OF_KIND[p['kind']]} {p['position']}")
-            pname = t.get("name") or f"{ARRAY_OF_KIND[p['kind']]}{p['position']}"
-            name, desc = f"{inst}.{pname}", t.get("description", "")
+            name, desc = f"{inst}.{t['name']}", t["description"]
             inner = {}
             if t.get("unit"):
                 inner["unit"] = t["unit"]

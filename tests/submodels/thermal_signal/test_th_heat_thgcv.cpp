@@ -32,10 +32,15 @@ protected:
         ip[1] = fluid;
         thgcv2in_(&inst, rp.data(), ip, tp, rs, is);
     }
-    // THGCV0: the fluid temperature inserted as parameter 7.
+    // THGCV0's list: the fluid temperature inserted as parameter 7, and the
+    // velocity (15) before the imposed coefficient (16).
+    static std::vector<double> Thgcv0List(std::vector<double> list, double tFluid) {
+        list.insert(list.begin() + 6, tFluid);
+        std::swap(list[14], list[15]);
+        return list;
+    }
     void Init0(int32_t type, int32_t fluid, double tFluid) {
-        rp0 = rp;
-        rp0.insert(rp0.begin() + 6, tFluid);
+        rp0 = Thgcv0List(rp, tFluid);
         ip[0] = type;
         ip[1] = fluid;
         thgcv0in_(&inst, rp0.data(), ip, tp, rs, is);
@@ -73,6 +78,8 @@ TEST_F(ThgcvTest, ImposedCoefficientIgnoresTheGainAndLeavesTheGroups) {
     EXPECT_EQ(Gr, -1.0);
 }
 
+// The coefficient is THGCV0's parameter 16, after the velocity (2 here): read
+// from 15 the heat flow would be 2 * 1 * 20 = 40.
 TEST_F(ThgcvTest, ImposedCoefficientOfThgcv0UsesItsFluidTemperature) {
     Init0(3, 1, 45.0);   // moist air is not needed for an imposed coefficient
     double wall = 25, out = 0;
@@ -204,7 +211,7 @@ TEST_F(ThgcvTest, RangeMessagesWordForWord) {
         {1, 2, false, 11, 2e9, "thermal conductivity of the fluid [W/m/degC]", false},
         {1, 2, false, 12, -1, "volumetric expansion coefficient at constant pressure of the fluid [1/K]", false},
         {3, 2, false, 13, -1, "imposed convective heat exchange coefficient [W/m**2/degC]", false},
-        {3, 2, true, 14, -1, "convective heat exchange coefficient [W/m**2/degC]", false},
+        {3, 2, true, 15, -1, "convective heat exchange coefficient [W/m**2/degC]", false},
         {1, 2, false, 14, -1, "velocity of the fluid [m/s]", false},
         {4, 2, false, 15, -1, "laminar to turbulent transition for free convection: lower Rayleigh number [null]", false},
         {4, 2, false, 16, 2e16, "laminar to turbulent transition for free convection: upper Rayleigh number [null]", false},
@@ -228,8 +235,7 @@ TEST_F(ThgcvTest, RangeMessagesWordForWord) {
                                     range + "\n";
         int status;
         if (c.zero) {
-            std::vector<double> base = kBase;
-            base.insert(base.begin() + 6, 20.0);
+            std::vector<double> base = Thgcv0List(kBase, 20.0);
             base[static_cast<size_t>(c.pos)] = c.v;
             rp0 = base;
             ip[0] = c.type;
