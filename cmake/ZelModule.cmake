@@ -123,3 +123,24 @@ function(zel_tests dir)
   gtest_discover_tests(${_name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${dir})
 endfunction()
+
+# zel_family_builds_on(<family folder> <folder>...): a solver family that
+# builds on further folders besides the common ones (declared before it):
+# they are linked to it and added to its line of the layers.
+function(zel_family_builds_on dir)
+  zel_folder_target(${dir} target)
+  foreach(d ${ARGN})
+    zel_folder_target(${d} t)
+    target_link_libraries(${target} PUBLIC ${t})
+  endforeach()
+  string(REPLACE ";" " " _more "${ARGN}")
+  get_property(_lines GLOBAL PROPERTY ZEL_LAYER_LINES)
+  set(_out "")
+  foreach(l ${_lines})
+    if(l MATCHES "^${dir}:")
+      set(l "${l} ${_more}")
+    endif()
+    list(APPEND _out "${l}")
+  endforeach()
+  set_property(GLOBAL PROPERTY ZEL_LAYER_LINES "${_out}")
+endfunction()
