@@ -299,6 +299,17 @@ TEST(DaskrKrylov, CorrectorOutcomes)
         EXPECT_EQ(c.iernls, 1);
         EXPECT_EQ(c.idid, 77);
     }
+    // A set-up that meets a row of zeros fails recoverably: -5.
+    {
+        LinearDae d(2);
+        d.a(1, 1) = 0.0;
+        Blocks b(2);
+        KrylovWork kw(2, 2, 2, 5, b);
+        Corrector c(d, kw);
+        c.Run(0);
+        EXPECT_EQ(c.iernls, 1);
+        EXPECT_EQ(c.idid, -5);
+    }
     // A set-up that refuses its block stops the integration: -11.
     {
         LinearDae d(2);
