@@ -75,7 +75,9 @@ TEST(DaskrMatrix, IndependentRowsAreExactlyZero) {
     for (int j = 0; j < n; ++j) {
         EXPECT_EQ(m.iwm[static_cast<size_t>(40 + j)], j + 1);   // no exchange
         for (int i = 0; i < n; ++i) {
-            if (std::abs(i - j) > 1) EXPECT_EQ(m.wm[static_cast<size_t>(j * n + i)], 0.0) << i << " " << j;
+            if (std::abs(i - j) > 1) {
+                EXPECT_EQ(m.wm[static_cast<size_t>(j * n + i)], 0.0) << i << " " << j;
+            }
         }
     }
 }
