@@ -42,11 +42,12 @@ struct MatrixCase {
     std::vector<int> iwm, ipar;
 };
 
-// Each test runs in its own process, so the lasting switch starts off.
+// The lasting switch is off in a fresh process (each test runs in its own;
+// cleared here for a run of the whole program in one process).
 TEST(DaskrMatrix, ColumnEvaluatorColumnsEqualFullResidualColumnsBitForBit) {
     MatrixCase col(zelsolve::Hires());
     DaskrLatchSettings(col.n, 0);
-    ASSERT_EQ(DaskrSharedSettings().useLongFEs, 0);
+    DaskrSharedSettings().useLongFEs = 0;
     col.s.ResetCounts();
     ASSERT_EQ(col.Form(), 0);
     EXPECT_EQ(col.s.Columns(), col.n);
@@ -69,6 +70,7 @@ TEST(DaskrMatrix, ColumnEvaluatorColumnsEqualFullResidualColumnsBitForBit) {
 TEST(DaskrMatrix, IndependentRowsAreExactlyZero) {
     MatrixCase m(zelsolve::Heat());
     DaskrLatchSettings(m.n, 0);
+    DaskrSharedSettings().useLongFEs = 0;
     ASSERT_EQ(m.Form(), 0);
     EXPECT_EQ(m.s.Columns(), m.n);
     const int n = m.n;
