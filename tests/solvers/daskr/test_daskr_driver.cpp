@@ -294,3 +294,59 @@ TEST(DaskrStep, ErrorTestFailureOnTheFirstStepRescalesTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+// G = (y1' + y1, 0): the second row never depends on anything, so every
+// iteration matrix is singular.
+zelsolve::Problem Singular() {
+    zelsolve::Problem p;
+    p.name = "singular";
+    p.n = 2;
+    p.t1 = 1.0;
+    p.y0 = {1.0, 0.0};
+    p.yp0 = {-1.0, 0.0};
+    p.residual = [](double, const double* y, const double* yp, double* d) {
+        d[0] = yp[0] + y[0];
+        d[1] = 0.0;
+    };
+    return p;
+}
+
+TEST(DaskrDriver, ErrorExitTexts) {
+    struct Case {
+        int idid;
+        zelsolve::Problem p;
+        double tol;
+        std::string text;
+    };
+    const Case cases[] = {
+        {-2, zelsolve::Lambda(), 1e-20,
+         std::string(kErr) + "Too much accuracy requested for precision of machine.\n\n"
+                             "Try again with a increased tolerance.\n\n"},
+        {-8, Singular(), 1e-6,
+         std::string(kErr) + "At t=0 and step size h=" /* then the step, the lines below */},
+    };
+    for (const Case& c : cases) {
+        DaskrRun r(c.p, c.tol, c.tol);
+        zeltest::ClearText();
+        r.Call(1.0);
+        ASSERT_EQ(r.idid, c.idid);
+        EXPECT_EQ(r.info[0], -1);
+        EXPECT_EQ(zeltest::ErrText().rfind(c.text, 0), 0u) << zeltest::ErrText();
+        if (c.idid == -2) {
+            EXPECT_GT(r.rtol[0], c.tol);   // raised in place
+        }
+        if (c.idid == -8) {
+            EXPECT_NE(zeltest::ErrText().find(" the Jacobian matrix is repeatedly singular\n"
+                                              "This means the equations being solved are badly conditioned.\n"
+                                              "A system of differential algebraic equations is being solved\n"
+                                              "and such systems do not always have a solution.\n"
+                                              "Check the parameters of the submodels.\n"
+                                              "If you have just added a new submodel, check the code.\n\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+}  // namespace
