@@ -31,6 +31,19 @@ TEST(DaskrDriver, IllegalInputTable) {
         {"neq = 0", [](DaskrRun& r) { r.n = 0; }, "\n\nIllegal value of neq 0\n\n"},
         {"maximum order 6", [](DaskrRun& r) { r.info[8] = 1; r.iwork[2] = 6; },
          "\n\nIllegal value of maximum order 6\n\n"},
+        {"maxl 0", [](DaskrRun& r) { r.info[11] = 1; r.info[12] = 1; r.iwork[23] = 0; },
+         "\n\nIllegal max. number (=0) of iteration in the Krylov subspace iteration method.\n\n"
+         "\n\nThis value should be between 1 and 3 inclusive\n\n"},
+        {"kmp > maxl", [](DaskrRun& r) { r.info[11] = 1; r.info[12] = 1; r.iwork[23] = 2; r.iwork[24] = 3; },
+         "\n\nIllegal number of vectors for orthogonalization (=3) in the Krylov subspace iteration method.\n\n"
+         "\n\nThis value should be between 1 and 2 inclusive\n\n"},
+        {"nrmax < 0",
+         [](DaskrRun& r) { r.info[11] = 1; r.info[12] = 1; r.iwork[23] = 2; r.iwork[24] = 2; r.iwork[25] = -1; },
+         "\n\nIllegal maximum number of restarts for the Krylov subspace iteration method.\n\n"
+         "\n\nThis value should be nonnegative.\n\n"},
+        {"epli 1", [](DaskrRun& r) { r.info[11] = 1; r.info[12] = 1; r.iwork[23] = 2; r.iwork[24] = 2; r.rwork[9] = 1.0; },
+         "\n\nIllegal convergence test constant (=1) for the Krylov subspace iteration method.\n\n"
+         "\n\nThis value should be between 0 and 1 inclusive.\n\n"},
         {"ml = n", [](DaskrRun& r) { r.info[5] = 1; r.iwork[0] = r.n; r.iwork[1] = 0; },
          "\n\nThe value of ml=3 should be between 0 and 3 inclusive\n\n"},
         {"mu < 0", [](DaskrRun& r) { r.info[5] = 1; r.iwork[0] = 0; r.iwork[1] = -1; },
