@@ -121,12 +121,14 @@ BENCHMARK(BM_DaskrHeat100Banded);
 
 }  // namespace
 
-// Allocations made by the integration (C++ allocations through new).
+// Allocations made by the integration (C++ allocations through new; the
+// replacement pair is malloc/free on both sides, which the compiler cannot
+// see across calls).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
     if (g_counting) ++g_allocations;
-    void* p = std::malloc(n);
-    if (!p) throw std::bad_alloc();
-    return p;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
