@@ -78,4 +78,17 @@ struct DaskrRun {
     DaskrRootFn rt = nullptr;
 };
 
+// A two-unknown problem given by its residual, from (y0, yp0), on [0, 1].
+inline zelsolve::Problem TwoUnknowns(const char* name, std::vector<double> y0, std::vector<double> yp0,
+                                     zelsolve::Residual residual) {
+    zelsolve::Problem p;
+    p.name = name;
+    p.n = 2;
+    p.t1 = 1.0;
+    p.y0 = std::move(y0);
+    p.yp0 = std::move(yp0);
+    p.residual = std::move(residual);
+    return p;
+}
+
 }  // namespace zeldaskr

@@ -313,17 +313,11 @@ namespace {
 // G = (y1' + y1, 0): the second row never depends on anything, so every
 // iteration matrix is singular.
 zelsolve::Problem Singular() {
-    zelsolve::Problem p;
-    p.name = "singular";
-    p.n = 2;
-    p.t1 = 1.0;
-    p.y0 = {1.0, 0.0};
-    p.yp0 = {-1.0, 0.0};
-    p.residual = [](double, const double* y, const double* yp, double* d) {
+    return zeldaskr::TwoUnknowns("singular", {1.0, 0.0}, {-1.0, 0.0}, [](double, const double* y, const double* yp,
+                                                                        double* d) {
         d[0] = yp[0] + y[0];
         d[1] = 0.0;
-    };
-    return p;
+    });
 }
 
 TEST(DaskrDriver, ErrorExitTexts) {

@@ -64,23 +64,12 @@ TEST(DaskrInitialConditions, ConsistentStartCostsOneResidualMatrixAndSolvePerPas
 // Option 2 computes Y from the given Y' (here a steady state): G1 = y1' + y1 - 1,
 // G2 = y2 - 2 y1 with Y' = 0 gives Y = (1, 2).
 zelsolve::Problem Steady(bool solvable) {
-    zelsolve::Problem p;
-    p.name = "steady";
-    p.n = 2;
-    p.t1 = 1.0;
-    p.y0 = {0.3, 0.7};
-    p.yp0 = {0.0, 0.0};
-    if (solvable)
-        p.residual = [](double, const double* y, const double* yp, double* d) {
-            d[0] = yp[0] + y[0] - 1.0;
-            d[1] = y[1] - 2.0 * y[0];
-        };
-    else   // no real solution: y1^2 + 1 = 0
-        p.residual = [](double, const double* y, const double* yp, double* d) {
-            d[0] = yp[0] + y[0] * y[0] + 1.0;
-            d[1] = y[1] - 2.0 * y[0];
-        };
-    return p;
+    // Without a solution: y1^2 + 1 = 0.
+    return zeldaskr::TwoUnknowns("steady", {0.3, 0.7}, {0.0, 0.0},
+                                 [solvable](double, const double* y, const double* yp, double* d) {
+                                     d[0] = yp[0] + (solvable ? y[0] - 1.0 : y[0] * y[0] + 1.0);
+                                     d[1] = y[1] - 2.0 * y[0];
+                                 });
 }
 
 TEST(DaskrInitialConditions, OptionTwoSolvesForYAndNeverCutsH) {
@@ -110,17 +99,11 @@ TEST(DaskrInitialConditions, OptionTwoSolvesForYAndNeverCutsH) {
 // y2 = -2; the constraint y2 > 0 shrinks it (0.6 per violation) to a point
 // from which the iteration reaches y2 = 0.25.
 zelsolve::Problem Reciprocal() {
-    zelsolve::Problem p;
-    p.name = "reciprocal";
-    p.n = 2;
-    p.t1 = 1.0;
-    p.y0 = {1.0, 1.0};
-    p.yp0 = {-1.0, 0.0};
-    p.residual = [](double, const double* y, const double* yp, double* d) {
+    return zeldaskr::TwoUnknowns("reciprocal", {1.0, 1.0}, {-1.0, 0.0}, [](double, const double* y, const double* yp,
+                                                                          double* d) {
         d[0] = yp[0] + y[0];
         d[1] = 4.0 - 1.0 / y[1];
-    };
-    return p;
+    });
 }
 
 TEST(DaskrInitialConditions, ConstraintsShrinkTheTrialPoint) {
