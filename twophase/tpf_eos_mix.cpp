@@ -42,15 +42,6 @@ Molar molar(TPF_MEDIA* m, const double* x, double D, double T) {
     return {D * Vr, Tr / T, Vr, Tr};
 }
 
-// A caller-style matrix over a fixed array.
-struct Mat {
-    double v[N][N] = {};
-    double* rows[N];
-    Mat() {
-        for (int i = 0; i < N; ++i) rows[i] = v[i];
-    }
-    operator double**() { return rows; }
-};
 
 }  // namespace
 
@@ -375,7 +366,7 @@ void mix_ndlnphiidnj_(TPF_MEDIA* m, const double* x, double D, double T, double*
     double v[N], np[N];
     mix_vi_(m, x, D, T, v);
     mix_ndpdni_(m, x, D, T, np);
-    Mat a;
+    TpfMixMatrix a;
     mix_nddnAlphar_dnidnj_(m, x, s.delta, s.tau, a);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) out[i][j] = a.v[i][j] + 1.0 - v[i] * np[j] / (R * T);

@@ -10,15 +10,6 @@ namespace {
 
 constexpr int N = TPF_MIX_N;
 
-// A caller-style matrix (row pointers) over a fixed array.
-struct Mat {
-    double v[N][N] = {};
-    double* rows[N];
-    Mat() {
-        for (int i = 0; i < N; ++i) rows[i] = v[i];
-    }
-    operator double**() { return rows; }
-};
 
 // Pair shape f(a, b) = a b (a + b) / (beta^2 a + b) and its derivatives.
 double dfda(double a, double b, double beta) {
@@ -267,7 +258,7 @@ void mix_dndAlphar_dnidxj_(TPF_MEDIA* media, const double* x, double delta, doub
     mix_ndTr_dni_(media, x, ntr);
     dDr_dxi_mix_(media, x, drx);
     dTr_dxi_mix_(media, x, dtx);
-    Mat d2r, d2t, A;
+    TpfMixMatrix d2r, d2t, A;
     d2Dr_dxidxj_mix_(media, x, d2r);
     d2Tr_dxidxj_mix_(media, x, d2t);
     for (int i = 0; i < n; ++i)
@@ -297,7 +288,7 @@ void mix_nddnAlphar_dnidnj_(TPF_MEDIA* media, const double* x, double delta, dou
     mix_dndAlphar_dnidDelta_(media, x, delta, tau, dD);
     mix_dndAlphar_dnidTau_(media, x, delta, tau, dT);
     mix_ndDelta_dni_(media, x, delta, nDelta);
-    Mat M;
+    TpfMixMatrix M;
     mix_dndAlphar_dnidxj_(media, x, delta, tau, M);
     for (int j = 0; j < n; ++j) {
         double sm = 0.0;
@@ -340,7 +331,7 @@ void mix_d2nAlphar_dnidxj_TV_(TPF_MEDIA* media, const double* x, double delta, d
     dVr_dxi_mix_(media, x, dv);
     dTr_dxi_mix_(media, x, dt);
     mix_dAlphar_dxi_TV_(media, x, delta, tau, aTV);
-    Mat M;
+    TpfMixMatrix M;
     mix_dndAlphar_dnidxj_(media, x, delta, tau, M);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)

@@ -7,6 +7,16 @@
 
 #include "twophase/tpf_eos_mix_resid.h"
 
+// A matrix argument (row pointers) over a fixed array of the largest size.
+struct TpfMixMatrix {
+    double v[TPF_MIX_N][TPF_MIX_N] = {};
+    double* rows[TPF_MIX_N];
+    TpfMixMatrix() {
+        for (int i = 0; i < TPF_MIX_N; ++i) rows[i] = v[i];
+    }
+    operator double**() { return rows; }
+};
+
 extern "C" {
 // ---- reducing functions ----
 void dYr_dxi_mix_(int n, const TpfPairMatrix Yc, const TpfPairMatrix B, const double* x, const TpfPairMatrix beta,

@@ -20,11 +20,6 @@ using tpftest::SyntheticGlide;
 using tpftest::TpfMixTest;
 using Vec = std::array<double, 2>;
 
-struct Mat2 {
-    double v[2][2] = {};
-    double* rows[2] = {v[0], v[1]};
-    operator double**() { return rows; }
-};
 
 void ExpectClose(double value, double reference, double rel, const std::string& what) {
     EXPECT_NEAR(value, reference, rel * (1.0 + std::fabs(reference))) << what;
@@ -113,7 +108,7 @@ TEST_F(TpfMixMolar, FugacityDerivativesAgreeWithCentralDifferences) {
         Vec dp{}, dT{};
         mix_dlnphiidp_(mix_, x_.data(), D, T, dp.data());
         mix_dlnphiidT_(mix_, x_.data(), D, T, dT.data());
-        Mat2 dx, dxz, dn;
+        TpfMixMatrix dx, dxz, dn;
         mix_dlnphiidxj_(mix_, x_.data(), D, T, dx);
         mix_dlnphiidxj_TPZ_(mix_, x_.data(), D, T, dxz);
         mix_ndlnphiidnj_(mix_, x_.data(), D, T, dn);
@@ -157,7 +152,7 @@ TEST_F(TpfMixMolar, FugacityDerivativesAgreeWithCentralDifferences) {
 TEST_F(TpfMixMolar, FugacityOfATraceAndTheExponentClamps) {
     // x_2 = 0: no 1/x term for it, 1/x_1 added for the other.
     const Vec x{1.0, 0.0};
-    Mat2 a, b;
+    TpfMixMatrix a, b;
     mix_dlnphiidxj_(mix_, x.data(), 17.0, 260.0, a);
     mix_dlnphiidxj_TPZ_(mix_, x.data(), 17.0, 260.0, b);
     EXPECT_EQ(b.v[1][1], a.v[1][1]);

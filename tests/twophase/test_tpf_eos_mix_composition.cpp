@@ -28,12 +28,6 @@ double Diff(const std::function<double(const Vec&)>& f, Vec v, int k) {
     return (f(up) - f(dn)) / (2 * h);
 }
 
-// A caller-style 2 x 2 matrix.
-struct Mat2 {
-    double v[2][2] = {};
-    double* rows[2] = {v[0], v[1]};
-    operator double**() { return rows; }
-};
 
 void ExpectClose(double value, double reference, const char* what, int i, int j = -1) {
     EXPECT_NEAR(value, reference, 1e-6 * (1.0 + std::fabs(reference))) << what << " [" << i << "][" << j << "]";
@@ -110,7 +104,7 @@ TEST_F(TpfMixComposition, ReducingDerivativesAgreeWithCentralDifferences) {
     dDr_dxi_mix_(mix_, x_.data(), dD.data());
     d2Tr_dxi2_mix_(mix_, x_.data(), d2T.data());
     d2Vr_dxi2_mix_(mix_, x_.data(), d2V.data());
-    Mat2 mT, mV, mD;
+    TpfMixMatrix mT, mV, mD;
     d2Tr_dxidxj_mix_(mix_, x_.data(), mT);
     d2Vr_dxidxj_mix_(mix_, x_.data(), mV);
     d2Dr_dxidxj_mix_(mix_, x_.data(), mD);
@@ -161,7 +155,7 @@ TEST_F(TpfMixComposition, FractionDerivativesAtConstantDeltaAndTau) {
     }
     // n(d alpha_r/dn_i) at constant (delta, tau) with x independent: its
     // x_j-derivative.
-    Mat2 M;
+    TpfMixMatrix M;
     mix_dndAlphar_dnidxj_(mix_, x_.data(), delta_, tau_, M);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
@@ -235,7 +229,7 @@ TEST_F(TpfMixMoleNumbers, MoleNumberDerivativesAgreeWithCentralDifferences) {
                     NDiff([&](const State& s) { return mix_dAlphar_dDelta_(mix_, s.x.data(), s.delta, s.tau); }, i),
                     "n dalpha_delta", i);
     }
-    Mat2 A;
+    TpfMixMatrix A;
     mix_nddnAlphar_dnidnj_(mix_, x_.data(), delta_, tau, A);
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
@@ -252,7 +246,7 @@ TEST_F(TpfMixMoleNumbers, DerivativesAtConstantTemperatureAndDensity) {
     auto tauOf = [&](const Vec& x) { return Tr_mix_(mix_, x.data()) / T_; };
     const Vec aTV = VecOf(mix_dAlphar_dxi_TV_, x_, delta_, tau);
     const Vec adTV = VecOf(mix_d2Alphar_dDeltadxi_TV_, x_, delta_, tau);
-    Mat2 M;
+    TpfMixMatrix M;
     mix_d2nAlphar_dnidxj_TV_(mix_, x_.data(), delta_, tau, M);
     for (int j = 0; j < 2; ++j) {
         ExpectClose(aTV[j], Diff([&](const Vec& x) { return tpf_mix_alphar(mix_, x.data(), deltaOf(x), tauOf(x)); }, x_, j),
