@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 
 #include "runtime/messages.h"
