@@ -11,6 +11,7 @@
 
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
+#include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_media_database.h"
 #include "twophase/tpf_sigma.h"
 
@@ -66,6 +67,10 @@ TEST(TpfRegister, EveryRecordHasItsLine) {
         ExpectLine(reg, "helm " + std::to_string(slot), tpf_helm_residual_slot(slot) != nullptr);
     for (int set = 0; set < TPF_CP0_SETS; ++set)
         ExpectLine(reg, "cp " + std::to_string(set), tpf_cp_info_record(set) != nullptr);
+    for (int row = 0; row < TPF_MIX_PAIR_ROWS; ++row)
+        ExpectLine(reg, "pair " + std::to_string(row), tpf_mix_pair_row(row) != nullptr);
+    for (int index = 0; index < TPF_DEPARTURE_FUNCTIONS; ++index)
+        ExpectLine(reg, "departure " + std::to_string(index), tpf_departure_record(index) != nullptr);
 }
 
 TEST(TpfRegister, SourcedTriplePointMatchesItsPublication) {
