@@ -432,10 +432,14 @@ void peng_robinson_sat_from_tv(const TPF_EOS_PR* eos, double T, double v, double
     peng_robinson_sat_from_tx_opt(eos, T, 0.0, vV, vL, psat);
     if (T > tCrit(eos)) return;
     const double lookup = *psat;
-    // At the critical temperature the two volumes coincide: the lookup state,
-    // with the quality of a saturated vapour.
+    // At the critical temperature the two volumes coincide and the
+    // refinement would divide by their difference: the critical state, the
+    // quality telling the side of the critical volume.
     if (*vV == *vL) {
-        *quality = 1.0;
+        *psat = pCrit(eos);
+        *vV = 1.0 / rhoCrit(eos);
+        *vL = -1.0;
+        *quality = v >= *vV ? 1.0 : 0.0;
         return;
     }
     correctVolumes(eos->data, T, vV, vL);
