@@ -182,12 +182,12 @@ void helmholtz_sat_from_trho_opt(TPF_MEDIA* m, double T, double rho, double* rho
 void helmholtz_sat_from_trho(TPF_MEDIA* m, double T, double rho, double* rhoVap, double* rhoLiq, double* p) {
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
     if (isBlend(m)) return tpf_eos_sat_glide_from_trho_opt(g, T, rho, rhoVap, rhoLiq, p);
-    if (aboveTemperatureBranch(g, T, rhoVap, rhoLiq, p)) return;
     *rhoVap = tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
     *rhoLiq = tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
-    if (*rhoVap == *rhoLiq) {
-        // At the upper temperature the saturated densities coincide and the
-        // refinement would divide by their difference: the critical state.
+    if (T >= g->t_branch_t || (*rhoLiq - *rhoVap) * (*rhoLiq - *rhoVap) <= 1e-12) {
+        // Above the curve, and at its upper temperature, where the saturated
+        // densities coincide and the refinement would divide by their
+        // difference: the critical state.
         *p = g->t_branch_p;
         *rhoVap = g->t_branch_rho;
         *rhoLiq = -1.0;

@@ -5,7 +5,9 @@
 // the run when a curve has fewer than two points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "twophase/tpf_eos_helm_inverse.h"
 #include "twophase/tpf_eos_helm_sat.h"
 #include "twophase/tpf_eos_mbwr_sat.h"
+#include "twophase/tpf_utils.h"
 
 namespace {
 
@@ -139,6 +142,225 @@ TEST_F(TpfSatCurve, KindsAgreeOnSaturationPressureAndLiquidDensity) {
         EXPECT_NEAR(dP, dH, 0.03 * dH) << T;
     }
     FreePengRobinson(pr);
+    tpftest::FreeMedium(m);
+}
+
+}  // namespace
+
+namespace {
+
+// Coexistence states of the synthetic MBWR record: mpmath
+// (tools/twophase/mbwr_synthetic_sat.py).
+const State kMbwrStates[] = {
+    {250.0, 580919.82245639319866, 1892.2320786914706154, 30.962246701012021327},
+    {300.0, 1997733.8615799417066, 1463.0106100342730941, 102.41998361804419637},
+    {350.0, 4614098.0537365378741, 1013.2772122649884598, 270.79680707096387703},
+};
+
+// A lookup whose splines pass through the critical point and the given
+// states (the spline value at a knot is the knot's value).
+void FillLookup(TPF_EOS_SAT* s, std::vector<State> states) {
+    std::sort(states.begin(), states.end(), [](const State& a, const State& b) { return a.T > b.T; });
+    std::vector<double> T{tpftest::kMbwrTc}, p{tpftest::kMbwrPc}, rl{tpftest::kMbwrRhoc}, rv{tpftest::kMbwrRhoc};
+    for (const State& st : states) {
+        T.push_back(st.T);
+        p.push_back(st.psat);
+        rl.push_back(st.rhoL);
+        rv.push_back(st.rhoV);
+    }
+    const int n = static_cast<int>(T.size());
+    s->t_crit = tpftest::kMbwrTc;
+    s->p_crit = tpftest::kMbwrPc;
+    s->rho_crit = tpftest::kMbwrRhoc;
+    s->t_from_p = zel_init_Akima_cubic_spline(n, p.data(), T.data(), "t");
+    s->p_from_t = zel_init_Akima_cubic_spline(n, T.data(), p.data(), "p");
+    s->rho_liq_from_p = zel_init_Akima_cubic_spline(n, p.data(), rl.data(), "rl");
+    s->rho_vap_from_p = zel_init_Akima_cubic_spline(n, p.data(), rv.data(), "rv");
+    s->rho_liq_from_t = zel_init_Akima_cubic_spline(n, T.data(), rl.data(), "rlt");
+    s->rho_vap_from_t = zel_init_Akima_cubic_spline(n, T.data(), rv.data(), "rvt");
+}
+
+TEST_F(TpfSatCurve, MbwrCriticalPointAndCurve) {
+    TPF_EOS_MBWR_DATA block;
+    TPF_EOS_MBWR* eos = tpftest::MakeMbwr(&block, false);
+    const TpfSatCurvePoints c = tpf_mbwr_saturation_points(eos, 0.3, 200.0);
+    EXPECT_NEAR(eos->sat->t_crit, tpftest::kMbwrTc, 1e-6 * tpftest::kMbwrTc);
+    EXPECT_NEAR(eos->sat->rho_crit, tpftest::kMbwrRhoc, 1e-5 * tpftest::kMbwrRhoc);
+    EXPECT_NEAR(eos->sat->p_crit, tpftest::kMbwrPc, 1e-6 * tpftest::kMbwrPc);
+    ExpectCoexistenceCurve(
+        c, eos->sat->t_crit, [&block](double rho, double T) { return mbwrx_pressure(&block, rho, T); },
+        [&block](double rho, double T) { return mbwrx_intpdv(&block, rho, T); }, 1e-6);
+    EXPECT_LT(c.T.back(), 201.0);  // continuation carries the curve down to tMin
+    tpftest::FreeMbwr(eos);
+}
+
+TEST_F(TpfSatCurve, MbwrRefinementIsAFixedPointAndConvergesQuadratically) {
+    TPF_EOS_MBWR_DATA block;
+    TPF_EOS_MBWR* eos = tpftest::MakeMbwr(&block, false);
+    FillLookup(eos->sat, {std::begin(kMbwrStates), std::end(kMbwrStates)});
+    for (const State& s : kMbwrStates) {
+        double vV, vL, p;
+        mbwrx_sat_from_t(eos, s.T, &vV, &vL, &p);
+        EXPECT_NEAR(1.0 / vL, s.rhoL, 1e-10 * s.rhoL) << s.T;
+        EXPECT_NEAR(1.0 / vV, s.rhoV, 1e-10 * s.rhoV) << s.T;
+        EXPECT_NEAR(p, s.psat, 1e-9 * s.psat) << s.T;
+    }
+    // Perturbed volumes at 300 K, each refinement fed back into the lookup.
+    State cur = kMbwrStates[1];
+    cur.rhoL *= 1.002;
+    cur.rhoV *= 0.99;
+    double err = std::fabs(cur.rhoV / kMbwrStates[1].rhoV - 1.0);
+    for (int k = 0; k < 3 && err > 1e-12; ++k) {
+        FillLookup(eos->sat, {kMbwrStates[0], cur, kMbwrStates[2]});
+        double vV, vL, p;
+        mbwrx_sat_from_t(eos, cur.T, &vV, &vL, &p);
+        cur.rhoL = 1.0 / vL;
+        cur.rhoV = 1.0 / vV;
+        const double next = std::max(std::fabs(cur.rhoV / kMbwrStates[1].rhoV - 1.0),
+                                     std::fabs(cur.rhoL / kMbwrStates[1].rhoL - 1.0));
+        EXPECT_LT(next, 50.0 * err * err) << k;
+        err = next;
+    }
+    EXPECT_LT(err, 1e-9);
+    tpftest::FreeMbwr(eos);
+}
+
+TEST_F(TpfSatCurve, MbwrRefinedStatesNearTheCriticalPoint) {
+    TPF_EOS_MBWR_DATA block;
+    TPF_EOS_MBWR* eos = tpftest::MakeMbwr(&block, true);
+    const TPF_EOS_SAT* s = eos->sat;
+    // At Tc the spline densities coincide: the spline values come back.
+    double vV, vL, p;
+    mbwrx_sat_from_t(eos, s->t_crit, &vV, &vL, &p);
+    EXPECT_EQ(vV, 1.0 / s->rho_crit);
+    EXPECT_EQ(vL, 1.0 / s->rho_crit);
+    EXPECT_EQ(p, s->p_crit);
+    for (double dT : {1e-6, 1e-3, 0.1, 1.0, 5.0}) {
+        mbwrx_sat_from_t(eos, s->t_crit - dT, &vV, &vL, &p);
+        EXPECT_LE(p, s->p_crit) << dT;
+        EXPECT_GT(p, 0.0) << dT;
+    }
+    tpftest::FreeMbwr(eos);
+}
+
+// At exactly Tc the refined states would divide by vV - vL = 0: the
+// critical state comes back, the quality telling the side of vc.
+TEST_F(TpfSatCurve, RefinedStatesAtTheCriticalTemperatureAreTheCriticalState) {
+    TPF_EOS_MBWR_DATA block;
+    TPF_EOS_MBWR* mbwr = tpftest::MakeMbwr(&block, true);
+    double tMin;
+    TPF_EOS_PR* pr = tpftest::MakePengRobinson(true, &tMin);
+    struct Case {
+        const TPF_EOS_SAT* s;
+        std::function<void(double, double, double*, double*, double*, double*)> f;
+    };
+    const Case cases[] = {
+        {mbwr->sat, [mbwr](double T, double v, double* a, double* b, double* c, double* d) {
+             mbwrx_sat_from_tv(mbwr, T, v, a, b, c, d);
+         }},
+        {pr->sat, [pr](double T, double v, double* a, double* b, double* c, double* d) {
+             peng_robinson_sat_from_tv(pr, T, v, a, b, c, d);
+         }},
+    };
+    for (const Case& c : cases) {
+        const double vc = 1.0 / c.s->rho_crit;
+        for (const auto& [v, quality] : {std::pair{2.0 * vc, 1.0}, std::pair{0.5 * vc, 0.0}}) {
+            double vV, vL, p, x = -5.0;
+            c.f(c.s->t_crit, v, &vV, &vL, &p, &x);
+            EXPECT_EQ(p, c.s->p_crit);
+            EXPECT_EQ(vV, vc);
+            EXPECT_EQ(vL, -1.0);
+            EXPECT_EQ(x, quality);
+        }
+    }
+    TPF_MEDIA* m = tpftest::MakeHelmholtzMedium(kR134a, 3, true);
+    const TPF_EOS_SAT_GLIDE* g = m->eos_helmholtz->glide;
+    double rhoV, rhoL, p;
+    helmholtz_sat_from_trho(m, g->t_branch_t, 300.0, &rhoV, &rhoL, &p);
+    EXPECT_EQ(p, g->t_branch_p);
+    EXPECT_EQ(rhoV, g->t_branch_rho);
+    EXPECT_EQ(rhoL, -1.0);
+    tpftest::FreeMedium(m);
+    FreePengRobinson(pr);
+    tpftest::FreeMbwr(mbwr);
+}
+
+TEST_F(TpfSatCurve, TabulatedR410aCurvePassesThroughEveryRow) {
+    ASSERT_EQ(tpf_sat_table_rows(25, false), 61);
+    ASSERT_EQ(tpf_sat_table_rows(25, true), 488);
+    TPF_EOS_SAT_GLIDE* g = tpf_create_TPF_EOS_SAT_GLIDE_instance();
+    ASSERT_EQ(helmholtz_pseudo_create_sat_data(25, g), 0);
+    // 62 temperature-driven points: the critical point of the blend table
+    // (344.494 K, 4.9012 MPa, 459.0300696 kg/m3) and the 61 rows.
+    EXPECT_EQ(g->t_branch_t, 344.494);
+    EXPECT_EQ(g->t_branch_p, 4901200.0);
+    EXPECT_EQ(g->p_branch_rho, 459.0300696);
+    int points = 1;
+    EXPECT_DOUBLE_EQ(glide_get_pLiqA_from_t(g, 344.494), 4901200.0);
+    for (int i = 0; i < 61; ++i, ++points) {
+        const double* r = tpf_sat_table(25, false) + 5 * i;
+        EXPECT_NEAR(glide_get_pLiqA_from_t(g, r[0]), r[1], 1e-9 * r[1]);
+        EXPECT_NEAR(glide_get_pVapA_from_t(g, r[0]), r[2], 1e-9 * r[2]);
+        EXPECT_NEAR(glide_get_rhoLiq_from_t(g, r[0]), r[3], 1e-9 * r[3]);
+        EXPECT_NEAR(glide_get_rhoVap_from_t(g, r[0]), r[4], 1e-9 * r[4]);
+    }
+    EXPECT_EQ(points, 62);
+    points = 1;
+    EXPECT_DOUBLE_EQ(glide_get_tLiqK_from_p(g, 4901200.0), 344.494);
+    for (int i = 0; i < 488; ++i, ++points) {
+        const double* r = tpf_sat_table(25, true) + 5 * i;
+        EXPECT_NEAR(glide_get_tLiqK_from_p(g, r[0]), r[1], 1e-9 * r[1]);
+        EXPECT_NEAR(glide_get_tVapK_from_p(g, r[0]), r[2], 1e-9 * r[2]);
+        EXPECT_NEAR(glide_get_rhoLiq_from_p(g, r[0]), r[3], 1e-9 * r[3]);
+        EXPECT_NEAR(glide_get_rhoVap_from_p(g, r[0]), r[4], 1e-9 * r[4]);
+    }
+    EXPECT_EQ(points, 489);
+    // The derived rows: bubble above dew pressure (the blend's glide), and
+    // the published ancillaries at 200 K: 29.16 kPa bubble, 29.01 kPa dew.
+    EXPECT_NEAR(tpf_sat_table(25, false)[1], 29160.3, 0.1);
+    EXPECT_NEAR(tpf_sat_table(25, false)[2], 29009.8, 0.1);
+    std::free(g);
+}
+
+TEST_F(TpfSatCurve, BlendIndexWithoutTablesIsRefused) {
+    TPF_EOS_SAT_GLIDE* g = tpf_create_TPF_EOS_SAT_GLIDE_instance();
+    for (int index : {23, 24, 26, 39, 12, -1}) {
+        zeltest::ClearText();
+        EXPECT_EQ(helmholtz_pseudo_create_sat_data(index, g), 2) << index;
+        EXPECT_EQ(zeltest::ErrText(),
+                  "\nNo tabulated saturation data for fluid database index " + std::to_string(index) + "!");
+    }
+    EXPECT_EQ(g->t_liq_from_p, -1);
+    std::free(g);
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A lowest temperature above the critical one leaves the critical point as
+// the only point: each builder ends the run with status 1 after its message
+// (the spline service has printed why it refused the spline).
+TEST_F(TpfSatCurve, CurveWithFewerThanTwoPointsEndsTheRun) {
+    double tMin;
+    TPF_EOS_PR* pr = tpftest::MakePengRobinson(false, &tMin);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([pr] { peng_robinson_create_saturation(pr, 500.0); }), 1);
+    EXPECT_TRUE(EndsWith(zeltest::ErrText(), "\nA problem occurred when creating saturation data for eosPR!"));
+    FreePengRobinson(pr);
+
+    TPF_EOS_MBWR_DATA block;
+    TPF_EOS_MBWR* mbwr = tpftest::MakeMbwr(&block, false);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([mbwr] { mbwr_create_saturation_data(mbwr, 0.3, 500.0); }), 1);
+    EXPECT_TRUE(EndsWith(zeltest::ErrText(), "\nA problem occurred when creating saturation data for eosMBWR!"));
+    tpftest::FreeMbwr(mbwr);
+
+    TPF_MEDIA* m = tpftest::MakeHelmholtzMedium(kR134a, 3, false);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([m] { helmholtz_create_saturation_data(m->eos_helmholtz, 0.3, 500.0); }), 1);
+    EXPECT_NE(zeltest::ErrText().find("\nError when building '(liquid) pSatA=f(tSatK)' cubic spline!\n"),
+              std::string::npos);
     tpftest::FreeMedium(m);
 }
 
