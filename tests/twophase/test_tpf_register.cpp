@@ -11,6 +11,7 @@
 
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
+#include "twophase/tpf_eos_sat_curves.h"
 #include "twophase/tpf_media_database.h"
 #include "twophase/tpf_sigma.h"
 
@@ -66,6 +67,10 @@ TEST(TpfRegister, EveryRecordHasItsLine) {
         ExpectLine(reg, "helm " + std::to_string(slot), tpf_helm_residual_slot(slot) != nullptr);
     for (int set = 0; set < TPF_CP0_SETS; ++set)
         ExpectLine(reg, "cp " + std::to_string(set), tpf_cp_info_record(set) != nullptr);
+    for (int index : {23, 24, 25, 26, 39}) {
+        ExpectLine(reg, "sat_t " + std::to_string(index), tpf_sat_table_rows(index, false) > 0);
+        ExpectLine(reg, "sat_p " + std::to_string(index), tpf_sat_table_rows(index, true) > 0);
+    }
 }
 
 TEST(TpfRegister, SourcedTriplePointMatchesItsPublication) {
