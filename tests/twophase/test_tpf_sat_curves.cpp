@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/twophase/tpf_sat_fixture.h"
+#include "tests/twophase/tpf_fixture.h"
+#include "tests/twophase/tpf_sat_objects.h"
 #include "twophase/tpf_eos_helm_inverse.h"
 #include "twophase/tpf_eos_helm_sat.h"
 #include "twophase/tpf_eos_mbwr_sat.h"

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "runtime/discontinuity.h"
-#include "tests/twophase/tpf_sat_fixture.h"
+#include "tests/twophase/tpf_fixture.h"
+#include "tests/twophase/tpf_sat_objects.h"
 #include "twophase/tpf_eos_helm_inverse.h"
 #include "twophase/tpf_eos_helm_sat.h"
 #include "twophase/tpf_eos_mbwr_sat.h"
@@ -259,6 +260,7 @@ protected:
     void SetUp() override {
         TpfTest::SetUp();
         blend_ = tpftest::MakeTabulatedBlend();
+        ASSERT_GE(blend_->eos_helmholtz->glide->t_liq_from_p, 0);
         g_ = blend_->eos_helmholtz->glide;
     }
     void TearDown() override {

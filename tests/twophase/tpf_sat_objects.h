@@ -2,13 +2,11 @@
 // initialisation builds them: R134A on the Peng-Robinson row and on the
 // Helmholtz set of code 3, a synthetic MBWR record (no published MBWR set is
 // transcribed), and a blend medium reading the tabulated R410A curve.
+// No test framework here: the benchmarks build the same objects.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "tests/twophase/tpf_fixture.h"
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
@@ -121,7 +119,7 @@ inline TPF_MEDIA* MakeTabulatedBlend() {
     TPF_MEDIA* m = MakeHelmholtzMedium(kR134a, 3, false);
     m->n_constituents = 2;
     TPF_EOS_SAT_GLIDE* g = m->eos_helmholtz->glide;
-    EXPECT_EQ(helmholtz_pseudo_create_sat_data(25, g), 0);
+    helmholtz_pseudo_create_sat_data(25, g);
     g->t_crit = g->t_branch_t;
     g->p_crit = g->t_branch_p;
     g->rho_crit = g->t_branch_rho;
