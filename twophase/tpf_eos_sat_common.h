@@ -47,8 +47,11 @@ inline void TpfSaturationVolumeStep(const TpfIsothermPoint& vap, const TpfIsothe
 // none) tracks nothing.  First evaluation: the side is stored.  Branches
 // kept (discontinuity mode nonzero): a change is reported and the stored
 // side stays.  Branches free: a change is stored and, below the curve's
-// upper pressure, warned about and marked in the crossing flag.
-inline void TpfTrackPhase(int side, bool belowUpperPressure, int* phase, int* crossed) {
+// upper pressure, warned about (the solver's text) and marked in the
+// crossing flag.
+constexpr const char* TPF_CROSSING_WARNING = "\nWarning: saturation curve crossed  ";
+inline void TpfTrackPhase(int side, bool belowUpperPressure, int* phase, int* crossed,
+                          const char* warning = TPF_CROSSING_WARNING) {
     if (!phase || *phase == -1) return;
     if (firstc_()) {
         *phase = side;
@@ -60,7 +63,7 @@ inline void TpfTrackPhase(int side, bool belowUpperPressure, int* phase, int* cr
     } else if (side != *phase) {
         *phase = side;
         if (belowUpperPressure) {
-            zelfprintf(stderr, "\nWarning: saturation curve crossed  ");
+            zelfprintf(stderr, "%s", warning);
             if (crossed) *crossed = 1;
         }
     }
