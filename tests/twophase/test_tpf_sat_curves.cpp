@@ -366,3 +366,37 @@ TEST_F(TpfSatCurve, CurveWithFewerThanTwoPointsEndsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TpfSatCurve, HelmholtzStatesAtAndAboveTheUpperEnds) {
+    TPF_MEDIA* m = tpftest::MakeHelmholtzMedium(kR134a, 3, true);
+    const TPF_EOS_SAT_GLIDE* g = m->eos_helmholtz->glide;
+    double rhoV, rhoL, x;
+    // At exactly the upper temperature both densities are the upper one.
+    helmholtz_sat_from_tx_opt(m, g->t_branch_t, 0.3, &rhoV, &rhoL, &x);
+    EXPECT_EQ(x, g->t_branch_p);
+    EXPECT_EQ(rhoV, g->t_branch_rho);
+    EXPECT_EQ(rhoL, g->t_branch_rho);
+    // Above it, and at or above the upper pressure: the upper values and -1.
+    using Fn = std::function<void(double*, double*, double*)>;
+    const std::pair<Fn, double> above[] = {
+        {[m, g](double* a, double* b, double* c) { helmholtz_sat_from_tx_opt(m, g->t_branch_t + 1.0, 0.3, a, b, c); },
+         g->t_branch_p},
+        {[m, g](double* a, double* b, double* c) { helmholtz_sat_from_t(m, g->t_branch_t + 1.0, a, b, c); },
+         g->t_branch_p},
+        {[m, g](double* a, double* b, double* c) { helmholtz_sat_from_p_opt(m, g->p_branch_p, a, b, c); },
+         g->p_branch_t},
+        {[m, g](double* a, double* b, double* c) { helmholtz_sat_from_px_opt(m, g->p_branch_p, 0.5, a, b, c); },
+         g->p_branch_t},
+    };
+    for (const auto& [f, upper] : above) {
+        f(&rhoV, &rhoL, &x);
+        EXPECT_EQ(x, upper);
+        EXPECT_EQ(rhoV, g->t_branch_rho);
+        EXPECT_EQ(rhoL, -1.0);
+    }
+    tpftest::FreeMedium(m);
+}
+
+}  // namespace

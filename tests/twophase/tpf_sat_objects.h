@@ -126,7 +126,13 @@ inline TPF_MEDIA* MakeTabulatedBlend() {
     return m;
 }
 
+// The medium's reset does not release a Helmholtz object yet: done here.
 inline void FreeMedium(TPF_MEDIA* m) {
+    if (m->eos_helmholtz) {
+        tpf_reset_TPF_EOS_HELMHOLTZ_instance(m->eos_helmholtz);
+        std::free(m->eos_helmholtz);
+        m->eos_helmholtz = nullptr;
+    }
     m->n_constituents = 0;
     tpf_reset_TPF_MEDIA_instance(m);
     std::free(m);
