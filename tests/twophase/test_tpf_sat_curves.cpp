@@ -400,3 +400,45 @@ TEST_F(TpfSatCurve, HelmholtzStatesAtAndAboveTheUpperEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trial pressure that is not positive has no cubic: its residual is not a
+// number and status 0, which ends that solve unconverged.
+TEST_F(TpfSatCurve, PengRobinsonTrialPressureNotPositiveFailsTheSolve) {
+    double tMin;
+    TPF_EOS_PR* eos = tpftest::MakePengRobinson(false, &tMin);
+    TpfSatWork w{eos->data, nullptr, nullptr, nullptr,
+                 [](void* d, double rho, double T) {
+                     return peng_robinson_intpdv(static_cast<const TPF_EOS_PR_DATA*>(d), rho, T);
+                 },
+                 300.0, 0.0, 0.0, 0.0, eos};
+    for (double p : {0.0, -1e5}) {
+        double x = p, f = 0.0;
+        int n = 1, status = 1;
+        userfct_find_sat_pr(&x, &n, &w, &f, &status);
+        EXPECT_TRUE(std::isnan(f));
+        EXPECT_EQ(status, 0);
+    }
+    // The point assessment rejects what did not converge or does not move
+    // outwards from the previous point, or has no positive pressure.
+    struct Row {
+        double r1, r2;
+        int converged;
+        double p;
+        int accepted;
+    };
+    const Row rows[] = {{10.0, 1200.0, 1, 1e5, 1}, {1200.0, 10.0, 1, 1e5, 1}, {10.0, 1200.0, 0, 1e5, 0},
+                        {10.0, 1000.0, 1, 1e5, 0}, {30.0, 1200.0, 1, 1e5, 0}, {10.0, 1200.0, 1, 0.0, 0}};
+    for (const Row& r : rows) {
+        int converged = r.converged;
+        double rv, rl;
+        assess_find_sat_data(r.r1, r.r2, &converged, 20.0, 1100.0, r.p, &rv, &rl);
+        EXPECT_EQ(converged, r.accepted) << r.r1 << " " << r.r2 << " " << r.p;
+        EXPECT_EQ(rv, std::min(r.r1, r.r2));
+        EXPECT_EQ(rl, std::max(r.r1, r.r2));
+    }
+    FreePengRobinson(eos);
+}
+
+}  // namespace
