@@ -45,17 +45,6 @@ void splineStateAtT(const TPF_EOS_SAT* s, double T, double* vV, double* vL, doub
     *vV = 1.0 / tpf_eos_sat_get_rhoVap_from_p(s, *psat);
 }
 
-// Saturation pressure at T refined on the splines so that T(p) gives T back.
-double refinedSplinePressure(const TPF_EOS_SAT* s, double T) {
-    double ps = tpf_eos_sat_get_p_from_t(s, T);
-    for (int i = 0; i < 52; ++i) {
-        const double h = (T - tpf_eos_sat_get_t_from_p(s, ps)) / (ps * tpf_eos_sat_get_dtdp_from_p(s, ps));
-        ps *= 1.0 + h;
-        if (std::fabs(h) < 1e-14) break;
-    }
-    return ps;
-}
-
 double densityIteration(const TPF_EOS_MBWR_DATA* d, double p, double T, double rho, int* count) {
     const Isotherm iso(d, T);
     auto eval = [&iso](double r, double* P, double* Pv, double* Pvv) { iso.derivatives(r, P, Pv, Pvv); };
@@ -84,17 +73,8 @@ double temperatureNewton(const TPF_EOS_MBWR_DATA* d, double p, double rho, doubl
 extern "C" {
 
 double mbwrx_sat_props_from_p(const TPF_EOS_MBWR* eos, double p, double* rhoV, double* rhoL, double* Tsat) {
-    const TPF_EOS_SAT* s = eos->sat;
-    if (p >= s->p_crit) {
-        *Tsat = s->t_crit;
-        *rhoV = s->rho_crit;
-        *rhoL = -1.0;
-        return 0.0;
-    }
-    *Tsat = tpf_eos_sat_get_t_from_p(s, p);
-    *rhoL = tpf_eos_sat_get_rhoLiq_from_p(s, p);
-    *rhoV = tpf_eos_sat_get_rhoVap_from_p(s, p);
-    return tpf_eos_sat_get_dpdt_from_t(s, *Tsat);
+    if (!TpfPureSaturationFromP(eos->sat, p, rhoV, rhoL, Tsat)) return 0.0;
+    return tpf_eos_sat_get_dpdt_from_t(eos->sat, *Tsat);
 }
 
 double mbwrx_sat_props_from_p_bis(const TPF_EOS_MBWR* eos, double p, double* vV, double* vL, double* Tsat) {
@@ -179,7 +159,7 @@ double mbwrx_vt_to_p_(const TPF_EOS_MBWR* eos, double v, double T, double* psat)
         *psat = s->p_crit;
         return mbwrx_pressure(eos->data, 1.0 / v, T);
     }
-    const double ps = refinedSplinePressure(s, T);
+    const double ps = TpfRefinedSaturationPressure(s, T);
     *psat = ps;
     const double vL = 1.0 / tpf_eos_sat_get_rhoLiq_from_p(s, ps), vV = 1.0 / tpf_eos_sat_get_rhoVap_from_p(s, ps);
     const double x = (v - vL) / (vV - vL);

@@ -318,13 +318,7 @@ double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* 
         *psat = pCrit(eos);
         return peng_robinson_pressure(eos->data, 1.0 / v, T);
     }
-    double ps = tpf_eos_sat_get_p_from_t(eos->sat, T);
-    for (int i = 0; i < 52; ++i) {
-        const double h =
-            (T - tpf_eos_sat_get_t_from_p(eos->sat, ps)) / (ps * tpf_eos_sat_get_dtdp_from_p(eos->sat, ps));
-        ps *= 1.0 + h;
-        if (std::fabs(h) < 1e-14) break;
-    }
+    const double ps = TpfRefinedSaturationPressure(eos->sat, T);
     *psat = ps;
     const double vL = 1.0 / tpf_eos_sat_get_rhoLiq_from_p(eos->sat, ps);
     const double vV = 1.0 / tpf_eos_sat_get_rhoVap_from_p(eos->sat, ps);
@@ -335,15 +329,7 @@ double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* 
 double peng_robinson_sat_dsat_from_p_alter(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL,
                                            double* Tsat) {
     if (!eos || !eos->sat) return kNaN;
-    if (p >= pCrit(eos)) {
-        *Tsat = tCrit(eos);
-        *rhoV = rhoCrit(eos);
-        *rhoL = -1.0;
-        return 0.0;
-    }
-    *Tsat = tpf_eos_sat_get_t_from_p(eos->sat, p);
-    *rhoV = tpf_eos_sat_get_rhoVap_from_p(eos->sat, p);
-    *rhoL = tpf_eos_sat_get_rhoLiq_from_p(eos->sat, p);
+    if (!TpfPureSaturationFromP(eos->sat, p, rhoV, rhoL, Tsat)) return 0.0;
     return 1.0 / tpf_eos_sat_get_dtdp_from_p(eos->sat, p);
 }
 

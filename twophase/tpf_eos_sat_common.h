@@ -11,6 +11,7 @@
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
+#include "twophase/tpf_eos_saturation.h"
 
 // One phase on an isotherm at its volume: pressure, (dp/dv)_T, (d2p/dv2)_T
 // and the antiderivative of p over v.
@@ -95,4 +96,32 @@ double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
         }
     }
     return rho;
+}
+
+// Saturated densities and temperature at p from a pure-fluid lookup; at or
+// above pc the critical temperature and density with -1 as the liquid
+// density, and false.
+inline bool TpfPureSaturationFromP(const TPF_EOS_SAT* s, double p, double* rhoV, double* rhoL, double* Tsat) {
+    if (p >= s->p_crit) {
+        *Tsat = s->t_crit;
+        *rhoV = s->rho_crit;
+        *rhoL = -1.0;
+        return false;
+    }
+    *Tsat = tpf_eos_sat_get_t_from_p(s, p);
+    *rhoV = tpf_eos_sat_get_rhoVap_from_p(s, p);
+    *rhoL = tpf_eos_sat_get_rhoLiq_from_p(s, p);
+    return true;
+}
+
+// Saturation pressure at T (below Tc) from a pure-fluid lookup, refined so
+// that the T(p) spline gives T back: at most 52 updates.
+inline double TpfRefinedSaturationPressure(const TPF_EOS_SAT* s, double T) {
+    double ps = tpf_eos_sat_get_p_from_t(s, T);
+    for (int i = 0; i < 52; ++i) {
+        const double h = (T - tpf_eos_sat_get_t_from_p(s, ps)) / (ps * tpf_eos_sat_get_dtdp_from_p(s, ps));
+        ps *= 1.0 + h;
+        if (std::fabs(h) < 1e-14) break;
+    }
+    return ps;
 }
