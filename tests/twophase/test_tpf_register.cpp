@@ -12,6 +12,7 @@
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_eos_mix_resid.h"
+#include "twophase/tpf_eos_sat_curves.h"
 #include "twophase/tpf_media_database.h"
 #include "twophase/tpf_sigma.h"
 
@@ -71,6 +72,10 @@ TEST(TpfRegister, EveryRecordHasItsLine) {
         ExpectLine(reg, "pair " + std::to_string(row), tpf_mix_pair_row(row) != nullptr);
     for (int index = 0; index < TPF_DEPARTURE_FUNCTIONS; ++index)
         ExpectLine(reg, "departure " + std::to_string(index), tpf_departure_record(index) != nullptr);
+    for (int index : {23, 24, 25, 26, 39}) {
+        ExpectLine(reg, "sat_t " + std::to_string(index), tpf_sat_table_rows(index, false) > 0);
+        ExpectLine(reg, "sat_p " + std::to_string(index), tpf_sat_table_rows(index, true) > 0);
+    }
 }
 
 TEST(TpfRegister, SourcedTriplePointMatchesItsPublication) {
