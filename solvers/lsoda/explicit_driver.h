@@ -1,0 +1,63 @@
+// The explicit driver: runs an explicit model y' = f(t, y) with LSODA over
+// one interval of the run at a time, writes output points at print times,
+// restarts the integrator after every located discontinuity and takes the
+// state backups of a co-simulation slave.  Its record, the explicit solver
+// member, hangs in the system's solver slot from the first IntegrateInit
+// until FreeExplicitSolverMember.  The driver also gives the explicit model
+// its residual form G(t, y, y') = f(t, y) - y' (res, Jres) for the DAE codes
+// and the consistent initialisation.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/zelsystem.h"
+#include "solvers/lsoda/lsoda.h"
+
+struct SparseMatrix;
+
+struct ExplicitSolverMember {
+    double* acor;              // LSODA's corrections; between steps the derivative buffer of its output points
+    double* savf;              // f at the predicted point of the current step
+    double* ewt;               // reciprocal error weights
+    int* zeroMarks;            // 1 for a state whose derivative stayed exactly 0 since the (re)start
+    double* absTol;
+    double* relTol;
+    double machEps;
+    double finalTime;          // output times never pass it
+    SparseMatrix* matrix;      // iteration matrix, n by n
+    double* deriv;             // derivatives at (re)starts and output points; LSODA's interpolation buffer
+    double restartTime;        // just after a located discontinuity, or the end of the last step after a smooth one
+    int smoothContinue;        // 1 after a smooth time event: the next call continues without restart
+    double absFinalTime;       // written only by SetAbsFinalTime_
+    int itol;
+    int64_t* discCounter;      // run statistics: discontinuities
+    int64_t* adamsOrders;      // run statistics: Adams steps by order 1..12
+    int64_t* bdfOrders;        // run statistics: BDF steps by order 1..5
+    int stepCounter;           // returns of the step routine since initialisation
+    double tout;               // next output time
+    double* hminStat;          // run statistics: smallest step used
+    double* hmaxStat;          // run statistics: largest step used
+    LsodaCommon* common;
+    int istate;                // LSODA's state cell between calls
+};
+
+extern "C" {
+// 1 (a stabilising run that cannot be run also ends in a fatal stop).
+int32_t IntegrateInit(ZELSystem* sys, double t, double t2);
+// 1 when tend (or a stop request) was reached; 0 on an LSODA error state or
+// without a solver member (the caller reports "IntegrateStep failed").
+int32_t IntegrateStep(ZELSystem* sys, double t, double tend);
+double GetTout(ZELSystem* sys);
+void SetTout(ZELSystem* sys, double tout);
+void SetFinalTimeInExplSolver(ZELSystem* sys, double tfinal);
+void SetAbsFinalTime_(ZELSystem* sys, double t);
+int IntegrateEnd(void);
+void FreeExplicitSolverMember(ZELSystem* sys);
+
+// delta = f(t, y) - yp; flag is the caller's cell, passed to the model.
+void res(ZELSystem* sys, double t, double* y, double* yp, double* delta, int* flag);
+// Column form of res: delta holds f - yp at the unperturbed point and y (and
+// yp) carry a perturbation of state `column`; the rows depending on that state
+// become f_i(t, y) - yp[i], every other row keeps its value bit for bit.
+void Jres(ZELSystem* sys, double t, double* y, double* yp, double* delta, int column);
+}
