@@ -29,6 +29,7 @@ struct DaeWork {
     int minimalDisc = 0;         // MINDISHAN
     double tdisc = 1e30;         // located discontinuity (time just after it)
     int discPending = 0;         // 1: tdisc lies beyond the TOUT of an earlier call
+    int fresh = 0;               // 1: a run has started and taken no step yet
 };
 
 // The end-of-step counts shared by every DAE integration of the process.

@@ -216,6 +216,7 @@ bool Dassl::Start() {
     }
     h = ho;
     RW(3) = h;
+    w->fresh = 1;
     for (int i = 0; i < neq; ++i) {
         PHI(1)[i] = y[i];
         PHI(2)[i] = h * yp[i];
@@ -618,7 +619,10 @@ void Dassl::Step() {
     *idid = 1;
     int nsf = 0, ier = 0;
     SetTimeAtLastStep(tn);
-    if (INFO(1) == 0) {
+    // The first step of a run; also after a run whose first call ended
+    // before its first step (tolerances raised) and was continued.
+    if (INFO(1) == 0 || w->fresh) {
+        w->fresh = 0;
         IW(14) = 0;
         IW(15) = 0;
         k = 1;

@@ -13,6 +13,7 @@
 #include "runtime/runflags.h"
 #include "runtime/runstats.h"
 #include "solvers/dassl/dae_protocol.h"
+#include "solvers/lsoda/explicit_driver.h"
 
 namespace {
 
@@ -156,6 +157,37 @@ TEST(Dassl, TwoSystemsOfDifferentSizesInOneProcess) {
     std::vector<double> exact(20);
     zelsolve::Heat().exact(0.1, exact.data());
     EXPECT_LE(ErrorRatio(large.y, exact, 1e-6, 1e-10), 100.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Robertson and HIRES as explicit models in the residual form of the
+// explicit driver (res, Jres) from y'(0) = f(0, y(0)): within 100 times the
+// tolerance of the references (Radau at rtol 1e-13, reference_values.h).
+TEST(Dassl, ExplicitModelsThroughTheDriversResidualForm) {
+    for (zelsolve::Problem p : {zelsolve::Robertson(), zelsolve::Hires()}) {
+        SCOPED_TRACE(p.name);
+        p.residual = nullptr;
+        p.yp0.clear();
+        DasslRun r(p);
+        r.s.sys->res = &res;
+        r.s.sys->jres = &Jres;
+        r.tstop = p.t1;
+        ASSERT_EQ(r.Run(p.t1), 3) << zeltest::ErrText();
+        const std::vector<double>* ref = nullptr;
+        for (const auto& sol : zelsolve::References())
+            if (p.name == sol.name) ref = &sol.points.back().y;
+        ASSERT_NE(ref, nullptr);
+        const double ratio = ErrorRatio(r.y, *ref, 1e-6, 1e-10);
+        EXPECT_LE(ratio, 100.0);
+        if (p.n > 3 && !IsIntOptDisabled()) {
+            EXPECT_GT(r.s.Columns(), 0);
+        }
+        std::printf("%-10s t1 %-8g error/tol %8.3g steps %6d residuals %7ld matrices %5d (res, Jres)\n",
+                    p.name.c_str(), p.t1, ratio, r.Steps(), r.s.Full() + r.s.Columns(), r.Matrices());
+    }
 }
 
 }  // namespace
