@@ -124,8 +124,11 @@ void DaeGrow(std::vector<double>& v, int n, double fill, const char* tag) { Grow
 DaeWork* DaeWorkFor(ZELSystem* sys, int neq) {
     auto* w = static_cast<DaeWork*>(sys->daeWork);
     if (!w) {
-        w = new (std::nothrow) DaeWork;
-        if (!w) MemoryError("ddassl");
+        try {
+            w = new DaeWork;
+        } catch (const std::bad_alloc&) {
+            MemoryError("ddassl");
+        }
         sys->daeWork = w;
         sys->subrecordOwners[ZEL_SUBRECORD_DAE_WORK] = ZelSubrecordOwner{nullptr, &FreeDaeWork};
     }
