@@ -18,7 +18,7 @@
 namespace {
 
 // Shared by every DAE integration of the process: the restart bookkeeping
-// spans runs by design, and the late-discontinuity warning is printed once.
+// spans runs, and the late-discontinuity warning is printed once.
 DaeRestartCounts g_counts;
 int g_allocBudget = -1;   // test support: growths left before failing
 
