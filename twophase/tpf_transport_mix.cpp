@@ -100,9 +100,9 @@ double mixingSum(const TPF_MEDIA* media, const MixState& s, const double* mEq, b
     return sum;
 }
 
-// Kinetic theory of gas mixtures: the dilute viscosity in Pa s; 0 when a
-// pair's energy parameter is 0.
-double diluteMixViscosity(const TPF_MEDIA* media, double T) {
+}  // namespace
+
+double tpf_mix_dilute_viscosity(const TPF_MEDIA* media, double T) {
     const int n = constituentCount(media);
     double M[kN], sig[kN], eps[kN], eta0[kN];
     for (int i = 0; i < n; ++i) {
@@ -151,8 +151,6 @@ double diluteMixViscosity(const TPF_MEDIA* media, double T) {
     return result;
 }
 
-}  // namespace
-
 bool tpf_mix_lennard_jones(const TPF_MEDIA* c, double* sigma, double* epsK) {
     if (c->mu_model == 1 && c->mu_data) {
         *sigma = c->mu_data->lj[0];
@@ -171,11 +169,10 @@ bool tpf_mix_lennard_jones(const TPF_MEDIA* c, double* sigma, double* epsK) {
 bool tpf_mix_constituents_supported(const TPF_MEDIA* media, int* bad) {
     for (int i = 0; i < constituentCount(media); ++i) {
         const TPF_MEDIA* c = media->constituents[i];
-        bool ok = c && c->mu_data;
-        if (ok && c->mu_model == 5)
-            ok = c->ecs_data && c->ecs_data->reference && c->eos_helmholtz && c->eos_helmholtz->data;
-        else if (ok)
-            ok = c->mu_model == 1;
+        // Every constituent is mapped on its own Helmholtz equation of state.
+        bool ok = c && c->mu_data && c->eos_helmholtz && c->eos_helmholtz->data;
+        if (ok && c->mu_model == 5) ok = c->ecs_data && c->ecs_data->reference;
+        else if (ok) ok = c->mu_model == 1;
         ok = ok && c->lambda_data && (c->lambda_model == 1 || (c->lambda_model == 4 && c->ecs_data));
         if (!ok) {
             *bad = i;
@@ -207,7 +204,7 @@ double mu_mix_(TPF_MEDIA* media, double rho, double T) {
         mEq[i] = m0 * ratio * ratio * std::pow(s.hi[i], 4.0 / 3.0) / s.fi[i];
     }
     const double sum = mixingSum(media, s, mEq, true, [](double f, double m) { return std::sqrt(f * m); });
-    return diluteMixViscosity(media, T) + dRef * sum / (s.h * s.h * std::sqrt(m0));
+    return tpf_mix_dilute_viscosity(media, T) + dRef * sum / (s.h * s.h * std::sqrt(m0));
 }
 
 double lam_mix_(TPF_MEDIA* media, double rho, double T, double lambdaCrit) {

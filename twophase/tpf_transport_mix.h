@@ -25,6 +25,10 @@ double omegas_(int i, int j, double tStar);
 // viscosity record (viscosity model 1) or its ECS record (model 5); false for
 // any other model.
 bool tpf_mix_lennard_jones(const TPF_MEDIA* constituent, double* sigma, double* epsK);
+// Dilute-gas viscosity of the mixture by the kinetic theory of gas mixtures
+// (Pa s); 0 when a pair's energy parameter is 0.
+double tpf_mix_dilute_viscosity(const TPF_MEDIA* media, double T);
 // Whether every constituent of a multi-fluid medium can enter the mixture
-// models; otherwise the first one that cannot, in *bad (0-based).
+// models (a Helmholtz equation of state, viscosity model 1 or 5, conductivity
+// model 1 or 4); otherwise the first one that cannot, in *bad (0-based).
 bool tpf_mix_constituents_supported(const TPF_MEDIA* media, int* bad);
