@@ -2,9 +2,15 @@
 // their publications.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_eos_helm_resid_reduced.h"
+#include "twophase/tpf_transport_ecs.h"
 #include "twophase/tpf_lam_comp.h"
 #include "twophase/tpf_media.h"
+#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_mu_comp.h"
 
 namespace {
@@ -55,6 +61,24 @@ TEST_F(TpfPublished, NitrogenAndAir) {
                 EXPECT_NEAR(lam_comp_(&m, rho, c.T, 0.0) * 1e3, c.lambda, 1e-5 * c.lambda) << f.name << " " << c.T;
             }
         }
+    }
+}
+
+// The reference equations of state built for the corresponding-states and
+// mixture models reproduce their published critical pressures (N2: Span et
+// al. 2000, 3.3958 MPa at 126.192 K and 11.1839 mol/dm3; C3H8: Lemmon et al.
+// 2009, 4.2512 MPa at 369.89 K and 5.0 mol/dm3) to 0.1 %.
+TEST_F(TpfPublished, ReferenceEquationsOfState) {
+    struct Ref {
+        int index;
+        double T, rhoMolar, M, p;
+    } refs[] = {{2, 126.192, 11.1839, 28.01348, 3.3958e6}, {29, 369.89, 5.0, 44.09562, 4.2512e6}};
+    for (const Ref& r : refs) {
+        TPF_EOS_HELMHOLTZ* eos = create_and_init_helmholtz_reference(tpf_get_recommended_idxEos(r.index), r.index);
+        ASSERT_NE(eos->data, nullptr) << r.index;
+        EXPECT_NEAR(helmholtz_pressure_(eos, r.rhoMolar * r.M, r.T), r.p, 1e-3 * r.p) << r.index;
+        tpf_reset_TPF_EOS_HELMHOLTZ_instance(eos);
+        std::free(eos);
     }
 }
 
