@@ -10,6 +10,7 @@
 #include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_mu_comp.h"
+#include "twophase/tpf_mu_comp_terms.h"
 #include "twophase/tpf_system.h"
 #include "twophase/tpf_utils.h"
 
@@ -26,17 +27,6 @@ double* newArray(int n) {
     return a;
 }
 
-// a (T/Tr)^e: a when e = 0, 0 when a = 0.
-double pairTerm(double a, double e, double logRatio) {
-    if (a == 0.0) return 0.0;
-    return e == 0.0 ? a : a * std::exp(e * logRatio);
-}
-
-template <class T>
-void freeField(T*& p) {
-    std::free(p);
-    p = nullptr;
-}
 
 }  // namespace
 
@@ -45,16 +35,16 @@ extern "C" {
 void tpf_reset_TPF_LAMBDA_DATA_instance(TPF_LAMBDA_DATA* data) {
     if (!data) return;
     if (data->validity) tpf_reset_TPF_VALIDITY_DOMAIN_instance(data->validity);
-    freeField(data->validity);
+    tpf_transport::FreeField(data->validity);
     if (TPF_LAMBDA_COEFFS* c = data->coeffs) {
-        freeField(c->dg_coeffs);
-        freeField(c->dg_exponents);
-        freeField(c->res_coeffs);
-        freeField(c->res_t_exp);
-        freeField(c->res_d_exp);
-        freeField(c->res_l_exp);
+        tpf_transport::FreeField(c->dg_coeffs);
+        tpf_transport::FreeField(c->dg_exponents);
+        tpf_transport::FreeField(c->res_coeffs);
+        tpf_transport::FreeField(c->res_t_exp);
+        tpf_transport::FreeField(c->res_d_exp);
+        tpf_transport::FreeField(c->res_l_exp);
     }
-    freeField(data->coeffs);
+    tpf_transport::FreeField(data->coeffs);
 }
 
 TPF_LAMBDA_DATA* tpf_init_and_get_lambda(int row) {
@@ -87,12 +77,12 @@ double thc_dilute_gas(TPF_MEDIA* media, double T) {
                 (3.5 + std::exp(-183.5 / T) *
                            (0.02387869 * u + 4.350794 - 10.33404 / u + 7.98159 / (u * u) - 1.940558 / (u * u * u)));
         } else {
-            a += pairTerm(c->dg_coeffs[i], e, lt);
+            a += tpf_transport::PairTerm(c->dg_coeffs[i], e, lt);
         }
     }
     if (c->n_den != 0) {
         double den = 0.0;
-        for (int i = c->n_num; i < c->n_num + c->n_den; ++i) den += pairTerm(c->dg_coeffs[i], c->dg_exponents[i], lt);
+        for (int i = c->n_num; i < c->n_num + c->n_den; ++i) den += tpf_transport::PairTerm(c->dg_coeffs[i], c->dg_exponents[i], lt);
         a /= den;
     }
     return a * c->dg_scale;

@@ -1,5 +1,6 @@
 // Composite viscosity model and the fluid-specific viscosity correlations.
 #include "twophase/tpf_mu_comp.h"
+#include "twophase/tpf_mu_comp_terms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,22 +45,17 @@ double* newArray(int n, double fill) {
 // x^e formed as exp(e ln x), left out (1) when e is exactly 0.
 double powOrOne(double logBase, double e) { return e == 0.0 ? 1.0 : std::exp(e * logBase); }
 
-// a (T/Tr)^e, taken as a when e = 0 and as 0 when a = 0.
-double pairTerm(double a, double e, double logRatio) {
-    if (a == 0.0) return 0.0;
-    return a * powOrOne(logRatio, e);
-}
 
 double closePacking(const TPF_MUCOMP_DATA* d, double lt) {
     const int n = std::abs(d->n_s);
     if (d->n_s > 0) {
         double s = 0.0;
-        for (int i = 0; i < n; ++i) s += pairTerm(d->s_pairs[2 * i], d->s_pairs[2 * i + 1], lt);
+        for (int i = 0; i < n; ++i) s += tpf_transport::PairTerm(d->s_pairs[2 * i], d->s_pairs[2 * i + 1], lt);
         return s;
     }
     double den = 1.0;
-    for (int i = 1; i < n; ++i) den += pairTerm(d->s_pairs[2 * i], d->s_pairs[2 * i + 1], lt);
-    return pairTerm(d->s_pairs[0], d->s_pairs[1], lt) / den;
+    for (int i = 1; i < n; ++i) den += tpf_transport::PairTerm(d->s_pairs[2 * i], d->s_pairs[2 * i + 1], lt);
+    return tpf_transport::PairTerm(d->s_pairs[0], d->s_pairs[1], lt) / den;
 }
 
 TPF_MU_POLY_COEFFS* readTerms(RowReader& r, int n) {
@@ -130,12 +126,6 @@ TPF_MUCOMP_DATA*& cacheSlot(int row) {
     return reinterpret_cast<TPF_MUCOMP_DATA*&>(root->cache[TpfCacheFirst(TPF_CACHE_MU_COMP) + row]);
 }
 
-template <class T>
-void freeField(T*& p) {
-    std::free(p);
-    p = nullptr;
-}
-
 }  // namespace
 
 extern "C" {
@@ -154,18 +144,18 @@ void reset_TPF_MU_POLY_COEFFS_instance(void) {}
 void tpf_reset_TPF_MUCOMP_DATA_instance(TPF_MUCOMP_DATA* d) {
     if (!d) return;
     if (d->validity) tpf_reset_TPF_VALIDITY_DOMAIN_instance(d->validity);
-    freeField(d->validity);
-    freeField(d->lj);
-    freeField(d->res_reducing);
-    freeField(d->ci_coeffs);
-    freeField(d->s_pairs);
-    freeField(d->sum1);
-    freeField(d->sum2);
-    freeField(d->sum3);
+    tpf_transport::FreeField(d->validity);
+    tpf_transport::FreeField(d->lj);
+    tpf_transport::FreeField(d->res_reducing);
+    tpf_transport::FreeField(d->ci_coeffs);
+    tpf_transport::FreeField(d->s_pairs);
+    tpf_transport::FreeField(d->sum1);
+    tpf_transport::FreeField(d->sum2);
+    tpf_transport::FreeField(d->sum3);
     if (d->initial_density) std::free(d->initial_density->coeffs);
-    freeField(d->initial_density);
-    freeField(d->vs2_first_density);
-    freeField(d->vs2_coeffs);
+    tpf_transport::FreeField(d->initial_density);
+    tpf_transport::FreeField(d->vs2_first_density);
+    tpf_transport::FreeField(d->vs2_coeffs);
 }
 
 double omega3_(double tStar) {

@@ -72,6 +72,10 @@ int media_init_lambda_crit(TPF_MEDIA* media, int type, int kind);
 int media_init_reference_transport_ecs_data(TPF_MEDIA* media, int kind, int* lambdaKind, int* muKind);
 int media_mixture_init_reference_transport_ecs_data(TPF_MEDIA* media, int* lambdaKind, int* muKind);
 TPF_EOS_HELMHOLTZ* create_and_init_helmholtz_reference(int code, int databaseIndex);
+// Copies a mixture's validity domain (the medium's four limits, its highest
+// pressure in Pa) into the head of its own ECS record (kPa); nothing for a
+// medium that does not own its record.
+void tpf_mixture_ecs_domain(TPF_MEDIA* media);
 // Fills the missing pool-boiling data; 0, or 2 after a message when the
 // medium has no saturation lookup or surface tension to estimate from.
 int media_calculate_missing_VDI_data(TPF_MEDIA* media);

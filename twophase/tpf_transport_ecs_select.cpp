@@ -78,6 +78,16 @@ bool lambdaNeedsViscosity(const TPF_LAMBDA_DATA* d) {
     return false;
 }
 
+// A composite conductivity whose dilute-gas terms use the dilute-gas
+// viscosity needs the composite viscosity; checked whichever of the two is
+// selected last.
+int checkViscosityForConductivity(const TPF_MEDIA* media) {
+    if (media->lambda != &lam_comp_ || !media->mu || !lambdaNeedsViscosity(media->lambda_data)) return 0;
+    if (media->mu == &tpf_mu_composite && media->mu_data) return 0;
+    zelfprintf(stderr, "\nThe conductivity of %s needs its composite viscosity.\n", media->name);
+    return 2;
+}
+
 }  // namespace
 
 extern "C" {
@@ -167,6 +177,10 @@ int media_init_mu(TPF_MEDIA* media, int type, int kind) {
             break;
         default: return refuse("Viscosity", type, kind, media);
     }
+    if (checkViscosityForConductivity(media)) {
+        media->mu = nullptr;
+        return 2;
+    }
     media->mu_model = type;
     return 0;
 }
@@ -177,11 +191,11 @@ int media_init_lambda(TPF_MEDIA* media, int type, int kind) {
     switch (t) {
         case 1:
             if (!(media->lambda_data = tpf_init_and_get_lambda(kind))) return absentRecord("lambda_info", kind, media);
-            if (lambdaNeedsViscosity(media->lambda_data) && !(media->mu == &tpf_mu_composite && media->mu_data)) {
-                zelfprintf(stderr, "\nThe conductivity of %s needs its composite viscosity.\n", media->name);
+            media->lambda = &lam_comp_;
+            if (checkViscosityForConductivity(media)) {
+                media->lambda = nullptr;
                 return 2;
             }
-            media->lambda = &lam_comp_;
             break;
         case 3:
             if (k != 0) return refuse("Thermal-conductivity", type, kind, media);
@@ -239,6 +253,15 @@ int media_init_lambda_crit(TPF_MEDIA* media, int type, int kind) {
         }
         default: return refuse("Critical-enhancement", type, kind, media);
     }
+}
+
+void tpf_mixture_ecs_domain(TPF_MEDIA* media) {
+    TPF_TRNSP_ECS_DATA* e = media->ecs_data;
+    if (!e || !media->transport_owned.owns_ecs_data) return;
+    e->p_max = media->p_max / 1000.0;
+    e->t_min = media->t_min;
+    e->t_max = media->t_max;
+    e->rho_max = media->rho_max;
 }
 
 int media_calculate_missing_VDI_data(TPF_MEDIA* media) {

@@ -92,6 +92,48 @@ TEST_F(TpfSelect, DatabaseFluidsGetTheirModels) {
     EXPECT_EQ(xenon->lambda_crit, &lam_crit_no_calculations);
 }
 
+TEST_F(TpfSelect, ConductivityWithViscosityTermsNeedsTheCompositeViscosity) {
+    // Initialisation order: conductivity, enhancement, then viscosity.
+    TPF_MEDIA* n2 = Medium(2);
+    EXPECT_EQ(media_init_lambda(n2, 1, 5), 0);
+    EXPECT_EQ(media_init_lambda_crit(n2, 1, 2), 0);
+    EXPECT_EQ(media_init_mu(n2, 1, 6), 0);
+    EXPECT_EQ(n2->mu_data, init_mu_comp_(6));
+    // The N2 row's -97 term with another viscosity model is refused, in either order.
+    TPF_MEDIA* a = Medium(2);
+    EXPECT_EQ(media_init_lambda(a, 1, 5), 0);
+    zeltest::ClearText();
+    EXPECT_EQ(media_init_mu(a, 4, 0), 2);
+    EXPECT_EQ(a->mu, nullptr);
+    EXPECT_NE(zeltest::ErrText().find("needs its composite viscosity"), std::string::npos);
+    TPF_MEDIA* b = Medium(2);
+    EXPECT_EQ(media_init_mu(b, 4, 0), 0);
+    EXPECT_EQ(media_init_lambda(b, 1, 5), 2);
+    EXPECT_EQ(b->lambda, nullptr);
+}
+
+TEST_F(TpfSelect, MixtureRecordGetsTheDomainAndGoesWithItsMedium) {
+    TPF_MEDIA* mix = Medium(25);
+    int lk = -1, vk = -1;
+    ASSERT_EQ(media_mixture_init_reference_transport_ecs_data(mix, &lk, &vk), 0);
+    EXPECT_EQ(lk, 5);  // N2's first conductivity and viscosity kinds
+    EXPECT_EQ(vk, 6);
+    ASSERT_NE(mix->ecs_data, nullptr);
+    EXPECT_EQ(mix->ecs_data->reference->data->t_crit, 126.192);
+    EXPECT_NE(mix->ecs_data->memory, nullptr);
+    EXPECT_NE(mix->ecs_data, tpf_init_transport_ecs(1, &lk));  // not the cached kind record
+    mix->p_max = 7.0e6;
+    mix->t_min = 200.0;
+    mix->t_max = 400.0;
+    mix->rho_max = 18.0;
+    tpf_mixture_ecs_domain(mix);
+    EXPECT_EQ(mix->ecs_data->p_max, 7000.0);
+    EXPECT_EQ(mix->ecs_data->t_min, 200.0);
+    EXPECT_EQ(mix->ecs_data->t_max, 400.0);
+    EXPECT_EQ(mix->ecs_data->rho_max, 18.0);
+    // Released with the medium (the sanitizer build finds a leak otherwise).
+}
+
 TEST_F(TpfSelect, R32AttachesItsCorrespondingStatesReference) {
     // Fixture: the R32 formulation is not among the compiled-in sets; the
     // medium carries the R236EA object in its place.
