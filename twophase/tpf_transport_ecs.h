@@ -85,7 +85,8 @@ int media_calculate_missing_VDI_data(TPF_MEDIA* media);
 // length give 0); the caller owns it.  The reference index goes to *referenceIndex.
 TPF_TRNSP_ECS_DATA* tpf_ecs_from_record(const double* values, int length, int* referenceIndex);
 // Reduced residual Helmholtz energy and compressibility factor of a medium
-// from its Helmholtz object; false when it has none.
+// from its Helmholtz object; false when it has none (the selection refuses
+// corresponding-states and mixture transport for such a medium).
 bool tpf_transport_residual(TPF_MEDIA* media, double rho, double T, double* alphaR, double* Z);
 // Releases the transport records a medium owns (its memo, a mixture's ECS
 // record and enhancement record).

@@ -170,7 +170,8 @@ int media_init_mu(TPF_MEDIA* media, int type, int kind) {
             media->mu = &mu_ecs_;
             break;
         case 6:
-            if (unsupportedConstituent(media) || media_mixture_init_reference_transport_ecs_data(media, &lk, &vk))
+            if (unsupportedConstituent(media) || needsHelmholtz(media) ||
+                media_mixture_init_reference_transport_ecs_data(media, &lk, &vk))
                 return 2;
             if (!(media->mu_data = init_mu_comp_(vk))) return absentRecord("mu_info", vk, media);
             media->mu = &mu_mix_;
@@ -207,7 +208,8 @@ int media_init_lambda(TPF_MEDIA* media, int type, int kind) {
             media->lambda = &lam_ecs_;
             break;
         case 5:
-            if (unsupportedConstituent(media) || media_mixture_init_reference_transport_ecs_data(media, &lk, &vk))
+            if (unsupportedConstituent(media) || needsHelmholtz(media) ||
+                media_mixture_init_reference_transport_ecs_data(media, &lk, &vk))
                 return 2;
             if (!(media->lambda_data = tpf_init_and_get_lambda(lk))) return absentRecord("lambda_info", lk, media);
             media->lambda = &lam_mix_;
