@@ -250,7 +250,7 @@ void SatXe(TPF_MEDIA*, double, double, double* rv, double* rl, double* p) {
     *p = 1e6;
 }
 
-TEST(TpfLamSpec, Xenon) {
+TEST(TpfLamFluids, Xenon) {
     TPF_MEDIA m{};
     m.molar_mass_g = 131.293;
     m.t_crit = 289.733;

@@ -26,7 +26,7 @@ struct SpecCase {
 // Expected values: independent re-implementations of the published forms
 // (values stated with the requirement, six significant figures), met to half
 // a unit of their last printed digit.
-TEST(TpfMuSpec, ClosedFormsMatchReimplementation) {
+TEST(TpfMuFluids, ClosedFormsMatchReimplementation) {
     const SpecCase cases[] = {
         {"H2 dilute", &mu_spec_H2_, 2.01588, 298.15, 0.0, 8.89975, 1e-6},
         {"H2 10 kg/m3", &mu_spec_H2_, 2.01588, 300.0, 10.0, 9.12363, 1e-6},
@@ -43,7 +43,7 @@ TEST(TpfMuSpec, ClosedFormsMatchReimplementation) {
     }
 }
 
-TEST(TpfMuSpec, HeliumContinuousAtBlendEnds) {
+TEST(TpfMuFluids, HeliumContinuousAtBlendEnds) {
     TPF_MEDIA m = MediumWithMolarMass(4.0026);
     for (double rho : {0.0, 10.0, 100.0}) {
         for (double tj : {100.0, 110.0}) {
@@ -53,7 +53,7 @@ TEST(TpfMuSpec, HeliumContinuousAtBlendEnds) {
     }
 }
 
-TEST(TpfMuSpec, SpecialConductivities) {
+TEST(TpfMuFluids, SpecialConductivities) {
     TPF_MEDIA c2h4 = MediumWithMolarMass(28.054);
     // At zero density only the nine-term dilute sum is left; a separate
     // double-precision evaluation of that sum gives 20.457912 mW/(m K) (the
@@ -67,14 +67,14 @@ TEST(TpfMuSpec, SpecialConductivities) {
 
 // IAPWS-85 viscosity without its critical factor; expected values from the
 // release's coefficients (values stated with the requirement), to 1e-6.
-TEST(TpfMuSpec, WaterViscosity) {
+TEST(TpfMuFluids, WaterViscosity) {
     const double cases[][3] = {{298.15, 998.0, 889.5948},   {373.15, 1000.0, 308.5305}, {433.15, 1.0, 14.5323},
                                {873.15, 100.0, 35.7348},    {873.15, 600.0, 78.1373},   {1173.15, 100.0, 48.0224}};
     for (const auto& c : cases) EXPECT_NEAR(mu_poly_(nullptr, c[1], c[0]) * 1e6 / c[2], 1.0, 1e-6) << c[0];
 }
 
 // Industrial conductivity equation; values from the release's constants, to 1e-5.
-TEST(TpfMuSpec, WaterConductivity) {
+TEST(TpfMuFluids, WaterConductivity) {
     const double cases[][3] = {
         {298.15, 997.048, 0.60751}, {373.15, 958.771, 0.678254}, {573.15, 0.378954, 0.0434905}, {873.15, 26.0566, 0.0867569}};
     for (const auto& c : cases) EXPECT_NEAR(lam_poly_(nullptr, c[1], c[0], 0.0) / c[2], 1.0, 1e-5) << c[0];
