@@ -14,7 +14,10 @@
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_sat_curves.h"
 #include "twophase/tpf_media_database.h"
+#include "twophase/tpf_lam_comp.h"
+#include "twophase/tpf_mu_comp.h"
 #include "twophase/tpf_sigma.h"
+#include "twophase/tpf_transport_ecs.h"
 
 namespace {
 
@@ -76,6 +79,17 @@ TEST(TpfRegister, EveryRecordHasItsLine) {
         ExpectLine(reg, "sat_t " + std::to_string(index), tpf_sat_table_rows(index, false) > 0);
         ExpectLine(reg, "sat_p " + std::to_string(index), tpf_sat_table_rows(index, true) > 0);
     }
+}
+
+TEST(TpfRegister, EveryTransportRecordHasItsLine) {
+    const auto reg = ReadRegister();
+    for (int i = 0; i < TPF_MU_INFO_ROWS; ++i) ExpectLine(reg, "mu " + std::to_string(i), tpf_mu_info_row(i) != nullptr);
+    for (int i = 0; i < TPF_LAMBDA_INFO_ROWS; ++i)
+        ExpectLine(reg, "lambda " + std::to_string(i), tpf_lambda_info_row(i, nullptr) != nullptr);
+    for (int i = 0; i < TPF_LAMBDACRIT_ROWS; ++i)
+        ExpectLine(reg, "lambdacrit " + std::to_string(i), tpf_lambdacrit_info_row(i) != nullptr);
+    for (int i = 0; i < TPF_ECS_RECORDS; ++i)
+        ExpectLine(reg, "ecs " + std::to_string(i), tpf_trn_ecsinfo_record(i) != nullptr);
 }
 
 TEST(TpfRegister, SourcedTriplePointMatchesItsPublication) {
