@@ -282,6 +282,7 @@ void deleteCommonZelsystem(ZELSystem** psys) {
     if (sys->fixedStepState && sys->solverHooks.freeFixedStepMember) sys->solverHooks.freeFixedStepMember(sys);
     sys->fixedStepState = nullptr;
     ReleaseSubrecord(sys, ZEL_SUBRECORD_COSIM);
+    ReleaseSubrecord(sys, ZEL_SUBRECORD_DAE_WORK);
     FreeField(sys->absTol);
     FreeField(sys->relTol);
     if (sys->simOptions) FreeSimOptions(sys->simOptions);

@@ -61,7 +61,8 @@ enum ZelSubrecordKind : int {
     ZEL_SUBRECORD_GLOBAL_PARAMS = 0,   // sys->globalParams (params/)
     ZEL_SUBRECORD_ALA_STUDY = 1,       // sys->alaStudy (linalg/)
     ZEL_SUBRECORD_COSIM = 2,           // sys->cosim (the integrators); made by createZELSystem
-    ZEL_SUBRECORD_KINDS = 3,
+    ZEL_SUBRECORD_DAE_WORK = 3,        // sys->daeWork (the DAE integrators); made at their first call
+    ZEL_SUBRECORD_KINDS = 4,
 };
 struct ZelSubrecordOwner {
     int (*create)(ZELSystem* sys);     // 0 when made; otherwise the system's creation fails
@@ -170,6 +171,7 @@ struct ZELSystem {
     // attached by the folders above the runtime
     ZelSubrecordOwner subrecordOwners[ZEL_SUBRECORD_KINDS];   // those that made the sub-records
     ZelSolverHooks solverHooks;
+    void* daeWork;                   // work data of the DAE integrators (ZEL_SUBRECORD_DAE_WORK)
 };
 
 extern "C" {

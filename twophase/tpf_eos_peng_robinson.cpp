@@ -9,6 +9,7 @@
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
+#include "twophase/tpf_eos_sat_common.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_system.h"
 #include "twophase/tpf_utils.h"
@@ -80,51 +81,22 @@ double temperatureNewton(const TPF_EOS_PR_DATA* d, double p, double rho, double 
 
 // The density iteration at (p, T) from rho (at most 51 steps).
 double densityIteration(const TPF_EOS_PR_DATA* d, double p, double T, double rho, int* count) {
-    int n = 0;
-    while (n < 51) {
-        ++n;
-        const double P = peng_robinson_pressure(d, rho, T), Pv = peng_robinson_dpdv(d, rho, T);
-        const double Pvv = peng_robinson_d2pdv2(d, rho, T);
-        double dp = p - P;
-        const double r = -(2.0 * rho * Pv + Pvv) * dp / (Pv * Pv);
-        if (1.0 - 2.0 * r > 1.001) dp = dp * (1.0 - std::sqrt(1.0 - 2.0 * r)) / r;
-        const double u = -dp * rho / Pv;
-        if (u < -0.95) {
-            rho *= 0.05;
-        } else if (u > 1.0) {
-            rho *= 2.0;
-        } else {
-            rho *= 1.0 + u;
-            if (std::fabs(u) < 1e-14) break;
-        }
-    }
-    if (count) *count = n;
-    return rho;
+    auto eval = [d, T](double r, double* P, double* Pv, double* Pvv) {
+        *P = peng_robinson_pressure(d, r, T);
+        *Pv = peng_robinson_dpdv(d, r, T);
+        *Pvv = peng_robinson_d2pdv2(d, r, T);
+    };
+    return TpfDensityIteration(eval, p, rho, count);
 }
 
-// The second-order rescaling of a volume step.
-double rescale(double dv, double Pv, double Pvv) {
-    const double l = Pv * dv, s = Pvv * dv * dv, q = l * (l + 2.0 * s);
-    if (q < 0.0 || s == 0.0) return dv;
-    const double r = l > 0.0 ? (std::sqrt(q) - l) / s : (-l - std::sqrt(q)) / s;
-    return r >= 0.0 ? r * dv : dv;
+TpfIsothermPoint isothermPoint(const TPF_EOS_PR_DATA* d, double rho, double T) {
+    return {peng_robinson_pressure(d, rho, T), peng_robinson_dpdv(d, rho, T), peng_robinson_d2pdv2(d, rho, T),
+            peng_robinson_intpdv(d, rho, T)};
 }
 
 // One equal-pressure, equal-area correction of (vV, vL) at T.
 void correctVolumes(const TPF_EOS_PR_DATA* d, double T, double* vV, double* vL) {
-    const double r1 = 1.0 / *vV, r2 = 1.0 / *vL;
-    const double P1 = peng_robinson_pressure(d, r1, T), P1v = peng_robinson_dpdv(d, r1, T);
-    const double P1vv = peng_robinson_d2pdv2(d, r1, T), I1 = peng_robinson_intpdv(d, r1, T);
-    const double P2 = peng_robinson_pressure(d, r2, T), P2v = peng_robinson_dpdv(d, r2, T);
-    const double P2vv = peng_robinson_d2pdv2(d, r2, T), I2 = peng_robinson_intpdv(d, r2, T);
-    const double D = P2 - P1, W = *vV - *vL, e = D / W, G = 2.0 * (I1 - I2) / W - (P1 + P2);
-    const double det = -2.0 * P1v * P2v + e * (P1v + P2v);
-    double dvL = (D * (e + P1v) - G * P1v) / det;
-    double dvV = (-G * P2v - D * (e + P2v)) / det;
-    dvL = rescale(dvL, P2v, P2vv);
-    dvV = rescale(dvV, P1v, P1vv);
-    *vV += dvV;
-    *vL += dvL;
+    TpfSaturationVolumeStep(isothermPoint(d, 1.0 / *vV, T), isothermPoint(d, 1.0 / *vL, T), vV, vL);
 }
 
 }  // namespace
@@ -302,22 +274,7 @@ double peng_robinson_pt_to_v(const TPF_EOS_PR* eos, double p, double T, double v
         double vV, vL, Tsat;
         peng_robinson_sat_from_p(eos, p, &vV, &vL, &Tsat);
         const int now = T > Tsat ? 1 : 0;
-        if (phase && *phase != -1) {
-            if (firstc_()) {
-                *phase = now;
-            } else if (getofg_() != 0) {
-                if (now != *phase) {
-                    int32_t changed = 1;
-                    disloc_(&changed);
-                }
-            } else if (now != *phase) {
-                *phase = now;
-                if (p < pCrit(eos)) {
-                    zelfprintf(stderr, "\nWarning: saturation curve crossed ! ");
-                    if (crossed) *crossed = 1;
-                }
-            }
-        }
+        TpfTrackPhase(now, p < pCrit(eos), phase, crossed, "\nWarning: saturation curve crossed ! ");
         double r1, r2, r3;
         tpf_peng_robinson_rhos(eos, p, T, &r1, &r2, &r3);
         rho = T > Tsat ? r1 : r3;
@@ -361,13 +318,7 @@ double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* 
         *psat = pCrit(eos);
         return peng_robinson_pressure(eos->data, 1.0 / v, T);
     }
-    double ps = tpf_eos_sat_get_p_from_t(eos->sat, T);
-    for (int i = 0; i < 52; ++i) {
-        const double h =
-            (T - tpf_eos_sat_get_t_from_p(eos->sat, ps)) / (ps * tpf_eos_sat_get_dtdp_from_p(eos->sat, ps));
-        ps *= 1.0 + h;
-        if (std::fabs(h) < 1e-14) break;
-    }
+    const double ps = TpfRefinedSaturationPressure(eos->sat, T);
     *psat = ps;
     const double vL = 1.0 / tpf_eos_sat_get_rhoLiq_from_p(eos->sat, ps);
     const double vV = 1.0 / tpf_eos_sat_get_rhoVap_from_p(eos->sat, ps);
@@ -378,15 +329,7 @@ double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* 
 double peng_robinson_sat_dsat_from_p_alter(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL,
                                            double* Tsat) {
     if (!eos || !eos->sat) return kNaN;
-    if (p >= pCrit(eos)) {
-        *Tsat = tCrit(eos);
-        *rhoV = rhoCrit(eos);
-        *rhoL = -1.0;
-        return 0.0;
-    }
-    *Tsat = tpf_eos_sat_get_t_from_p(eos->sat, p);
-    *rhoV = tpf_eos_sat_get_rhoVap_from_p(eos->sat, p);
-    *rhoL = tpf_eos_sat_get_rhoLiq_from_p(eos->sat, p);
+    if (!TpfPureSaturationFromP(eos->sat, p, rhoV, rhoL, Tsat)) return 0.0;
     return 1.0 / tpf_eos_sat_get_dtdp_from_p(eos->sat, p);
 }
 
@@ -432,10 +375,14 @@ void peng_robinson_sat_from_tv(const TPF_EOS_PR* eos, double T, double v, double
     peng_robinson_sat_from_tx_opt(eos, T, 0.0, vV, vL, psat);
     if (T > tCrit(eos)) return;
     const double lookup = *psat;
-    // At the critical temperature the two volumes coincide: the lookup state,
-    // with the quality of a saturated vapour.
+    // At the critical temperature the two volumes coincide and the
+    // refinement would divide by their difference: the critical state, the
+    // quality telling the side of the critical volume.
     if (*vV == *vL) {
-        *quality = 1.0;
+        *psat = pCrit(eos);
+        *vV = 1.0 / rhoCrit(eos);
+        *vL = -1.0;
+        *quality = v >= *vV ? 1.0 : 0.0;
         return;
     }
     correctVolumes(eos->data, T, vV, vL);

@@ -11,6 +11,7 @@
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_system.h"
+#include "twophase/tpf_transport_ecs.h"
 
 void tpf_reinit_media_as_blank(TPF_MEDIA* m) {
     std::strcpy(m->name, "blank media");
@@ -38,6 +39,7 @@ void tpf_reinit_media_as_blank(TPF_MEDIA* m) {
     m->p_max = m->t_min = m->t_max = m->rho_max = -10.0;
     m->p = m->dpdv = m->dpdt = m->dudv = m->dudt = m->cv = m->cp = m->mu = nullptr;
     m->sat_from_trho = nullptr;
+    m->transport_owned = {};
 }
 
 extern "C" TPF_MEDIA* tpf_create_TPF_MEDIA_instance(void) {
@@ -55,6 +57,7 @@ extern "C" void tpf_reset_TPF_MEDIA_instance(TPF_MEDIA* m) {
         std::free(c);
         c = nullptr;
     }
+    tpf_release_media_transport(m);
     std::free(m->mole_fractions);
     m->mole_fractions = nullptr;
     if (m->eos_pr) {

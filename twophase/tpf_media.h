@@ -25,6 +25,20 @@ using TpfLambdaSlot = double (*)(TPF_MEDIA*, double rho, double T, double enhanc
 // (medium, temperature, density) -> vapour density, liquid density, pressure.
 using TpfSatSlot = void (*)(TPF_MEDIA*, double T, double rho, double* rhoVap, double* rhoLiq, double* p);
 
+struct TRANSP_ECS_MEMORY;
+struct TpfMixTransportPairs;
+// Transport records of one medium, released with it: its own memo of the
+// corresponding-states transfer function (a cached ECS record is shared by the
+// media of one fluid, the memo is not), and whether the medium owns its
+// `ecs_data` and `lambda_crit_data` (mixtures build their own).
+struct TpfMediaTransportOwned {
+    TRANSP_ECS_MEMORY* ecs_memory;
+    int32_t owns_ecs_data;
+    int32_t owns_lambda_crit_data;
+    // A mixture's binary transport interaction tables (none: no interaction).
+    TpfMixTransportPairs* mix_pairs;
+};
+
 constexpr int TPF_MEDIA_NAME_LEN = 512;
 constexpr int TPF_MAX_CONSTITUENTS = 5;
 
@@ -86,6 +100,7 @@ struct TPF_MEDIA {
     TpfLambdaSlot lambda;
     TpfLambdaCritSlot lambda_crit;
     TpfSatSlot sat_from_trho;
+    TpfMediaTransportOwned transport_owned;
 };
 
 extern "C" {

@@ -10,7 +10,10 @@
 #include "runtime/propslots.h"
 #include "runtime/zelsystem.h"
 #include "twophase/tpf_media.h"
+#include "twophase/tpf_lam_comp.h"
+#include "twophase/tpf_mu_comp.h"
 #include "twophase/tpf_sigma.h"
+#include "twophase/tpf_transport_ecs.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ struct FamilyRelease {
 };
 
 void releaseSigma(void* record) { free_sigmaData_instance(static_cast<TPF_SIGMA_DATA*>(record)); }
+void releaseEcs(void* record) { tpf_free_TPF_TRNSP_ECS_DATA_instance(static_cast<TPF_TRNSP_ECS_DATA*>(record)); }
 
 constexpr FamilyRelease kRelease[TPF_CACHE_FAMILIES] = {
     {nullptr, false, false},       // cp0: plain release
@@ -49,10 +53,10 @@ constexpr FamilyRelease kRelease[TPF_CACHE_FAMILIES] = {
     {nullptr, false, false},       // Helmholtz coefficient sets
     {nullptr, false, false},       // base change
     {nullptr, false, false},       // departure functions: plain release
-    {nullptr, false, false},       // composite viscosity
-    {nullptr, false, false},       // extended corresponding states
+    {&tpf_release_mu_comp_slot, false, false},  // composite viscosity
+    {&releaseEcs, false, true},    // extended corresponding states
     {&releaseSigma, true, true},   // surface tension
-    {nullptr, false, false},       // thermal conductivity
+    {&tpf_release_lambda_slot, false, false},  // thermal conductivity
     {nullptr, false, false},       // critical enhancement
 };
 

@@ -11,8 +11,13 @@
 
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
+#include "twophase/tpf_eos_mix_resid.h"
+#include "twophase/tpf_eos_sat_curves.h"
 #include "twophase/tpf_media_database.h"
+#include "twophase/tpf_lam_comp.h"
+#include "twophase/tpf_mu_comp.h"
 #include "twophase/tpf_sigma.h"
+#include "twophase/tpf_transport_ecs.h"
 
 namespace {
 
@@ -66,6 +71,25 @@ TEST(TpfRegister, EveryRecordHasItsLine) {
         ExpectLine(reg, "helm " + std::to_string(slot), tpf_helm_residual_slot(slot) != nullptr);
     for (int set = 0; set < TPF_CP0_SETS; ++set)
         ExpectLine(reg, "cp " + std::to_string(set), tpf_cp_info_record(set) != nullptr);
+    for (int row = 0; row < TPF_MIX_PAIR_ROWS; ++row)
+        ExpectLine(reg, "pair " + std::to_string(row), tpf_mix_pair_row(row) != nullptr);
+    for (int index = 0; index < TPF_DEPARTURE_FUNCTIONS; ++index)
+        ExpectLine(reg, "departure " + std::to_string(index), tpf_departure_record(index) != nullptr);
+    for (int index : {23, 24, 25, 26, 39}) {
+        ExpectLine(reg, "sat_t " + std::to_string(index), tpf_sat_table_rows(index, false) > 0);
+        ExpectLine(reg, "sat_p " + std::to_string(index), tpf_sat_table_rows(index, true) > 0);
+    }
+}
+
+TEST(TpfRegister, EveryTransportRecordHasItsLine) {
+    const auto reg = ReadRegister();
+    for (int i = 0; i < TPF_MU_INFO_ROWS; ++i) ExpectLine(reg, "mu " + std::to_string(i), tpf_mu_info_row(i) != nullptr);
+    for (int i = 0; i < TPF_LAMBDA_INFO_ROWS; ++i)
+        ExpectLine(reg, "lambda " + std::to_string(i), tpf_lambda_info_row(i, nullptr) != nullptr);
+    for (int i = 0; i < TPF_LAMBDACRIT_ROWS; ++i)
+        ExpectLine(reg, "lambdacrit " + std::to_string(i), tpf_lambdacrit_info_row(i) != nullptr);
+    for (int i = 0; i < TPF_ECS_RECORDS; ++i)
+        ExpectLine(reg, "ecs " + std::to_string(i), tpf_trn_ecsinfo_record(i) != nullptr);
 }
 
 TEST(TpfRegister, SourcedTriplePointMatchesItsPublication) {

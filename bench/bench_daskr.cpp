@@ -1,0 +1,134 @@
+// DASKR's direct method over whole reference intervals at rtol 1e-6, atol
+// 1e-10: the Robertson DAE to 1e5, the pendulum to 10 and the heat equation
+// with 100 points (dense and banded), with steps, residuals, matrices and
+// allocations as counters.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "runtime/messages.h"
+#include "runtime/zelsystem.h"
+#include "solvers/daskr/daskr.h"
+#include "tests/solvers/common/problems.h"
+
+namespace {
+
+long g_allocations = 0;
+bool g_counting = false;
+zelsolve::Problem* g_problem = nullptr;
+
+void Res(ZELSystem*, double t, double* y, double* yp, double* delta, int* flag) {
+    if (g_problem->residual) {
+        g_problem->residual(t, y, yp, delta);
+        return;
+    }
+    g_problem->rhs(t, y, delta, flag);
+    for (int i = 0; i < g_problem->n; ++i) delta[i] -= yp[i];
+}
+void JRes(ZELSystem* s, double t, double* y, double* yp, double* delta, int) {
+    int flag = 1;
+    Res(s, t, y, yp, delta, &flag);
+}
+
+int Quiet(FILE*, const char*, va_list) { return 0; }
+
+// The n-point heat equation u_t = u_xx with zero ends, from sin(pi x).
+zelsolve::Problem Heat(int n) {
+    zelsolve::Problem p;
+    p.name = "heat";
+    p.n = n;
+    p.t1 = 0.1;
+    const double dx = 1.0 / (n + 1);
+    for (int i = 1; i <= n; ++i) p.y0.push_back(std::sin(M_PI * i * dx));
+    p.rhs = [n, dx](double, double* y, double* f, int*) {
+        for (int i = 0; i < n; ++i) {
+            const double l = i > 0 ? y[i - 1] : 0.0, r = i < n - 1 ? y[i + 1] : 0.0;
+            f[i] = (l - 2.0 * y[i] + r) / (dx * dx);
+        }
+    };
+    return p;
+}
+
+void Integrate(benchmark::State& state, zelsolve::Problem problem, double tend, bool banded) {
+    zelInstallFprintf(&Quiet);
+    const int n = problem.n;
+    ZELSystem* sys = InitGlobalSystem(n, n, n, 0);
+    SetGlobalSystem(sys);
+    sys->res = &Res;
+    sys->jres = &JRes;
+    g_problem = &problem;
+    DaskrLatchSettings(n, 0);
+    const size_t un = static_cast<size_t>(n);
+    int lrw = 200 + 20 * n + n * n, liw = 60 + 2 * n, nrt = 0, idid = 0, neq = n;
+    std::vector<double> rwork(static_cast<size_t>(lrw)), y, yp(un), rtol(un, 1e-6), atol(un, 1e-10), yd(un),
+        ypd(un), rpar(4);
+    std::vector<int> iwork(static_cast<size_t>(liw)), info(20), ipar(30), jroot(1);
+    double stepmin = 1e30, stepmax = -1e30, tdiscl = 0.0;
+    int64_t oc[5] = {};
+    long steps = 0, residuals = 0, matrices = 0;
+    for (auto _ : state) {
+        y = problem.y0;
+        if (problem.yp0.empty()) {
+            int flag = 0;
+            problem.rhs(0.0, y.data(), yp.data(), &flag);
+        } else {
+            yp = problem.yp0;
+        }
+        std::fill(info.begin(), info.end(), 0);
+        std::fill(iwork.begin(), iwork.end(), 0);
+        if (banded) {
+            info[5] = 1;
+            iwork[0] = iwork[1] = 1;
+        }
+        double t = 0.0, tout = tend;
+        g_counting = true;
+        for (;;) {
+            ddaskr_(sys, &neq, &t, y.data(), yp.data(), &tout, info.data(), rtol.data(), atol.data(), &idid,
+                    rwork.data(), &lrw, iwork.data(), &liw, rpar.data(), ipar.data(), nullptr, nullptr, nullptr,
+                    &nrt, jroot.data(), &stepmin, &stepmax, oc, &tdiscl, yd.data(), ypd.data());
+            if (idid != -1) break;
+            info[0] = 1;
+        }
+        g_counting = false;
+        if (idid < 0) state.SkipWithError("DASKR failed");
+        steps = iwork[10];
+        residuals = iwork[11];
+        matrices = iwork[12];
+    }
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["residuals"] = static_cast<double>(residuals);
+    state.counters["matrices"] = static_cast<double>(matrices);
+    state.counters["allocations"] = static_cast<double>(g_allocations);
+    DeleteGlobalSystem(sys);
+    SetGlobalSystem(nullptr);
+    zelInstallFprintf(&std::vfprintf);
+}
+
+void BM_DaskrRobertson(benchmark::State& s) { Integrate(s, zelsolve::Robertson(), 1e5, false); }
+void BM_DaskrPendulum(benchmark::State& s) { Integrate(s, zelsolve::Pendulum(), 10.0, false); }
+void BM_DaskrHeat100Dense(benchmark::State& s) { Integrate(s, Heat(100), 0.1, false); }
+void BM_DaskrHeat100Banded(benchmark::State& s) { Integrate(s, Heat(100), 0.1, true); }
+BENCHMARK(BM_DaskrRobertson);
+BENCHMARK(BM_DaskrPendulum);
+BENCHMARK(BM_DaskrHeat100Dense);
+BENCHMARK(BM_DaskrHeat100Banded);
+
+}  // namespace
+
+// Allocations made by the integration (C++ allocations through new; the
+// replacement pair is malloc/free on both sides, which the compiler cannot
+// see across calls).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+    if (g_counting) ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }

@@ -1,0 +1,136 @@
+// Inverse solvers of Helmholtz media: the density iteration at (p, T), the
+// temperature Newton at (p, rho) and the pressure at (rho, T), with the
+// saturation lookup deciding the side of the dome.
+#include "twophase/tpf_eos_helm_inverse.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "runtime/messages.h"
+#include "runtime/zelsystem.h"
+#include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_eos_helm_sat.h"
+#include "twophase/tpf_eos_sat_common.h"
+#include "twophase/tpf_eos_saturation.h"
+#include "twophase/tpf_media.h"
+
+namespace {
+
+double densityIteration(TPF_EOS_HELMHOLTZ* e, double p, double T, double rho, int* count) {
+    auto eval = [e, T](double r, double* P, double* Pv, double* Pvv) {
+        *P = helmholtz_pressure_(e, r, T);
+        *Pv = helmholtz_dpdv_(e, r, T);
+        *Pvv = helmholtz_d2pdv2_(e, r, T);
+    };
+    return TpfDensityIteration(eval, p, rho, count);
+}
+
+// Newton on p(rho, T) = p from T, steps within +-T/2, at most 21 steps.
+double temperatureNewton(TPF_EOS_HELMHOLTZ* e, double p, double rho, double T, double tol, int* count) {
+    int n = 0;
+    for (;;) {
+        double dT = (p - helmholtz_pressure_(e, rho, T)) / helmholtz_dpdt_(e, rho, T);
+        if (dT <= -0.5 * T) dT = -0.5 * T;
+        if (dT >= 0.5 * T) dT = 0.5 * T;
+        T += dT;
+        ++n;
+        if (std::fabs(dT / T) < tol || n > 20) break;
+    }
+    if (count) *count = n;
+    return T;
+}
+
+// Mixture media are solved by the mixture layer, which is not built yet.
+[[noreturn]] void mixtureVolumeUnavailable() {
+    zelfprintf(stderr, "\nThe volume solver of two-phase mixture media is not available!");
+    ZelExit(1);
+}
+
+}  // namespace
+
+extern "C" {
+
+double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase, int* crossed) {
+    TPF_EOS_HELMHOLTZ* e = m->eos_helmholtz;
+    const TPF_EOS_SAT_GLIDE* g = e->glide;
+    if (crossed) *crossed = 0;
+    if (vg > 0.0) return 1.0 / densityIteration(e, p, T, 1.0 / vg, nullptr);
+    double rhoV, rhoL, Ts;
+    helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
+    if (m->n_constituents >= 2 && T <= g->t_branch_t && p <= g->p_branch_p) {
+        const double pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T), pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
+        const double aPv = tpf_eos_sat_glide_get_aPv_from_t(g, T);
+        if ((aPv < 0.0 && pL < p && p < pV) || (aPv > 0.0 && pV < p && p < pL))
+            return aPv / (p - tpf_eos_sat_glide_get_bPv_from_t(g, T));
+        if ((aPv <= 0.0 && p <= pL) || (aPv >= 0.0 && p >= pL))
+            Ts = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
+        else if ((aPv <= 0.0 && p >= pV) || (aPv >= 0.0 && p <= pV))
+            Ts = tpf_eos_sat_glide_get_tVapK_from_p(g, p);
+    }
+    const int side = T > Ts ? 1 : 0;
+    TpfTrackPhase(side, rhoL > 0.0, phase, crossed);
+    double rho;
+    if (rhoL > 0.0)
+        rho = side == 1 ? 0.99 * rhoV : 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
+    else
+        rho = T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rhoV;
+    return 1.0 / densityIteration(e, p, T, rho, nullptr);
+}
+
+double helmholtz_pt_to_v_obs(TPF_MEDIA* m, double p, double T, int* count) {
+    if (m->eos_kind == 6) mixtureVolumeUnavailable();
+    TPF_EOS_HELMHOLTZ* e = m->eos_helmholtz;
+    const TPF_EOS_SAT_GLIDE* g = e->glide;
+    double rhoV, rhoL, Ts;
+    helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
+    const bool liquid = (rhoL > 0.0 && T <= Ts) || (rhoL <= 0.0 && g->t_crit > T);
+    const double rho = liquid ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rhoV;
+    return 1.0 / densityIteration(e, p, T, rho, count);
+}
+
+double helmholtz_prho_to_t_(TPF_MEDIA* m, double p, double rho, double tGuess, int useGuess, int* count) {
+    double rhoV, rhoL, Ts;
+    if (m->n_constituents >= 2)
+        helmholtz_sat_from_prho_opt(m, p, rho, &rhoV, &rhoL, &Ts);
+    else
+        helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
+    if (rhoL > 0.0 && rhoV < rho && rho < rhoL) {
+        if (count) *count = 0;
+        return Ts;
+    }
+    return temperatureNewton(m->eos_helmholtz, p, rho, useGuess == 1 ? tGuess : Ts, 1e-10, count);
+}
+
+double helmholtz_temperature(TPF_EOS_HELMHOLTZ* eos, double p, double rho, double tGuess, int* count) {
+    return temperatureNewton(eos, p, rho, tGuess, 1e-13, count);
+}
+
+double helmholtz_trho_to_p_(TPF_MEDIA* m, double rho, double T, double* psat) {
+    TPF_EOS_HELMHOLTZ* e = m->eos_helmholtz;
+    const TPF_EOS_SAT_GLIDE* g = e->glide;
+    if (T >= g->t_branch_t) {
+        *psat = g->t_branch_p;
+        return helmholtz_pressure_(e, rho, T);
+    }
+    if (m->n_constituents >= 2) {
+        double rhoV, rhoL, ps;
+        helmholtz_sat_from_trho_opt(m, T, rho, &rhoV, &rhoL, &ps);
+        if (rhoV < rho && rho < rhoL) {
+            *psat = ps;
+            return ps;
+        }
+    }
+    double ps = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
+    for (int i = 0; i < 52; ++i) {
+        const double x = (T - tpf_eos_sat_glide_get_tLiqK_from_p(g, ps)) /
+                         (ps * tpf_eos_sat_glide_get_dtdpLiq_from_p(g, ps));
+        ps *= 1.0 + x;
+        if (std::fabs(x) < 1e-14) break;
+    }
+    *psat = ps;
+    const double rhoV = tpf_eos_sat_glide_get_rhoVap_from_p(g, ps), rhoL = tpf_eos_sat_glide_get_rhoLiq_from_p(g, ps);
+    if (rhoV <= rho && rho <= rhoL) return ps;
+    return helmholtz_pressure_(e, rho, T);
+}
+
+}  // extern "C"

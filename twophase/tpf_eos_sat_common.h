@@ -1,0 +1,127 @@
+// Pieces shared by the saturation states and the volume solvers of the MBWR
+// and Helmholtz equations of state: the one-step refinement of two saturated
+// volumes, the phase tracking across the saturation curve and the density
+// iteration at given pressure and temperature.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "runtime/discontinuity.h"
+#include "runtime/messages.h"
+#include "runtime/zelsystem.h"
+#include "twophase/tpf_eos_saturation.h"
+
+// One phase on an isotherm at its volume: pressure, (dp/dv)_T, (d2p/dv2)_T
+// and the antiderivative of p over v.
+struct TpfIsothermPoint {
+    double p, pv, pvv, intpdv;
+};
+
+// The second-order rescaling of a volume step: the root near 1 of
+// (B/2) f^2 + q f = q with q = slope dv and B = curvature dv^2; the step
+// stays when there is none.
+inline double TpfRescaleVolumeStep(double dv, double slope, double curvature) {
+    const double q = slope * dv, B = curvature * dv * dv, J = q * (q + 2.0 * B);
+    if (J < 0.0 || B == 0.0) return dv;
+    const double f = q > 0.0 ? (std::sqrt(J) - q) / B : (-q - std::sqrt(J)) / B;
+    return f >= 0.0 ? f * dv : dv;
+}
+
+// One Newton step on equal pressure and equal area for the saturated
+// volumes vV and vL (vV != vL), each step rescaled to second order.
+inline void TpfSaturationVolumeStep(const TpfIsothermPoint& vap, const TpfIsothermPoint& liq, double* vV,
+                                    double* vL) {
+    const double delta = liq.p - vap.p, D = *vV - *vL, O = delta / D;
+    const double A = 2.0 * (vap.intpdv - liq.intpdv) / D - (liq.p + vap.p);
+    const double S = -2.0 * liq.pv * vap.pv + O * (liq.pv + vap.pv);
+    double dvV = (-liq.pv * A - delta * (O + liq.pv)) / S;
+    double dvL = (delta * (O + vap.pv) - vap.pv * A) / S;
+    dvL = TpfRescaleVolumeStep(dvL, liq.pv, liq.pvv);
+    dvV = TpfRescaleVolumeStep(dvV, vap.pv, vap.pvv);
+    *vV += dvV;
+    *vL += dvL;
+}
+
+// Phase tracking of a volume solver: side 1 vapour, 0 liquid; phase -1 (or
+// none) tracks nothing.  First evaluation: the side is stored.  Branches
+// kept (discontinuity mode nonzero): a change is reported and the stored
+// side stays.  Branches free: a change is stored and, below the curve's
+// upper pressure, warned about (the solver's text) and marked in the
+// crossing flag.
+constexpr const char* TPF_CROSSING_WARNING = "\nWarning: saturation curve crossed  ";
+inline void TpfTrackPhase(int side, bool belowUpperPressure, int* phase, int* crossed,
+                          const char* warning = TPF_CROSSING_WARNING) {
+    if (!phase || *phase == -1) return;
+    if (firstc_()) {
+        *phase = side;
+    } else if (getofg_() != 0) {
+        if (side != *phase) {
+            int32_t changed = 1;
+            disloc_(&changed);
+        }
+    } else if (side != *phase) {
+        *phase = side;
+        if (belowUpperPressure) {
+            zelfprintf(stderr, "%s", warning);
+            if (crossed) *crossed = 1;
+        }
+    }
+}
+
+// Density at pressure p on an isotherm from the start density rho: Newton
+// with a second-order correction, steps limited to 5 % .. 200 % of the
+// density, at most 51 steps.  eval(rho, &p, &dpdv, &d2pdv2).  The count of
+// steps goes to count when given.
+template <class Eval>
+double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
+    int n = 0;
+    while (n < 51) {
+        ++n;
+        double P, Pv, Pvv;
+        eval(rho, &P, &Pv, &Pvv);
+        double u = p - P;
+        const double a = (-2.0 * Pv * rho - Pvv) * u / (Pv * Pv), w = 1.0 - 2.0 * a;
+        if (w > 1.001) u = u * (1.0 - std::sqrt(w)) / a;
+        const double r = -rho * u / Pv;
+        if (count) *count = n;
+        if (r < -0.95) {
+            rho *= 0.05;
+        } else if (r > 1.0) {
+            rho *= 2.0;
+        } else {
+            rho *= 1.0 + r;
+            if (std::fabs(r) < 1e-14) break;
+        }
+    }
+    return rho;
+}
+
+// Saturated densities and temperature at p from a pure-fluid lookup; at or
+// above pc the critical temperature and density with -1 as the liquid
+// density, and false.
+inline bool TpfPureSaturationFromP(const TPF_EOS_SAT* s, double p, double* rhoV, double* rhoL, double* Tsat) {
+    if (p >= s->p_crit) {
+        *Tsat = s->t_crit;
+        *rhoV = s->rho_crit;
+        *rhoL = -1.0;
+        return false;
+    }
+    *Tsat = tpf_eos_sat_get_t_from_p(s, p);
+    *rhoV = tpf_eos_sat_get_rhoVap_from_p(s, p);
+    *rhoL = tpf_eos_sat_get_rhoLiq_from_p(s, p);
+    return true;
+}
+
+// Saturation pressure at T (below Tc) from a pure-fluid lookup, refined so
+// that the T(p) spline gives T back: at most 52 updates.
+inline double TpfRefinedSaturationPressure(const TPF_EOS_SAT* s, double T) {
+    double ps = tpf_eos_sat_get_p_from_t(s, T);
+    for (int i = 0; i < 52; ++i) {
+        const double h = (T - tpf_eos_sat_get_t_from_p(s, ps)) / (ps * tpf_eos_sat_get_dtdp_from_p(s, ps));
+        ps *= 1.0 + h;
+        if (std::fabs(h) < 1e-14) break;
+    }
+    return ps;
+}
