@@ -3,7 +3,7 @@
 // dhels_), the Newton iteration of a step (dnsk_) and the Newton iteration
 // of the initial-condition calculation with its line search and norm
 // (dnsik_, dlinsk_, dfnrmk_).  The corrector dnedk_ and the initial-condition
-// routine ddasik_ that the integrator calls build on them.
+// routine ddasik_ that the integrator calls (daskr_krylov.h) build on them.
 //
 // Every argument is passed by address; array positions count from 1 in the
 // integrator's numbering.  The routines keep nothing between calls: what
@@ -16,24 +16,9 @@
 
 #include "runtime/zelsystem.h"
 #include "solvers/daskr/daskr_common.h"
+#include "solvers/daskr/daskr_krylov.h"
 
 extern "C" {
-
-// The corrector of a step and the initial-condition Newton driver, in the
-// forms the integrator calls (DaskrNls, DaskrNlsIc); JAC is carried, PSOL is
-// the preconditioner solve in the form below.
-void dnedk_(ZELSystem* sys, double* x, double* y, double* yprime, int* neq, DaskrRoutine jac,
-            DaskrRoutine psol, double* h, double* wt, int* jstart, int* idid, double* rpar,
-            int* ipar, double* phi, double* gamma, double* savr, double* delta, double* e,
-            double* wm, int* iwm, double* cj, double* cjold, double* cjlast, double* s,
-            double* uround, double* epli, double* sqrtn, double* rsqrtn, double* epcon,
-            int* jcalc, int* jflg, int* kp1, int* nonneg, int* ntype, int* iernls, int* id);
-void ddasik_(ZELSystem* sys, double* x, double* y, double* yprime, int* neq, int* icopt, int* id,
-             DaskrRoutine jac, DaskrRoutine psol, double* h, double* tscale, double* wt,
-             int* jskip, double* rpar, int* ipar, double* savr, double* delta, double* r,
-             double* yic, double* ypic, double* pwk, double* wm, int* iwm, double* cj,
-             double* uround, double* epli, double* sqrtn, double* rsqrtn, double* epcon,
-             double* ratemx, double* stptol, int* jflg, int* icnflg, int* icnstr, int* iernls);
 
 // The preconditioner solve as the integrator passes it down.
 using DaskrKrylovPsol = void (*)(int32_t* neq, double* t, double* y, double* yprime, double* savr,
