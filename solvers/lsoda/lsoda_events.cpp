@@ -196,6 +196,15 @@ void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
     }
     FixedTimeAnalyses(sys, n, t, e.yh, e.ybuf, c, true);
     if (*e.smoothContinue) {
+        // The call ends at the end time: the print times up to it are
+        // written now, as the restart there would skip them.
+        while ((e.tend - *e.tout) * dir >= 0.0 &&
+               !(*e.tout - e.tcrit > 2.0 * c->uround * (1.0 + std::fabs(*e.tout)))) {
+            At(n, *e.tout, e.yh, e.ybuf, c);
+            int one = 1;
+            Output(sys, *e.tout, e.ybuf, e.dbuf, &one);
+            *e.tout += e.tinc;
+        }
         *e.restartTime = tn;
         At(n, e.tend, e.yh, e.y, c);
         Eval(sys, e.tend, e.y, scratch, flag);

@@ -3,6 +3,8 @@
 // and the location of time, smooth and state events.
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "runtime/discontinuity.h"
@@ -107,13 +109,14 @@ struct DriverRun {
 namespace {
 
 // The print times the driver produces: the interval in use is the options'
-// interval times 1 + 10 machine epsilons, added up from the start.
-std::vector<double> PrintTimes(double dt, int count) {
+// interval times 1 + 10 machine epsilons, added up from the start; none
+// passes the final time.
+std::vector<double> PrintTimes(double dt, int count, double final = 1e300) {
     const double d = dt * (1.0 + 10.0 * 2.220446049250313e-16);
     std::vector<double> ts;
     double t = 0.0;
     for (int k = 0; k < count; ++k) {
-        ts.push_back(t);
+        ts.push_back(std::fmin(t, final));
         t += d;
     }
     return ts;
@@ -192,6 +195,209 @@ TEST(ExplicitDriver, ZeroPrintIntervalIsFatal) {
     DriverRun r(zelsolve::Lambda(), 1.0, 0.0);
     EXPECT_EQ(zeltest::FatalStatus([&] { r.Init(); }), 1);
     EXPECT_NE(zeltest::ErrText().find("Illegal communication interval"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The output hook of a results stream records the time of each output
+// point; the fixture's recording hook is chained behind one that does so.
+ZelResOutputHook g_recordingHook = nullptr;
+void PrintTimeHook(ZELSystem* s, double t, double* y, double* yp, int* flag) {
+    g_recordingHook(s, t, y, yp, flag);
+    s->lastPrintTime = t;
+}
+void RecordPrintTimes(DriverRun& r) {
+    g_recordingHook = r.s.sys->outputHook;
+    r.s.sys->outputHook = &PrintTimeHook;
+}
+
+// y' = 1, then 3 from the time event at te on (branch chosen at flag 0).
+Problem TimeEvent(double te) {
+    Problem p;
+    p.name = "time-event";
+    p.n = 1;
+    p.y0 = {0.0};
+    auto after = std::make_shared<bool>(false);
+    p.rhs = [te, after](double t, double*, double* f, int* flag) {
+        if (*flag == 0) *after = t >= te;
+        if (*flag == 2 && !*after) {
+            double at = te;
+            distim_(&at);
+        }
+        f[0] = *after ? 3.0 : 1.0;
+    };
+    return p;
+}
+
+// A time event inside a step: the call returns just above te (the restart's
+// flag-0 evaluation is at nextafter(te, +inf)), the print times before te are
+// written from the interpolating polynomial, and y follows the closed form
+// t, then te + 3 (t - te).
+TEST(ExplicitDriverEvents, TimeEventRestartsJustAfterIt) {
+    const double te = 0.55;
+    DriverRun r(TimeEvent(te));
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+    const std::vector<double> restarts = r.FlagZeroTimes();
+    ASSERT_EQ(restarts.size(), 3u);   // start, call, event
+    EXPECT_EQ(restarts[2], std::nextafter(te, 2.0));
+    EXPECT_EQ(GetNumDisc(r.s.sys), 2);
+    EXPECT_EQ(r.OutputTimes(), PrintTimes(0.1, 11, 1.0));
+    for (const auto& o : r.s.outputs) {
+        const double exact = o.t < te ? o.t : te + 3.0 * (o.t - te);
+        EXPECT_NEAR(o.y[0], exact, 1e-9) << o.t;
+    }
+    EXPECT_NEAR(r.s.sys->states[0], te + 3.0 * (1.0 - te), 1e-9);
+}
+
+// The bouncing ball's restarts fall on the landing times of the closed form:
+// t1 = sqrt(2 h / g), then flights of 2 v / g with v cut by 0.8 at each bounce.
+TEST(ExplicitDriverEvents, BouncingBallLandsOnTheClosedForm) {
+    DriverRun r(zelsolve::BouncingBall(), 2.0, 0.05);
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 2.0), 1);
+    const double g = 9.81;
+    std::vector<double> landings = {std::sqrt(2.0 / g)};
+    double v = g * landings[0];
+    while (landings.size() < 3) {
+        v *= 0.8;
+        landings.push_back(landings.back() + 2.0 * v / g);
+    }
+    std::vector<double> restarts = r.FlagZeroTimes();
+    restarts.erase(restarts.begin(), restarts.begin() + 2);   // start and call
+    ASSERT_EQ(restarts.size(), landings.size());
+    for (size_t k = 0; k < landings.size(); ++k) EXPECT_NEAR(restarts[k], landings[k], 1e-9) << k;
+    double exact[2];
+    r.s.problem.exact(2.0, exact);
+    EXPECT_NEAR(r.s.sys->states[0], exact[0], 1e-7);
+}
+
+// A state event that only the time reveals (t >= c): the bracket ends on c
+// itself.  When c is the final time the call ends there, with a last output
+// point at c passed flag 1, unless the last print time lies within half an
+// interval of it.
+TEST(ExplicitDriverEvents, IntervalEndingAtADiscontinuity) {
+    struct Case {
+        double final;
+        double lastOutput;
+    };
+    for (const Case& k : {Case{1.0, 1.0}, Case{0.94, PrintTimes(0.1, 10)[9]}}) {
+        Problem p;
+        p.name = "late-event";
+        p.n = 1;
+        p.y0 = {0.0};
+        const double c = k.final;
+        p.rhs = [c](double t, double*, double* f, int* flag) {
+            if (*flag == 2 && t >= c) {
+                int32_t changed = 1;
+                disloc_(&changed);
+            }
+            f[0] = 1.0;
+        };
+        DriverRun r(p, k.final, 0.1);
+        ASSERT_EQ(r.Init(), 1);
+        RecordPrintTimes(r);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, k.final), 1);
+        const std::vector<double> ts = r.OutputTimes();
+        ASSERT_GE(ts.size(), 2u);
+        EXPECT_EQ(ts.back(), k.lastOutput) << k.final;
+        EXPECT_LT(ts[ts.size() - 2], ts.back()) << k.final;
+        EXPECT_EQ(r.s.outputs.back().flag, 1);
+        EXPECT_EQ(GetNumDisc(r.s.sys), 1);   // the end of the run restarts nothing
+    }
+}
+
+// A smooth time event: the call ends at its end time with the states of the
+// continued polynomial, and the next call continues LSODA without a restart
+// and without counting one.  Every print time is written once, also those
+// between the event and the end of the call (a restart at the end time
+// would otherwise move the next output time past them).
+TEST(ExplicitDriverEvents, SmoothTimeEventContinuesWithoutRestart) {
+    Problem p;
+    p.name = "smooth";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.rhs = [](double t, double*, double* f, int* flag) {
+        double at = 0.35;
+        if (*flag == 2 && t >= at) sdistim_(&at);
+        f[0] = 1.0;
+    };
+    DriverRun r(p, 1.0, 0.1);
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 0.5), 1);
+    EXPECT_EQ(r.Member()->smoothContinue, 1);
+    EXPECT_NEAR(r.s.sys->states[0], 0.5, 1e-12);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.5, 1.0), 1);
+    EXPECT_EQ(GetNumDisc(r.s.sys), 1);
+    EXPECT_EQ(r.OutputTimes(), PrintTimes(0.1, 11, 1.0));
+    EXPECT_NEAR(r.s.sys->states[0], 1.0, 1e-12);
+}
+
+// State events found in the first step after each restart: force mode from
+// the sixth in a row, and the twentieth ends the run with its message.
+TEST(ExplicitDriverEvents, ConsecutiveRestarts) {
+    // Reports a state event at every check beyond c; each accepting
+    // evaluation moves c to its own time, `total` times in all.
+    auto model = [](int total) {
+        Problem p;
+        p.name = "chatter";
+        p.n = 1;
+        p.y0 = {0.0};
+        auto c = std::make_shared<double>(0.3);
+        auto left = std::make_shared<int>(total);
+        p.rhs = [c, left](double t, double*, double* f, int* flag) {
+            if (*left > 0 && t > *c) {
+                if (*flag == 2) {
+                    int32_t changed = 1;
+                    disloc_(&changed);
+                } else if (*flag == 0) {
+                    *c = t;
+                    --*left;
+                }
+            }
+            f[0] = 1.0;
+        };
+        return p;
+    };
+    // The first event follows a long stretch; the ones after it are in a row.
+    for (const auto& [total, force] : {std::pair{6, 0}, std::pair{7, 1}}) {
+        DriverRun r(model(total));
+        ASSERT_EQ(r.Init(), 1);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+        EXPECT_EQ(r.s.sys->forceFlag, force) << total;
+        EXPECT_NEAR(r.s.sys->states[0], 1.0, 1e-12);
+    }
+    DriverRun r(model(100));
+    ASSERT_EQ(r.Init(), 1);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { IntegrateStep(r.s.sys, 0.0, 1.0); }), 1);
+    EXPECT_NE(zeltest::ErrText().find("\n\nThere have been 20 consecutive restarts.\n"), std::string::npos);
+}
+
+// Under minimal discontinuity handling the model runs on a copy with flag 0,
+// so a state it writes (here a jump of +10 from t = 0.5 on) turns the end
+// check into a state event and a restart; without it, the write waits for
+// the next restart.
+TEST(ExplicitDriverEvents, MinimalDiscontinuityHandlingSeesStateWrites) {
+    for (int option : {0, 1}) {
+        Problem p;
+        p.name = "reset";
+        p.n = 1;
+        p.y0 = {0.0};
+        p.rhs = [](double t, double* y, double* f, int* flag) {
+            if (*flag == 0 && t > 0.5 && y[0] < 5.0) ChangeState(GetGlobalSystem(), &y[0], y[0] + 10.0);
+            f[0] = 1.0;
+        };
+        DriverRun r(p, 1.0, 0.1);
+        r.s.sys->simOptions->minDisHan = option;
+        r.s.sys->simOptions->maxStep = 0.05;   // the step that sees the write ends before 1
+        ASSERT_EQ(r.Init(), 1);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+        EXPECT_NEAR(r.s.sys->states[0], option ? 11.0 : 1.0, 1e-9) << option;
+        EXPECT_EQ(GetNumDisc(r.s.sys), option ? 2 : 1) << option;
+    }
 }
 
 }  // namespace
