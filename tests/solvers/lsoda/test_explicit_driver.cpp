@@ -13,6 +13,7 @@
 #include "runtime/simoptions.h"
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
+#include "solvers/lsoda/lsoda_internal.h"
 
 namespace {
 
@@ -397,6 +398,131 @@ TEST(ExplicitDriverEvents, MinimalDiscontinuityHandlingSeesStateWrites) {
         ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
         EXPECT_NEAR(r.s.sys->states[0], option ? 11.0 : 1.0, 1e-9) << option;
         EXPECT_EQ(GetNumDisc(r.s.sys), option ? 2 : 1) << option;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sampled model (y' = 1) that samples at the given times, recording each
+// sample and how many output points existed then; with `late` set, it
+// reports a discontinuity at the check that follows each sample.
+struct SampleLog {
+    std::vector<double> schedule;
+    bool late = false;
+    size_t next = 0;
+    bool pending = false;
+    std::vector<double> taken;
+    std::vector<size_t> outputsBefore;
+    const std::vector<zelsolve::OutputPoint>* outputs = nullptr;
+};
+
+Problem Sampler(const std::shared_ptr<SampleLog>& log) {
+    Problem p;
+    p.name = "sampler";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.rhs = [log](double t, double*, double* f, int* flag) {
+        if (log->next < log->schedule.size()) {
+            double ts = log->schedule[log->next];
+            if (zelsample_(&ts) && t == ts) {
+                log->taken.push_back(t);
+                log->outputsBefore.push_back(log->outputs->size());
+                ++log->next;
+                log->pending = log->late;
+            }
+        }
+        if (*flag == 2 && log->pending) {
+            int32_t changed = 1;
+            disloc_(&changed);
+            log->pending = false;
+        }
+        f[0] = 1.0;
+    };
+    return p;
+}
+
+// Samples inside steps: each taken once, in order, after the output points
+// before it and not before the print time it falls on; two samples in one
+// step; a discontinuity that appears only after a sample warns once.
+TEST(ExplicitDriverSamples, SamplesInsideSteps) {
+    struct Case {
+        std::vector<double> schedule;
+        bool late;
+        std::vector<size_t> outputsBefore;   // 0, 0.1, 0.2, ... written before each sample
+        size_t warnings;
+    };
+    const std::vector<Case> cases = {
+        {{0.33, 0.331}, false, {4, 4}, 0},
+        {{0.3}, false, {3}, 0},   // on a print time: that print time comes after
+        {{0.33, 0.66}, true, {4, 7}, 1},
+    };
+    for (const Case& k : cases) {
+        auto log = std::make_shared<SampleLog>();
+        log->schedule = k.schedule;
+        log->late = k.late;
+        DriverRun r(Sampler(log));
+        log->outputs = &r.s.outputs;
+        ASSERT_EQ(r.Init(), 1);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+        EXPECT_EQ(log->taken, k.schedule);
+        EXPECT_EQ(log->outputsBefore, k.outputsBefore);
+        EXPECT_EQ(r.OutputTimes(), PrintTimes(0.1, 11, 1.0));
+        size_t warnings = 0;
+        for (size_t at = zeltest::ErrText().find("Be careful!\n"); at != std::string::npos;
+             at = zeltest::ErrText().find("Be careful!\n", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, k.warnings);
+        EXPECT_NEAR(r.s.sys->states[0], 1.0, 1e-12);
+        EXPECT_EQ(GetNumDisc(r.s.sys), 1);   // a late discontinuity is not acted upon
+    }
+    // The two samples of the first case lie in one step: the check at the
+    // step's end comes between them.
+    auto log = std::make_shared<SampleLog>();
+    log->schedule = {0.33, 0.331};
+    DriverRun r(Sampler(log));
+    log->outputs = &r.s.outputs;
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+    const auto& ev = r.s.evaluations;
+    size_t first = 0;
+    while (first < ev.size() && !(ev[first].t == 0.33 && ev[first].flag == 1)) ++first;
+    ASSERT_LT(first + 2, ev.size());
+    EXPECT_EQ(ev[first + 1].flag, 2);
+    EXPECT_GT(ev[first + 1].t, 0.331);
+    EXPECT_EQ(ev[first + 2].t, 0.331);
+}
+
+// The evaluation wrapper: with minimal discontinuity handling the model runs
+// on a copy with flag 0, and a state it writes turns a check flag of 2 into
+// 3 while the integrator's states stay as they were; flags 0 and 5 and the
+// option off go straight to the model.
+TEST(ExplicitDriverSamples, EvaluationOnACopy) {
+    Problem p;
+    p.name = "writer";
+    p.n = 1;
+    p.y0 = {1.0};
+    p.rhs = [](double, double* y, double* f, int* flag) {
+        if (*flag == 0) ChangeState(GetGlobalSystem(), &y[0], y[0] + 10.0);
+        f[0] = 1.0;
+    };
+    SolverSystem s(p);
+    struct Case {
+        int option, flagIn, flagOut, modelFlag;
+        double y;
+    };
+    for (const Case& k : {Case{0, 2, 2, 2, 1.0}, Case{1, 2, 3, 0, 1.0}, Case{1, 1, 1, 0, 1.0},
+                          Case{1, 0, 0, 0, 11.0}, Case{1, 5, 5, 5, 1.0}}) {
+        double y = 1.0, f = 0.0, copy = 0.0;
+        int flag = k.flagIn;
+        s.ResetCounts();
+        zel_lsoda::evalfunc(s.sys, &f, &y, 0.5, &flag, 1, k.option, &copy);
+        EXPECT_EQ(flag, k.flagOut) << k.option << " " << k.flagIn;
+        EXPECT_EQ(y, k.y) << k.option << " " << k.flagIn;
+        ASSERT_EQ(s.evaluations.size(), 1u);
+        EXPECT_EQ(s.evaluations[0].flag, k.modelFlag);
+        EXPECT_EQ(f, 1.0);
     }
 }
 
