@@ -203,6 +203,13 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
             IllegalReturn();
         }
     }
+    // The model's variables and outputs belong to the time reached: the last
+    // evaluation may have been the check at the end of a step beyond it, and
+    // an output hook without an open results stream evaluates nothing.
+    if (t >= tend && sys->lastPrintTime != t && sys->funcEval) {
+        int one = 1;
+        sys->funcEval(sys, t, y, m->deriv, nullptr, &one);
+    }
     return 1;
 }
 

@@ -209,6 +209,13 @@ void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
         At(n, e.tend, e.yh, e.y, c);
         Eval(sys, e.tend, e.y, scratch, flag);
         *e.t = e.tend;
+    } else if (thi > e.tend) {
+        // The step went past the end of the interval and the discontinuity
+        // lies beyond it: the call ends at the end with the states there,
+        // and the next interval meets the discontinuity again.
+        *e.t = e.tend;
+        *e.restartTime = e.tend;
+        At(n, e.tend, e.yh, e.y, c);
     } else {
         *e.t = thi;
         *e.restartTime = thi;

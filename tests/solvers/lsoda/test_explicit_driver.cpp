@@ -1,6 +1,7 @@
 // The explicit driver: the residual form of an explicit model (res, Jres),
 // the start of a run, output points and restarts over requested intervals,
 // and the location of time, smooth and state events.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -251,6 +252,23 @@ TEST(ExplicitDriverEvents, TimeEventRestartsJustAfterIt) {
         EXPECT_NEAR(o.y[0], exact, 1e-9) << o.t;
     }
     EXPECT_NEAR(r.s.sys->states[0], te + 3.0 * (1.0 - te), 1e-9);
+}
+
+// Calls of one print interval each: the step that passes the end of a call
+// finds the event (te = 0.95) beyond it, yet every call ends with the states
+// of its own end time, and the event is located in the call that holds it.
+TEST(ExplicitDriverEvents, EventBeyondTheEndOfACall) {
+    const double te = 0.95;
+    DriverRun r(TimeEvent(te));
+    ASSERT_EQ(r.Init(), 1);
+    for (int k = 1; k <= 10; ++k) {
+        const double a = 0.1 * (k - 1), b = 0.1 * k;
+        ASSERT_EQ(IntegrateStep(r.s.sys, a, b), 1);
+        const double exact = b < te ? b : te + 3.0 * (b - te);
+        EXPECT_NEAR(r.s.sys->states[0], exact, 1e-9) << b;
+    }
+    const std::vector<double> restarts = r.FlagZeroTimes();
+    EXPECT_NE(std::find(restarts.begin(), restarts.end(), std::nextafter(te, 2.0)), restarts.end());
 }
 
 // The bouncing ball's restarts fall on the landing times of the closed form:
