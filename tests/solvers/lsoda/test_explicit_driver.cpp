@@ -3,12 +3,18 @@
 // and the location of time, smooth and state events.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "linalg/la_select.h"
+#include "linalg/la_state.h"
 #include "runtime/discontinuity.h"
+#include "runtime/filenames.h"
 #include "runtime/runflags.h"
 #include "runtime/runstats.h"
 #include "runtime/simoptions.h"
@@ -542,6 +548,42 @@ TEST(ExplicitDriverSamples, EvaluationOnACopy) {
         EXPECT_EQ(s.evaluations[0].flag, k.modelFlag);
         EXPECT_EQ(f, 1.0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A linear analysis requested at a time inside a step writes the Jacobian
+// file there, from the states interpolated at that time: for y' = -2 y the
+// matrix is -2 and the state exp(-2 t) (closed form).
+TEST(ExplicitDriverAnalyses, LinearAnalysisInsideAStep) {
+    char dir[] = "/tmp/zel_lsoda_la_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    {
+        DriverRun r(zelsolve::Lambda(-2.0), 1.0, 0.1);
+        ConstructFileNames(r.s.sys, (std::string(dir) + "/lin").c_str(), nullptr);
+        ASSERT_EQ(SetLADetailsFromIO(1, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0.0, 1e-6, 1e-10, 0.1), 0);
+        ASSERT_NE(r.s.sys->alaStudy, nullptr);
+        LASelection& sel = r.s.sys->alaStudy->selection;
+        sel.LA_times = {0.35};
+        sel.num_LA_times = 1;
+        sel.linear_analysis = 1;
+        ASSERT_EQ(r.Init(), 1);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+        std::ifstream in(std::string(dir) + "/lin.jac0");
+        ASSERT_TRUE(in.good());
+        std::vector<double> v;
+        for (std::string token; in >> token;) v.push_back(std::stod(token));
+        ASSERT_GE(v.size(), 6u);
+        EXPECT_EQ(v[0], 1.0);   // free states, controls, observers
+        EXPECT_EQ(v[1], 0.0);
+        EXPECT_EQ(v[2], 0.0);
+        EXPECT_EQ(v[3], 0.35);
+        EXPECT_NEAR(v[4], -2.0, 1e-5);
+        EXPECT_NEAR(v.back(), std::exp(-0.7), 1e-6);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
