@@ -198,6 +198,16 @@ TEST(ExplicitDriver, OutputsAtPrintTimesUpToTheFinalTime) {
     }
 }
 
+// A stabilising run needs the initialisation of state variables, which is
+// not part of this driver yet: the start refuses it with a message.
+TEST(ExplicitDriver, StabilisingRunIsRefused) {
+    DriverRun r(zelsolve::Lambda());
+    ValidateRuntype(4 | 8);
+    EXPECT_EQ(zeltest::FatalStatus([&] { r.Init(); }), 1);
+    EXPECT_NE(zeltest::ErrText().find("IntegrateInit: the stabilising run is not available\n"), std::string::npos);
+    EXPECT_TRUE(r.s.outputs.empty());   // a stabilising run writes no start point
+}
+
 // A print interval of zero is fatal at the start.
 TEST(ExplicitDriver, ZeroPrintIntervalIsFatal) {
     DriverRun r(zelsolve::Lambda(), 1.0, 0.0);
