@@ -159,6 +159,12 @@ TEST(ExplicitDriver, StartOfRun) {
     EXPECT_EQ(r.Member()->common->returnsSincePanic, 100);
     SetTout(r.s.sys, 0.7);
     EXPECT_EQ(GetTout(r.s.sys), 0.7);
+    // The state backup keeps and restores the driver's output time.
+    InitBackupStates(r.s.sys);
+    DoBackupOfStatesValues(r.s.sys, 0.0);
+    SetTout(r.s.sys, 0.9);
+    GetBackupOfStatesValues(r.s.sys);
+    EXPECT_EQ(GetTout(r.s.sys), 0.7);
     // A second start keeps the member.
     ExplicitSolverMember* first = r.Member();
     ASSERT_EQ(r.Init(), 1);
