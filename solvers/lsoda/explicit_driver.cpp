@@ -102,8 +102,10 @@ bool StopRequested(const ZELSystem* sys) { return sys->runInterrupt || isIntegra
 
 }  // namespace
 
+// The slot holds this driver's member exactly while its release is attached
+// (the system's deletion may already have released the history array).
 ExplicitSolverMember* ExplicitMemberOf(ZELSystem* sys) {
-    if (!sys || !sys->explicitWork || sys->solverHooks.freeExplicitMember != &FreeExplicitSolverMember) return nullptr;
+    if (!sys || sys->solverHooks.freeExplicitMember != &FreeExplicitSolverMember) return nullptr;
     return static_cast<ExplicitSolverMember*>(sys->solverMember);
 }
 
@@ -145,7 +147,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
 
 int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     ExplicitSolverMember* m = ExplicitMemberOf(sys);
-    if (!m || !sys->simOptions) return 0;
+    if (!m || !sys->simOptions || !sys->explicitWork) return 0;
     SimOptions* opt = sys->simOptions;
     int n = sys->nUnknowns;
     double* y = sys->states;
@@ -247,6 +249,9 @@ void FreeExplicitSolverMember(ZELSystem* sys) {
     FreeSparseMatrix(m->matrix);
     std::free(m);
     sys->solverMember = nullptr;
+    sys->solverHooks.freeExplicitMember = nullptr;
+    sys->solverHooks.getTout = nullptr;
+    sys->solverHooks.setTout = nullptr;
 }
 
 }  // extern "C"

@@ -171,6 +171,8 @@ TEST(ExplicitDriver, StartOfRun) {
     EXPECT_EQ(r.Member(), first);
     FreeExplicitSolverMember(r.s.sys);
     EXPECT_EQ(r.s.sys->solverMember, nullptr);
+    EXPECT_EQ(GetTout(r.s.sys), 1e-30);
+    EXPECT_EQ(IntegrateStep(r.s.sys, 0.0, 0.5), 0);
 }
 
 // A call for the empty interval [t, t] restarts (one discontinuity counted)

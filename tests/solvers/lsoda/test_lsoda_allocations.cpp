@@ -60,13 +60,27 @@ TEST(ExplicitDriverAllocations, NoAllocationPerStepOrCall) {
 
 }  // namespace
 
-// Counts C++ allocations of the whole test program (the replacement pair is
-// malloc/free on both sides).
+// Counts C++ allocations of the whole test program: every plain and nothrow
+// form of new and delete is replaced, all on malloc/free, so that no pair
+// mixes the replacement with the library's own.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
+namespace {
+void* Counted(std::size_t n) noexcept {
     ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    return std::malloc(n ? n : 1);
+}
+void* CountedOrThrow(std::size_t n) {
+    if (void* p = Counted(n)) return p;
     throw std::bad_alloc();
 }
+}  // namespace
+void* operator new(std::size_t n) { return CountedOrThrow(n); }
+void* operator new[](std::size_t n) { return CountedOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
