@@ -453,6 +453,7 @@ namespace {
 struct SampleLog {
     std::vector<double> schedule;
     bool late = false;
+    bool again = false;   // keeps registering a time already sampled
     size_t next = 0;
     bool pending = false;
     std::vector<double> taken;
@@ -471,7 +472,7 @@ Problem Sampler(const std::shared_ptr<SampleLog>& log) {
             if (zelsample_(&ts) && t == ts) {
                 log->taken.push_back(t);
                 log->outputsBefore.push_back(log->outputs->size());
-                ++log->next;
+                if (!log->again) ++log->next;
                 log->pending = log->late;
             }
         }
@@ -487,23 +488,28 @@ Problem Sampler(const std::shared_ptr<SampleLog>& log) {
 
 // Samples inside steps: each taken once, in order, after the output points
 // before it and not before the print time it falls on; two samples in one
-// step; a discontinuity that appears only after a sample warns once.
+// step; a discontinuity that appears only after a sample warns once; a model
+// that registers the time it was just sampled at again is not sampled again
+// in that step (it would be forever).
 TEST(ExplicitDriverSamples, SamplesInsideSteps) {
     struct Case {
         std::vector<double> schedule;
         bool late;
         std::vector<size_t> outputsBefore;   // 0, 0.1, 0.2, ... written before each sample
         size_t warnings;
+        bool again = false;
     };
     const std::vector<Case> cases = {
         {{0.33, 0.331}, false, {4, 4}, 0},
         {{0.3}, false, {3}, 0},   // on a print time: that print time comes after
         {{0.33, 0.66}, true, {4, 7}, 1},
+        {{0.33}, false, {4}, 0, true},
     };
     for (const Case& k : cases) {
         auto log = std::make_shared<SampleLog>();
         log->schedule = k.schedule;
         log->late = k.late;
+        log->again = k.again;
         DriverRun r(Sampler(log));
         log->outputs = &r.s.outputs;
         ASSERT_EQ(r.Init(), 1);
