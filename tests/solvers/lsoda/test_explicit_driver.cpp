@@ -278,6 +278,26 @@ TEST(ExplicitDriverEvents, TimeEventRestartsJustAfterIt) {
     EXPECT_NEAR(r.s.sys->states[0], te + 3.0 * (1.0 - te), 1e-9);
 }
 
+// With output points at discontinuities: one at the event (the lower end of
+// the bracket, te itself) and one at the restart just after it, besides the
+// print times, and one at the start of each call.
+TEST(ExplicitDriverEvents, OutputPointsAtTheDiscontinuity) {
+    const double te = 0.55;
+    DriverRun r(TimeEvent(te));
+    r.s.sys->simOptions->resultsAtDiscontinuities = 1;
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+    std::vector<double> expected = PrintTimes(0.1, 11, 1.0);
+    expected.insert(expected.begin() + 6, {te, std::nextafter(te, 2.0)});
+    expected.insert(expected.begin(), 0.0);   // the call's restart at 0
+    EXPECT_EQ(r.OutputTimes(), expected);
+    for (const auto& o : r.s.outputs) {
+        const double exact = o.t < te ? o.t : te + 3.0 * (o.t - te);
+        EXPECT_NEAR(o.y[0], exact, 1e-9) << o.t;
+        EXPECT_EQ(o.flag, 1) << o.t;
+    }
+}
+
 // Calls of one print interval each: the step that passes the end of a call
 // finds the event (te = 0.95) beyond it, yet every call ends with the states
 // of its own end time, and the event is located in the call that holds it.
