@@ -2,7 +2,8 @@
 // HIRES at rtol 1e-6, atol 1e-10) with steps, model evaluations (full and
 // column), Jacobians and C++ allocations as counters, and HIRES restarted
 // every 0.01 s (the cost of short communication intervals, where every call
-// starts LSODA afresh).
+// starts LSODA afresh), directly and through the explicit driver's
+// IntegrateStep.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,8 +14,11 @@
 
 #include "linalg/sparsematrix.h"
 #include "runtime/messages.h"
+#include "runtime/runflags.h"
 #include "runtime/runstats.h"
+#include "runtime/simoptions.h"
 #include "runtime/zelsystem.h"
+#include "solvers/lsoda/explicit_driver.h"
 #include "solvers/lsoda/lsoda.h"
 #include "tests/solvers/common/problems.h"
 
@@ -135,10 +139,39 @@ void HiresRestartEvery10ms(benchmark::State& state) {
     state.counters["evaluations_per_call"] = static_cast<double>(evaluations) / static_cast<double>(calls);
 }
 
+// HIRES over [0, 10] through the driver: IntegrateInit, then IntegrateStep
+// for each 0.01 s interval (print interval 0.01, tolerance 1e-6).
+void HiresIntegrateStepEvery10ms(benchmark::State& state) {
+    Work w(zelsolve::Hires());
+    SimOptions* o = w.sys->simOptions;
+    o->finalTime = 10.0;
+    o->printInterval = 0.01;
+    o->tolerance = 1e-6;
+    o->maxStep = 1e30;
+    ValidateRuntype(8);
+    long evaluations = 0, calls = 0, allocations = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < w.n; ++i) w.sys->states[i] = w.problem.y0[static_cast<size_t>(i)];
+        w.sys->firstCall = 1;
+        IntegrateInit(w.sys, 0.0, 0.0);
+        g_full = g_columns = 0;
+        const long a0 = g_allocations;
+        for (int k = 1; k <= 1000; ++k) {
+            IntegrateStep(w.sys, 0.01 * (k - 1), 0.01 * k);
+            ++calls;
+        }
+        allocations += g_allocations - a0;
+        evaluations += g_full + g_columns;
+    }
+    state.counters["evaluations_per_call"] = static_cast<double>(evaluations) / static_cast<double>(calls);
+    state.counters["allocations_per_call"] = static_cast<double>(allocations) / static_cast<double>(calls);
+}
+
 BENCHMARK(Robertson)->Unit(benchmark::kMillisecond);
 BENCHMARK(VanDerPol)->Unit(benchmark::kMillisecond);
 BENCHMARK(Hires)->Unit(benchmark::kMillisecond);
 BENCHMARK(HiresRestartEvery10ms)->Unit(benchmark::kMillisecond);
+BENCHMARK(HiresIntegrateStepEvery10ms)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -17,7 +17,7 @@
 #include "runtime/simoptions.h"
 #include "runtime/statelock.h"
 #include "solvers/fixedstep/cosim.h"
-#include "solvers/fixedstep/explicit_entry.h"
+#include "solvers/lsoda/explicit_driver.h"
 #include "solvers/fixedstep/fixedstep.h"
 
 namespace {

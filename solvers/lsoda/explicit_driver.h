@@ -39,6 +39,7 @@ struct ExplicitSolverMember {
     double* hmaxStat;          // run statistics: largest step used
     LsodaCommon* common;
     int istate;                // LSODA's state cell between calls
+    int32_t realTimeEvents;    // 1: smooth time events count as ordinary ones (handed to SetDistimFlag)
 };
 
 extern "C" {
@@ -61,3 +62,7 @@ void res(ZELSystem* sys, double t, double* y, double* yp, double* delta, int* fl
 // become f_i(t, y) - yp[i], every other row keeps its value bit for bit.
 void Jres(ZELSystem* sys, double t, double* y, double* yp, double* delta, int column);
 }
+
+// The explicit solver member of the system, or null (no system, no member,
+// or a member of another driver in the slot).
+ExplicitSolverMember* ExplicitMemberOf(ZELSystem* sys);

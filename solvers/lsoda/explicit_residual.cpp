@@ -31,7 +31,7 @@ void Jres(ZELSystem* sys, double t, double* y, double* yp, double* delta, int co
     // codes never run inside an LSODA call); a caller without one pays for
     // a buffer of its own.
     std::vector<double> own;
-    const ExplicitSolverMember* member = sys->explicitWork ? static_cast<const ExplicitSolverMember*>(sys->solverMember) : nullptr;
+    const ExplicitSolverMember* member = ExplicitMemberOf(sys);
     double* entry = member && member->common && member->common->column ? member->common->column : nullptr;
     if (!entry) {
         own.resize(static_cast<size_t>(n > 0 ? n : 1));

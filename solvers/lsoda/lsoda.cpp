@@ -9,7 +9,8 @@
 #include "runtime/messages.h"
 #include "runtime/pacing.h"
 #include "runtime/simoptions.h"
-#include "solvers/lsoda/lsoda.h"
+#include "runtime/results.h"
+#include "solvers/lsoda/lsoda_internal.h"
 
 namespace {
 
@@ -52,11 +53,6 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
                       int64_t* bdfOrders, int* stepCounter, double* hminStat, double* hmaxStat, int* stepFlag,
                       double* printInterval, int* eventOutput, double* maxStep, int* zeroMarks, int* minimalDisc,
                       int* smoothContinue, double* restartTime, LsodaCommon* c) {
-    (void)tcrit;
-    (void)tend;
-    (void)eventOutput;
-    (void)smoothContinue;
-    (void)restartTime;
     const int n = *n_;
     const int itol = *itol_;
     if (*istate < 1 || *istate > 3) {
@@ -218,6 +214,8 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
         ++*stepCounter;
         ++c->stepsSinceRestart;
         if (c->stepsSinceRestart > 1) c->consecutiveRestarts = 0;
+        if ((*stepCounter - 1) % 1000 == 0) PerfAnalyzer_SaveStateCount(sys);
+        if (*stepCounter % 1000 == 0) PerfAnalyzer_SaveDiscontinuities(sys);
 
         if (c->panic) {
             ErrorReturn(n, y, t, yh, c);
@@ -230,9 +228,12 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
         }
         if (*stepFlag > 2) {
             // A discontinuity is pending at tn: the step is accepted and the
-            // call ends there.
-            ErrorReturn(n, y, t, yh, c);
-            *istate = 2;
+            // call ends just after the discontinuity.
+            const zel_lsoda::StepEnd e{.y = y, .t = t, .tout = tout, .tcrit = *tcrit, .tend = *tend,
+                                       .istate = istate, .yh = yh, .ybuf = yp, .dbuf = acor, .stepFlag = stepFlag,
+                                       .tinc = *printInterval, .eventOutput = *eventOutput,
+                                       .smoothContinue = smoothContinue, .restartTime = restartTime, .told = told};
+            zel_lsoda::LocateDiscontinuity(sys, n, e, c);
             return;
         }
         if (c->stepResult == -1) {
@@ -254,6 +255,10 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             ErrorReturn(n, y, t, yh, c);
             return;
         }
+        if (is_sample_in_step(GetTimeAtLastStep(), c->tn))
+            TakeSample(sys, n, yh, yp, c->tn, acor, tout, *printInterval, *tcrit, c);
+        zel_lsoda::FixedTimeAnalyses(sys, n, c->tn, yh, yp, c, true);
+        zel_lsoda::AutomaticSampling(sys, n, c->tn, c->tn, yh, yp, c);
         if (c->method != c->mused) {
             c->tsw = c->tn;
             c->maxOrder = c->method == 1 ? c->mxordn : c->mxords;

@@ -17,7 +17,7 @@
 #include "runtime/runflags.h"
 #include "runtime/runstats.h"
 #include "runtime/statelock.h"
-#include "solvers/lsoda/lsoda.h"
+#include "solvers/lsoda/lsoda_internal.h"
 
 namespace {
 
@@ -40,17 +40,9 @@ struct FirstCallMark {
     FirstCallMark& operator=(const FirstCallMark&) = delete;
 };
 
-// A model evaluation of the step: under minimal discontinuity handling on a
-// copy of the states with flag 0, else with the step flag.
+// A model evaluation of the step (see evalfunc).
 void evalfunc(ZELSystem* sys, double t, double* y, double* f, int* flag, LsodaCommon* c) {
-    if (!sys->funcEval) return;
-    if (c->minimalDisc && c->stateCopy) {
-        for (int i = 0; i < c->n; ++i) c->stateCopy[i] = y[i];
-        int zero = 0;
-        sys->funcEval(sys, t, c->stateCopy, f, nullptr, &zero);
-        return;
-    }
-    sys->funcEval(sys, t, y, f, nullptr, flag);
+    zel_lsoda::evalfunc(sys, f, y, t, flag, c->n, c->minimalDisc, c->stateCopy);
 }
 
 // Forms the iteration matrix I - h l0 J (J by differences, full evaluations

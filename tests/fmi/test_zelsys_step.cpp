@@ -216,14 +216,15 @@ TEST_F(ZelsysStepTest, VariableStepStepWithoutSolverMemberFails) {
 }
 
 // The internal steps without a caller: zelInitializeConditions refuses, and
-// the variable-step start fails without the variable-step driver.
+// the variable-step start of an instance whose run type was never validated
+// (Model Exchange) is a fatal stop.
 TEST_F(ZelsysStepTest, InternalStepsWithoutCaller) {
     Running();
     Shown().clear();
     sys->displayHook = &RecordDisplay;
     EXPECT_EQ(zelInitializeConditions(), 0);
     EXPECT_EQ(Shown(), std::vector<std::string>{"ZELInitializeConditions> Should never be called for real-time simulation\n"});
-    EXPECT_EQ(zelEvalTstart(sys, in, out), 0);
+    EXPECT_EQ(zeltest::FatalStatus([&] { zelEvalTstart(sys, in, out); }), 1);
     sys->displayHook = nullptr;
     EXPECT_EQ(zelSetUpLockedStatus(sys), 0);
 }

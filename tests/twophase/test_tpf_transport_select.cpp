@@ -199,8 +199,8 @@ TEST_F(TpfSelect, UnlistedTypesAndKindsAreRefused) {
     TPF_MEDIA* noEos = Medium(16);
     EXPECT_EQ(media_init_mu(noEos, 5, 5), 2);
     // A reference object of an unlisted code, or of a formulation that is not
-    // compiled in, carries no coefficients.
-    for (const auto& ref : {std::pair{12345, 12}, std::pair{3, 9}}) {
+    // compiled in (R22's), carries no coefficients.
+    for (const auto& ref : {std::pair{12345, 12}, std::pair{3, 8}}) {
         TPF_EOS_HELMHOLTZ* eos = create_and_init_helmholtz_reference(ref.first, ref.second);
         EXPECT_EQ(eos->data, nullptr);
         tpf_reset_TPF_EOS_HELMHOLTZ_instance(eos);

@@ -1,10 +1,26 @@
-// The explicit driver: the residual form of an explicit model (res, Jres).
+// The explicit driver: the residual form of an explicit model (res, Jres),
+// the start of a run, output points and restarts over requested intervals,
+// and the location of time, smooth and state events.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "linalg/la_select.h"
+#include "linalg/la_state.h"
+#include "runtime/discontinuity.h"
+#include "runtime/filenames.h"
+#include "runtime/runflags.h"
+#include "runtime/runstats.h"
+#include "runtime/simoptions.h"
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
+#include "solvers/lsoda/lsoda_internal.h"
 
 namespace {
 
@@ -57,6 +73,561 @@ TEST(ExplicitResidual, JresKeepsIndependentRowsBitForBit) {
                 EXPECT_TRUE(SameBits(delta[k], entry[k])) << "column " << j << " row " << i;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An explicit run of a test problem through the driver, with the options a
+// stand-alone run sets: start 0, the given final time and print interval,
+// mixed tolerance 1e-6.
+struct DriverRun {
+    explicit DriverRun(Problem p, double tfinal = 1.0, double print = 0.1) : s(std::move(p)) {
+        SimOptions* o = s.sys->simOptions;
+        o->startTime = 0.0;
+        o->finalTime = tfinal;
+        o->printInterval = print;
+        o->maxStep = 1e30;
+        o->tolerance = 1e-6;
+        o->errorType = 0;
+        s.sys->firstCall = 1;
+        ValidateRuntype(8);   // a dynamic run
+    }
+    int Init() { return IntegrateInit(s.sys, 0.0, 0.0); }
+    ExplicitSolverMember* Member() const { return static_cast<ExplicitSolverMember*>(s.sys->solverMember); }
+    std::vector<double> OutputTimes() const {
+        std::vector<double> ts;
+        for (const auto& o : s.outputs) ts.push_back(o.t);
+        return ts;
+    }
+    // Times of the evaluations with flag 0 after the start (restarts and
+    // accepting evaluations).
+    std::vector<double> FlagZeroTimes() const {
+        std::vector<double> ts;
+        for (const auto& e : s.evaluations)
+            if (e.flag == 0) ts.push_back(e.t);
+        return ts;
+    }
+    SolverSystem s;
+};
+
+}  // namespace
+
+namespace {
+
+// The print times the driver produces: the interval in use is the options'
+// interval times 1 + 10 machine epsilons, added up from the start; none
+// passes the final time.
+std::vector<double> PrintTimes(double dt, int count, double final = 1e300) {
+    const double d = dt * (1.0 + 10.0 * 2.220446049250313e-16);
+    std::vector<double> ts;
+    double t = 0.0;
+    for (int k = 0; k < count; ++k) {
+        ts.push_back(std::fmin(t, final));
+        t += d;
+    }
+    return ts;
+}
+
+// Without a member the accessors do nothing and a step fails cleanly.
+TEST(ExplicitDriver, WithoutMember) {
+    DriverRun r(zelsolve::Lambda());
+    EXPECT_EQ(GetTout(r.s.sys), 1e-30);
+    SetTout(r.s.sys, 5.0);
+    SetFinalTimeInExplSolver(r.s.sys, 5.0);
+    SetAbsFinalTime_(r.s.sys, 5.0);
+    EXPECT_EQ(GetTout(r.s.sys), 1e-30);
+    EXPECT_EQ(IntegrateStep(r.s.sys, 0.0, 0.5), 0);
+    EXPECT_EQ(IntegrateStep(nullptr, 0.0, 0.5), 0);
+    EXPECT_EQ(GetTout(nullptr), 1e-30);
+    EXPECT_EQ(IntegrateEnd(), 1);
+}
+
+// After the start: no discontinuity counted, one output point at t0, the
+// next output time one interval on, the residual hooks installed and the
+// panic bookkeeping primed; the member is released with the system.
+TEST(ExplicitDriver, StartOfRun) {
+    DriverRun r(zelsolve::Lambda());
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_NE(r.Member(), nullptr);
+    EXPECT_EQ(GetNumDisc(r.s.sys), 0);
+    EXPECT_EQ(r.OutputTimes(), std::vector<double>{0.0});
+    EXPECT_EQ(GetTout(r.s.sys), PrintTimes(0.1, 2)[1]);
+    EXPECT_EQ(r.s.sys->res, &res);
+    EXPECT_EQ(r.s.sys->jres, &Jres);
+    EXPECT_EQ(r.Member()->common->returnsSincePanic, 100);
+    SetTout(r.s.sys, 0.7);
+    EXPECT_EQ(GetTout(r.s.sys), 0.7);
+    // The state backup keeps and restores the driver's output time.
+    InitBackupStates(r.s.sys);
+    DoBackupOfStatesValues(r.s.sys, 0.0);
+    SetTout(r.s.sys, 0.9);
+    GetBackupOfStatesValues(r.s.sys);
+    EXPECT_EQ(GetTout(r.s.sys), 0.7);
+    // A second start keeps the member.
+    ExplicitSolverMember* first = r.Member();
+    ASSERT_EQ(r.Init(), 1);
+    EXPECT_EQ(r.Member(), first);
+    FreeExplicitSolverMember(r.s.sys);
+    EXPECT_EQ(r.s.sys->solverMember, nullptr);
+    EXPECT_EQ(GetTout(r.s.sys), 1e-30);
+    EXPECT_EQ(IntegrateStep(r.s.sys, 0.0, 0.5), 0);
+}
+
+// A call for the empty interval [t, t] restarts (one discontinuity counted)
+// but takes no step.
+TEST(ExplicitDriver, EmptyIntervalRestartsWithoutStep) {
+    DriverRun r(zelsolve::Lambda());
+    ASSERT_EQ(r.Init(), 1);
+    EXPECT_EQ(IntegrateStep(r.s.sys, 0.0, 0.0), 1);
+    EXPECT_EQ(GetNumDisc(r.s.sys), 1);
+    EXPECT_EQ(r.Member()->stepCounter, 0);
+    EXPECT_EQ(r.OutputTimes().size(), 1u);
+}
+
+// Output points fall exactly on the print times, the last one is clamped to
+// the final time, and the states there follow exp(-t) (closed form).  Calls
+// over the print intervals restart at each start and reach the same values.
+TEST(ExplicitDriver, OutputsAtPrintTimesUpToTheFinalTime) {
+    const std::vector<std::vector<double>> plans = {{0.0, 0.25}, {0.0, 0.1, 0.2, 0.25}};
+    for (const auto& ends : plans) {
+        const int calls = static_cast<int>(ends.size()) - 1;
+        DriverRun r(zelsolve::Lambda(), 0.25, 0.1);
+        ASSERT_EQ(r.Init(), 1);
+        for (int k = 0; k < calls; ++k) ASSERT_EQ(IntegrateStep(r.s.sys, ends[k], ends[k + 1]), 1);
+        std::vector<double> expected = PrintTimes(0.1, 3);
+        expected.push_back(0.25);
+        EXPECT_EQ(r.OutputTimes(), expected) << calls;
+        for (const auto& o : r.s.outputs) EXPECT_NEAR(o.y[0], std::exp(-o.t), 1e-6) << o.t;
+        for (const auto& o : r.s.outputs) EXPECT_EQ(o.flag, 1);
+        EXPECT_EQ(GetNumDisc(r.s.sys), calls);
+        EXPECT_NEAR(r.s.sys->states[0], std::exp(-0.25), 1e-6);
+    }
+}
+
+// A stabilising run needs the initialisation of state variables, which is
+// not part of this driver yet: the start refuses it with a message.
+TEST(ExplicitDriver, StabilisingRunIsRefused) {
+    DriverRun r(zelsolve::Lambda());
+    ValidateRuntype(4 | 8);
+    EXPECT_EQ(zeltest::FatalStatus([&] { r.Init(); }), 1);
+    EXPECT_NE(zeltest::ErrText().find("IntegrateInit: the stabilising run is not available\n"), std::string::npos);
+    EXPECT_TRUE(r.s.outputs.empty());   // a stabilising run writes no start point
+}
+
+// A print interval of zero is fatal at the start.
+TEST(ExplicitDriver, ZeroPrintIntervalIsFatal) {
+    DriverRun r(zelsolve::Lambda(), 1.0, 0.0);
+    EXPECT_EQ(zeltest::FatalStatus([&] { r.Init(); }), 1);
+    EXPECT_NE(zeltest::ErrText().find("Illegal communication interval"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The output hook of a results stream records the time of each output
+// point; the fixture's recording hook is chained behind one that does so.
+ZelResOutputHook g_recordingHook = nullptr;
+void PrintTimeHook(ZELSystem* s, double t, double* y, double* yp, int* flag) {
+    g_recordingHook(s, t, y, yp, flag);
+    s->lastPrintTime = t;
+}
+void RecordPrintTimes(DriverRun& r) {
+    g_recordingHook = r.s.sys->outputHook;
+    r.s.sys->outputHook = &PrintTimeHook;
+}
+
+// y' = 1, then 3 from the time event at te on (branch chosen at flag 0).
+Problem TimeEvent(double te) {
+    Problem p;
+    p.name = "time-event";
+    p.n = 1;
+    p.y0 = {0.0};
+    auto after = std::make_shared<bool>(false);
+    p.rhs = [te, after](double t, double*, double* f, int* flag) {
+        if (*flag == 0) *after = t >= te;
+        if (*flag == 2 && !*after) {
+            double at = te;
+            distim_(&at);
+        }
+        f[0] = *after ? 3.0 : 1.0;
+    };
+    return p;
+}
+
+// A time event inside a step: the call returns just above te (the restart's
+// flag-0 evaluation is at nextafter(te, +inf)), the print times before te are
+// written from the interpolating polynomial, and y follows the closed form
+// t, then te + 3 (t - te).
+TEST(ExplicitDriverEvents, TimeEventRestartsJustAfterIt) {
+    const double te = 0.55;
+    DriverRun r(TimeEvent(te));
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+    const std::vector<double> restarts = r.FlagZeroTimes();
+    ASSERT_EQ(restarts.size(), 3u);   // start, call, event
+    EXPECT_EQ(restarts[2], std::nextafter(te, 2.0));
+    EXPECT_EQ(GetNumDisc(r.s.sys), 2);
+    EXPECT_EQ(r.OutputTimes(), PrintTimes(0.1, 11, 1.0));
+    for (const auto& o : r.s.outputs) {
+        const double exact = o.t < te ? o.t : te + 3.0 * (o.t - te);
+        EXPECT_NEAR(o.y[0], exact, 1e-9) << o.t;
+    }
+    EXPECT_NEAR(r.s.sys->states[0], te + 3.0 * (1.0 - te), 1e-9);
+}
+
+// With output points at discontinuities: one at the event (the lower end of
+// the bracket, te itself) and one at the restart just after it, besides the
+// print times, and one at the start of each call.
+TEST(ExplicitDriverEvents, OutputPointsAtTheDiscontinuity) {
+    const double te = 0.55;
+    DriverRun r(TimeEvent(te));
+    r.s.sys->simOptions->resultsAtDiscontinuities = 1;
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+    std::vector<double> expected = PrintTimes(0.1, 11, 1.0);
+    expected.insert(expected.begin() + 6, {te, std::nextafter(te, 2.0)});
+    expected.insert(expected.begin(), 0.0);   // the call's restart at 0
+    EXPECT_EQ(r.OutputTimes(), expected);
+    for (const auto& o : r.s.outputs) {
+        const double exact = o.t < te ? o.t : te + 3.0 * (o.t - te);
+        EXPECT_NEAR(o.y[0], exact, 1e-9) << o.t;
+        EXPECT_EQ(o.flag, 1) << o.t;
+    }
+}
+
+// Calls of one print interval each: the step that passes the end of a call
+// finds the event (te = 0.95) beyond it, yet every call ends with the states
+// of its own end time, and the event is located in the call that holds it.
+TEST(ExplicitDriverEvents, EventBeyondTheEndOfACall) {
+    const double te = 0.95;
+    DriverRun r(TimeEvent(te));
+    ASSERT_EQ(r.Init(), 1);
+    for (int k = 1; k <= 10; ++k) {
+        const double a = 0.1 * (k - 1), b = 0.1 * k;
+        ASSERT_EQ(IntegrateStep(r.s.sys, a, b), 1);
+        const double exact = b < te ? b : te + 3.0 * (b - te);
+        EXPECT_NEAR(r.s.sys->states[0], exact, 1e-9) << b;
+    }
+    const std::vector<double> restarts = r.FlagZeroTimes();
+    EXPECT_NE(std::find(restarts.begin(), restarts.end(), std::nextafter(te, 2.0)), restarts.end());
+}
+
+// The bouncing ball's restarts fall on the landing times of the closed form:
+// t1 = sqrt(2 h / g), then flights of 2 v / g with v cut by 0.8 at each bounce.
+TEST(ExplicitDriverEvents, BouncingBallLandsOnTheClosedForm) {
+    DriverRun r(zelsolve::BouncingBall(), 2.0, 0.05);
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 2.0), 1);
+    const double g = 9.81;
+    std::vector<double> landings = {std::sqrt(2.0 / g)};
+    double v = g * landings[0];
+    while (landings.size() < 3) {
+        v *= 0.8;
+        landings.push_back(landings.back() + 2.0 * v / g);
+    }
+    std::vector<double> restarts = r.FlagZeroTimes();
+    restarts.erase(restarts.begin(), restarts.begin() + 2);   // start and call
+    ASSERT_EQ(restarts.size(), landings.size());
+    for (size_t k = 0; k < landings.size(); ++k) EXPECT_NEAR(restarts[k], landings[k], 1e-9) << k;
+    double exact[2];
+    r.s.problem.exact(2.0, exact);
+    EXPECT_NEAR(r.s.sys->states[0], exact[0], 1e-7);
+}
+
+// A state event that only the time reveals (t >= c): the bracket ends on c
+// itself.  When c is the final time the call ends there, with a last output
+// point at c passed flag 1, unless the last print time lies within half an
+// interval of it.
+TEST(ExplicitDriverEvents, IntervalEndingAtADiscontinuity) {
+    struct Case {
+        double final;
+        double lastOutput;
+    };
+    for (const Case& k : {Case{1.0, 1.0}, Case{0.94, PrintTimes(0.1, 10)[9]}}) {
+        Problem p;
+        p.name = "late-event";
+        p.n = 1;
+        p.y0 = {0.0};
+        const double c = k.final;
+        p.rhs = [c](double t, double*, double* f, int* flag) {
+            if (*flag == 2 && t >= c) {
+                int32_t changed = 1;
+                disloc_(&changed);
+            }
+            f[0] = 1.0;
+        };
+        DriverRun r(p, k.final, 0.1);
+        ASSERT_EQ(r.Init(), 1);
+        RecordPrintTimes(r);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, k.final), 1);
+        const std::vector<double> ts = r.OutputTimes();
+        ASSERT_GE(ts.size(), 2u);
+        EXPECT_EQ(ts.back(), k.lastOutput) << k.final;
+        EXPECT_LT(ts[ts.size() - 2], ts.back()) << k.final;
+        EXPECT_EQ(r.s.outputs.back().flag, 1);
+        EXPECT_EQ(GetNumDisc(r.s.sys), 1);   // the end of the run restarts nothing
+    }
+}
+
+// A smooth time event: the call ends at its end time with the states of the
+// continued polynomial, and the next call continues LSODA without a restart
+// and without counting one.  Every print time is written once, also those
+// between the event and the end of the call (a restart at the end time
+// would otherwise move the next output time past them).
+TEST(ExplicitDriverEvents, SmoothTimeEventContinuesWithoutRestart) {
+    Problem p;
+    p.name = "smooth";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.rhs = [](double t, double*, double* f, int* flag) {
+        double at = 0.35;
+        if (*flag == 2 && t >= at) sdistim_(&at);
+        f[0] = 1.0;
+    };
+    DriverRun r(p, 1.0, 0.1);
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 0.5), 1);
+    EXPECT_EQ(r.Member()->smoothContinue, 1);
+    EXPECT_NEAR(r.s.sys->states[0], 0.5, 1e-12);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.5, 1.0), 1);
+    EXPECT_EQ(GetNumDisc(r.s.sys), 1);
+    EXPECT_EQ(r.OutputTimes(), PrintTimes(0.1, 11, 1.0));
+    EXPECT_NEAR(r.s.sys->states[0], 1.0, 1e-12);
+}
+
+// State events found in the first step after each restart: force mode from
+// the sixth in a row, and the twentieth ends the run with its message.
+TEST(ExplicitDriverEvents, ConsecutiveRestarts) {
+    // Reports a state event at every check beyond c; each accepting
+    // evaluation moves c to its own time, `total` times in all.
+    auto model = [](int total) {
+        Problem p;
+        p.name = "chatter";
+        p.n = 1;
+        p.y0 = {0.0};
+        auto c = std::make_shared<double>(0.3);
+        auto left = std::make_shared<int>(total);
+        p.rhs = [c, left](double t, double*, double* f, int* flag) {
+            if (*left > 0 && t > *c) {
+                if (*flag == 2) {
+                    int32_t changed = 1;
+                    disloc_(&changed);
+                } else if (*flag == 0) {
+                    *c = t;
+                    --*left;
+                }
+            }
+            f[0] = 1.0;
+        };
+        return p;
+    };
+    // The first event follows a long stretch; the ones after it are in a row.
+    for (const auto& [total, force] : {std::pair{6, 0}, std::pair{7, 1}}) {
+        DriverRun r(model(total));
+        ASSERT_EQ(r.Init(), 1);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+        EXPECT_EQ(r.s.sys->forceFlag, force) << total;
+        EXPECT_NEAR(r.s.sys->states[0], 1.0, 1e-12);
+    }
+    DriverRun r(model(100));
+    ASSERT_EQ(r.Init(), 1);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { IntegrateStep(r.s.sys, 0.0, 1.0); }), 1);
+    EXPECT_NE(zeltest::ErrText().find("\n\nThere have been 20 consecutive restarts.\n"), std::string::npos);
+}
+
+// Under minimal discontinuity handling the model runs on a copy with flag 0,
+// so a state it writes (here a jump of +10 from t = 0.5 on) turns the end
+// check into a state event and a restart; without it, the write waits for
+// the next restart.
+TEST(ExplicitDriverEvents, MinimalDiscontinuityHandlingSeesStateWrites) {
+    for (int option : {0, 1}) {
+        Problem p;
+        p.name = "reset";
+        p.n = 1;
+        p.y0 = {0.0};
+        p.rhs = [](double t, double* y, double* f, int* flag) {
+            if (*flag == 0 && t > 0.5 && y[0] < 5.0) ChangeState(GetGlobalSystem(), &y[0], y[0] + 10.0);
+            f[0] = 1.0;
+        };
+        DriverRun r(p, 1.0, 0.1);
+        r.s.sys->simOptions->minDisHan = option;
+        r.s.sys->simOptions->maxStep = 0.05;   // the step that sees the write ends before 1
+        ASSERT_EQ(r.Init(), 1);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+        EXPECT_NEAR(r.s.sys->states[0], option ? 11.0 : 1.0, 1e-9) << option;
+        EXPECT_EQ(GetNumDisc(r.s.sys), option ? 2 : 1) << option;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A sampled model (y' = 1) that samples at the given times, recording each
+// sample and how many output points existed then; with `late` set, it
+// reports a discontinuity at the check that follows each sample.
+struct SampleLog {
+    std::vector<double> schedule;
+    bool late = false;
+    bool again = false;   // keeps registering a time already sampled
+    size_t next = 0;
+    bool pending = false;
+    std::vector<double> taken;
+    std::vector<size_t> outputsBefore;
+    const std::vector<zelsolve::OutputPoint>* outputs = nullptr;
+};
+
+Problem Sampler(const std::shared_ptr<SampleLog>& log) {
+    Problem p;
+    p.name = "sampler";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.rhs = [log](double t, double*, double* f, int* flag) {
+        if (log->next < log->schedule.size()) {
+            double ts = log->schedule[log->next];
+            if (zelsample_(&ts) && t == ts) {
+                log->taken.push_back(t);
+                log->outputsBefore.push_back(log->outputs->size());
+                if (!log->again) ++log->next;
+                log->pending = log->late;
+            }
+        }
+        if (*flag == 2 && log->pending) {
+            int32_t changed = 1;
+            disloc_(&changed);
+            log->pending = false;
+        }
+        f[0] = 1.0;
+    };
+    return p;
+}
+
+// Samples inside steps: each taken once, in order, after the output points
+// before it and not before the print time it falls on; two samples in one
+// step; a discontinuity that appears only after a sample warns once; a model
+// that registers the time it was just sampled at again is not sampled again
+// in that step (it would be forever).
+TEST(ExplicitDriverSamples, SamplesInsideSteps) {
+    struct Case {
+        std::vector<double> schedule;
+        bool late;
+        std::vector<size_t> outputsBefore;   // 0, 0.1, 0.2, ... written before each sample
+        size_t warnings;
+        bool again = false;
+    };
+    const std::vector<Case> cases = {
+        {{0.33, 0.331}, false, {4, 4}, 0},
+        {{0.3}, false, {3}, 0},   // on a print time: that print time comes after
+        {{0.33, 0.66}, true, {4, 7}, 1},
+        {{0.33}, false, {4}, 0, true},
+    };
+    for (const Case& k : cases) {
+        auto log = std::make_shared<SampleLog>();
+        log->schedule = k.schedule;
+        log->late = k.late;
+        log->again = k.again;
+        DriverRun r(Sampler(log));
+        log->outputs = &r.s.outputs;
+        ASSERT_EQ(r.Init(), 1);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+        EXPECT_EQ(log->taken, k.schedule);
+        EXPECT_EQ(log->outputsBefore, k.outputsBefore);
+        EXPECT_EQ(r.OutputTimes(), PrintTimes(0.1, 11, 1.0));
+        size_t warnings = 0;
+        for (size_t at = zeltest::ErrText().find("Be careful!\n"); at != std::string::npos;
+             at = zeltest::ErrText().find("Be careful!\n", at + 1))
+            ++warnings;
+        EXPECT_EQ(warnings, k.warnings);
+        EXPECT_NEAR(r.s.sys->states[0], 1.0, 1e-12);
+        EXPECT_EQ(GetNumDisc(r.s.sys), 1);   // a late discontinuity is not acted upon
+    }
+    // The two samples of the first case lie in one step: the check at the
+    // step's end comes between them.
+    auto log = std::make_shared<SampleLog>();
+    log->schedule = {0.33, 0.331};
+    DriverRun r(Sampler(log));
+    log->outputs = &r.s.outputs;
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+    const auto& ev = r.s.evaluations;
+    size_t first = 0;
+    while (first < ev.size() && !(ev[first].t == 0.33 && ev[first].flag == 1)) ++first;
+    ASSERT_LT(first + 2, ev.size());
+    EXPECT_EQ(ev[first + 1].flag, 2);
+    EXPECT_GT(ev[first + 1].t, 0.331);
+    EXPECT_EQ(ev[first + 2].t, 0.331);
+}
+
+// The evaluation wrapper: with minimal discontinuity handling the model runs
+// on a copy with flag 0, and a state it writes turns a check flag of 2 into
+// 3 while the integrator's states stay as they were; flags 0 and 5 and the
+// option off go straight to the model.
+TEST(ExplicitDriverSamples, EvaluationOnACopy) {
+    Problem p;
+    p.name = "writer";
+    p.n = 1;
+    p.y0 = {1.0};
+    p.rhs = [](double, double* y, double* f, int* flag) {
+        if (*flag == 0) ChangeState(GetGlobalSystem(), &y[0], y[0] + 10.0);
+        f[0] = 1.0;
+    };
+    SolverSystem s(p);
+    struct Case {
+        int option, flagIn, flagOut, modelFlag;
+        double y;
+    };
+    for (const Case& k : {Case{0, 2, 2, 2, 1.0}, Case{1, 2, 3, 0, 1.0}, Case{1, 1, 1, 0, 1.0},
+                          Case{1, 0, 0, 0, 11.0}, Case{1, 5, 5, 5, 1.0}}) {
+        double y = 1.0, f = 0.0, copy = 0.0;
+        int flag = k.flagIn;
+        s.ResetCounts();
+        zel_lsoda::evalfunc(s.sys, &f, &y, 0.5, &flag, 1, k.option, &copy);
+        EXPECT_EQ(flag, k.flagOut) << k.option << " " << k.flagIn;
+        EXPECT_EQ(y, k.y) << k.option << " " << k.flagIn;
+        ASSERT_EQ(s.evaluations.size(), 1u);
+        EXPECT_EQ(s.evaluations[0].flag, k.modelFlag);
+        EXPECT_EQ(f, 1.0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A linear analysis requested at a time inside a step writes the Jacobian
+// file there, from the states interpolated at that time: for y' = -2 y the
+// matrix is -2 and the state exp(-2 t) (closed form).
+TEST(ExplicitDriverAnalyses, LinearAnalysisInsideAStep) {
+    char dir[] = "/tmp/zel_lsoda_la_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    {
+        DriverRun r(zelsolve::Lambda(-2.0), 1.0, 0.1);
+        ConstructFileNames(r.s.sys, (std::string(dir) + "/lin").c_str(), nullptr);
+        ASSERT_EQ(SetLADetailsFromIO(1, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0.0, 1e-6, 1e-10, 0.1), 0);
+        ASSERT_NE(r.s.sys->alaStudy, nullptr);
+        LASelection& sel = r.s.sys->alaStudy->selection;
+        sel.LA_times = {0.35};
+        sel.num_LA_times = 1;
+        sel.linear_analysis = 1;
+        ASSERT_EQ(r.Init(), 1);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+        std::ifstream in(std::string(dir) + "/lin.jac0");
+        ASSERT_TRUE(in.good());
+        std::vector<double> v;
+        for (std::string token; in >> token;) v.push_back(std::stod(token));
+        ASSERT_GE(v.size(), 6u);
+        EXPECT_EQ(v[0], 1.0);   // free states, controls, observers
+        EXPECT_EQ(v[1], 0.0);
+        EXPECT_EQ(v[2], 0.0);
+        EXPECT_EQ(v[3], 0.35);
+        EXPECT_NEAR(v[4], -2.0, 1e-5);
+        EXPECT_NEAR(v.back(), std::exp(-0.7), 1e-6);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

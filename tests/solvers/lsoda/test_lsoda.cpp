@@ -206,19 +206,28 @@ TEST(Lsoda, DenseAndSparseMatricesWithAndWithoutEquilibration) {
     SetMatrixEquilibration(0);
 }
 
-// A discontinuity reported by the end-of-step check ends the call at the
-// accepted step, with the step flag above 2 (the ball lands at
-// sqrt(2/9.81) = 0.4515 s; the quadratic fall is exact for the method, so
-// the step that crosses it can be long).
-TEST(Lsoda, DiscontinuityEndsTheCallAtTheAcceptedStep) {
+// A state event reported by the end-of-step check is bracketed by bisection
+// down to two adjacent doubles, both evaluated with the check flag; the call
+// returns at the upper one with the step flag 4 and the states interpolated
+// there (the ball lands at sqrt(2/9.81) s; the quadratic fall is exact for
+// the method, so the location is exact to rounding).
+TEST(Lsoda, StateEventIsBracketedToAdjacentDoubles) {
     LsodaRun r(zelsolve::BouncingBall());
     r.Call(2.0);
     EXPECT_EQ(r.istate, 2);
-    EXPECT_GT(r.flag, 2);
-    EXPECT_EQ(r.t, r.c.tn);
-    EXPECT_GE(r.t, std::sqrt(2.0 / 9.81));
-    EXPECT_LE(r.y[0], 0.0);
-    EXPECT_EQ(r.y[0], r.yh[0]);
+    EXPECT_EQ(r.flag, 4);
+    EXPECT_NEAR(r.t, std::sqrt(2.0 / 9.81), 1e-12);
+    EXPECT_LT(r.t, r.c.tn);
+    const double below = std::nextafter(r.t, -1.0);
+    bool lowerChecked = false, upperChecked = false;
+    for (const auto& e : r.s.evaluations) {
+        lowerChecked = lowerChecked || (e.t == below && e.flag == 2);
+        upperChecked = upperChecked || (e.t == r.t && e.flag == 2);
+    }
+    EXPECT_TRUE(lowerChecked);
+    EXPECT_TRUE(upperChecked);
+    EXPECT_LE(r.y[0], 1e-12);
+    EXPECT_NEAR(r.y[1], -std::sqrt(2.0 * 9.81), 1e-9);
 }
 
 // f = 0 since the start: the state keeps its prediction (no correction).

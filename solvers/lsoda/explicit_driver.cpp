@@ -1,0 +1,257 @@
+// The explicit driver: the solver member, the start of a run, the stepping
+// over one requested interval with its output points and restarts, and the
+// accessors the runtime reaches through the solver hooks.
+#include "solvers/lsoda/explicit_driver.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "linalg/denselu.h"
+#include "linalg/la_study.h"
+#include "linalg/la_select.h"
+#include "linalg/sparsematrix.h"
+#include "runtime/discontinuity.h"
+#include "runtime/messages.h"
+#include "runtime/pacing.h"
+#include "runtime/runflags.h"
+#include "runtime/runstats.h"
+#include "runtime/simoptions.h"
+#include "runtime/slavepipes.h"
+#include "runtime/timers.h"
+
+namespace {
+
+double GetToutHook(ZELSystem* sys) { return GetTout(sys); }
+void SetToutHook(ZELSystem* sys, double t) { SetTout(sys, t); }
+
+template <typename T>
+T* Zeroed(int n) {
+    return static_cast<T*>(std::calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(T)));
+}
+
+ExplicitSolverMember* CreateMember(ZELSystem* sys) {
+    const int n = sys->nUnknowns;
+    auto* m = Zeroed<ExplicitSolverMember>(1);
+    if (!m) MemoryError("Integrate");
+    sys->solverMember = m;
+    sys->solverHooks.freeExplicitMember = &FreeExplicitSolverMember;
+    m->acor = Zeroed<double>(n);
+    m->savf = Zeroed<double>(n);
+    m->ewt = Zeroed<double>(n);
+    m->zeroMarks = Zeroed<int>(n);
+    m->absTol = Zeroed<double>(n);
+    m->relTol = Zeroed<double>(n);
+    m->deriv = Zeroed<double>(n);
+    m->common = Zeroed<LsodaCommon>(1);
+    m->matrix = GetSparseMatrixPtr(n, n, getusesparse_());
+    if (!m->acor || !m->savf || !m->ewt || !m->zeroMarks || !m->absTol || !m->relTol || !m->deriv || !m->common ||
+        !m->matrix)
+        MemoryError("Integrate");
+    m->machEps = d1mach();
+    sys->solverHooks.getTout = &GetToutHook;
+    sys->solverHooks.setTout = &SetToutHook;
+    sys->res = &res;
+    sys->jres = &Jres;
+    return m;
+}
+
+void Output(ZELSystem* sys, double t, double* y, double* yp, int* flag) {
+    if (sys->outputHook) sys->outputHook(sys, t, y, yp, flag);
+}
+
+// A start (atStart) or restart of the integrator at t.
+void InitialWorkingState(ZELSystem* sys, ExplicitSolverMember* m, bool atStart, bool noCount, double t,
+                         double* tinc) {
+    const int n = sys->nUnknowns;
+    const SimOptions* opt = sys->simOptions;
+    m->itol = 2;
+    m->istate = 1;
+    if (sys->firstCall) m->tout = t;
+    if (!noCount && m->discCounter) ++*m->discCounter;
+    int zero = 0;
+    if (sys->funcEval) sys->funcEval(sys, t, sys->states, m->deriv, nullptr, &zero);
+    ResetInputSignal();
+    UpgradeTout(sys, t, tinc, &m->tout, m->machEps);
+    if (!isstabrun_()) {
+        if (atStart || opt->resultsAtDiscontinuities) {
+            if (opt->discPrintMode != 2) PrintLastMessage(stdout);
+            int one = 1;
+            Output(sys, t, sys->states, m->deriv, &one);
+            if (atStart)
+                m->tout += *tinc;
+            else
+                DISCLOG_SaveLastDiscontinuities();
+        } else {
+            DISCLOG_SaveLastDiscontinuities();
+        }
+    }
+    if (t - m->tout >= 2.0 * m->machEps * (1.0 + std::fabs(t))) m->tout += *tinc;
+    for (int i = 0; i < n; ++i) {
+        m->deriv[i] = 0.0;
+        m->zeroMarks[i] = 1;
+    }
+}
+
+bool StopRequested(const ZELSystem* sys) { return sys->runInterrupt || isIntegrationStopRequired(); }
+
+[[noreturn]] void IllegalReturn() {
+    zelfprintf(stderr, "Illegal return from lsoda\n");
+    ZelExit(1);
+}
+
+}  // namespace
+
+// The slot holds this driver's member exactly while its release is attached
+// (the system's deletion may already have released the history array).
+ExplicitSolverMember* ExplicitMemberOf(ZELSystem* sys) {
+    if (!sys || sys->solverHooks.freeExplicitMember != &FreeExplicitSolverMember) return nullptr;
+    return static_cast<ExplicitSolverMember*>(sys->solverMember);
+}
+
+extern "C" {
+
+int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
+    if (!sys || !sys->explicitWork || !sys->simOptions || sys->nUnknowns < 1) {
+        zelfprintf(stderr, "IntegrateInit: the system has no explicit states to integrate\n");
+        return 0;
+    }
+    ExplicitSolverMember* m = ExplicitMemberOf(sys);
+    if (!m) m = CreateMember(sys);
+    const int n = sys->nUnknowns;
+    SimOptions* opt = sys->simOptions;
+    AssignTolerances(sys, m->absTol, m->relTol, n);
+    m->tout = t;
+    SetStatsVars(sys, &m->discCounter, &m->adamsOrders, &m->bdfOrders, &m->hmaxStat, &m->hminStat);
+    ClearStatsVars(sys);
+    if (!m->discCounter || !m->adamsOrders || !m->bdfOrders || !m->hmaxStat || !m->hminStat)
+        MemoryError("Integrate");
+    m->stepCounter = 0;
+    *m->hmaxStat = -1e30;
+    *m->hminStat = 1e30;
+    *m->discCounter = -1;
+    for (int i = 0; i < 12; ++i) m->adamsOrders[i] = 0;
+    for (int i = 0; i < 5; ++i) m->bdfOrders[i] = 0;
+    SetInitPrintIntervalFromSimOpts(sys);
+    m->common->returnsSincePanic = 100;
+    if (!LsodaCommonAllocate(m->common, n, sys->nExplicit)) MemoryError("Integrate");
+    ProcessTime(0);
+    InitialWorkingState(sys, m, true, false, t, &opt->printInterval);
+    m->finalTime = getfinaltime_();
+    if (!isstabrun_()) return 1;
+    // The stabilising run needs the initialisation of state variables,
+    // which this build does not hold: refuse rather than pretend.
+    zelfprintf(stderr, "IntegrateInit: the stabilising run is not available\n");
+    ZelExit(1);
+}
+
+int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
+    ExplicitSolverMember* m = ExplicitMemberOf(sys);
+    if (!m || !sys->simOptions || !sys->explicitWork) return 0;
+    SimOptions* opt = sys->simOptions;
+    int n = sys->nUnknowns;
+    double* y = sys->states;
+    if (IsHydrDPMaster() || tend >= opt->finalTime) m->realTimeEvents = 1;
+    SetDistimFlag(&m->realTimeEvents);
+    double tinc = gettinc_();
+    double tcrit = m->finalTime + tinc;
+    m->istate = 1;
+    if (!m->smoothContinue) InitialWorkingState(sys, m, false, false, t, &tinc);
+    while (t < tend && !sys->runInterrupt) {
+        if (IsSlaveSystem() && isStateBackupRequired()) {
+            if (sys->slaveResultsFlush) sys->slaveResultsFlush(sys);
+            DoBackupOfStatesValues(sys, t);
+            resetBackupRequest();
+        }
+        int stepFlag = 1;
+        if (m->tout > m->finalTime) m->tout = m->finalTime;
+        if (m->smoothContinue) {
+            t = m->restartTime;
+            m->istate = 2;
+        }
+        m->smoothContinue = 0;
+        int minimalDisc = opt->minDisHan;
+        lsoda(sys, m->matrix, &n, y, &t, &m->tout, &tcrit, &tend, &m->itol, m->relTol, m->absTol, &m->istate,
+              sys->explicitWork, m->deriv, m->acor, m->ewt, m->savf, m->adamsOrders, m->bdfOrders, &m->stepCounter,
+              m->hminStat, m->hmaxStat, &stepFlag, &tinc, &opt->resultsAtDiscontinuities, &opt->maxStep,
+              m->zeroMarks, &minimalDisc, &m->smoothContinue, &m->restartTime, m->common);
+        if (ALA_IsActive()) ALA_PostProcessList();
+        if (m->istate < 0) return 0;
+        if (stepFlag == 1) {
+            if (t >= m->tout) {
+                Output(sys, t, y, m->deriv, &stepFlag);
+                m->tout += tinc;
+            } else if (!StopRequested(sys)) {
+                IllegalReturn();
+            }
+        } else if (stepFlag == 4) {
+            const double keptTout = m->tout, keptTinc = tinc;
+            if (t >= tend) {
+                if (!opt->resultsAtDiscontinuities) {
+                    int one = 1;
+                    if (sys->funcEval) sys->funcEval(sys, t, y, m->deriv, nullptr, &one);
+                    // The closing output point passes 1 like every other one.
+                    if (t >= opt->finalTime && sys->lastPrintTime < opt->finalTime - 0.5 * tinc)
+                        Output(sys, t, y, m->deriv, &one);
+                }
+                for (int i = 0; i < n; ++i) sys->derivatives[i] = m->deriv[i];
+                if (!m->smoothContinue) return 1;
+            }
+            InitialWorkingState(sys, m, false, m->smoothContinue != 0, t, &tinc);
+            if (keptTout > t && tinc == keptTinc) m->tout = keptTout;
+            if (isIntegrationStopRequired()) return 1;
+        } else {
+            if (StopRequested(sys)) break;
+            IllegalReturn();
+        }
+    }
+    // The model's variables and outputs belong to the time reached: the last
+    // evaluation may have been the check at the end of a step beyond it, and
+    // an output hook without an open results stream evaluates nothing.
+    if (t >= tend && sys->lastPrintTime != t && sys->funcEval) {
+        int one = 1;
+        sys->funcEval(sys, t, y, m->deriv, nullptr, &one);
+    }
+    return 1;
+}
+
+double GetTout(ZELSystem* sys) {
+    const ExplicitSolverMember* m = ExplicitMemberOf(sys);
+    return m ? m->tout : 1e-30;
+}
+
+void SetTout(ZELSystem* sys, double tout) {
+    if (ExplicitSolverMember* m = ExplicitMemberOf(sys)) m->tout = tout;
+}
+
+void SetFinalTimeInExplSolver(ZELSystem* sys, double tfinal) {
+    if (ExplicitSolverMember* m = ExplicitMemberOf(sys)) m->finalTime = tfinal;
+}
+
+void SetAbsFinalTime_(ZELSystem* sys, double t) {
+    if (ExplicitSolverMember* m = ExplicitMemberOf(sys)) m->absFinalTime = t;
+}
+
+int IntegrateEnd(void) { return 1; }
+
+void FreeExplicitSolverMember(ZELSystem* sys) {
+    ExplicitSolverMember* m = ExplicitMemberOf(sys);
+    if (!m) return;
+    std::free(m->acor);
+    std::free(m->savf);
+    std::free(m->ewt);
+    std::free(m->zeroMarks);
+    std::free(m->absTol);
+    std::free(m->relTol);
+    std::free(m->deriv);
+    LsodaCommonFree(m->common);
+    std::free(m->common);
+    FreeSparseMatrix(m->matrix);
+    std::free(m);
+    sys->solverMember = nullptr;
+    sys->solverHooks.freeExplicitMember = nullptr;
+    sys->solverHooks.getTout = nullptr;
+    sys->solverHooks.setTout = nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,52 @@
+// Routines shared by the parts of the LSODA integrator (the driver routine,
+// the step, and the work done at the end of a step): not for other callers.
+#pragma once
+
+#include "solvers/lsoda/lsoda.h"
+
+namespace zel_lsoda {
+
+// One model evaluation through the function evaluator.  With the option
+// minimal discontinuity handling set (and a flag other than 0 or 5) the model
+// runs with flag 0 on the state copy; a state the model writes then turns a
+// caller's flag of 2 into 3 (a discontinuity for the source "none").
+void evalfunc(ZELSystem* sys, double* f, double* y, double t, int* flag, int n, int option, double* copy);
+
+// The linear analyses due at fixed times up to t (each also handed to the
+// automatic analysis when `trigger` and it is active), and the automatic
+// analysis's sampling times before t (those only when it samples at tn).
+void FixedTimeAnalyses(ZELSystem* sys, int n, double t, const double* yh, double* ybuf, const LsodaCommon* c,
+                       bool trigger);
+void AutomaticSampling(ZELSystem* sys, int n, double t, double tn, const double* yh, double* ybuf,
+                       const LsodaCommon* c);
+
+// Everything that an accepted step whose end check reported a discontinuity
+// leads to: location, samples, output points and analyses before it, and the
+// return point just after it (or the end time after a smooth time event).
+struct StepEnd {
+    double* y;
+    double* t;
+    double* tout;
+    double tcrit;
+    double tend;
+    int* istate;
+    double* yh;
+    double* ybuf;        // interpolated states
+    double* dbuf;        // derivatives of output points
+    int* stepFlag;
+    double tinc;
+    int eventOutput;
+    int* smoothContinue;
+    double* restartTime;
+    double told;
+};
+void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c);
+
+}  // namespace zel_lsoda
+
+extern "C" {
+// Takes every sample registered inside the step that ends at t: output points
+// before each sample time, the sample evaluation, the end check again.
+void TakeSample(ZELSystem* sys, int n, double* yh, double* ybuf, double t, double* dbuf, double* tout,
+                double tinc, double tcrit, LsodaCommon* c);
+}
