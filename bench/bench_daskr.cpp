@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "solvers/daskr/daskr.h"
@@ -19,8 +20,7 @@
 
 namespace {
 
-long g_allocations = 0;
-bool g_counting = false;
+using zelbench::g_allocations;
 zelsolve::Problem* g_problem = nullptr;
 
 void Res(ZELSystem*, double t, double* y, double* yp, double* delta, int* flag) {
@@ -71,7 +71,7 @@ void Integrate(benchmark::State& state, zelsolve::Problem problem, double tend, 
     std::vector<int> iwork(static_cast<size_t>(liw)), info(20), ipar(30), jroot(1);
     double stepmin = 1e30, stepmax = -1e30, tdiscl = 0.0;
     int64_t oc[5] = {};
-    long steps = 0, residuals = 0, matrices = 0;
+    long steps = 0, residuals = 0, matrices = 0, allocations = 0;
     for (auto _ : state) {
         y = problem.y0;
         if (problem.yp0.empty()) {
@@ -87,7 +87,7 @@ void Integrate(benchmark::State& state, zelsolve::Problem problem, double tend, 
             iwork[0] = iwork[1] = 1;
         }
         double t = 0.0, tout = tend;
-        g_counting = true;
+        const long before = g_allocations;
         for (;;) {
             ddaskr_(sys, &neq, &t, y.data(), yp.data(), &tout, info.data(), rtol.data(), atol.data(), &idid,
                     rwork.data(), &lrw, iwork.data(), &liw, rpar.data(), ipar.data(), nullptr, nullptr, nullptr,
@@ -95,7 +95,7 @@ void Integrate(benchmark::State& state, zelsolve::Problem problem, double tend, 
             if (idid != -1) break;
             info[0] = 1;
         }
-        g_counting = false;
+        allocations += g_allocations - before;
         if (idid < 0) state.SkipWithError("DASKR failed");
         steps = iwork[10];
         residuals = iwork[11];
@@ -104,7 +104,7 @@ void Integrate(benchmark::State& state, zelsolve::Problem problem, double tend, 
     state.counters["steps"] = static_cast<double>(steps);
     state.counters["residuals"] = static_cast<double>(residuals);
     state.counters["matrices"] = static_cast<double>(matrices);
-    state.counters["allocations"] = static_cast<double>(g_allocations);
+    state.counters["allocations"] = static_cast<double>(allocations);
     DeleteGlobalSystem(sys);
     SetGlobalSystem(nullptr);
     zelInstallFprintf(&std::vfprintf);
@@ -121,14 +121,3 @@ BENCHMARK(BM_DaskrHeat100Banded);
 
 }  // namespace
 
-// Allocations made by the integration (C++ allocations through new; the
-// replacement pair is malloc/free on both sides, which the compiler cannot
-// see across calls).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    if (g_counting) ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }

@@ -10,26 +10,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/alloc_count.h"
 #include "runtime/atend.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
 #include "runtime/zelsystem.h"
 #include "submodels/electric/esc_api.h"
-
-namespace {
-std::atomic<long> g_news{0};
-}
-
-// The replacement pair is malloc-based on both sides; GCC cannot see that
-// through the inlined calls.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++g_news;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -81,12 +67,12 @@ void RunConverter(benchmark::State& state, int32_t outputBits) {
     escsdcdci06_macro1_(&c.n, &V2, &V3, c.rp, c.ip, c.tp, c.is, &zero);  // state 1
     c.Evaluate(0.0, 28.8, 7.2, 3.6, 0.2);                                  // registers the activity entry
     double bump = 0.0;
-    const long before = g_news;
+    const long before = zelbench::g_allocations;
     for (auto _ : state) {
         bump += 1e-9;
         benchmark::DoNotOptimize(c.Evaluate(0.0, 28.8 + bump, 7.2, 3.6, 0.2));
     }
-    state.counters["news"] = benchmark::Counter(static_cast<double>(g_news - before),
+    state.counters["news"] = benchmark::Counter(static_cast<double>(zelbench::g_allocations - before),
                                                 benchmark::Counter::kAvgIterations);
 }
 
@@ -97,14 +83,14 @@ void BM_ConductionLosses(benchmark::State& state) {
     int32_t method = static_cast<int32_t>(state.range(0));
     double V0 = 1.0, r = 0.01, I = 100.0, M = 0.8, PT, PD;
     int k = 0;
-    const long before = g_news;
+    const long before = zelbench::g_allocations;
     for (auto _ : state) {
         double c = std::cos(k * 0.0981747704246810);  // 33 angles over [0, pi]
         k = (k + 1) % 33;
         benchmark::DoNotOptimize(ESCSemConLossMethFree_(&V0, &r, &V0, &r, &I, &c, &M, &method, &PT, &PD));
         benchmark::DoNotOptimize(PT + PD);
     }
-    state.counters["news"] = benchmark::Counter(static_cast<double>(g_news - before),
+    state.counters["news"] = benchmark::Counter(static_cast<double>(zelbench::g_allocations - before),
                                                 benchmark::Counter::kAvgIterations);
 }
 

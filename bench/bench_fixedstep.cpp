@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/alloc_count.h"
 #include "fmi/zelsys.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "solvers/fixedstep/fixedstep.h"
 
 namespace {
-long g_allocations = 0;
+using zelbench::g_allocations;
 long g_evaluations = 0;
 
 constexpr int kChain = 41;
@@ -93,13 +94,3 @@ BENCHMARK(BM_ZelsysStepTestModel);
 
 }  // namespace
 
-// Counts C++ allocations of the whole program (the replacement pair is
-// malloc/free on both sides, which the compiler cannot see across calls).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }

@@ -12,13 +12,14 @@
 #include <new>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "solvers/daskr/daskr.h"
 #include "solvers/daskr/daskr_precond.h"
 
 namespace {
-long g_allocations = 0;
+using zelbench::g_allocations;
 int g_mm = 0;   // grid width of the problem being run
 
 bool Boundary(int i, int j) { return i == 0 || j == 0 || i == g_mm - 1 || j == g_mm - 1; }
@@ -144,11 +145,3 @@ BENCHMARK(HeatDae)->Args({10, 1})->Args({10, 0})->Args({30, 1})->Args({30, 0})->
 
 }  // namespace
 
-// Counts C++ allocations of the whole program.
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

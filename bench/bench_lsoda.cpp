@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "linalg/sparsematrix.h"
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
@@ -23,7 +24,7 @@
 #include "tests/solvers/common/problems.h"
 
 namespace {
-long g_allocations = 0;
+using zelbench::g_allocations;
 long g_full = 0;
 long g_columns = 0;
 zelsolve::Problem* g_problem = nullptr;
@@ -175,13 +176,3 @@ BENCHMARK(HiresIntegrateStepEvery10ms)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Counts C++ allocations of the whole program (the replacement pair is
-// malloc/free on both sides, which the compiler cannot see across calls).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

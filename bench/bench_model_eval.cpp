@@ -5,25 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/alloc_count.h"
 #include "fmi/zelsys.h"
 #include "model/model_data.h"
 #include "runtime/runflags.h"
-
-namespace {
-long allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replaced pair allocates with malloc; g++ cannot see that they match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 static void BM_ModelFullEvaluation(benchmark::State& state) {
     setenv("ZEL", "/nonexistent-zel-data", 1);   // the embedded tables serve
@@ -39,7 +24,7 @@ static void BM_ModelFullEvaluation(benchmark::State& state) {
     }
     int flag = 0;
     localFuncEval(sys, 0.0, sys->states, sys->derivatives, nullptr, &flag);
-    const long before = allocations;
+    const long before = zelbench::g_allocations;
     double t = 0.0;
     for (auto _ : state) {
         flag = 1;
@@ -48,7 +33,7 @@ static void BM_ModelFullEvaluation(benchmark::State& state) {
         benchmark::DoNotOptimize(sys->derivatives[0]);
     }
     state.counters["allocations_per_eval"] =
-        benchmark::Counter(static_cast<double>(allocations - before) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(zelbench::g_allocations - before) / static_cast<double>(state.iterations()));
     ZelsysTerminate(sys);
     ZelsysRelease(&sys);
 }
