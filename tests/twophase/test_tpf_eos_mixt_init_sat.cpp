@@ -12,6 +12,9 @@
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_mixt_init_sat.h"
 #include "twophase/tpf_eos_saturation.h"
+#include "twophase/tpf_sigma.h"
+#include "twophase/tpf_utils.h"
+#include "tables/ndspline_api.h"
 
 namespace tpftest {
 namespace {
@@ -346,6 +349,53 @@ TEST_F(MixtSatTest, MarchingFailureFailsTheCurves) {
     // A maximum pressure below the first pressure tried: no first point.
     for (int i = 0; i < 2; ++i) m->constituents[i]->p_max = 0.05;
     EXPECT_EQ(tpf_mixt_create_saturation_curves(m), 1);
+}
+
+// Constituent saturation curves of the corresponding-states shape
+// (rho - rho_c proportional to (1 - T/Tc)^(1/3)) and chosen surface tensions
+// a (1 - T/Tc)^1.25 (rough shapes, so only the sign and the top are checked
+// here): the mixture's parachor tension is never negative, vanishes at its
+// top and is positive below it.
+TEST_F(MixtSatTest, ParachorSurfaceTension) {
+    TPF_MEDIA* m = Make(R410aX32());
+    const double a[2] = {0.07, 0.05};
+    double terms[2][2];
+    TPF_SIGMA_DATA sig[2];
+    for (int i = 0; i < 2; ++i) {
+        TPF_MEDIA* c = m->constituents[i];
+        const double Tc = c->t_crit, rc = c->rho_crit * c->molar_mass_g;
+        terms[i][0] = a[i];
+        terms[i][1] = 1.25;
+        sig[i] = {Tc, 1, terms[i]};
+        c->sigma_data = &sig[i];
+        const int n = 60;
+        std::vector<double> T(n), p(n), rl(n), rv(n);
+        polynom_2nd_order_create_range(n, Tc, 120.0, T.data());
+        for (int k = 0; k < n; ++k) {
+            const double w = std::cbrt(1.0 - T[k] / Tc);
+            p[k] = 1e3 * c->p_crit * std::exp(7.0 * (1.0 - Tc / T[k]));
+            rl[k] = rc * (1.0 + 1.8 * w);
+            rv[k] = rc * std::max(1.0 - 1.0 * w, 1e-6);
+        }
+        TPF_EOS_SAT_GLIDE* g = c->eos_helmholtz->glide;
+        ASSERT_EQ(tpf_eos_sat_glide_init_temperature_driven_splines(g, n, T.data(), p.data(), p.data(), rl.data(),
+                                                                    rv.data()),
+                  0);
+        g->t_branch_t = Tc;
+    }
+    ASSERT_EQ(tpf_mixt_create_saturation_curves(m), 0);
+    int32_t h = m->mixture_data->sigma_spline;
+    ASSERT_GE(h, 0);
+    const TPF_EOS_SAT_GLIDE* g = m->mixture_data->glide;
+    auto sigma = [&](double T) {
+        double y = -1.0;
+        EXPECT_TRUE(spleval_(&h, &T, &y));
+        return y;
+    };
+    for (double T = 160.0; T < g->t_branch_t; T += 10.0) EXPECT_GE(sigma(T), 0.0) << T;
+    EXPECT_LT(sigma(g->t_branch_t), 1e-5);
+    EXPECT_GT(sigma(250.0), 1e-3);
+    for (int i = 0; i < 2; ++i) m->constituents[i]->sigma_data = nullptr;
 }
 
 }  // namespace
