@@ -54,6 +54,10 @@ void sat_calc_utils_calculate_incipient_compo(TPF_MEDIA* medium, const double* l
 // the medium initialisation calls this).  0 success; 1 failure (the caller
 // reports it).
 int tpf_mixt_create_saturation_curves(TPF_MEDIA* medium);
+// The saturation step of a mixture medium's initialisation: builds the curves
+// and, when they cannot be had, prints the initialisation's two error texts.
+// 0 success; 2 failure.
+int tpf_mixt_init_saturation_step(TPF_MEDIA* medium);
 
 void sat_raw_data_analysis_get_minimum_temperature_and_minimum_pressure(const SAT_INIT_DATA* table, double* T,
                                                                         double* p);

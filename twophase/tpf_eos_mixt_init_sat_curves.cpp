@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "tables/ndspline_api.h"
 #include "twophase/tpf_eos_helm.h"
@@ -358,6 +359,13 @@ int tpf_mixt_create_saturation_curves(TPF_MEDIA* m) {
         sat_raw_data_calc_tables_with_density_marching_algo(m, guard.spino, guard.raw))
         return 1;
     return tpf_mixt_assemble_saturation_curves(m, guard.raw);
+}
+
+int tpf_mixt_init_saturation_step(TPF_MEDIA* m) {
+    if (tpf_mixt_create_saturation_curves(m) == 0) return 0;
+    zelfprintf(stderr, "\nmixture saturation curve process error: unable to determine saturation curve");
+    zelfprintf(stderr, "\ntwo-phase fluid mixture initialization error");
+    return 2;
 }
 
 }  // extern "C"

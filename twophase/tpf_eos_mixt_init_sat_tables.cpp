@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/zelsystem.h"
+#include "twophase/tpf_eos_mix_resid.h"
 
 namespace {
 
@@ -23,6 +24,20 @@ const BlendTables kBlends[] = {
     {25, data_R410a_mix_p, TPF_MIX_TABLE_R410A_P_ROWS, data_R410a_mix_t, TPF_MIX_TABLE_R410A_T_ROWS,
      {344.493621645, 4901249.29918, 463.807121114},
      {344.493672442, 4901243.9203, 463.079744525}},
+};
+
+// Fixed critical points: T (K), p (Pa), molar density (mol/dm3).
+struct BlendCritical {
+    int id;
+    double T, p, D;
+};
+const BlendCritical kCritical[] = {
+    {24, 359.29, 4639400.0, 6.325237719},
+    {25, 344.49, 4901200.0, 6.325237719},
+    {476, 359.0, 4325555.773, 4.831327679577833},
+    {548, 377.7247884, 3830092.54, 4.522192743119753},
+    {552, 350.2558826, 5220964.816, 6.945666926274285},
+    {802, 359.0, 4669905.66561, 5.019339750265259},
 };
 
 const BlendTables* find(int id) {
@@ -74,6 +89,20 @@ int helmholtz_mix_create_isoT_sat_data(int mediumId, TPF_EOS_SAT_GLIDE* g) {
     const int r = std::max({r1, r2, 0});
     if (r == 2) ZelExit(1);
     return r;
+}
+
+int tpf_mix_load_tabulated_sat_curves(TPF_MEDIA* m) {
+    if (m->eos_kind != 6 || !m->mixture_data) return 0;
+    for (const BlendCritical& c : kCritical) {
+        if (c.id != m->medium_id) continue;
+        TPF_EOS_SAT_GLIDE* g = m->mixture_data->glide;
+        helmholtz_mix_create_isoT_sat_data(c.id, g);
+        helmholtz_mix_create_isoP_sat_data(c.id, g);
+        g->t_crit = c.T;
+        g->p_crit = c.p;
+        g->rho_crit = m->molar_mass_g * c.D;
+    }
+    return 0;
 }
 
 }  // extern "C"

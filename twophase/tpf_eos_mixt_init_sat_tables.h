@@ -5,6 +5,7 @@
 #pragma once
 
 #include "twophase/tpf_eos_saturation.h"
+#include "twophase/tpf_media.h"
 
 constexpr int TPF_MIX_TABLE_R410A_P_ROWS = 65;
 constexpr int TPF_MIX_TABLE_R410A_T_ROWS = 71;
@@ -19,4 +20,8 @@ int helmholtz_mix_create_isoP_sat_data(int mediumId, TPF_EOS_SAT_GLIDE* glide);
 // larger of the two initialisers' results, or 1 (lookup untouched) for a
 // blend whose table is not present.  Missing work arrays end the run.
 int helmholtz_mix_create_isoT_sat_data(int mediumId, TPF_EOS_SAT_GLIDE* glide);
+// The mixture branch of the old tabulated curve creation: for the six blends
+// the tables (where present) and the blend's fixed critical point go into the
+// mixture data's lookup; other media are left alone.  Returns 0.
+int tpf_mix_load_tabulated_sat_curves(TPF_MEDIA* medium);
 }

@@ -344,11 +344,15 @@ TEST_F(MixtSatTest, R410aCurveMatchesGivenValues) {
     }
 }
 
-TEST_F(MixtSatTest, MarchingFailureFailsTheCurves) {
+TEST_F(MixtSatTest, MarchingFailureFailsTheInitialisationStep) {
     TPF_MEDIA* m = Make(R410aX32());
     // A maximum pressure below the first pressure tried: no first point.
     for (int i = 0; i < 2; ++i) m->constituents[i]->p_max = 0.05;
-    EXPECT_EQ(tpf_mixt_create_saturation_curves(m), 1);
+    zeltest::ClearText();
+    EXPECT_EQ(tpf_mixt_init_saturation_step(m), 2);
+    EXPECT_EQ(zeltest::ErrText(),
+              "\nmixture saturation curve process error: unable to determine saturation curve"
+              "\ntwo-phase fluid mixture initialization error");
 }
 
 // Constituent saturation curves of the corresponding-states shape

@@ -109,5 +109,25 @@ TEST_F(MixtSatTables, TabulatedR410aLookup) {
     std::free(none);
 }
 
+// The old tabulated path: blend 25 gets its tables and its fixed critical
+// point; a user mixture (1521) keeps an empty lookup.
+TEST_F(MixtSatTables, OldTabulatedCurveCreation) {
+    const double a = 0.5 / 52.024, b = 0.5 / 120.022;
+    int status = -1;
+    TPF_MEDIA* m = MakeMixture({kR32, kR125}, {a / (a + b), b / (a + b)}, &status);
+    ASSERT_EQ(status, 0);
+    const TPF_EOS_SAT_GLIDE* g = m->mixture_data->glide;
+    EXPECT_EQ(tpf_mix_load_tabulated_sat_curves(m), 0);
+    EXPECT_EQ(g->p_liq_from_t, -1);
+    m->medium_id = 25;
+    EXPECT_EQ(tpf_mix_load_tabulated_sat_curves(m), 0);
+    EXPECT_EQ(g->t_crit, 344.49);
+    EXPECT_EQ(g->p_crit, 4901200.0);
+    EXPECT_DOUBLE_EQ(g->rho_crit, m->molar_mass_g * 6.325237719);
+    EXPECT_EQ(g->p_branch_p, 4901249.29918);
+    EXPECT_NEAR(tpf_eos_sat_glide_get_pLiqA_from_t(g, 150.0), 307.3912813257, 1e-9);
+    FreeMixture(m);
+}
+
 }  // namespace
 }  // namespace tpftest
