@@ -92,6 +92,18 @@ bool bothBranches(TPF_MEDIA* m, const double* x, double T, double* dl, double* d
     return true;
 }
 
+// A table that lives for one query, released on every exit.
+struct SpinoHolder {
+    DATA_SPINO* s;
+    explicit SpinoHolder(DATA_SPINO* t) : s(t) {}
+    SpinoHolder(const SpinoHolder&) = delete;
+    SpinoHolder& operator=(const SpinoHolder&) = delete;
+    ~SpinoHolder() {
+        reset_DATA_SPINO_instance(s);
+        std::free(s);
+    }
+};
+
 struct SpinoPoint {
     double T, dl, dv;
 };
@@ -330,11 +342,8 @@ int get_spinodal_point_value_from_t(TPF_MEDIA* media, DATA_SPINO* s, int kind, c
                 if (extrapolate_spinodal_at_a_different_consti(media, kind, x, T, &start) == 0) {
                     d = start;
                 } else {
-                    DATA_SPINO* fresh = create_DATA_SPINO_instance(media, 3000);
-                    const int bad = create_spinodal(media, x, fresh) || branchLookup(fresh, kind, T, &d, flag);
-                    reset_DATA_SPINO_instance(fresh);
-                    std::free(fresh);
-                    if (bad) return 1;
+                    const SpinoHolder fresh(create_DATA_SPINO_instance(media, 3000));
+                    if (create_spinodal(media, x, fresh.s) || branchLookup(fresh.s, kind, T, &d, flag)) return 1;
                 }
             }
         }

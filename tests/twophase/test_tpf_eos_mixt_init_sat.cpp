@@ -208,6 +208,36 @@ TEST_F(MixtSatTest, PhaseIdentification) {
     }
 }
 
+// The pressure-specified dew point: the pressure is raised before the first
+// attempt (x10 below 10 kPa, x2 above), and the stored row is a true dew
+// point (equal fugacities, the vapour at the pressure).
+TEST_F(MixtSatTest, DewPointFromPressure) {
+    TPF_MEDIA* m = Make(R410aX32());
+    const double* z = m->mole_fractions;
+    DATA_SPINO* s = Spino(m);
+    ASSERT_EQ(create_spinodal(m, z, s), 0);
+    const double cases[][2] = {{1e-4, 1e-3}, {1e-3, 1e-2}, {1.0, 10.0}, {10.0, 20.0}, {20.0, 40.0}};
+    for (const auto& c : cases) {
+        SAT_INIT_DATA* t = Raw(m);
+        ASSERT_EQ(sat_calc_from_pressure_find_and_save_next_point(m, s, 0, c[0], t), 0) << c[0];
+        ASSERT_EQ(t->count, 1);
+        const double p = t->p_sat[0], T = t->t_sat[0], DV = t->d_parent[0], DL = t->d_incipient[0];
+        EXPECT_DOUBLE_EQ(p, c[1]);
+        const double x[2] = {t->x_incipient[0][0], t->x_incipient[1][0]};
+        double fv[2], fl[2];
+        mix_xlnphi_(m, z, DV, T, fv);
+        mix_xlnphi_(m, x, DL, T, fl);
+        // Fugacities ln(x_i phi_i p) of the two stored states (the liquid's
+        // pressure reacts strongly to the last sub-1e-6 step, its fugacity not).
+        const double pv = mix_p_(m, z, DV, T), pl = mix_p_(m, x, DL, T);
+        for (int i = 0; i < 2; ++i) EXPECT_NEAR(fv[i] + std::log(pv), fl[i] + std::log(pl), 1e-5) << c[0];
+        EXPECT_NEAR(pv, p, 1e-6 * p);
+        EXPECT_EQ(t->kind_parent[0], TPF_PHASE_VAPOR);
+        EXPECT_EQ(t->kind_incipient[0], TPF_PHASE_LIQUID);
+        EXPECT_LT(x[0], z[0]);  // the liquid holds less of the more volatile R32
+    }
+}
+
 TEST(MixtSatMarching, DensitySteps) {
     EXPECT_DOUBLE_EQ(sat_raw_data_next_marching_density(0.01, 1), 0.1);  // multiplicative
     EXPECT_DOUBLE_EQ(sat_raw_data_next_marching_density(0.01, 2), 0.2);
