@@ -11,6 +11,7 @@
 #include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_mixt_init_sat.h"
+#include "twophase/tpf_eos_saturation.h"
 
 namespace {
 
