@@ -36,6 +36,7 @@ inline TPF_MEDIA* MakePure(const PureFluid& f) {
     int slot = f.slot;
     double omega;
     e->data = init_helm_residual_(&slot, &m->t_min, &m->t_max, &m->p_max, &m->rho_max, &m->gas_constant, &omega);
+    m->acentric_factor = omega;
     e->memory->set_index = f.slot;
     e->mode = 2;
     m->eos_helmholtz = e;
