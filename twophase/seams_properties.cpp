@@ -12,9 +12,6 @@ namespace {
 }  // namespace
 
 extern "C" {
-int tpfzel_create_and_init_media(int, int, int, const int*, const double*, int, int, int*) {
-    missing("tpfzel_create_and_init_media");
-}
 void tpf_thermoref2_(double*, double*, double*, double*, double*, double*, int*, int*) {
     missing("tpf_thermoref2_");
 }
