@@ -16,12 +16,6 @@ void tpf_thermoref2_(double*, double*, double*, double*, double*, double*, int*,
     missing("tpf_thermoref2_");
 }
 double tpf_pt_to_v_(double*, double*, int*, int*, int*) { missing("tpf_pt_to_v_"); }
-double tpf_h_(double*, double*, int*) { missing("tpf_h_"); }
-double tpf_s_(double*, double*, int*) { missing("tpf_s_"); }
-double tpf_cp_(double*, double*, int*) { missing("tpf_cp_"); }
-double tpf_cv_(double*, double*, int*) { missing("tpf_cv_"); }
-double tpf_dpdv_(double*, double*, int*) { missing("tpf_dpdv_"); }
-double tpf_dpdt_(double*, double*, int*) { missing("tpf_dpdt_"); }
 double tpf_mu_(double*, double*, double*, double*, int*) { missing("tpf_mu_"); }
 double tpf_lambda_(double*, double*, double*, double*, int*) { missing("tpf_lambda_"); }
 }
