@@ -6,7 +6,10 @@
 
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
+#include "tables/ndspline_api.h"
 #include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_eos_helm_sat.h"
+#include "twophase/tpf_eos_mbwr_sat.h"
 #include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_mix.h"
@@ -14,6 +17,7 @@
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_media.h"
+#include "twophase/tpf_sigma.h"
 #include "twophase/tpf_system.h"
 
 namespace {
@@ -269,5 +273,277 @@ double tpf_fres_(TPF_MEDIA* m, double rho, double T) {
     return known ? f / (m->specific_gas_constant * T) : 0.0;
 }
 double tpf_intpdv_(TPF_MEDIA* m, double rho, double T) { return Plain(Fn::IntPdv, m, rho, T); }
+
+}  // extern "C"
+
+// ---- saturation and two-phase states ----
+
+namespace {
+
+const TPF_EOS_SAT_GLIDE* Glide(const TPF_MEDIA* m) { return m->mixture_data->glide; }
+
+double Inv(double a) { return 1.0 / a; }
+
+double Quality(double rhoV, double rhoL, double rho) { return rhoV * (rhoL - rho) / (rho * (rhoL - rhoV)); }
+
+// Saturation at p in volumes (vapour, liquid) and temperature; false for an
+// unknown kind (all zero then).
+bool SatFromP(TPF_MEDIA* m, double p, double* vV, double* vL, double* T) {
+    double a = 0.0, b = 0.0;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_p_opt(m->eos_mbwr, p, vV, vL, T); return true;
+        case 5: peng_robinson_sat_from_p(m->eos_pr, p, vV, vL, T); return true;
+        case 3: helmholtz_sat_from_p_opt(m, p, &a, &b, T); break;
+        case 6: tpf_eos_sat_glide_from_p_opt(Glide(m), p, &a, &b, T); break;
+        default: *vV = *vL = *T = 0.0; return false;
+    }
+    *vV = Inv(a);
+    *vL = Inv(b);
+    return true;
+}
+
+// Saturation at (p, x) in volumes and temperature.
+bool SatFromPx(TPF_MEDIA* m, double p, double x, double* vV, double* vL, double* T) {
+    double a = 0.0, b = 0.0;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_p_opt(m->eos_mbwr, p, vV, vL, T); return true;
+        case 5: peng_robinson_sat_from_p(m->eos_pr, p, vV, vL, T); return true;
+        case 3: helmholtz_sat_from_px_opt(m, p, x, &a, &b, T); break;
+        case 6: tpf_eos_sat_glide_sat_from_px(Glide(m), p, x, &a, &b, T); break;
+        default: *vV = *vL = *T = 0.0; return false;
+    }
+    *vV = Inv(a);
+    *vL = Inv(b);
+    return true;
+}
+
+// Saturation at (T, x) in volumes and pressure.
+bool SatFromTx(TPF_MEDIA* m, double T, double x, double* vV, double* vL, double* p) {
+    double a = 0.0, b = 0.0;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_tx_opt(m->eos_mbwr, T, x, vV, vL, p); return true;
+        case 5: peng_robinson_sat_from_tx_opt(m->eos_pr, T, x, vV, vL, p); return true;
+        case 3: helmholtz_sat_from_tx_opt(m, T, x, &a, &b, p); break;
+        case 6: tpf_eos_sat_glide_from_tx_opt(Glide(m), T, x, &a, &b, p); break;
+        default: *vV = *vL = *p = 0.0; return false;
+    }
+    *vV = Inv(a);
+    *vL = Inv(b);
+    return true;
+}
+
+// The single volume of quality x between the saturated volumes.
+double ChosenVolume(double vV, double vL, double x) {
+    if (vL <= 0.0) return vV;
+    if (x < 0.0) return vL;
+    if (x > 1.0) return vV;
+    return vL + x * (vV - vL);
+}
+
+double UAt(TPF_MEDIA* m, double v, double T) { return U(m, 1.0 / v, T); }
+
+}  // namespace
+
+extern "C" {
+
+void tpf_sat1_p_(TPF_MEDIA* m, double* p, double* rho, double* rhoVap, double* rhoLiq, double* T, double* x) {
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T); break;
+        case 3: helmholtz_sat_from_prho_opt(m, *p, *rho, rhoVap, rhoLiq, T); break;
+        case 5: peng_robinson_sat_dsat_from_p_alter(m->eos_pr, *p, rhoVap, rhoLiq, T); break;
+        case 6: tpf_eos_sat_glide_from_prho(Glide(m), *p, *rho, rhoVap, rhoLiq, T); break;
+        default: *rhoVap = *rhoLiq = *T = *x = 0.0; return;
+    }
+    *x = Quality(*rhoVap, *rhoLiq, *rho);
+}
+
+void tpf_sat4_p_(TPF_MEDIA* m, double* p, double* h, double* rhoVap, double* rhoLiq, double* T) {
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T); break;
+        case 3: helmholtz_sat_from_ph_opt(m, *p, *h - m->h_offset, rhoVap, rhoLiq, T); break;
+        case 5: peng_robinson_sat_dsat_from_p_alter(m->eos_pr, *p, rhoVap, rhoLiq, T); break;
+        case 6: helmholtz_mix_sat_from_ph(m, *p, *h - m->h_offset, rhoVap, rhoLiq, T); break;
+        default: *rhoVap = *rhoLiq = *T = 0.0; break;
+    }
+}
+
+void tpf_sat2_t_(double* T, double* x, double* rhoVap, double* rhoLiq, double* p, int* fluid) {
+    double vV, vL;
+    if (SatFromTx(Medium(fluid), *T, *x, &vV, &vL, p)) {
+        *rhoVap = Inv(vV);
+        *rhoLiq = Inv(vL);
+    } else {
+        *rhoVap = *rhoLiq = 0.0;
+    }
+}
+
+void tpf_sat3_(double* T, double* vVap, double* vLiq, double* p, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double a, b;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_t(m->eos_mbwr, *T, vVap, vLiq, p); return;
+        case 5: peng_robinson_sat_from_t(m->eos_pr, *T, vVap, vLiq, p); return;
+        case 3: helmholtz_sat_from_t(m, *T, &a, &b, p); break;
+        case 6: tpf_eos_sat_glide_from_t_opt(Glide(m), *T, &a, &b, p); break;
+        default: *vVap = *vLiq = *p = 0.0; return;
+    }
+    *vVap = Inv(a);
+    *vLiq = Inv(b);
+}
+
+void tpf_sat3_t_(double* T, double* rhoVap, double* rhoLiq, double* p, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double a, b;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_t(m->eos_mbwr, *T, &a, &b, p); break;
+        case 5: peng_robinson_sat_from_t(m->eos_pr, *T, &a, &b, p); break;
+        case 3: helmholtz_sat_from_t(m, *T, rhoVap, rhoLiq, p); return;
+        case 6: tpf_eos_sat_glide_from_t_opt(Glide(m), *T, rhoVap, rhoLiq, p); return;
+        default: *rhoVap = *rhoLiq = *p = 0.0; return;
+    }
+    *rhoVap = Inv(a);
+    *rhoLiq = Inv(b);
+}
+
+double tpf_dpdtsat_(double* p, double* vVap, double* vLiq, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double a, b;
+    switch (m->eos_kind) {
+        case 1: return mbwrx_sat_props_from_p_bis(m->eos_mbwr, *p, vVap, vLiq, T);
+        case 5: return peng_robinson_sat_dsat_from_p(m->eos_pr, *p, vVap, vLiq, T);
+        case 3:
+            helmholtz_sat_from_p_opt(m, *p, &a, &b, T);
+            *vVap = Inv(a);
+            *vLiq = Inv(b);
+            return helmholtz_sat_dpdt(m, b, *T);
+        case 6:
+            tpf_eos_sat_glide_from_p_opt(Glide(m), *p, &a, &b, T);
+            *vVap = Inv(a);
+            *vLiq = Inv(b);
+            return helmholtz_mix_sat_dpdt(m, b, *T);
+        default: return 0.0;
+    }
+}
+
+double tpf_dpdtsat_2_(double* p, double* rhoVap, double* rhoLiq, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    switch (m->eos_kind) {
+        case 1: return mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T);
+        case 5: return peng_robinson_sat_dsat_from_p_alter(m->eos_pr, *p, rhoVap, rhoLiq, T);
+        case 3:
+            helmholtz_sat_from_p_opt(m, *p, rhoVap, rhoLiq, T);
+            return helmholtz_sat_dpdt(m, *rhoLiq, *T);
+        case 6:
+            tpf_eos_sat_glide_from_p_opt(Glide(m), *p, rhoVap, rhoLiq, T);
+            return helmholtz_mix_sat_dpdt(m, *rhoLiq, *T);
+        default: return 0.0;
+    }
+}
+
+void tpf_u_2p_(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    *u1 = U(m, *rho1, *T);
+    *u2 = U(m, *rho2, *T);
+}
+
+void tpf_h_2p_(double* T, double* x, double* hVap, double* hLiq, int* fluid) {
+    double rhoV, rhoL, p, uV, uL;
+    tpf_sat2_t_(T, x, &rhoV, &rhoL, &p, fluid);
+    tpf_u_2p_(T, &rhoV, &rhoL, &uV, &uL, fluid);
+    *hVap = uV + p / rhoV;
+    *hLiq = uL + p / rhoL;
+}
+
+void tpf_px_to_vt_(double* p, double* x, double* v, double* T, int* fluid) {
+    double vV, vL;
+    SatFromPx(Medium(fluid), *p, *x, &vV, &vL, T);
+    *v = ChosenVolume(vV, vL, *x);
+}
+
+double tpf_px_h_(double* p, double* x, double* rho, double* T, double*, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double vV, vL;
+    SatFromPx(m, *p, *x, &vV, &vL, T);
+    const double v = ChosenVolume(vV, vL, *x);
+    *rho = 1.0 / v;
+    if (vL > 0.0 && *x >= 0.0 && *x <= 1.0) {
+        const double uL = UAt(m, vL, *T);
+        return uL + *x * (UAt(m, vV, *T) - uL) + *p * v;
+    }
+    return UAt(m, v, *T) + *p * v;
+}
+
+double tpf_hpti_(double* T, double* x, double*, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double vV, vL, p;
+    SatFromTx(m, *T, *x, &vV, &vL, &p);
+    double uV = 0.0, uL = 0.0;
+    if (m->eos_kind == 1 || m->eos_kind == 3 || m->eos_kind == 5 || m->eos_kind == 6) {
+        uV = Plain(Fn::URes, m, 1.0 / vV, *T);
+        uL = Plain(Fn::URes, m, 1.0 / vL, *T);
+    }
+    const double u0 = m->eos_kind == 6 ? mix_ideal_u0_(m, *T) : ideal_u0_(m, *T);
+    return m->h_offset + u0 + uL + *x * (uV - uL) + p * (vL + *x * (vV - vL));
+}
+
+void tpf_rhopti_(double* p, double* x, double* rho, double* T, int* status, int* fluid) {
+    *status = 0;
+    double vV, vL;
+    SatFromP(Medium(fluid), *p, &vV, &vL, T);
+    *rho = 1.0 / (vL + *x * (vV - vL));
+}
+
+void tpf_trho_to_ph_(double* T, double* rho, double* p, double* h, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double v = 1.0 / *rho, vV = 0.0, vL = 0.0, psat = 0.0, x = 0.0;
+    double a, b;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_tv(m->eos_mbwr, *T, v, &vV, &vL, &psat, &x); break;
+        case 5: peng_robinson_sat_from_tv(m->eos_pr, *T, v, &vV, &vL, &psat, &x); break;
+        case 3: case 6:
+            if (m->eos_kind == 3) {
+                helmholtz_sat_from_trho(m, *T, *rho, &a, &b, &psat);
+            } else {
+                tpf_eos_sat_glide_from_trho_opt(Glide(m), *T, *rho, &a, &b, &psat);
+            }
+            vV = Inv(a);
+            vL = Inv(b);
+            x = Quality(a, b, *rho);
+            break;
+        default: break;
+    }
+    if (vL <= 0.0) {
+        *p = tpf_p_(&v, T, fluid);
+        *h = UAt(m, v, *T) + *p * v;
+        return;
+    }
+    const auto twoPhase = [&](double pp) {
+        const double uL = UAt(m, vL, *T);
+        return uL + x * (UAt(m, vV, *T) - uL) + pp * v;
+    };
+    if (x < 0.01) {
+        const double pe = tpf_p_(&v, T, fluid);
+        *p = pe > psat ? pe : psat;
+        *h = x <= 0.0 ? UAt(m, v, *T) + *p * v : twoPhase(*p);
+    } else if (x <= 0.99) {
+        *p = psat;
+        *h = twoPhase(psat);
+    } else {
+        const double pe = tpf_p_(&v, T, fluid);
+        *p = pe < psat ? pe : psat;
+        *h = x < 1.0 ? twoPhase(*p) : UAt(m, v, *T) + *p * v;
+    }
+}
+
+double tpf_compute_sigma(TPF_MEDIA* m, double T) {
+    if (m->eos_kind == 6) {
+        int32_t handle = m->mixture_data->sigma_spline;
+        double t = T, y = 0.0;
+        return spleval_(&handle, &t, &y) == 1 ? y : std::nan("");
+    }
+    return tpf_sigma_compute_from_t(m->sigma_data, T);
+}
+
+double tpf_sigma_(double*, double* T, int* fluid) { return tpf_compute_sigma(Medium(fluid), *T); }
 
 }  // extern "C"

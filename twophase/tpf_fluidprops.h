@@ -47,3 +47,24 @@ double tpf_z_(TPF_MEDIA* media, double rho, double T);
 double tpf_fres_(TPF_MEDIA* media, double rho, double T);
 double tpf_intpdv_(TPF_MEDIA* media, double rho, double T);
 }
+
+// Saturation and two-phase states: vapour value first, liquid second.
+extern "C" {
+void tpf_sat1_p_(TPF_MEDIA* media, double* p, double* rho, double* rhoVap, double* rhoLiq, double* T, double* x);
+void tpf_sat4_p_(TPF_MEDIA* media, double* p, double* h, double* rhoVap, double* rhoLiq, double* T);
+void tpf_sat2_t_(double* T, double* x, double* rhoVap, double* rhoLiq, double* p, int* fluid);
+void tpf_sat3_(double* T, double* vVap, double* vLiq, double* p, int* fluid);
+void tpf_sat3_t_(double* T, double* rhoVap, double* rhoLiq, double* p, int* fluid);
+double tpf_dpdtsat_(double* p, double* vVap, double* vLiq, double* T, int* fluid);
+double tpf_dpdtsat_2_(double* p, double* rhoVap, double* rhoLiq, double* T, int* fluid);
+void tpf_u_2p_(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid);
+void tpf_h_2p_(double* T, double* x, double* hVap, double* hLiq, int* fluid);
+void tpf_px_to_vt_(double* p, double* x, double* v, double* T, int* fluid);
+double tpf_px_h_(double* p, double* x, double* rho, double* T, double* unused, int* fluid);
+double tpf_hpti_(double* T, double* x, double* unused, int* fluid);
+void tpf_rhopti_(double* p, double* x, double* rho, double* T, int* status, int* fluid);
+void tpf_trho_to_ph_(double* T, double* rho, double* p, double* h, int* fluid);
+// Surface tension (N/m) at T.
+double tpf_compute_sigma(TPF_MEDIA* media, double T);
+double tpf_sigma_(double* unused, double* T, int* fluid);
+}

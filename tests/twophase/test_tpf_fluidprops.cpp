@@ -4,6 +4,7 @@
 // speed inside the spinodal and media whose initialisation was refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -38,7 +39,7 @@ protected:
         ASSERT_EQ(tpfzel_create_and_init_media(kR134a, 5, 1, one, w1, 1, 1, &number), 0);
         // The synthetic MBWR fluid with the R134A ideal-gas set.
         TPF_MEDIA* m = tpf_create_TPF_MEDIA_instance();
-        m->eos_mbwr = tpftest::MakeMbwr(&block_, false);
+        m->eos_mbwr = tpftest::MakeMbwr(&block_, true);
         m->eos_kind = 1;
         m->molar_mass_g = block_.molar_mass;
         m->molar_mass = m->molar_mass_g / 1000.0;
@@ -52,6 +53,7 @@ protected:
         m->dudt = tpf_compute_dudt_mbwr;
         m->cv = tpf_compute_cv_mbwr;
         m->cp = tpf_compute_cp;
+        m->sat_from_trho = tpf_compute_sat_from_trho_mbwr;
         m->h_offset = m->s_offset = 0.0;
         tpf_append_media_into_system(tpf_get_system_(), m);
         // R410A as a mixture of R32 and R125: refused for want of curves, but
@@ -222,6 +224,124 @@ TEST_F(TpfFluidProps, RefusedMediumStopsInsteadOfCallingEmptySlots) {
     }
     // The dispatching routines keep their unknown-kind results.
     EXPECT_EQ(tpf_p_(&v, &T, &f), 0.0);
+}
+
+// ---- saturation and two-phase states (pure fluids: kinds 3, 5, 1) ----
+
+constexpr int kPure[] = {1, 2, 3};
+
+TEST_F(TpfFluidProps, QualityStatesAtPressure) {
+    for (int f : kPure) {
+        SCOPED_TRACE(f);
+        double p = 5e5, T, vL, vV, v;
+        double x = -0.5;
+        tpf_px_to_vt_(&p, &x, &vL, &T, &f);
+        x = 1.5;
+        tpf_px_to_vt_(&p, &x, &vV, &T, &f);
+        ASSERT_GT(vV, vL);
+        x = 0.25;
+        tpf_px_to_vt_(&p, &x, &v, &T, &f);
+        EXPECT_NEAR(v, vL + 0.25 * (vV - vL), 1e-12 * vV);
+        // The saturated states lie on the equation: p(vL, T) = p(vV, T) = p.
+        EXPECT_NEAR(tpf_p_(&vL, &T, &f), p, 2e-3 * p);
+        EXPECT_NEAR(tpf_p_(&vV, &T, &f), p, 2e-3 * p);
+        // Densities of the two ends, and the status always 0.
+        double rho, T2;
+        int status = 7;
+        x = 0.0;
+        tpf_rhopti_(&p, &x, &rho, &T2, &status, &f);
+        EXPECT_EQ(status, 0);
+        EXPECT_NEAR(rho, 1.0 / vL, 1e-12 / vL);
+        EXPECT_EQ(T2, T);
+        x = 1.0;
+        tpf_rhopti_(&p, &x, &rho, &T2, &status, &f);
+        EXPECT_NEAR(rho, 1.0 / vV, 1e-12 / vV);
+        // At or above the critical pressure: the critical volume whatever x.
+        double pc, vc, Tc;
+        tpf_crit_(&pc, &vc, &Tc, &f);
+        double pHigh = 1.2 * pc;
+        for (double xx : {-0.5, 0.25, 1.5}) {
+            x = xx;
+            tpf_px_to_vt_(&pHigh, &x, &v, &T2, &f);
+            EXPECT_NEAR(v, vc, 1e-9 * vc);
+        }
+    }
+}
+
+TEST_F(TpfFluidProps, QualityOfSaturatedDensities) {
+    for (int f : kPure) {
+        SCOPED_TRACE(f);
+        TPF_MEDIA* m = At(f);
+        double p = 5e5, T = 0.0, rhoV, rhoL, x = 1.0, unused;
+        double rho = 100.0;
+        tpf_sat1_p_(m, &p, &rho, &rhoV, &rhoL, &T, &x);
+        ASSERT_GT(rhoL, rhoV);
+        double rhoL2 = rhoL, rhoV2 = rhoV;
+        tpf_sat1_p_(m, &p, &rhoL2, &rhoV, &rhoL, &unused, &x);
+        EXPECT_NEAR(x, 0.0, 1e-12);
+        tpf_sat1_p_(m, &p, &rhoV2, &rhoV, &rhoL, &unused, &x);
+        EXPECT_NEAR(x, 1.0, 1e-12);
+    }
+}
+
+TEST_F(TpfFluidProps, TemperatureDensityStatesByQuality) {
+    for (int f : kPure) {
+        SCOPED_TRACE(f);
+        double T = 280.0, rhoV, rhoL, psat;
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &psat, &f);
+        const double vV = 1.0 / rhoV, vL = 1.0 / rhoL;
+        for (double x : {0.005, 0.5, 0.995}) {
+            SCOPED_TRACE(x);
+            double v = vL + x * (vV - vL), rho = 1.0 / v, p, h;
+            tpf_trho_to_ph_(&T, &rho, &p, &h, &f);
+            const double pe = tpf_p_(&v, &T, &f);
+            // The saturation pressure here comes from the (T) routine: the
+            // (T, rho) routine's may differ in the last digits.
+            const double expected = x < 0.01 ? std::max(pe, psat) : x > 0.99 ? std::min(pe, psat) : psat;
+            EXPECT_NEAR(p, expected, 1e-7 * psat);
+            // The enthalpy interpolates the saturated energies.
+            double uV, uL;
+            tpf_u_2p_(&T, &rhoV, &rhoL, &uV, &uL, &f);
+            EXPECT_NEAR(h, uL + x * (uV - uL) + p * v, 1e-6 * std::fabs(uV - uL));
+        }
+    }
+}
+
+TEST_F(TpfFluidProps, ClausiusClapeyronAndEnthalpyOfVaporisation) {
+    for (int f : kPure) {
+        SCOPED_TRACE(f);
+        double p = 5e5, rhoV, rhoL, T;
+        const double slope = tpf_dpdtsat_2_(&p, &rhoV, &rhoL, &T, &f);
+        double x = 0.5, hV, hL;
+        tpf_h_2p_(&T, &x, &hV, &hL, &f);
+        ASSERT_GT(hV, hL);  // vapour first
+        // dp/dT along the curve = (hV - hL) / (T (vV - vL)).
+        EXPECT_NEAR(slope, (hV - hL) / (T * (1.0 / rhoV - 1.0 / rhoL)), 5e-3 * slope);
+        // Volumes form: the same slope and the reciprocal states.
+        double vV, vL, T2;
+        EXPECT_NEAR(tpf_dpdtsat_(&p, &vV, &vL, &T2, &f), slope, 1e-9 * slope);
+        EXPECT_NEAR(vL, 1.0 / rhoL, 1e-9 * vL);
+        // The two-phase enthalpy at x = 0 and 1.
+        double unused = 0.0, x0 = 0.0, x1 = 1.0;
+        EXPECT_NEAR(tpf_hpti_(&T, &x0, &unused, &f), hL, 1e-6 * std::fabs(hV - hL));
+        EXPECT_NEAR(tpf_hpti_(&T, &x1, &unused, &f), hV, 1e-6 * std::fabs(hV - hL));
+    }
+    // R134A at 273.15 K: published enthalpy of vaporisation 198.60 kJ/kg.
+    int f = 1;
+    double T = 273.15, x = 0.0, hV, hL;
+    tpf_h_2p_(&T, &x, &hV, &hL, &f);
+    EXPECT_NEAR(hV - hL, 198.60e3, 1e-3 * 198.60e3);
+}
+
+TEST_F(TpfFluidProps, SaturationAtEnthalpyIgnoresTheOffset) {
+    TPF_MEDIA* m = At(1);
+    m->h_offset = 0.0;
+    double p = 5e5, h = 300e3, rhoV, rhoL, T1, T2;
+    tpf_sat4_p_(m, &p, &h, &rhoV, &rhoL, &T1);
+    m->h_offset = 5000.0;
+    double hShifted = h + 5000.0;
+    tpf_sat4_p_(m, &p, &hShifted, &rhoV, &rhoL, &T2);
+    EXPECT_EQ(T1, T2);
 }
 
 }  // namespace
