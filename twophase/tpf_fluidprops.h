@@ -68,3 +68,21 @@ void tpf_trho_to_ph_(double* T, double* rho, double* p, double* h, int* fluid);
 double tpf_compute_sigma(TPF_MEDIA* media, double T);
 double tpf_sigma_(double* unused, double* T, int* fluid);
 }
+
+// Flashes: (p, s) and (p, h) to (v, T) with the caller's memo [v, T, p, s|h];
+// the _2_ forms also take the start pair [v, T] and the iteration flags
+// [iteration, reset]. One-dimensional inversions by kind.
+extern "C" {
+void tpf_ps_to_tv_(double* p, double* s, double* v, double* T, double* memo, int* fluid);
+void tpf_ps_to_tv_2_(double* p, double* s, double* v, double* T, double* memo, double* start, int* fluid,
+                     int* flags);
+void tpf_ph_to_tv_(double* p, double* h, double* v, double* T, double* memo, int* fluid);
+void tpf_ph_to_tv_2_(double* p, double* h, double* v, double* T, double* memo, double* start, int* fluid,
+                     int* flags);
+double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid);
+double tpf_ptov_(double* p, double* T, int* count, int* fluid);
+double tpf_vt_to_p_(double* psat, double* v, double* T, int* fluid);
+double tpf_pv_to_t_(double* p, double* rho, double* tGuess, int* useGuess, int* status, int* fluid);
+double tpf_temp_(TPF_MEDIA* media, double* p, double* rho, double* tGuess);
+void updateFlagAfterIterativeScheme_(int* flag);
+}
