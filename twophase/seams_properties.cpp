@@ -15,6 +15,4 @@ extern "C" {
 void tpf_thermoref2_(double*, double*, double*, double*, double*, double*, int*, int*) {
     missing("tpf_thermoref2_");
 }
-double tpf_mu_(double*, double*, double*, double*, int*) { missing("tpf_mu_"); }
-double tpf_lambda_(double*, double*, double*, double*, int*) { missing("tpf_lambda_"); }
 }

@@ -547,3 +547,82 @@ double tpf_compute_sigma(TPF_MEDIA* m, double T) {
 double tpf_sigma_(double*, double* T, int* fluid) { return tpf_compute_sigma(Medium(fluid), *T); }
 
 }  // extern "C"
+
+// ---- transport accessors ----
+
+namespace {
+
+double SlotMu(TPF_MEDIA* m, double rho, double T) {
+    if (!m->mu) {
+        zelfprintf(stderr, "\nTwo-phase fluid %d is not initialised.", m->medium_id);
+        ZelExit(1);
+    }
+    return m->mu(m, rho, T);
+}
+
+double WithAdditive(const TPF_MEDIA* m, double mu, double w) {
+    return std::pow(m->additive_viscosity, w) * std::pow(mu, 1.0 - w);
+}
+
+double Conductivity(TPF_MEDIA* m, const int* fluid, double v, double T) {
+    double rho = 1.0 / v, w = 0.0;
+    int flag = 2;
+    double mu = tpfmu1p_(m, &rho, &T, &w, &flag);
+    const double e = Installed(m->lambda_crit, fluid)(m, rho, T, mu);
+    return Installed(m->lambda, fluid)(m, rho, T, e);
+}
+
+}  // namespace
+
+extern "C" {
+
+double tpfmu1p_(TPF_MEDIA* m, double* rho, double* T, double* w, int* phase) {
+    const double mu = SlotMu(m, *rho, *T);
+    return *phase != 0 ? mu : WithAdditive(m, mu, *w);
+}
+
+void tpfmu2p_(TPF_MEDIA* m, double* rho1, double* rho2, double* T, double* w, double* mu1, double* mu2) {
+    *mu2 = WithAdditive(m, SlotMu(m, *rho2, *T), *w);
+    *mu1 = SlotMu(m, *rho1, *T);
+}
+
+double tpf_mu_(double*, double* v, double* T, double*, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double rho = 1.0 / *v, w = 0.0;
+    int flag = 2;
+    Installed(m->mu, fluid);
+    return tpfmu1p_(m, &rho, T, &w, &flag);
+}
+
+double tpf_nu_(double* p, double* v, double* T, double* unused, int* fluid) {
+    return tpf_mu_(p, v, T, unused, fluid) * *v;
+}
+
+double tpf_lambda_(double*, double* v, double* T, double*, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    Installed(m->mu, fluid);
+    return Conductivity(m, fluid, *v, *T);
+}
+
+void tpf_mu2p_(double*, double* T, double* v1, double* v2, double* mu1, double* mu2, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    Installed(m->mu, fluid);
+    double rho1 = 1.0 / *v1, rho2 = 1.0 / *v2, w = 0.0;
+    tpfmu2p_(m, &rho1, &rho2, T, &w, mu1, mu2);
+}
+
+void tpf_nu2p_(double* unused, double* T, double* v1, double* v2, double* nu1, double* nu2, int* fluid) {
+    tpf_mu2p_(unused, T, v1, v2, nu1, nu2, fluid);
+    *nu1 *= *v1;
+    *nu2 *= *v2;
+}
+
+void tpf_lam2p_(double*, double* T, double* v1, double* v2, double* l1, double* l2, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    Installed(m->mu, fluid);
+    *l1 = Conductivity(m, fluid, *v1, *T);
+    *l2 = Conductivity(m, fluid, *v2, *T);
+}
+
+}  // extern "C"
+

@@ -86,3 +86,17 @@ double tpf_pv_to_t_(double* p, double* rho, double* tGuess, int* useGuess, int* 
 double tpf_temp_(TPF_MEDIA* media, double* p, double* rho, double* tGuess);
 void updateFlagAfterIterativeScheme_(int* flag);
 }
+
+// Transport accessors: viscosity (Pa s), kinematic viscosity (m2/s) and
+// conductivity (W/(m K)) through the medium's transport slots; w is the
+// additive's mass fraction in the liquid.
+extern "C" {
+double tpfmu1p_(TPF_MEDIA* media, double* rho, double* T, double* w, int* phase);
+void tpfmu2p_(TPF_MEDIA* media, double* rho1, double* rho2, double* T, double* w, double* mu1, double* mu2);
+double tpf_mu_(double* p, double* v, double* T, double* unused, int* fluid);
+double tpf_nu_(double* p, double* v, double* T, double* unused, int* fluid);
+double tpf_lambda_(double* p, double* v, double* T, double* unused, int* fluid);
+void tpf_mu2p_(double* unused, double* T, double* v1, double* v2, double* mu1, double* mu2, int* fluid);
+void tpf_nu2p_(double* unused, double* T, double* v1, double* v2, double* nu1, double* nu2, int* fluid);
+void tpf_lam2p_(double* unused, double* T, double* v1, double* v2, double* l1, double* l2, int* fluid);
+}
