@@ -41,42 +41,26 @@ int AbsentRecord(int index, int code, const char* table, int record) {
     return 2;
 }
 
-void InstallMbwr(TPF_MEDIA* m) {
-    m->p = tpf_compute_p_mbwr;
-    m->dpdv = tpf_compute_dpdv_mbwr;
-    m->dpdt = tpf_compute_dpdt_mbwr;
-    m->dudv = tpf_compute_dudv_mbwr;
-    m->dudt = tpf_compute_dudt_mbwr;
-    m->cv = tpf_compute_cv_mbwr;
-    m->sat_from_trho = tpf_compute_sat_from_trho_mbwr;
-}
-void InstallPengRobinson(TPF_MEDIA* m) {
-    m->p = tpf_compute_p_peng_robinson;
-    m->dpdv = tpf_compute_dpdv_peng_robinson;
-    m->dpdt = tpf_compute_dpdt_peng_robinson;
-    m->dudv = tpf_compute_dudv_peng_robinson;
-    m->dudt = tpf_compute_dudt_peng_robinson;
-    m->cv = tpf_compute_cv_peng_robinson;
-    m->sat_from_trho = tpf_compute_sat_from_trho_peng_robinson;
-}
-void InstallHelmholtz(TPF_MEDIA* m) {
-    m->p = tpf_compute_p_helmholtz;
-    m->dpdv = tpf_compute_dpdv_helmholtz;
-    m->dpdt = tpf_compute_dpdt_helmholtz;
-    m->dudv = tpf_compute_dudv_helmholtz;
-    m->dudt = tpf_compute_dudt_helmholtz;
-    m->cv = tpf_compute_cv_helmholtz;
-    m->sat_from_trho = tpf_compute_sat_from_trho_helmholtz;
-}
-void InstallMixture(TPF_MEDIA* m) {
-    m->p = tpf_compute_p_helmholtz_mixture;
-    m->dpdv = tpf_compute_dpdv_helmholtz_mixture;
-    m->dpdt = tpf_compute_dpdt_helmholtz_mixture;
-    m->dudv = tpf_compute_dudv_helmholtz_mixture;
-    m->dudt = tpf_compute_dudt_helmholtz_mixture;
-    m->cv = tpf_compute_cv_helmholtz_mixture;
-    m->sat_from_trho = tpf_compute_sat_from_trho_helmholtz_mixture;
-}
+// The seven slots of an equation-of-state kind.
+struct EosSlots {
+    TpfStateSlot p, dpdv, dpdt, dudv, dudt, cv;
+    TpfSatSlot sat_from_trho;
+};
+constexpr EosSlots kMbwrSlots{tpf_compute_p_mbwr,    tpf_compute_dpdv_mbwr, tpf_compute_dpdt_mbwr,
+                              tpf_compute_dudv_mbwr, tpf_compute_dudt_mbwr, tpf_compute_cv_mbwr,
+                              tpf_compute_sat_from_trho_mbwr};
+constexpr EosSlots kHelmholtzSlots{tpf_compute_p_helmholtz,    tpf_compute_dpdv_helmholtz,
+                                   tpf_compute_dpdt_helmholtz, tpf_compute_dudv_helmholtz,
+                                   tpf_compute_dudt_helmholtz, tpf_compute_cv_helmholtz,
+                                   tpf_compute_sat_from_trho_helmholtz};
+constexpr EosSlots kPengRobinsonSlots{tpf_compute_p_peng_robinson,    tpf_compute_dpdv_peng_robinson,
+                                      tpf_compute_dpdt_peng_robinson, tpf_compute_dudv_peng_robinson,
+                                      tpf_compute_dudt_peng_robinson, tpf_compute_cv_peng_robinson,
+                                      tpf_compute_sat_from_trho_peng_robinson};
+constexpr EosSlots kMixtureSlots{tpf_compute_p_helmholtz_mixture,    tpf_compute_dpdv_helmholtz_mixture,
+                                 tpf_compute_dpdt_helmholtz_mixture, tpf_compute_dudv_helmholtz_mixture,
+                                 tpf_compute_dudt_helmholtz_mixture, tpf_compute_cv_helmholtz_mixture,
+                                 tpf_compute_sat_from_trho_helmholtz_mixture};
 
 // The critical point (K, kPa, mol/dm3) into a lookup, in K, Pa and kg/m3.
 template <typename Lookup>
@@ -99,7 +83,7 @@ int BuildMbwr(TPF_MEDIA* m, int index, int code, int set) {
     WriteCritical(m->eos_mbwr->sat, m);
     mbwr_create_saturation_data(m->eos_mbwr, omega, m->t_min);
     m->eos_kind = 1;
-    InstallMbwr(m);
+    tpf_install_eos_slots(m, 1);
     return 0;
 }
 
@@ -116,7 +100,7 @@ int BuildPengRobinson(TPF_MEDIA* m, int index, int code, int set) {
     WriteCritical(m->eos_pr->sat, m);
     peng_robinson_create_saturation(m->eos_pr, m->t_min);
     m->eos_kind = 5;
-    InstallPengRobinson(m);
+    tpf_install_eos_slots(m, 5);
     return 0;
 }
 
@@ -159,7 +143,7 @@ int BuildHelmholtz(TPF_MEDIA* m, int index, int code, int set, int mode, int bas
         WriteCritical(h->glide, m);
         helmholtz_create_saturation_data(h, omega, m->t_min);
     }
-    InstallHelmholtz(m);
+    tpf_install_eos_slots(m, 3);
     return 0;
 }
 
@@ -185,8 +169,7 @@ double Converted(double item, double factor) {
 
 int InitMixture(TPF_MEDIA* m) {
     m->eos_kind = 6;
-    m->cp = tpf_compute_cp;
-    InstallMixture(m);
+    tpf_install_eos_slots(m, 6);
     media_init_lambda(m, 5, TPF_DB_NO_KIND);
     media_init_lambda_crit(m, 3, TPF_DB_NO_KIND);
     media_init_mu(m, 6, TPF_DB_NO_KIND);
@@ -201,6 +184,23 @@ int InitMixture(TPF_MEDIA* m) {
 }
 
 }  // namespace
+
+void tpf_install_eos_slots(TPF_MEDIA* m, int kind) {
+    const EosSlots* set = kind == 1   ? &kMbwrSlots
+                          : kind == 3 ? &kHelmholtzSlots
+                          : kind == 5 ? &kPengRobinsonSlots
+                          : kind == 6 ? &kMixtureSlots
+                                      : nullptr;
+    m->cp = tpf_compute_cp;
+    if (!set) return;
+    m->p = set->p;
+    m->dpdv = set->dpdv;
+    m->dpdt = set->dpdt;
+    m->dudv = set->dudv;
+    m->dudt = set->dudt;
+    m->cv = set->cv;
+    m->sat_from_trho = set->sat_from_trho;
+}
 
 extern "C" {
 

@@ -57,3 +57,7 @@ void tpf_compute_sat_from_trho_peng_robinson(TPF_MEDIA* media, double T, double 
 void tpf_compute_sat_from_trho_helmholtz_mixture(TPF_MEDIA* media, double T, double rho, double* rhoVap,
                                                  double* rhoLiq, double* p);
 }
+
+// Installs the property slots of an equation-of-state kind (1, 3, 5, 6) and
+// the heat-capacity slot.
+void tpf_install_eos_slots(TPF_MEDIA* media, int kind);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/twophase/tpf_fixture.h"
-#include "tests/twophase/tpf_sat_objects.h"
+#include "tests/twophase/tpf_props_media.h"
 #include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_init_properties.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kR32 = 9, kR125 = 11, kR134a = 12, kR22 = 8, kR410a = 25;
+constexpr int kR32 = 9, kR125 = 11, kR22 = 8, kR410a = 25;
 
 struct Medium {
     const char* name;
@@ -32,30 +32,8 @@ class TpfFluidProps : public tpftest::TpfTest {
 protected:
     void SetUp() override {
         TpfTest::SetUp();
+        tpftest::AddPropertyMedia(&block_);
         int number;
-        const int one[1] = {kR134a};
-        const double w1[1] = {1.0};
-        ASSERT_EQ(tpfzel_create_and_init_media(kR134a, 3, 1, one, w1, 1, 1, &number), 0);
-        ASSERT_EQ(tpfzel_create_and_init_media(kR134a, 5, 1, one, w1, 1, 1, &number), 0);
-        // The synthetic MBWR fluid with the R134A ideal-gas set.
-        TPF_MEDIA* m = tpf_create_TPF_MEDIA_instance();
-        m->eos_mbwr = tpftest::MakeMbwr(&block_, true);
-        m->eos_kind = 1;
-        m->molar_mass_g = block_.molar_mass;
-        m->molar_mass = m->molar_mass_g / 1000.0;
-        m->gas_constant = block_.gas_constant;
-        m->specific_gas_constant = m->gas_constant / m->molar_mass;
-        m->cp0_data = init_cp_info_(4);
-        m->p = tpf_compute_p_mbwr;
-        m->dpdv = tpf_compute_dpdv_mbwr;
-        m->dpdt = tpf_compute_dpdt_mbwr;
-        m->dudv = tpf_compute_dudv_mbwr;
-        m->dudt = tpf_compute_dudt_mbwr;
-        m->cv = tpf_compute_cv_mbwr;
-        m->cp = tpf_compute_cp;
-        m->sat_from_trho = tpf_compute_sat_from_trho_mbwr;
-        m->h_offset = m->s_offset = 0.0;
-        tpf_append_media_into_system(tpf_get_system_(), m);
         // R410A as a mixture of R32 and R125: refused for want of curves, but
         // its equation and slots are set.
         const int two[2] = {kR32, kR125};
