@@ -32,7 +32,7 @@ class TpfFluidProps : public tpftest::TpfTest {
 protected:
     void SetUp() override {
         TpfTest::SetUp();
-        tpftest::AddPropertyMedia(&block_);
+        ASSERT_TRUE(tpftest::AddPropertyMedia(&block_));
         int number;
         // R410A as a mixture of R32 and R125: refused for want of curves, but
         // its equation and slots are set.

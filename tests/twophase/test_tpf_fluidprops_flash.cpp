@@ -23,7 +23,7 @@ class TpfFlash : public tpftest::TpfTest {
 protected:
     void SetUp() override {
         TpfTest::SetUp();
-        tpftest::AddPropertyMedia(&block_);
+        ASSERT_TRUE(tpftest::AddPropertyMedia(&block_));
         zeltest::ClearText();
     }
     void TearDown() override {

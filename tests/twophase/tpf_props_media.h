@@ -1,9 +1,9 @@
 // The media of the property-routine tests: R134A on its Helmholtz set
 // (fluid 1) and its Peng-Robinson row (fluid 2) through the initialisation,
-// and the synthetic MBWR fluid with R134A's ideal-gas set (fluid 3).
+// and the synthetic MBWR fluid with R134A's ideal-gas set (fluid 3); false
+// when an initialisation is refused.  No test framework here: the
+// benchmarks build the same media.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include "tests/twophase/tpf_sat_objects.h"
 #include "twophase/tpf_eos_ideal.h"
@@ -13,12 +13,12 @@
 
 namespace tpftest {
 
-inline void AddPropertyMedia(TPF_EOS_MBWR_DATA* block) {
+inline bool AddPropertyMedia(TPF_EOS_MBWR_DATA* block) {
     int number;
     const int one[1] = {kR134a};
     const double w1[1] = {1.0};
-    ASSERT_EQ(tpfzel_create_and_init_media(kR134a, 3, 1, one, w1, 1, 1, &number), 0);
-    ASSERT_EQ(tpfzel_create_and_init_media(kR134a, 5, 1, one, w1, 1, 1, &number), 0);
+    if (tpfzel_create_and_init_media(kR134a, 3, 1, one, w1, 1, 1, &number) != 0) return false;
+    if (tpfzel_create_and_init_media(kR134a, 5, 1, one, w1, 1, 1, &number) != 0) return false;
     TPF_MEDIA* m = tpf_create_TPF_MEDIA_instance();
     m->eos_mbwr = MakeMbwr(block, true);
     m->eos_kind = 1;
@@ -36,6 +36,7 @@ inline void AddPropertyMedia(TPF_EOS_MBWR_DATA* block) {
     m->rho_max = 20.0;  // mol/dm3, above the liquid states used
     m->h_offset = m->s_offset = 0.0;
     tpf_append_media_into_system(tpf_get_system_(), m);
+    return true;
 }
 
 }  // namespace tpftest
