@@ -51,8 +51,6 @@ struct Fixture {
         ok = media_init_mu(m, t, k) == 0 && media_init_lambda(m, lt, lk) == 0 && media_init_lambda_crit(m, ct, ck) == 0;
     }
     ~Fixture() {
-        tpf_reset_TPF_EOS_HELMHOLTZ_instance(m->eos_helmholtz);
-        std::free(m->eos_helmholtz);
         tpf_reset_TPF_MEDIA_instance(m);
         std::free(m);
         ZelCallAtEnd(0);

@@ -12,19 +12,7 @@ namespace {
 }  // namespace
 
 extern "C" {
-int tpfzel_create_and_init_media(int, int, int, const int*, const double*, int, int, int*) {
-    missing("tpfzel_create_and_init_media");
-}
 void tpf_thermoref2_(double*, double*, double*, double*, double*, double*, int*, int*) {
     missing("tpf_thermoref2_");
 }
-double tpf_pt_to_v_(double*, double*, int*, int*, int*) { missing("tpf_pt_to_v_"); }
-double tpf_h_(double*, double*, int*) { missing("tpf_h_"); }
-double tpf_s_(double*, double*, int*) { missing("tpf_s_"); }
-double tpf_cp_(double*, double*, int*) { missing("tpf_cp_"); }
-double tpf_cv_(double*, double*, int*) { missing("tpf_cv_"); }
-double tpf_dpdv_(double*, double*, int*) { missing("tpf_dpdv_"); }
-double tpf_dpdt_(double*, double*, int*) { missing("tpf_dpdt_"); }
-double tpf_mu_(double*, double*, double*, double*, int*) { missing("tpf_mu_"); }
-double tpf_lambda_(double*, double*, double*, double*, int*) { missing("tpf_lambda_"); }
 }

@@ -8,6 +8,7 @@
 #include "runtime/messages.h"
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_mbwr.h"
+#include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_system.h"
@@ -70,9 +71,12 @@ extern "C" void tpf_reset_TPF_MEDIA_instance(TPF_MEDIA* m) {
         std::free(m->eos_mbwr);
         m->eos_mbwr = nullptr;
     }
-    // The Helmholtz object, the mixture memo block and the mixture data are
-    // released here by their own units' release operations once those units
-    // build them; no medium carries them before.
+    if (m->eos_helmholtz) {
+        tpf_reset_TPF_EOS_HELMHOLTZ_instance(m->eos_helmholtz);
+        std::free(m->eos_helmholtz);
+        m->eos_helmholtz = nullptr;
+    }
+    tpf_mix_release_medium(m);
     tpf_reinit_media_as_blank(m);
 }
 

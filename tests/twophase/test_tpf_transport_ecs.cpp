@@ -132,8 +132,6 @@ protected:
         m_->transport_owned.ecs_memory = tpf_create_TRANSP_ECS_MEMORY_instance();
     }
     void TearDown() override {
-        tpf_reset_TPF_EOS_HELMHOLTZ_instance(m_->eos_helmholtz);
-        std::free(m_->eos_helmholtz);
         tpf_reset_TPF_MEDIA_instance(m_);
         std::free(m_);
         tpf_free_TPF_TRNSP_ECS_DATA_instance(record_);

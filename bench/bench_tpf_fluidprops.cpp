@@ -1,0 +1,100 @@
+// Property routines of the two-phase media for R134A on its Helmholtz set
+// (fluid 1) and Peng-Robinson row (fluid 2), and the synthetic MBWR fluid of
+// the tests (fluid 3; no published MBWR set is transcribed): the (p, h) and
+// (p, s) flashes fresh, from a memo hit and after a small change, the volume
+// at (p, T), the saturation slope and state at T, h and cp at (v, T).
+// Water is not timed: its coefficient set is not transcribed.
+#include <benchmark/benchmark.h>
+
+#include "runtime/atend.h"
+#include "runtime/discontinuity.h"
+#include "runtime/zelsystem.h"
+#include "tests/twophase/tpf_props_media.h"
+#include "twophase/tpf_fluidprops.h"
+
+namespace {
+
+struct System {
+    System() {
+        createCommonZelsystem(&sys, 1, 4, 1, 0);
+        SetGlobalSystem(sys);
+        tpftest::AddPropertyMedia(&block);
+        sys->firstCall = 0;
+    }
+    ~System() {
+        ZelCallAtEnd(0);
+        deleteCommonZelsystem(&sys);
+        SetGlobalSystem(nullptr);
+    }
+    ZELSystem* sys = nullptr;
+    TPF_EOS_MBWR_DATA block{};
+};
+
+enum Mode { kFresh = 0, kMemo = 1, kSmallChange = 2 };
+
+template <bool Enthalpy>
+void BM_Flash(benchmark::State& state) {
+    System s;
+    int f = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    double v0 = 1.0 / 30.0, T0 = 320.0;
+    double p = tpf_p_(&v0, &T0, &f), y = Enthalpy ? tpf_h_(&v0, &T0, &f) : tpf_s_(&v0, &T0, &f);
+    double memo[4] = {v0, T0, p, y}, v, T;
+    int32_t flag = mode == kFresh ? 0 : 1;
+    disini_(&flag);
+    int i = 0;
+    for (auto _ : state) {
+        double pp = mode == kSmallChange ? p * (1.0 + 1e-6 * (++i & 1)) : p;
+        if (Enthalpy) {
+            tpf_ph_to_tv_(&pp, &y, &v, &T, memo, &f);
+        } else {
+            tpf_ps_to_tv_(&pp, &y, &v, &T, memo, &f);
+        }
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK_TEMPLATE(BM_Flash, true)->ArgsProduct({{1, 2, 3}, {kFresh, kMemo, kSmallChange}});
+BENCHMARK_TEMPLATE(BM_Flash, false)->ArgsProduct({{1, 2, 3}, {kFresh, kMemo, kSmallChange}});
+
+void BM_VolumeAtPT(benchmark::State& state) {
+    System s;
+    int f = static_cast<int>(state.range(0));
+    double p = 5e5, T = 330.0;
+    for (auto _ : state) {
+        int phase = -1, crossed = 0;
+        benchmark::DoNotOptimize(tpf_pt_to_v_(&p, &T, &phase, &crossed, &f));
+    }
+}
+BENCHMARK(BM_VolumeAtPT)->DenseRange(1, 3);
+
+void BM_SaturationSlope(benchmark::State& state) {
+    System s;
+    int f = static_cast<int>(state.range(0));
+    double p = 5e5, rhoV, rhoL, T;
+    for (auto _ : state) benchmark::DoNotOptimize(tpf_dpdtsat_2_(&p, &rhoV, &rhoL, &T, &f));
+}
+BENCHMARK(BM_SaturationSlope)->DenseRange(1, 3);
+
+void BM_SaturationAtT(benchmark::State& state) {
+    System s;
+    int f = static_cast<int>(state.range(0));
+    double T = 280.0, rhoV, rhoL, p;
+    for (auto _ : state) {
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &f);
+        benchmark::DoNotOptimize(p);
+    }
+}
+BENCHMARK(BM_SaturationAtT)->DenseRange(1, 3);
+
+void BM_EnthalpyAndCp(benchmark::State& state) {
+    System s;
+    int f = static_cast<int>(state.range(0));
+    double v = 1.0 / 30.0, T = 320.0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tpf_h_(&v, &T, &f));
+        benchmark::DoNotOptimize(tpf_cp_(&v, &T, &f));
+    }
+}
+BENCHMARK(BM_EnthalpyAndCp)->DenseRange(1, 3);
+
+}  // namespace

@@ -1,0 +1,628 @@
+// Property routines by fluid index: the medium's kind picks the equation of
+// state; the density forms go through the medium's property slots.
+#include "twophase/tpf_fluidprops.h"
+
+#include <cmath>
+
+#include "runtime/messages.h"
+#include "runtime/zelsystem.h"
+#include "tables/ndspline_api.h"
+#include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_eos_helm_sat.h"
+#include "twophase/tpf_eos_mbwr_sat.h"
+#include "twophase/tpf_eos_ideal.h"
+#include "twophase/tpf_eos_mbwr.h"
+#include "twophase/tpf_eos_mix.h"
+#include "twophase/tpf_eos_mix_resid.h"
+#include "twophase/tpf_eos_peng_robinson.h"
+#include "twophase/tpf_eos_saturation.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_sigma.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+TPF_MEDIA* Medium(const int* fluid) { return tpf_get_TPF_MEDIA_instance(tpf_get_system_(), *fluid); }
+
+// A medium whose initialisation was refused keeps empty slots: calling one
+// ends the run instead of jumping through an empty pointer.
+template <typename Slot>
+Slot Installed(Slot slot, const int* fluid) {
+    if (!slot) {
+        zelfprintf(stderr, "\nTwo-phase fluid %d is not initialised.", *fluid);
+        ZelExit(1);
+    }
+    return slot;
+}
+
+enum class Fn { P, Dpdv, Dpdt, Dudv, DudtRes, URes, SRes, FRes, IntPdv, D2pdv2 };
+
+// The residual or state function of the medium's kind at (rho, T); NaN
+// marks an unknown kind (the caller gives its own value then).
+double Kernel(Fn f, TPF_MEDIA* m, double rho, double T, bool* known) {
+    *known = true;
+    switch (m->eos_kind) {
+        case 1: {
+            const TPF_EOS_MBWR_DATA* d = m->eos_mbwr->data;
+            switch (f) {
+                case Fn::P: return mbwrx_pressure(d, rho, T);
+                case Fn::Dpdv: return mbwrx_dpdv(d, rho, T);
+                case Fn::Dpdt: return mbwrx_dpdt(d, rho, T);
+                case Fn::Dudv: return mbwrx_dudv(d, rho, T);
+                case Fn::DudtRes: return mbwrx_dudt(d, rho, T);
+                case Fn::URes: return mbwrx_u(d, rho, T);
+                case Fn::SRes: return mbwrx_s(d, rho, T);
+                case Fn::FRes: return mbwrx_f(d, rho, T);
+                case Fn::IntPdv: return mbwrx_intpdv(d, rho, T);
+                case Fn::D2pdv2: return mbwrx_d2pdv2(d, rho, T);
+            }
+            break;
+        }
+        case 3: {
+            TPF_EOS_HELMHOLTZ* e = m->eos_helmholtz;
+            switch (f) {
+                case Fn::P: return helmholtz_pressure_(e, rho, T);
+                case Fn::Dpdv: return helmholtz_dpdv_(e, rho, T);
+                case Fn::Dpdt: return helmholtz_dpdt_(e, rho, T);
+                case Fn::Dudv: return helmholtz_dudv_(e, rho, T);
+                case Fn::DudtRes: return helmholtz_dudt_(e, rho, T);
+                case Fn::URes: return helmholtz_u_(e, rho, T);
+                case Fn::SRes: return helmholtz_s_(e, rho, T);
+                case Fn::FRes: return helmholtz_f_(e, rho, T);
+                case Fn::IntPdv: return helmholtz_intpdv_(e, rho, T);
+                case Fn::D2pdv2: return helmholtz_d2pdv2_(e, rho, T);
+            }
+            break;
+        }
+        case 5: {
+            const TPF_EOS_PR_DATA* d = m->eos_pr->data;
+            switch (f) {
+                case Fn::P: return peng_robinson_pressure(d, rho, T);
+                case Fn::Dpdv: return peng_robinson_dpdv(d, rho, T);
+                case Fn::Dpdt: return peng_robinson_dpdt(d, rho, T);
+                case Fn::Dudv: return peng_robinson_dudv(d, rho, T);
+                case Fn::DudtRes: return peng_robinson_dudt(d, rho, T);
+                case Fn::URes: return peng_robinson_u(d, rho, T);
+                case Fn::SRes: return peng_robinson_s(d, rho, T);
+                case Fn::FRes: return peng_robinson_f(d, rho, T);
+                case Fn::IntPdv: return peng_robinson_intpdv(d, rho, T);
+                case Fn::D2pdv2: return peng_robinson_d2pdv2(d, rho, T);
+            }
+            break;
+        }
+        case 6:
+            switch (f) {
+                case Fn::P: return helmholtz_pressure_mix_(m, rho, T);
+                case Fn::Dpdv: return helmholtz_dpdv_mix_(m, rho, T);
+                case Fn::Dpdt: return helmholtz_dpdt_mix_(m, rho, T);
+                case Fn::Dudv: return helmholtz_dudv_mix_(m, rho, T);
+                case Fn::DudtRes: return helmholtz_dudt_mix_(m, rho, T);
+                case Fn::URes: return helmholtz_u_mix_(m, rho, T);
+                case Fn::SRes: return helmholtz_s_mix_(m, rho, T);
+                case Fn::FRes: return helmholtz_f_mix_(m, rho, T);
+                case Fn::IntPdv: return helmholtz_intpdv_mix_(m, rho, T);
+                case Fn::D2pdv2: return helmholtz_d2pdv2_mix_(m, rho, T);
+            }
+            break;
+        default: break;
+    }
+    *known = false;
+    return 0.0;
+}
+
+double Plain(Fn f, TPF_MEDIA* m, double rho, double T) {
+    bool known;
+    return Kernel(f, m, rho, T, &known);
+}
+
+double Cv0(TPF_MEDIA* m, double T) { return m->eos_kind == 6 ? mix_ideal_cv0_(m, T) : ideal_cv0_(m, T); }
+
+double Dudt(TPF_MEDIA* m, double rho, double T) {
+    bool known;
+    const double res = Kernel(Fn::DudtRes, m, rho, T, &known);
+    return known ? Cv0(m, T) + res : 0.0;
+}
+
+double U(TPF_MEDIA* m, double rho, double T) {
+    bool known;
+    const double res = Kernel(Fn::URes, m, rho, T, &known);
+    if (!known) return m->h_offset;
+    const double u0 = m->eos_kind == 6 ? mix_ideal_u0_(m, T) : ideal_u0_(m, T);
+    return m->h_offset + u0 + res;
+}
+
+double S(TPF_MEDIA* m, double rho, double T) {
+    bool known;
+    const double res = Kernel(Fn::SRes, m, rho, T, &known);
+    if (!known) return m->s_offset;
+    const double s0 = m->eos_kind == 6 ? mix_ideal_s0_(m, T, rho) : ideal_s0_(m, rho, T);
+    return m->s_offset + s0 + res;
+}
+
+double Cp(double cv, double T, double dpdt, double dpdv) { return cv - T * dpdt * dpdt / dpdv; }
+
+// The critical point that opens the medium's saturation lookup (K, Pa,
+// kg/m3); false for an unknown kind.
+bool Critical(const TPF_MEDIA* m, double* T, double* p, double* rho) {
+    switch (m->eos_kind) {
+        case 1: *T = m->eos_mbwr->sat->t_crit; *p = m->eos_mbwr->sat->p_crit; *rho = m->eos_mbwr->sat->rho_crit; return true;
+        case 5: *T = m->eos_pr->sat->t_crit; *p = m->eos_pr->sat->p_crit; *rho = m->eos_pr->sat->rho_crit; return true;
+        case 3: case 6: {
+            const TPF_EOS_SAT_GLIDE* g = m->eos_kind == 3 ? m->eos_helmholtz->glide : m->mixture_data->glide;
+            *T = g->t_crit;
+            *p = g->p_crit;
+            *rho = g->rho_crit;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void tpf_max_(double* pMax, double* vMin, double* tMax, int* fluid) {
+    const TPF_MEDIA* m = Medium(fluid);
+    *pMax = m->p_max;
+    *vMin = 1.0 / (m->rho_max * m->molar_mass_g);
+    *tMax = m->t_max;
+}
+
+void tpf_eosDomain_(double* pMax, double* rhoMax, double* tMax, double* tMin, int* fluid) {
+    double vMin;
+    tpf_max_(pMax, &vMin, tMax, fluid);
+    *rhoMax = 1.0 / vMin;
+    *tMin = Medium(fluid)->t_min;
+}
+
+void tpf_trip_(double* p, double* v, double* T, int* fluid) {
+    const TPF_MEDIA* m = Medium(fluid);
+    const int k = m->eos_kind;
+    if (k == 1 || k == 3 || k == 5 || k == 6) {
+        *p = m->p_triple;
+        *v = 1.0 / m->rho_triple;
+        *T = m->t_triple;
+    } else {
+        *p = *v = *T = 0.0;
+    }
+}
+
+void tpf_crit_(double* p, double* v, double* T, int* fluid) {
+    double rho;
+    if (Critical(Medium(fluid), T, p, &rho)) {
+        *v = 1.0 / rho;
+    } else {
+        *p = *v = *T = 0.0;
+    }
+}
+
+void tpf_molar_mass_(double* M, int* fluid) { *M = Medium(fluid)->molar_mass_g; }
+void tpf_validity_error_(int* code) { *code = 1; }
+
+double tpf_p_(double* v, double* T, int* fluid) { return Plain(Fn::P, Medium(fluid), 1.0 / *v, *T); }
+double tpf_dpdv_(double* v, double* T, int* fluid) { return Plain(Fn::Dpdv, Medium(fluid), 1.0 / *v, *T); }
+double tpf_dpdt_(double* v, double* T, int* fluid) { return Plain(Fn::Dpdt, Medium(fluid), 1.0 / *v, *T); }
+double tpf_dudv_(double* v, double* T, int* fluid) { return Plain(Fn::Dudv, Medium(fluid), 1.0 / *v, *T); }
+double tpf_dudt_(double* v, double* T, int* fluid) { return Dudt(Medium(fluid), 1.0 / *v, *T); }
+double tpf_u_(double* v, double* T, int* fluid) { return U(Medium(fluid), 1.0 / *v, *T); }
+double tpf_s_(double* v, double* T, int* fluid) { return S(Medium(fluid), 1.0 / *v, *T); }
+double tpf_h_(double* v, double* T, int* fluid) { return tpf_u_(v, T, fluid) + tpf_p_(v, T, fluid) * *v; }
+double tpf_f_(double* v, double* T, int* fluid) { return tpf_u_(v, T, fluid) - *T * tpf_s_(v, T, fluid); }
+double tpf_g_(double* v, double* T, int* fluid) { return tpf_h_(v, T, fluid) - *T * tpf_s_(v, T, fluid); }
+
+double tpf_cv_(double* v, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    return Installed(m->cv, fluid)(m, 1.0 / *v, *T);
+}
+double tpf_cp_(double* v, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    Installed(m->cv, fluid);
+    return Installed(m->cp, fluid)(m, 1.0 / *v, *T);
+}
+
+double tpf_dpdrho_(double* v, double* T, int* fluid) { return -*v * *v * tpf_dpdv_(v, T, fluid); }
+
+double tpf_sound_(double* v, double* T, int* fluid) {
+    const double cv = tpf_dudt_(v, T, fluid);
+    const double dpdt = tpf_dpdt_(v, T, fluid);
+    const double dpdv = tpf_dpdv_(v, T, fluid);
+    const double X = -dpdv * Cp(cv, *T, dpdt, dpdv) / cv;
+    return *v * std::sqrt(X);
+}
+
+void tpf_cp2p_(double*, double* T, double* v1, double* v2, double* cp1, double* cp2, int* fluid) {
+    *cp2 = Cp(tpf_dudt_(v2, T, fluid), *T, tpf_dpdt_(v2, T, fluid), tpf_dpdv_(v2, T, fluid));
+    *cp1 = Cp(tpf_dudt_(v1, T, fluid), *T, tpf_dpdt_(v1, T, fluid), tpf_dpdv_(v1, T, fluid));
+}
+
+#define TPF_SLOT_ROUTINE(name, slot)                           \
+    double name(double* rho, double* T, int* fluid) {          \
+        TPF_MEDIA* m = Medium(fluid);                          \
+        return Installed(m->slot, fluid)(m, *rho, *T);         \
+    }
+TPF_SLOT_ROUTINE(tpf_p_2_, p)
+TPF_SLOT_ROUTINE(tpf_dpdv_2_, dpdv)
+TPF_SLOT_ROUTINE(tpf_dpdt_2_, dpdt)
+TPF_SLOT_ROUTINE(tpf_dudv_2_, dudv)
+TPF_SLOT_ROUTINE(tpf_dudt_2_, dudt)
+#undef TPF_SLOT_ROUTINE
+
+double tpf_dpdrho_2_(double* rho, double* T, int* fluid) {
+    const double v = 1.0 / *rho;
+    return -(v * v) * tpf_dpdv_2_(rho, T, fluid);
+}
+double tpf_u_2_(double* rho, double* T, int* fluid) { return U(Medium(fluid), *rho, *T); }
+double tpf_s_2_(double* rho, double* T, int* fluid) { return S(Medium(fluid), *rho, *T); }
+double tpf_h_2_(double* rho, double* T, int* fluid) { return tpf_u_2_(rho, T, fluid) + tpf_p_2_(rho, T, fluid) / *rho; }
+double tpf_g_2_(double* rho, double* T, int* fluid) { return tpf_h_2_(rho, T, fluid) - *T * tpf_s_2_(rho, T, fluid); }
+double tpf_d2pdv2_2_(double* rho, double* T, int* fluid) { return Plain(Fn::D2pdv2, Medium(fluid), *rho, *T); }
+double tpf_d2pdrho2_2_(double* rho, double* T, int* fluid) {
+    const double v = 1.0 / *rho;
+    return v * v * v * (2.0 * tpf_dpdv_2_(rho, T, fluid) + v * tpf_d2pdv2_2_(rho, T, fluid));
+}
+
+double tpf_z_(TPF_MEDIA* m, double rho, double T) {
+    bool known;
+    const double p = Kernel(Fn::P, m, rho, T, &known);
+    return known ? p / (m->specific_gas_constant * rho * T) : 0.0;
+}
+double tpf_fres_(TPF_MEDIA* m, double rho, double T) {
+    bool known;
+    const double f = Kernel(Fn::FRes, m, rho, T, &known);
+    return known ? f / (m->specific_gas_constant * T) : 0.0;
+}
+double tpf_intpdv_(TPF_MEDIA* m, double rho, double T) { return Plain(Fn::IntPdv, m, rho, T); }
+
+}  // extern "C"
+
+// ---- saturation and two-phase states ----
+
+namespace {
+
+const TPF_EOS_SAT_GLIDE* Glide(const TPF_MEDIA* m) { return m->mixture_data->glide; }
+
+double Inv(double a) { return 1.0 / a; }
+
+double Quality(double rhoV, double rhoL, double rho) { return rhoV * (rhoL - rho) / (rho * (rhoL - rhoV)); }
+
+// Saturation at p in volumes (vapour, liquid) and temperature; false for an
+// unknown kind (all zero then).
+bool SatFromP(TPF_MEDIA* m, double p, double* vV, double* vL, double* T) {
+    double a = 0.0, b = 0.0;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_p_opt(m->eos_mbwr, p, vV, vL, T); return true;
+        case 5: peng_robinson_sat_from_p(m->eos_pr, p, vV, vL, T); return true;
+        case 3: helmholtz_sat_from_p_opt(m, p, &a, &b, T); break;
+        case 6: tpf_eos_sat_glide_from_p_opt(Glide(m), p, &a, &b, T); break;
+        default: *vV = *vL = *T = 0.0; return false;
+    }
+    *vV = Inv(a);
+    *vL = Inv(b);
+    return true;
+}
+
+// Saturation at (p, x) in volumes and temperature.
+bool SatFromPx(TPF_MEDIA* m, double p, double x, double* vV, double* vL, double* T) {
+    double a = 0.0, b = 0.0;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_p_opt(m->eos_mbwr, p, vV, vL, T); return true;
+        case 5: peng_robinson_sat_from_p(m->eos_pr, p, vV, vL, T); return true;
+        case 3: helmholtz_sat_from_px_opt(m, p, x, &a, &b, T); break;
+        case 6: tpf_eos_sat_glide_sat_from_px(Glide(m), p, x, &a, &b, T); break;
+        default: *vV = *vL = *T = 0.0; return false;
+    }
+    *vV = Inv(a);
+    *vL = Inv(b);
+    return true;
+}
+
+// Saturation at (T, x) in volumes and pressure.
+bool SatFromTx(TPF_MEDIA* m, double T, double x, double* vV, double* vL, double* p) {
+    double a = 0.0, b = 0.0;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_tx_opt(m->eos_mbwr, T, x, vV, vL, p); return true;
+        case 5: peng_robinson_sat_from_tx_opt(m->eos_pr, T, x, vV, vL, p); return true;
+        case 3: helmholtz_sat_from_tx_opt(m, T, x, &a, &b, p); break;
+        case 6: tpf_eos_sat_glide_from_tx_opt(Glide(m), T, x, &a, &b, p); break;
+        default: *vV = *vL = *p = 0.0; return false;
+    }
+    *vV = Inv(a);
+    *vL = Inv(b);
+    return true;
+}
+
+// The single volume of quality x between the saturated volumes.
+double ChosenVolume(double vV, double vL, double x) {
+    if (vL <= 0.0) return vV;
+    if (x < 0.0) return vL;
+    if (x > 1.0) return vV;
+    return vL + x * (vV - vL);
+}
+
+double UAt(TPF_MEDIA* m, double v, double T) { return U(m, 1.0 / v, T); }
+
+}  // namespace
+
+extern "C" {
+
+void tpf_sat1_p_(TPF_MEDIA* m, double* p, double* rho, double* rhoVap, double* rhoLiq, double* T, double* x) {
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T); break;
+        case 3: helmholtz_sat_from_prho_opt(m, *p, *rho, rhoVap, rhoLiq, T); break;
+        case 5: peng_robinson_sat_dsat_from_p_alter(m->eos_pr, *p, rhoVap, rhoLiq, T); break;
+        case 6: tpf_eos_sat_glide_from_prho(Glide(m), *p, *rho, rhoVap, rhoLiq, T); break;
+        default: *rhoVap = *rhoLiq = *T = *x = 0.0; return;
+    }
+    *x = Quality(*rhoVap, *rhoLiq, *rho);
+}
+
+void tpf_sat4_p_(TPF_MEDIA* m, double* p, double* h, double* rhoVap, double* rhoLiq, double* T) {
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T); break;
+        case 3: helmholtz_sat_from_ph_opt(m, *p, *h - m->h_offset, rhoVap, rhoLiq, T); break;
+        case 5: peng_robinson_sat_dsat_from_p_alter(m->eos_pr, *p, rhoVap, rhoLiq, T); break;
+        case 6: helmholtz_mix_sat_from_ph(m, *p, *h - m->h_offset, rhoVap, rhoLiq, T); break;
+        default: *rhoVap = *rhoLiq = *T = 0.0; break;
+    }
+}
+
+void tpf_sat2_t_(double* T, double* x, double* rhoVap, double* rhoLiq, double* p, int* fluid) {
+    double vV, vL;
+    if (SatFromTx(Medium(fluid), *T, *x, &vV, &vL, p)) {
+        *rhoVap = Inv(vV);
+        *rhoLiq = Inv(vL);
+    } else {
+        *rhoVap = *rhoLiq = 0.0;
+    }
+}
+
+void tpf_sat3_(double* T, double* vVap, double* vLiq, double* p, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double a, b;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_t(m->eos_mbwr, *T, vVap, vLiq, p); return;
+        case 5: peng_robinson_sat_from_t(m->eos_pr, *T, vVap, vLiq, p); return;
+        case 3: helmholtz_sat_from_t(m, *T, &a, &b, p); break;
+        case 6: tpf_eos_sat_glide_from_t_opt(Glide(m), *T, &a, &b, p); break;
+        default: *vVap = *vLiq = *p = 0.0; return;
+    }
+    *vVap = Inv(a);
+    *vLiq = Inv(b);
+}
+
+void tpf_sat3_t_(double* T, double* rhoVap, double* rhoLiq, double* p, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double a, b;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_t(m->eos_mbwr, *T, &a, &b, p); break;
+        case 5: peng_robinson_sat_from_t(m->eos_pr, *T, &a, &b, p); break;
+        case 3: helmholtz_sat_from_t(m, *T, rhoVap, rhoLiq, p); return;
+        case 6: tpf_eos_sat_glide_from_t_opt(Glide(m), *T, rhoVap, rhoLiq, p); return;
+        default: *rhoVap = *rhoLiq = *p = 0.0; return;
+    }
+    *rhoVap = Inv(a);
+    *rhoLiq = Inv(b);
+}
+
+double tpf_dpdtsat_(double* p, double* vVap, double* vLiq, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double a, b;
+    switch (m->eos_kind) {
+        case 1: return mbwrx_sat_props_from_p_bis(m->eos_mbwr, *p, vVap, vLiq, T);
+        case 5: return peng_robinson_sat_dsat_from_p(m->eos_pr, *p, vVap, vLiq, T);
+        case 3:
+            helmholtz_sat_from_p_opt(m, *p, &a, &b, T);
+            *vVap = Inv(a);
+            *vLiq = Inv(b);
+            return helmholtz_sat_dpdt(m, b, *T);
+        case 6:
+            tpf_eos_sat_glide_from_p_opt(Glide(m), *p, &a, &b, T);
+            *vVap = Inv(a);
+            *vLiq = Inv(b);
+            return helmholtz_mix_sat_dpdt(m, b, *T);
+        default: return 0.0;
+    }
+}
+
+double tpf_dpdtsat_2_(double* p, double* rhoVap, double* rhoLiq, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    switch (m->eos_kind) {
+        case 1: return mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T);
+        case 5: return peng_robinson_sat_dsat_from_p_alter(m->eos_pr, *p, rhoVap, rhoLiq, T);
+        case 3:
+            helmholtz_sat_from_p_opt(m, *p, rhoVap, rhoLiq, T);
+            return helmholtz_sat_dpdt(m, *rhoLiq, *T);
+        case 6:
+            tpf_eos_sat_glide_from_p_opt(Glide(m), *p, rhoVap, rhoLiq, T);
+            return helmholtz_mix_sat_dpdt(m, *rhoLiq, *T);
+        default: return 0.0;
+    }
+}
+
+void tpf_u_2p_(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    *u1 = U(m, *rho1, *T);
+    *u2 = U(m, *rho2, *T);
+}
+
+void tpf_h_2p_(double* T, double* x, double* hVap, double* hLiq, int* fluid) {
+    double rhoV, rhoL, p, uV, uL;
+    tpf_sat2_t_(T, x, &rhoV, &rhoL, &p, fluid);
+    tpf_u_2p_(T, &rhoV, &rhoL, &uV, &uL, fluid);
+    *hVap = uV + p / rhoV;
+    *hLiq = uL + p / rhoL;
+}
+
+void tpf_px_to_vt_(double* p, double* x, double* v, double* T, int* fluid) {
+    double vV, vL;
+    SatFromPx(Medium(fluid), *p, *x, &vV, &vL, T);
+    *v = ChosenVolume(vV, vL, *x);
+}
+
+double tpf_px_h_(double* p, double* x, double* rho, double* T, double*, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double vV, vL;
+    SatFromPx(m, *p, *x, &vV, &vL, T);
+    const double v = ChosenVolume(vV, vL, *x);
+    *rho = 1.0 / v;
+    if (vL > 0.0 && *x >= 0.0 && *x <= 1.0) {
+        const double uL = UAt(m, vL, *T);
+        return uL + *x * (UAt(m, vV, *T) - uL) + *p * v;
+    }
+    return UAt(m, v, *T) + *p * v;
+}
+
+double tpf_hpti_(double* T, double* x, double*, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double vV, vL, p;
+    SatFromTx(m, *T, *x, &vV, &vL, &p);
+    double uV = 0.0, uL = 0.0;
+    if (m->eos_kind == 1 || m->eos_kind == 3 || m->eos_kind == 5 || m->eos_kind == 6) {
+        uV = Plain(Fn::URes, m, 1.0 / vV, *T);
+        uL = Plain(Fn::URes, m, 1.0 / vL, *T);
+    }
+    const double u0 = m->eos_kind == 6 ? mix_ideal_u0_(m, *T) : ideal_u0_(m, *T);
+    return m->h_offset + u0 + uL + *x * (uV - uL) + p * (vL + *x * (vV - vL));
+}
+
+void tpf_rhopti_(double* p, double* x, double* rho, double* T, int* status, int* fluid) {
+    *status = 0;
+    double vV, vL;
+    SatFromP(Medium(fluid), *p, &vV, &vL, T);
+    *rho = 1.0 / (vL + *x * (vV - vL));
+}
+
+void tpf_trho_to_ph_(double* T, double* rho, double* p, double* h, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double v = 1.0 / *rho, vV = 0.0, vL = 0.0, psat = 0.0, x = 0.0;
+    double a, b;
+    switch (m->eos_kind) {
+        case 1: mbwrx_sat_from_tv(m->eos_mbwr, *T, v, &vV, &vL, &psat, &x); break;
+        case 5: peng_robinson_sat_from_tv(m->eos_pr, *T, v, &vV, &vL, &psat, &x); break;
+        case 3: case 6:
+            if (m->eos_kind == 3) {
+                helmholtz_sat_from_trho(m, *T, *rho, &a, &b, &psat);
+            } else {
+                tpf_eos_sat_glide_from_trho_opt(Glide(m), *T, *rho, &a, &b, &psat);
+            }
+            vV = Inv(a);
+            vL = Inv(b);
+            x = Quality(a, b, *rho);
+            break;
+        default: break;
+    }
+    if (vL <= 0.0) {
+        *p = tpf_p_(&v, T, fluid);
+        *h = UAt(m, v, *T) + *p * v;
+        return;
+    }
+    const auto twoPhase = [&](double pp) {
+        const double uL = UAt(m, vL, *T);
+        return uL + x * (UAt(m, vV, *T) - uL) + pp * v;
+    };
+    if (x < 0.01) {
+        const double pe = tpf_p_(&v, T, fluid);
+        *p = pe > psat ? pe : psat;
+        *h = x <= 0.0 ? UAt(m, v, *T) + *p * v : twoPhase(*p);
+    } else if (x <= 0.99) {
+        *p = psat;
+        *h = twoPhase(psat);
+    } else {
+        const double pe = tpf_p_(&v, T, fluid);
+        *p = pe < psat ? pe : psat;
+        *h = x < 1.0 ? twoPhase(*p) : UAt(m, v, *T) + *p * v;
+    }
+}
+
+double tpf_compute_sigma(TPF_MEDIA* m, double T) {
+    if (m->eos_kind == 6) {
+        int32_t handle = m->mixture_data->sigma_spline;
+        double t = T, y = 0.0;
+        return spleval_(&handle, &t, &y) == 1 ? y : std::nan("");
+    }
+    return tpf_sigma_compute_from_t(m->sigma_data, T);
+}
+
+double tpf_sigma_(double*, double* T, int* fluid) { return tpf_compute_sigma(Medium(fluid), *T); }
+
+}  // extern "C"
+
+// ---- transport accessors ----
+
+namespace {
+
+double SlotMu(TPF_MEDIA* m, double rho, double T) {
+    if (!m->mu) {
+        zelfprintf(stderr, "\nTwo-phase fluid %d is not initialised.", m->medium_id);
+        ZelExit(1);
+    }
+    return m->mu(m, rho, T);
+}
+
+double WithAdditive(const TPF_MEDIA* m, double mu, double w) {
+    return std::pow(m->additive_viscosity, w) * std::pow(mu, 1.0 - w);
+}
+
+double Conductivity(TPF_MEDIA* m, const int* fluid, double v, double T) {
+    double rho = 1.0 / v, w = 0.0;
+    int flag = 2;
+    double mu = tpfmu1p_(m, &rho, &T, &w, &flag);
+    const double e = Installed(m->lambda_crit, fluid)(m, rho, T, mu);
+    return Installed(m->lambda, fluid)(m, rho, T, e);
+}
+
+}  // namespace
+
+extern "C" {
+
+double tpfmu1p_(TPF_MEDIA* m, double* rho, double* T, double* w, int* phase) {
+    const double mu = SlotMu(m, *rho, *T);
+    return *phase != 0 ? mu : WithAdditive(m, mu, *w);
+}
+
+void tpfmu2p_(TPF_MEDIA* m, double* rho1, double* rho2, double* T, double* w, double* mu1, double* mu2) {
+    *mu2 = WithAdditive(m, SlotMu(m, *rho2, *T), *w);
+    *mu1 = SlotMu(m, *rho1, *T);
+}
+
+double tpf_mu_(double*, double* v, double* T, double*, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    double rho = 1.0 / *v, w = 0.0;
+    int flag = 2;
+    Installed(m->mu, fluid);
+    return tpfmu1p_(m, &rho, T, &w, &flag);
+}
+
+double tpf_nu_(double* p, double* v, double* T, double* unused, int* fluid) {
+    return tpf_mu_(p, v, T, unused, fluid) * *v;
+}
+
+double tpf_lambda_(double*, double* v, double* T, double*, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    Installed(m->mu, fluid);
+    return Conductivity(m, fluid, *v, *T);
+}
+
+void tpf_mu2p_(double*, double* T, double* v1, double* v2, double* mu1, double* mu2, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    Installed(m->mu, fluid);
+    double rho1 = 1.0 / *v1, rho2 = 1.0 / *v2, w = 0.0;
+    tpfmu2p_(m, &rho1, &rho2, T, &w, mu1, mu2);
+}
+
+void tpf_nu2p_(double* unused, double* T, double* v1, double* v2, double* nu1, double* nu2, int* fluid) {
+    tpf_mu2p_(unused, T, v1, v2, nu1, nu2, fluid);
+    *nu1 *= *v1;
+    *nu2 *= *v2;
+}
+
+void tpf_lam2p_(double*, double* T, double* v1, double* v2, double* l1, double* l2, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    Installed(m->mu, fluid);
+    *l1 = Conductivity(m, fluid, *v1, *T);
+    *l2 = Conductivity(m, fluid, *v2, *T);
+}
+
+}  // extern "C"
+

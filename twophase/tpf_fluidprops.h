@@ -1,0 +1,102 @@
+// Property routines of the two-phase media by fluid index: domain and
+// constants, single-phase state functions at (v, T) and (rho, T).
+// Arguments by address; the fluid index comes last.
+#pragma once
+
+struct TPF_MEDIA;
+
+extern "C" {
+void tpf_max_(double* pMax, double* vMin, double* tMax, int* fluid);
+void tpf_eosDomain_(double* pMax, double* rhoMax, double* tMax, double* tMin, int* fluid);
+void tpf_trip_(double* p, double* v, double* T, int* fluid);
+void tpf_crit_(double* p, double* v, double* T, int* fluid);
+void tpf_molar_mass_(double* M, int* fluid);
+void tpf_validity_error_(int* code);
+
+double tpf_p_(double* v, double* T, int* fluid);
+double tpf_dpdv_(double* v, double* T, int* fluid);
+double tpf_dpdt_(double* v, double* T, int* fluid);
+double tpf_dudv_(double* v, double* T, int* fluid);
+double tpf_dudt_(double* v, double* T, int* fluid);
+double tpf_u_(double* v, double* T, int* fluid);
+double tpf_s_(double* v, double* T, int* fluid);
+double tpf_h_(double* v, double* T, int* fluid);
+double tpf_f_(double* v, double* T, int* fluid);
+double tpf_g_(double* v, double* T, int* fluid);
+double tpf_cv_(double* v, double* T, int* fluid);
+double tpf_cp_(double* v, double* T, int* fluid);
+double tpf_dpdrho_(double* v, double* T, int* fluid);
+double tpf_sound_(double* v, double* T, int* fluid);
+void tpf_cp2p_(double* unused, double* T, double* v1, double* v2, double* cp1, double* cp2, int* fluid);
+
+double tpf_p_2_(double* rho, double* T, int* fluid);
+double tpf_dpdv_2_(double* rho, double* T, int* fluid);
+double tpf_dpdt_2_(double* rho, double* T, int* fluid);
+double tpf_dudv_2_(double* rho, double* T, int* fluid);
+double tpf_dudt_2_(double* rho, double* T, int* fluid);
+double tpf_dpdrho_2_(double* rho, double* T, int* fluid);
+double tpf_u_2_(double* rho, double* T, int* fluid);
+double tpf_s_2_(double* rho, double* T, int* fluid);
+double tpf_h_2_(double* rho, double* T, int* fluid);
+double tpf_g_2_(double* rho, double* T, int* fluid);
+double tpf_d2pdv2_2_(double* rho, double* T, int* fluid);
+double tpf_d2pdrho2_2_(double* rho, double* T, int* fluid);
+
+// Medium-level helpers at (rho, T).
+double tpf_z_(TPF_MEDIA* media, double rho, double T);
+double tpf_fres_(TPF_MEDIA* media, double rho, double T);
+double tpf_intpdv_(TPF_MEDIA* media, double rho, double T);
+}
+
+// Saturation and two-phase states: vapour value first, liquid second.
+extern "C" {
+void tpf_sat1_p_(TPF_MEDIA* media, double* p, double* rho, double* rhoVap, double* rhoLiq, double* T, double* x);
+void tpf_sat4_p_(TPF_MEDIA* media, double* p, double* h, double* rhoVap, double* rhoLiq, double* T);
+void tpf_sat2_t_(double* T, double* x, double* rhoVap, double* rhoLiq, double* p, int* fluid);
+void tpf_sat3_(double* T, double* vVap, double* vLiq, double* p, int* fluid);
+void tpf_sat3_t_(double* T, double* rhoVap, double* rhoLiq, double* p, int* fluid);
+double tpf_dpdtsat_(double* p, double* vVap, double* vLiq, double* T, int* fluid);
+double tpf_dpdtsat_2_(double* p, double* rhoVap, double* rhoLiq, double* T, int* fluid);
+void tpf_u_2p_(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid);
+void tpf_h_2p_(double* T, double* x, double* hVap, double* hLiq, int* fluid);
+void tpf_px_to_vt_(double* p, double* x, double* v, double* T, int* fluid);
+double tpf_px_h_(double* p, double* x, double* rho, double* T, double* unused, int* fluid);
+double tpf_hpti_(double* T, double* x, double* unused, int* fluid);
+void tpf_rhopti_(double* p, double* x, double* rho, double* T, int* status, int* fluid);
+void tpf_trho_to_ph_(double* T, double* rho, double* p, double* h, int* fluid);
+// Surface tension (N/m) at T.
+double tpf_compute_sigma(TPF_MEDIA* media, double T);
+double tpf_sigma_(double* unused, double* T, int* fluid);
+}
+
+// Flashes: (p, s) and (p, h) to (v, T) with the caller's memo [v, T, p, s|h];
+// the _2_ forms also take the start pair [v, T] and the iteration flags
+// [iteration, reset]. One-dimensional inversions by kind.
+extern "C" {
+void tpf_ps_to_tv_(double* p, double* s, double* v, double* T, double* memo, int* fluid);
+void tpf_ps_to_tv_2_(double* p, double* s, double* v, double* T, double* memo, double* start, int* fluid,
+                     int* flags);
+void tpf_ph_to_tv_(double* p, double* h, double* v, double* T, double* memo, int* fluid);
+void tpf_ph_to_tv_2_(double* p, double* h, double* v, double* T, double* memo, double* start, int* fluid,
+                     int* flags);
+double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid);
+double tpf_ptov_(double* p, double* T, int* count, int* fluid);
+double tpf_vt_to_p_(double* psat, double* v, double* T, int* fluid);
+double tpf_pv_to_t_(double* p, double* rho, double* tGuess, int* useGuess, int* status, int* fluid);
+double tpf_temp_(TPF_MEDIA* media, double* p, double* rho, double* tGuess);
+void updateFlagAfterIterativeScheme_(int* flag);
+}
+
+// Transport accessors: viscosity (Pa s), kinematic viscosity (m2/s) and
+// conductivity (W/(m K)) through the medium's transport slots; w is the
+// additive's mass fraction in the liquid.
+extern "C" {
+double tpfmu1p_(TPF_MEDIA* media, double* rho, double* T, double* w, int* phase);
+void tpfmu2p_(TPF_MEDIA* media, double* rho1, double* rho2, double* T, double* w, double* mu1, double* mu2);
+double tpf_mu_(double* p, double* v, double* T, double* unused, int* fluid);
+double tpf_nu_(double* p, double* v, double* T, double* unused, int* fluid);
+double tpf_lambda_(double* p, double* v, double* T, double* unused, int* fluid);
+void tpf_mu2p_(double* unused, double* T, double* v1, double* v2, double* mu1, double* mu2, int* fluid);
+void tpf_nu2p_(double* unused, double* T, double* v1, double* v2, double* nu1, double* nu2, int* fluid);
+void tpf_lam2p_(double* unused, double* T, double* v1, double* v2, double* l1, double* l2, int* fluid);
+}

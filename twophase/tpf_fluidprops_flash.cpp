@@ -1,0 +1,320 @@
+// Flashes of the two-phase media: the (p, s) and (p, h) Newton solvers with
+// their caller-owned memo, and the one-dimensional inversions by kind.
+#include <cmath>
+
+#include "linalg/denselu.h"
+#include "runtime/discontinuity.h"
+#include "runtime/runflags.h"
+#include "runtime/zelsystem.h"
+#include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_eos_helm_inverse.h"
+#include "twophase/tpf_eos_mbwr.h"
+#include "twophase/tpf_eos_mbwr_sat.h"
+#include "twophase/tpf_eos_mix.h"
+#include "twophase/tpf_eos_peng_robinson.h"
+#include "twophase/tpf_fluidprops.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+TPF_MEDIA* Medium(const int* fluid) { return tpf_get_TPF_MEDIA_instance(tpf_get_system_(), *fluid); }
+
+// The given property of a flash: entropy or enthalpy.
+enum class Given { S, H };
+
+struct Flash {
+    Given given;
+    TPF_MEDIA* m;
+    int* fluid;
+    double p, y;  // pressure and the given property
+};
+
+// Saturation at the flash's pressure with the given property at both ends;
+// false above the critical pressure.
+bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
+    if (f.p > f.m->p_crit * 1000.0) return false;
+    double p = f.p;
+    if (f.given == Given::S) {
+        tpf_dpdtsat_(&p, vV, vL, Ts, f.fluid);
+        *yV = tpf_s_(vV, Ts, f.fluid);
+        *yL = tpf_s_(vL, Ts, f.fluid);
+    } else {
+        double h = f.y, rhoV, rhoL;
+        tpf_sat4_p_(f.m, &p, &h, &rhoV, &rhoL, Ts);
+        *vV = 1.0 / rhoV;
+        *vL = 1.0 / rhoL;
+        *yV = tpf_u_2_(&rhoV, Ts, f.fluid) + p * *vV;
+        *yL = tpf_u_2_(&rhoL, Ts, f.fluid) + p * *vL;
+    }
+    return true;
+}
+
+// Fresh start: the saturated or interpolated state, or the supercritical
+// start. True when it is already the two-phase result.
+bool FreshStart(const Flash& f, double* v, double* T) {
+    double vV, vL, Ts, yV, yL;
+    if (Saturation(f, &vV, &vL, &Ts, &yV, &yL)) {
+        *T = Ts;
+        if (f.y < yL) {
+            *v = vL;
+        } else if (f.y > yV) {
+            *v = vV;
+        } else {
+            *v = vL + (vV - vL) * (f.y - yL) / (yV - yL);
+            return true;
+        }
+        return false;
+    }
+    const TPF_MEDIA* m = f.m;
+    *v = 0.5 / (m->rho_crit * m->molar_mass_g);
+    *T = m->t_crit + 10.0 < m->t_max ? m->t_crit + 10.0 : m->t_max;
+    return false;
+}
+
+// The start moved onto its side of the saturation curve; true when the
+// given property lies between the saturated values (v, T then the result).
+bool CheckStart(const Flash& f, double* v, double* T) {
+    double vV, vL, Ts, yV, yL;
+    if (!Saturation(f, &vV, &vL, &Ts, &yV, &yL)) return false;
+    if (f.y > yV) {
+        if (*v < vV) {
+            *v = vV;
+            *T = Ts;
+        }
+    } else if (f.y < yL) {
+        if (*v > vL) {
+            *v = vL;
+            *T = Ts;
+        }
+    } else {
+        *T = Ts;
+        *v = vL + (vV - vL) * (f.y - yL) / (yV - yL);
+        return true;
+    }
+    return false;
+}
+
+double Limited(double d, double x) {
+    if (d > x) return x;
+    if (d < -0.5 * x) return -0.5 * x;
+    return d;
+}
+
+// Newton on (T, v): 100 steps for (p, s), 50 for (p, h).
+void Newton(const Flash& f, double* v, double* T) {
+    const TPF_MEDIA* m = f.m;
+    const double vMin = 1.0 / (m->rho_max * m->molar_mass_g);
+    const int maxIter = f.given == Given::S ? 100 : 50;
+    for (int it = 0; it < maxIter; ++it) {
+        const double dpdv = tpf_dpdv_(v, T, f.fluid), dpdt = tpf_dpdt_(v, T, f.fluid);
+        const double cv = tpf_dudt_(v, T, f.fluid), pc = tpf_p_(v, T, f.fluid);
+        double a[4], b[2], x[2] = {0.0, 0.0};
+        if (f.given == Given::S) {
+            a[0] = cv / *T;
+            a[2] = dpdt;
+            b[0] = f.y - tpf_s_(v, T, f.fluid);
+        } else {
+            a[0] = cv + *v * dpdt;
+            a[2] = *T * dpdt + *v * dpdv;
+            b[0] = f.y - tpf_h_(v, T, f.fluid);
+        }
+        a[1] = dpdt;
+        a[3] = dpdv;
+        b[1] = f.p - pc;
+        int n = 2;
+        matsol_(&n, a, b, x);
+        const double dT = Limited(x[0], *T), dv = Limited(x[1], *v);
+        double rv = dv / *v, rT = dT / *T;
+        *v += dv;
+        *T += dT;
+        if (*v <= vMin) *v = vMin;
+        if (*T >= m->t_max) *T = m->t_max;
+        if (f.given == Given::H) {
+            rv = dv / *v;
+            rT = dT / *T;
+        }
+        if (std::fabs(rT) <= 1e-14 && std::fabs(rv) <= 1e-14) break;
+    }
+}
+
+bool MemoHit(const Flash& f, const double* memo) { return memo[3] == f.y && memo[2] == f.p; }
+
+// The (p, h) closeness rule: the memo's state within 1000 Pa and 1000 J/kg.
+bool MemoClose(const Flash& f, double* memo) {
+    const double pm = tpf_p_(&memo[0], &memo[1], f.fluid), hm = tpf_h_(&memo[0], &memo[1], f.fluid);
+    return std::fabs(f.p - pm) <= 1000.0 && std::fabs(f.y - hm) <= 1000.0;
+}
+
+void Plain(const Flash& f, double* v, double* T, double* memo) {
+    const int flag = getofg_();
+    const bool first = firstc_() != 0;
+    bool fresh = first;
+    if (!first) {
+        if (flag != 0 || f.given == Given::S) {
+            fresh = flag == 0;
+        } else {
+            fresh = !MemoClose(f, memo);
+        }
+    }
+    if (!fresh && MemoHit(f, memo)) {
+        *v = memo[0];
+        *T = memo[1];
+        return;
+    }
+    if (fresh) {
+        const bool twoPhase = FreshStart(f, &memo[0], &memo[1]);
+        if (twoPhase) {
+            *v = memo[0];
+            *T = memo[1];
+            return;
+        }
+    }
+    *v = memo[0];
+    *T = memo[1];
+    if (CheckStart(f, v, T)) {
+        if (flag != 1) {
+            memo[0] = *v;
+            memo[1] = *T;
+        }
+        return;
+    }
+    Newton(f, v, T);
+    if (flag != 1 && !std::isnan(*v)) {
+        memo[0] = *v;
+        memo[1] = *T;
+        memo[2] = f.p;
+        memo[3] = f.y;
+    }
+}
+
+bool InJacobian() { return isJacobianEvaluation_() != 0 || islinearization_() != 0; }
+
+void WithStartPair(const Flash& f, double* v, double* T, double* memo, double* start, int* flags) {
+    const int flag = getofg_();
+    bool fresh;
+    if (firstc_() != 0) {
+        flags[0] = flags[1] = 0;
+        fresh = true;
+    } else if (f.given == Given::S) {
+        fresh = !(flag != 0 && flags[1] != 1);
+    } else if (flag != 0) {
+        fresh = flags[1] == 1;
+    } else {
+        fresh = !MemoClose(f, memo);
+    }
+    if (!fresh && MemoHit(f, memo)) {
+        *v = memo[0];
+        *T = memo[1];
+        updateFlagAfterIterativeScheme_(&flags[0]);
+        return;
+    }
+    double fv = 0.0, fT = 0.0;
+    const bool twoPhase = fresh && FreshStart(f, &fv, &fT);
+    if (twoPhase) {
+        *v = fv;
+        *T = fT;
+    } else {
+        if (InJacobian() || flags[0] == 1) {
+            *v = start[0];
+            *T = start[1];
+        } else {
+            *v = fresh ? fv : memo[0];
+            *T = fresh ? fT : memo[1];
+        }
+        start[0] = *v;
+        start[1] = *T;
+        if (!CheckStart(f, v, T)) Newton(f, v, T);
+    }
+    updateFlagAfterIterativeScheme_(&flags[0]);
+    if (InJacobian()) return;
+    if (std::isnan(*v)) {
+        flags[1] = 1;
+        return;
+    }
+    memo[0] = *v;
+    memo[1] = *T;
+    memo[2] = f.p;
+    memo[3] = f.y;
+    flags[1] = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void updateFlagAfterIterativeScheme_(int* flag) { *flag = InJacobian() ? 1 : 0; }
+
+void tpf_ps_to_tv_(double* p, double* s, double* v, double* T, double* memo, int* fluid) {
+    Plain(Flash{Given::S, Medium(fluid), fluid, *p, *s}, v, T, memo);
+}
+void tpf_ph_to_tv_(double* p, double* h, double* v, double* T, double* memo, int* fluid) {
+    Plain(Flash{Given::H, Medium(fluid), fluid, *p, *h}, v, T, memo);
+}
+void tpf_ps_to_tv_2_(double* p, double* s, double* v, double* T, double* memo, double* start, int* fluid,
+                     int* flags) {
+    WithStartPair(Flash{Given::S, Medium(fluid), fluid, *p, *s}, v, T, memo, start, flags);
+}
+void tpf_ph_to_tv_2_(double* p, double* h, double* v, double* T, double* memo, double* start, int* fluid,
+                     int* flags) {
+    WithStartPair(Flash{Given::H, Medium(fluid), fluid, *p, *h}, v, T, memo, start, flags);
+}
+
+double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    const double guess = -9999999.0;
+    switch (m->eos_kind) {
+        case 1: return mbwr_pt_to_v_(m->eos_mbwr, *p, *T, guess, phase, crossed);
+        case 3: return helmholtz_pt_to_v(m, *p, *T, guess, phase, crossed);
+        case 5: return peng_robinson_pt_to_v(m->eos_pr, *p, *T, guess, phase, crossed);
+        case 6: return helmholtz_mix_pt_to_v(m, *p, *T, guess, phase, crossed);
+        default: return 0.0;
+    }
+}
+
+double tpf_ptov_(double* p, double* T, int* count, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    switch (m->eos_kind) {
+        case 1: return mbwrx_pt_to_v_(m->eos_mbwr, *p, *T, count);
+        case 3: case 6: return helmholtz_pt_to_v_obs(m, *p, *T, count);
+        case 5: return OBS_peng_robinson_pt_to_v(m->eos_pr, *p, *T, count);
+        default: return 0.0;
+    }
+}
+
+double tpf_vt_to_p_(double* psat, double* v, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    switch (m->eos_kind) {
+        case 1: return mbwrx_vt_to_p_(m->eos_mbwr, *v, *T, psat);
+        case 3: return helmholtz_trho_to_p_(m, 1.0 / *v, *T, psat);
+        case 5: return peng_robinson_vt_to_p(m->eos_pr, *v, *T, psat);
+        case 6: return helmholtz_mix_trho_to_p(m, *T, 1.0 / *v, psat);
+        default: return 0.0;
+    }
+}
+
+double tpf_pv_to_t_(double* p, double* rho, double* tGuess, int* useGuess, int* status, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    *status = 0;
+    int count = 0;
+    switch (m->eos_kind) {
+        case 1: return mbwrx_prho_to_t(m->eos_mbwr, *p, *rho, *tGuess, *useGuess, &count);
+        case 3: return helmholtz_prho_to_t_(m, *p, *rho, *tGuess, *useGuess, &count);
+        case 5: return peng_robinson_pv_to_t(m->eos_pr, *p, *rho, *tGuess, *useGuess, &count);
+        case 6: return helmholtz_mix_prho_to_t(m, *p, *rho, *tGuess, *useGuess, &count);
+        default: return 0.0;
+    }
+}
+
+double tpf_temp_(TPF_MEDIA* m, double* p, double* rho, double* tGuess) {
+    int count = 0;
+    switch (m->eos_kind) {
+        case 1: return mbwrx_temperature(m->eos_mbwr->data, *p, *rho, *tGuess, &count);
+        case 3: return helmholtz_temperature(m->eos_helmholtz, *p, *rho, *tGuess, &count);
+        case 5: return peng_robinson_prho_to_t(m->eos_pr, *p, *rho, *tGuess, &count);
+        case 6: return helmholtz_temp_mix_(m, *p, *rho, *tGuess, &count);
+        default: return 0.0;
+    }
+}
+
+}  // extern "C"
