@@ -80,3 +80,18 @@ int MyGetRank(SparseMatrix* a);
 // Attaches the stabilising assembly to the system's linear-analysis study.
 void InitAttachAssembly(ZELSystem* sys);
 }
+
+extern "C" {
+// Brings the system to a valid starting point: a steady state in a
+// stabilising run, consistent derivatives and algebraic variables otherwise.
+// *result: 0 success, 1 no good solution, 2 a state beyond 1e10.
+void myaini(ZELSystem* sys, SparseMatrix* J, int* nx, double* t, double* y, double* yp, int* neq, double* rwork,
+            int* iwork, double* uround, double* rtol, double* atol, double* span, int64_t* bdf1,
+            const int* algebraic, int* nrejected, int64_t* ndisc, int optionBits, int* result, int mindishan,
+            int firstCall);
+// Clears both run flags and, unless a stop was requested, evaluates once
+// with flag 0.
+void FinishMyaini(ZELSystem* sys, double* y, double* yp, double t, double* delta);
+// Hands the initialisation to the explicit driver's stabilising runs.
+void AttachInitialisationToExplicitDriver(void);
+}
