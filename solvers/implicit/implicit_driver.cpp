@@ -243,6 +243,7 @@ int32_t DIntegrateInit(ZELSystem* sys, int nstates, double t, double tout, doubl
                        double hmax, int n, int*, double, double*, int, int liw, int lrw, int, int initOptions, int,
                        int minDisHan, const int* algebraic) {
     ALA_HibernateStart();
+    InitAttachAssembly(sys);
     ImplicitSolverMember* m = ImplicitMemberOf(sys);
     if (!m) {
         m = new (std::nothrow) ImplicitSolverMember;
@@ -383,6 +384,7 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
                    double hmax, int n, int* iworkIn, double uround, double** tolerances, int eventOutput, int* liw,
                    int* lrw, int, int initOptions, int msgMode, int minDisHan, const int* algebraic) {
     WholeRun& w = Whole();
+    InitAttachAssembly(sys);
     int iterations = 0;
     const double start = t;
     Grow(w.rwork, 40, "DIntegrate");

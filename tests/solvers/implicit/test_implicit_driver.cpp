@@ -132,4 +132,40 @@ TEST(ImplicitDriver, DaskrWholeRunMatchesReferences) {
     EXPECT_EQ(ImplicitMemberOf(q.r.s.sys)->info[11], 0);   // direct method
 }
 
+// The bouncing ball's state events end DASSL's steps; each restart runs the
+// initialisation again and the outputs follow the closed form.
+TEST(ImplicitDriver, StateEventsRestartWithInitialisation) {
+    Problem p = zelsolve::BouncingBall();
+    // The check evaluation reports the event through its flag cell; the
+    // accepting evaluation reverses the speed (restitution 0.8).
+    p.rhs = [](double, double* y, double* f, int* flag) {
+        if (y[0] <= 0.0 && y[1] < 0.0) {
+            if (flag && *flag == 2) *flag = 3;
+            else if (flag && *flag == 0) ChangeState(GetGlobalSystem(), &y[1], -0.8 * y[1]);
+        }
+        f[0] = y[1];
+        f[1] = -9.81;
+    };
+    Driver d(p, 2.0, 0.1, 0);
+    EXPECT_EQ(d.Whole(2.0), 1);
+    d.CheckOutputs("ball", 3);
+}
+
+// A stop requested by the model ends DIntegrateStep even when the caller's
+// stop flag stays clear (otherwise a stopped run returning -1 never ends).
+TEST(ImplicitDriver, SystemStopRequestEndsTheStep) {
+    Driver d(zelsolve::Pendulum(), 1.0, 0.25, 0);
+    const int n = d.r.n;
+    DIntegrateInit(d.r.s.sys, 0, 0.0, 0.25, 0.0, d.r.y.data(), d.r.yp.data(), 1e30, n, nullptr, 0.0, nullptr, 0,
+                   n + 40, 40 + 9 * n + n * n, 0, 0, 0, 0, d.r.s.problem.algebraic.data());
+    const std::vector<double> before = d.r.y;
+    d.r.s.sys->runInterrupt = 1;
+    int stop = 0;
+    EXPECT_EQ(DIntegrateStep(d.r.s.sys, 0, 0.0, 0.25, 0.0, d.r.y.data(), d.r.yp.data(), 1e30, n, nullptr, 0.0,
+                             nullptr, 0, 0, 0, 0, 0, 0, 0, 0, d.r.s.problem.algebraic.data(), &stop),
+              1);
+    EXPECT_EQ(d.r.y, before);
+    d.r.s.sys->runInterrupt = 0;
+}
+
 }  // namespace

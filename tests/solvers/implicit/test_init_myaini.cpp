@@ -198,6 +198,23 @@ TEST(InitStabilising, NoGoodSolution) {
     EXPECT_EQ(r.y[0], 1.0);
 }
 
+// The shared workspace grows for a second, larger system of the process.
+TEST(InitStabilising, LargerSecondSystemGrowsTheWorkspace) {
+    {
+        InitRun r(Linear(1, -1.0, {2.0}), 4);
+        EXPECT_EQ(RunInit(r, 1, nullptr).result, 0);
+    }
+    InitCells* c = InitGetCells();
+    const InitCells kept = *c;
+    InitRun r(Linear(8, -3.0, std::vector<double>(8, 1.0)), 4);
+    *c = kept;   // keep the first system's workspace
+    EXPECT_EQ(RunInit(r, 8, nullptr).result, 0);
+    std::vector<double> f(8);
+    int flag = 1;
+    r.s.problem.rhs(0.0, r.y.data(), f.data(), &flag);
+    for (double v : f) EXPECT_NEAR(v, 0.0, 1e-9);
+}
+
 // The explicit driver's stabilising run goes through the initialisation once
 // it is attached: x' = -x + 2 starts at its steady state 2.
 TEST(InitStabilising, ThroughTheExplicitDriver) {
