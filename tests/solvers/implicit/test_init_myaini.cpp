@@ -191,11 +191,51 @@ TEST(InitStabilising, NoGoodSolution) {
     p.y0 = {1.0};
     p.rhs = [](double, double* y, double* f, int*) { f[0] = y[0] == 1.0 ? -1.0 : std::nan(""); };
     InitRun r(p, 4);
-    EXPECT_EQ(RunInit(r, 1, nullptr).result, 1);
+    const Call c = RunInit(r, 1, nullptr);
+    EXPECT_EQ(c.result, 1);
     EXPECT_NE(zeltest::ErrText().find("No good solution obtained for stabilizing/consistent starting values run.\n"),
               std::string::npos);
     EXPECT_EQ(InitGetCells()->CAUTIOUSBIS, 1);
     EXPECT_EQ(r.y[0], 1.0);
+    // no regular matrix is found, so the search starts at h = 1 and the 51st
+    // reduction in a row ends it
+    EXPECT_EQ(c.rejected, 51);
+}
+
+// A stop requested by the model: nothing printed, no closing evaluation, the
+// result as the caller left it.
+TEST(InitStabilising, StopRequestIsSilent) {
+    InitRun r(Linear(1, -1.0, {2.0}), 4);
+    r.s.sys->runInterrupt = 1;
+    const Call c = RunInit(r, 1, nullptr);
+    EXPECT_EQ(c.result, -5);
+    EXPECT_EQ(zeltest::ErrText(), "");
+    EXPECT_EQ(c.bdf1, 0);
+    r.s.sys->runInterrupt = 0;
+}
+
+// x' = 2 - x while the branch chosen at the last accepting evaluation is
+// "low", 3 - x once it is "high" (x > 1): the plain Newton step to 2 crosses
+// the switch, the bisection narrows it to x = 1 and the restart accepts the
+// high branch; the search ends at 3 after one discontinuity.
+TEST(InitStabilising, DiscontinuityIsLocatedAndAccepted) {
+    static int high = 0;
+    high = 0;
+    Problem p;
+    p.name = "switch";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.rhs = [](double, double* y, double* f, int* flag) {
+        const int wants = y[0] > 1.0;
+        if (flag && *flag == 2 && wants != high) *flag = 3;
+        if (flag && *flag == 0) high = wants;
+        f[0] = (high ? 3.0 : 2.0) - y[0];
+    };
+    InitRun r(p, 4);
+    const Call c = RunInit(r, 1, nullptr);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.ndisc, 1);
+    EXPECT_NEAR(r.y[0], 3.0, 1e-8);
 }
 
 // The shared workspace grows for a second, larger system of the process.
