@@ -19,8 +19,7 @@ namespace {
 
 inline double& Unknown(const int* mode, double* y, double* yp, int i) { return mode[i] > 1 ? yp[i] : y[i]; }
 
-void Weights(const InitCells* c, int neq, const double* u, const double* rtol, const double* atol, double* wt) {
-    (void)c;
+void Weights(int neq, const double* u, const double* rtol, const double* atol, double* wt) {
     for (int i = 0; i < neq; ++i) wt[i] = rtol[i] * std::fabs(u[i]) + atol[i];
 }
 
@@ -30,6 +29,20 @@ void UnknownsInto(const int* mode, int neq, double* y, double* yp, double* dst) 
 
 void UnknownsFrom(const int* mode, int neq, double* y, double* yp, const double* src) {
     for (int i = 0; i < neq; ++i) Unknown(mode, y, yp, i) = src[i];
+}
+
+// A held explicit state takes the derivative that makes its residual vanish;
+// the point becomes the last accepted one, with its weights.
+void HoldAndAccept(InitCells* c, int nx, int neq, double* y, double* yp, const double* rtol, const double* atol) {
+    const int* mode = c->MODE.data();
+    double* delta = c->delta.data();
+    for (int i = 0; i < nx; ++i)
+        if (mode[i] == 2) {
+            yp[i] += delta[i];
+            delta[i] = 0.0;
+        }
+    UnknownsInto(mode, neq, y, yp, c->phi.data());
+    Weights(neq, c->phi.data(), rtol, atol, c->wt.data());
 }
 
 void Evaluate(ZELSystem* sys, double t, double* y, double* yp, double* delta, int flag) {
@@ -217,13 +230,7 @@ void myaini(ZELSystem* sys, SparseMatrix* J, int* nxp, double* tp, double* y, do
     for (int i = 0; i < neq; ++i)
         if (mode[i] == 0) yp[i] = 0.0;
     if (jcalc == -1 || h <= 0.0) h = 1.0;
-    for (int i = 0; i < nx; ++i)
-        if (mode[i] == 2) {
-            yp[i] += delta[i];
-            delta[i] = 0.0;
-        }
-    UnknownsInto(mode, neq, y, yp, phi);
-    Weights(c, neq, phi, rtol, atol, wt);
+    HoldAndAccept(c, nx, neq, y, yp, rtol, atol);
 
     int divergeCount = 0, consecEasy = 0, consecRestarts = 0, stepsSameH = 0, stepsSinceRestart = 0, reductions = 0;
     const double fact = 1.01;
@@ -307,13 +314,7 @@ void myaini(ZELSystem* sys, SparseMatrix* J, int* nxp, double* tp, double* y, do
                 if (consecRestarts > 1) EnableForce(sys);
                 Evaluate(sys, t, y, yp, delta, 0);
                 DisableForce(sys);
-                for (int i = 0; i < nx; ++i)
-                    if (mode[i] == 2) {
-                        yp[i] += delta[i];
-                        delta[i] = 0.0;
-                    }
-                UnknownsInto(mode, neq, y, yp, phi);
-                Weights(c, neq, phi, rtol, atol, wt);
+                HoldAndAccept(c, nx, neq, y, yp, rtol, atol);
                 ComputeMode(sys, J, neq, nx, t, y, yp, delta, c->ytest.data(), mode, factor, algebraic, &h, &jcalc);
                 reductions = 0;
             }
@@ -343,7 +344,7 @@ void myaini(ZELSystem* sys, SparseMatrix* J, int* nxp, double* tp, double* y, do
             }
             stepsSinceRestart = divergeCount = consecEasy = stepsSameH = 0;
             UnknownsFrom(mode, neq, y, yp, phi);
-            Weights(c, neq, phi, rtol, atol, wt);
+            Weights(neq, phi, rtol, atol, wt);
             if (give) break;
         }
     }
