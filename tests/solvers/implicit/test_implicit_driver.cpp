@@ -42,6 +42,11 @@ struct Driver {
         atol.assign(size_t(r.n), 1e-10);
         iwork.assign(size_t(r.n) + 40, 0);
     }
+    // The test system is made as an explicit one, so its deletion leaves the
+    // implicit member alone.
+    ~Driver() { FreeImplicitSolverMember(r.s.sys); }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
     int Whole(double tfinal) {
         double* tol[2] = {rtol.data(), atol.data()};
         int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
