@@ -156,6 +156,23 @@ TEST(ImplicitDriver, StateEventsRestartWithInitialisation) {
     d.CheckOutputs("ball", 3);
 }
 
+// An output time within 1e-4 of an interval before the final time becomes
+// the final time: 1.00001 - 1 = 1e-5 < 0.25e-4, so no output at 1.
+TEST(ImplicitDriver, OutputNearTheFinalTimeMovesToIt) {
+    Problem p = zelsolve::Lambda(-1.0);
+    p.algebraic = {0};
+    Driver d(p, 1.00001, 0.25, 0);
+    EXPECT_EQ(d.Whole(1.00001), 1);
+    std::vector<double> times;
+    for (const auto& o : d.r.s.outputs) times.push_back(o.t);
+    // t = 0 twice: the initialisation's periodic output at its first accepted
+    // pseudo-step, then the driver's start output.
+    const double expect[] = {0.0, 0.0, 0.25, 0.5, 0.75, 1.00001};
+    ASSERT_EQ(times.size(), 6u) << ::testing::PrintToString(times);
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(times[i], expect[i], 1e-12) << i;
+    EXPECT_NEAR(d.r.y[0], std::exp(-1.00001), 1e-6);
+}
+
 // A stop requested by the model ends DIntegrateStep even when the caller's
 // stop flag stays clear (otherwise a stopped run returning -1 never ends).
 TEST(ImplicitDriver, SystemStopRequestEndsTheStep) {
