@@ -17,6 +17,7 @@
 #include "runtime/simoptions.h"
 #include "runtime/statelock.h"
 #include "solvers/fixedstep/cosim.h"
+#include "solvers/implicit/init.h"
 #include "solvers/lsoda/explicit_driver.h"
 #include "solvers/fixedstep/fixedstep.h"
 
@@ -206,6 +207,7 @@ int zelEvalTstart(ZELSystem* sys, const double* inputs, double* outputs) {
     // The stabilising-run time is the start time itself; the options keep
     // no separate cell for it.
     opt->initOptionBits += 4 * opt->cautious;
+    AttachInitialisationToExplicitDriver();  // the stabilising run's search
     if (!IntegrateInit(sys, t, t)) return 0;
     CopyOutputs(sys, outputs);
     sys->time = t;

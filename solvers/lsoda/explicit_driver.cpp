@@ -9,6 +9,7 @@
 
 #include "linalg/denselu.h"
 #include "linalg/la_study.h"
+#include "linalg/la_linearize.h"
 #include "linalg/la_select.h"
 #include "linalg/sparsematrix.h"
 #include "runtime/discontinuity.h"
@@ -93,6 +94,12 @@ void InitialWorkingState(ZELSystem* sys, ExplicitSolverMember* m, bool atStart, 
     }
 }
 
+// The initialisation attached for stabilising runs (process-wide, set once).
+ExplicitStabilisingInit& StabilisingInit() {
+    static ExplicitStabilisingInit init = nullptr;
+    return init;
+}
+
 bool StopRequested(const ZELSystem* sys) { return sys->runInterrupt || isIntegrationStopRequired(); }
 
 [[noreturn]] void IllegalReturn() {
@@ -139,11 +146,36 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     InitialWorkingState(sys, m, true, false, t, &opt->printInterval);
     m->finalTime = getfinaltime_();
     if (!isstabrun_()) return 1;
-    // The stabilising run needs the initialisation of state variables,
-    // which this build does not hold: refuse rather than pretend.
-    zelfprintf(stderr, "IntegrateInit: the stabilising run is not available\n");
-    ZelExit(1);
+    ExplicitStabilisingInit init = StabilisingInit();
+    if (!init) {
+        // No initialisation of state variables is linked in: refuse rather than pretend.
+        zelfprintf(stderr, "IntegrateInit: the stabilising run is not available\n");
+        ZelExit(1);
+    }
+    DisableMessages();
+    *m->discCounter = 0;
+    double* rwork = static_cast<double*>(std::calloc(40, sizeof(double)));
+    int* iwork = static_cast<int*>(std::calloc(size_t(n) + 20, sizeof(int)));
+    if (!rwork || !iwork) {
+        std::free(rwork);
+        std::free(iwork);
+        MemoryError("Integrate");
+    }
+    int nn = n, nx = n, rejected = 0, result = 0;
+    double tt = t, eps = m->machEps, span = 0.0;
+    init(sys, m->matrix, &nx, &tt, sys->states, sys->explicitWork, &nn, rwork, iwork, &eps, m->relTol, m->absTol,
+         &span, m->bdfOrders, nullptr, &rejected, m->discCounter, opt->initOptionBits, &result, isMinDisHan(sys), 1);
+    EnableMessages();
+    std::free(rwork);
+    std::free(iwork);
+    int one = 1;
+    Output(sys, t, sys->states, sys->explicitWork, &one);
+    m->tout += opt->printInterval;
+    if (ThereIsLA() && CheckForLATime(t) == t) LDoLinearAnalysis(sys, n, t, sys->states);
+    return 1;
 }
+
+void SetExplicitStabilisingInit(ExplicitStabilisingInit init) { StabilisingInit() = init; }
 
 int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     ExplicitSolverMember* m = ExplicitMemberOf(sys);

@@ -42,7 +42,15 @@ struct ExplicitSolverMember {
     int32_t realTimeEvents;    // 1: smooth time events count as ordinary ones (handed to SetDistimFlag)
 };
 
+// The initialisation of state variables that a stabilising run needs (the
+// argument list of myaini).  The family that provides it attaches it once;
+// without it a stabilising run ends in a fatal stop.
+using ExplicitStabilisingInit = void (*)(ZELSystem*, SparseMatrix*, int*, double*, double*, double*, int*, double*,
+                                         int*, double*, double*, double*, double*, int64_t*, const int*, int*,
+                                         int64_t*, int, int*, int, int);
+
 extern "C" {
+void SetExplicitStabilisingInit(ExplicitStabilisingInit init);
 // 1 (a stabilising run that cannot be run also ends in a fatal stop).
 int32_t IntegrateInit(ZELSystem* sys, double t, double t2);
 // 1 when tend (or a stop request) was reached; 0 on an LSODA error state or

@@ -1,0 +1,193 @@
+// The implicit drivers with DASSL and DASKR on Robertson's DAE and the
+// pendulum: outputs at print times against the reference solutions, the
+// small-system switch, the member's times.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "init_fixture.h"
+#include "linalg/denselu.h"
+#include "reference/dae_references.h"
+#include "reference/reference_values.h"
+#include "runtime/simoptions.h"
+#include "solvers/implicit/implicit_driver.h"
+
+namespace {
+
+using zelinit::InitRun;
+using zelsolve::Problem;
+
+const std::vector<double>* Reference(const std::string& name, double t) {
+    for (const auto& r : zelsolve::References())
+        if (name == r.name)
+            for (const auto& p : r.points)
+                if (std::fabs(p.t - t) < 1e-9) return &p.y;
+    return nullptr;
+}
+
+struct Driver {
+    Driver(Problem p, double tfinal, double print, int solver) : r(std::move(p), 8) {
+        SimOptions* o = r.s.sys->simOptions;
+        o->startTime = 0.0;
+        o->finalTime = tfinal;
+        o->printInterval = print;
+        o->maxStep = 1e30;
+        o->tolerance = 1e-8;
+        o->errorType = 0;
+        r.s.sys->firstCall = 1;
+        r.s.sys->machEps = d1mach();
+        setDAEsolver_(solver);
+        SetInitPrintIntervalFromSimOpts(r.s.sys);
+        rtol.assign(size_t(r.n), 1e-8);
+        atol.assign(size_t(r.n), 1e-10);
+        iwork.assign(size_t(r.n) + 40, 0);
+    }
+    // The test system is made as an explicit one, so its deletion leaves the
+    // implicit member alone.
+    ~Driver() { FreeImplicitSolverMember(r.s.sys); }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+    int Whole(double tfinal) {
+        double* tol[2] = {rtol.data(), atol.data()};
+        int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
+        return DIntegrate(r.s.sys, 0, 0.0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
+                          tol, 0, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
+    }
+    int Steps(double tfinal, double chunk) {
+        const int liw = r.n + 40, lrw = 40 + 9 * r.n + r.n * r.n;
+        DIntegrateInit(r.s.sys, 0, 0.0, chunk, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr, 0,
+                       liw, lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
+        // The first step starts the integration with consistent starting values.
+        int stop = 0, ok = 1;
+        for (double t = 0.0; t < tfinal - 1e-12 && ok; t += chunk)
+            ok = DIntegrateStep(r.s.sys, 0, t, t + chunk, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0,
+                                nullptr, 0, 0, 0, 0, 0, 0, 0, t == 0.0 ? 1 : 0, r.s.problem.algebraic.data(), &stop);
+        return ok;
+    }
+    // Every output at a reference time matches the reference (relative 1e-4
+    // of the largest component).
+    void CheckOutputs(const std::string& name, int expectMatches) {
+        int matched = 0;
+        for (const auto& o : r.s.outputs) {
+            const std::vector<double>* ref = Reference(name, o.t);
+            if (!ref) continue;
+            ++matched;
+            double scale = 0.0;
+            for (double v : *ref) scale = std::max(scale, std::fabs(v));
+            for (size_t i = 0; i < ref->size(); ++i) EXPECT_NEAR(o.y[i], (*ref)[i], 1e-4 * scale) << name << o.t;
+        }
+        EXPECT_GE(matched, expectMatches) << name;
+    }
+    InitRun r;
+    std::vector<double> rtol, atol;
+    std::vector<int> iwork;
+};
+
+Problem Robertson() {
+    Problem p = zelsolve::Robertson();
+    return p;
+}
+
+// Reference: Radau at rtol 1e-13 (tests/reference/reference_values.h).
+TEST(ImplicitDriver, DasslWholeRunAndStepsMatchReferences) {
+    {
+        Driver d(Robertson(), 40.0, 0.4, 0);
+        EXPECT_EQ(d.Whole(40.0), 1);
+        d.CheckOutputs("robertson", 2);
+    }
+    {
+        Driver d(zelsolve::Pendulum(), 1.0, 0.25, 0);
+        EXPECT_EQ(d.Whole(1.0), 1);
+        d.CheckOutputs("pendulum", 4);
+    }
+    Driver d(zelsolve::Pendulum(), 1.0, 0.25, 0);
+    EXPECT_EQ(d.Steps(1.0, 0.25), 1);
+    d.CheckOutputs("pendulum", 4);
+    EXPECT_NE(DGetTout(d.r.s.sys), 1e-30);
+    DSetTout(d.r.s.sys, 0.625);
+    EXPECT_EQ(DGetTout(d.r.s.sys), 0.625);
+    FreeImplicitSolverMember(d.r.s.sys);
+    EXPECT_EQ(DGetTout(d.r.s.sys), 1e-30);
+    DSetTout(d.r.s.sys, 3.0);   // nothing without a member
+    EXPECT_EQ(DGetTout(d.r.s.sys), 1e-30);
+}
+
+// DASKR chosen for two equations: DASSL runs it after the two lines.
+TEST(ImplicitDriver, SmallSystemSwitchesToDassl) {
+    Problem p = zelsolve::Lambda(-1.0);
+    p.algebraic = {0};
+    Driver d(p, 1.0, 0.5, 1);
+    EXPECT_EQ(d.Whole(1.0), 1);
+    EXPECT_EQ(UseDASKR_(), 0);
+    EXPECT_NE(zeltest::ErrText().find("Iterative methods can only be used with more than 2 state variables\n"
+                                      "An automatic switch to direct algorithm has been processed.\n"),
+              std::string::npos);
+    d.CheckOutputs("lambda", 2);
+}
+
+// DASKR through the drivers matches the same references as DASSL.
+TEST(ImplicitDriver, DaskrWholeRunMatchesReferences) {
+    Driver d(Robertson(), 40.0, 0.4, 1);
+    EXPECT_EQ(d.Whole(40.0), 1);
+    d.CheckOutputs("robertson", 2);
+    Driver q(zelsolve::Pendulum(), 1.0, 0.25, 1);
+    EXPECT_EQ(q.Steps(1.0, 0.25), 1) << zeltest::ErrText();
+    q.CheckOutputs("pendulum", 4);
+    ASSERT_NE(ImplicitMemberOf(q.r.s.sys), nullptr);
+    EXPECT_EQ(ImplicitMemberOf(q.r.s.sys)->info[11], 0);   // direct method
+}
+
+// The bouncing ball's state events end DASSL's steps; each restart runs the
+// initialisation again and the outputs follow the closed form.
+TEST(ImplicitDriver, StateEventsRestartWithInitialisation) {
+    Problem p = zelsolve::BouncingBall();
+    // The check evaluation reports the event through its flag cell; the
+    // accepting evaluation reverses the speed (restitution 0.8).
+    p.rhs = [](double, double* y, double* f, int* flag) {
+        if (y[0] <= 0.0 && y[1] < 0.0) {
+            if (flag && *flag == 2) *flag = 3;
+            else if (flag && *flag == 0) ChangeState(GetGlobalSystem(), &y[1], -0.8 * y[1]);
+        }
+        f[0] = y[1];
+        f[1] = -9.81;
+    };
+    Driver d(p, 2.0, 0.1, 0);
+    EXPECT_EQ(d.Whole(2.0), 1);
+    d.CheckOutputs("ball", 3);
+}
+
+// An output time within 1e-4 of an interval before the final time becomes
+// the final time: 1.00001 - 1 = 1e-5 < 0.25e-4, so no output at 1.
+TEST(ImplicitDriver, OutputNearTheFinalTimeMovesToIt) {
+    Problem p = zelsolve::Lambda(-1.0);
+    p.algebraic = {0};
+    Driver d(p, 1.00001, 0.25, 0);
+    EXPECT_EQ(d.Whole(1.00001), 1);
+    std::vector<double> times;
+    for (const auto& o : d.r.s.outputs) times.push_back(o.t);
+    // t = 0 twice: the initialisation's periodic output at its first accepted
+    // pseudo-step, then the driver's start output.
+    const double expect[] = {0.0, 0.0, 0.25, 0.5, 0.75, 1.00001};
+    ASSERT_EQ(times.size(), 6u) << ::testing::PrintToString(times);
+    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(times[i], expect[i], 1e-12) << i;
+    EXPECT_NEAR(d.r.y[0], std::exp(-1.00001), 1e-6);
+}
+
+// A stop requested by the model ends DIntegrateStep even when the caller's
+// stop flag stays clear (otherwise a stopped run returning -1 never ends).
+TEST(ImplicitDriver, SystemStopRequestEndsTheStep) {
+    Driver d(zelsolve::Pendulum(), 1.0, 0.25, 0);
+    const int n = d.r.n;
+    DIntegrateInit(d.r.s.sys, 0, 0.0, 0.25, 0.0, d.r.y.data(), d.r.yp.data(), 1e30, n, nullptr, 0.0, nullptr, 0,
+                   n + 40, 40 + 9 * n + n * n, 0, 0, 0, 0, d.r.s.problem.algebraic.data());
+    const std::vector<double> before = d.r.y;
+    d.r.s.sys->runInterrupt = 1;
+    int stop = 0;
+    EXPECT_EQ(DIntegrateStep(d.r.s.sys, 0, 0.0, 0.25, 0.0, d.r.y.data(), d.r.yp.data(), 1e30, n, nullptr, 0.0,
+                             nullptr, 0, 0, 0, 0, 0, 0, 0, 0, d.r.s.problem.algebraic.data(), &stop),
+              1);
+    EXPECT_EQ(d.r.y, before);
+    d.r.s.sys->runInterrupt = 0;
+}
+
+}  // namespace
