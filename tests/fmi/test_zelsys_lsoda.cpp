@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "runtime/runstats.h"
+#include "runtime/statelock.h"
 #include "solvers/lsoda/explicit_driver.h"
 #include "zelsys_fixture.h"
 
@@ -63,6 +64,25 @@ TEST_F(ZelsysLsodaTest, StandAloneRunMatchesTheClosedForm) {
     // events (the time event falls on a call's start).
     EXPECT_GE(GetNumDisc(sys), 42);
     EXPECT_NE(ExplicitMemberOf(sys), nullptr);
+}
+
+// A stabilising run (run-type bit 4) from the stand-alone start, the
+// integrating state x1 locked: x0 settles where x0' = 0, x0 = (u + step +
+// offset)/k = (-2 + 0 + 0.25)/0.5 = -3.5 (the step is 0 at the start time),
+// and x1 keeps its start value 0 although x1' = lim = -1 there.
+TEST_F(ZelsysLsodaTest, StabilisingRunWithALockedStateReachesTheEquilibrium) {
+    Running();
+    ASSERT_EQ(zelSetOptions(sys, 0.1, 1e30, 1e-8, 0, 2, 0, 0, 4, 0), 1);
+    sys->simOptions->startTime = 0.0;
+    sys->simOptions->finalTime = 4.0;
+    const int32_t locks[2] = {0, 1};
+    ASSERT_EQ(SetUpLockedStatesFromMemory(sys, 2, locks), 0);
+    double in[1] = {-2.0}, out[2] = {0.0, 0.0};
+    ASSERT_EQ(zeltest::FatalStatus([&] { ASSERT_EQ(zelEvalTstart(sys, in, out), 1); }), -999) << zeltest::ErrText();
+    EXPECT_NEAR(sys->states[0], -3.5, 1e-6);
+    EXPECT_EQ(sys->states[1], 0.0);
+    EXPECT_NEAR(out[0], -3.5, 1e-6);
+    EXPECT_EQ(out[1], -1.0);
 }
 
 }  // namespace
