@@ -1,10 +1,14 @@
-// The DAE integrators over whole intervals at rtol 1e-6, atol 1e-10:
-// Robertson as a DAE (conservation row) to 40, the index-1 pendulum to 10 and
-// the 1-D heat equation (n = 20) banded with ML = MU = 1 to 0.1, with steps,
-// residual evaluations (those of the matrices included), iteration matrices
-// and C++ allocations per step as counters.
+// The DAE integrators DASSL and DASKR (direct method) side by side over whole
+// intervals at rtol 1e-6, atol 1e-10: Robertson as a DAE (conservation row)
+// to 40, the index-1 pendulum to 10 and the 1-D heat equation (n = 20 and
+// n = 100) banded with ML = MU = 1 to 0.1, with steps, residual evaluations
+// (those of the matrices included), iteration matrices and C++ allocations
+// per step as counters.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include "linalg/sparsematrix.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
+#include "solvers/daskr/daskr.h"
 #include "solvers/dassl/ddassl.h"
 #include "tests/solvers/common/problems.h"
 
@@ -44,8 +49,27 @@ void JRes(ZELSystem*, double t, double* y, double* yp, double* delta, int) {
 
 int Quiet(FILE*, const char*, va_list) { return 0; }
 
+// The n-point heat equation u_t = u_xx with zero ends, from sin(pi x), to 0.1.
+zelsolve::Problem Heat(int n) {
+    zelsolve::Problem p;
+    p.name = "heat";
+    p.n = n;
+    p.t1 = 0.1;
+    const double dx = 1.0 / (n + 1);
+    for (int i = 1; i <= n; ++i) p.y0.push_back(std::sin(M_PI * i * dx));
+    p.rhs = [n, dx](double, double* y, double* f, int*) {
+        for (int i = 0; i < n; ++i) {
+            const double l = i > 0 ? y[i - 1] : 0.0, r = i < n - 1 ? y[i + 1] : 0.0;
+            f[i] = (l - 2.0 * y[i] + r) / (dx * dx);
+        }
+    };
+    return p;
+}
+
+enum class Solver { Dassl, Daskr };
+
 struct Dae {
-    Dae(zelsolve::Problem p, int band) : problem(std::move(p)) {
+    Dae(zelsolve::Problem p, int band, Solver solver) : problem(std::move(p)), solver(solver) {
         zelInstallFprintf(&Quiet);
         n = problem.n;
         sys = InitGlobalSystem(n, n, n, 0);
@@ -59,8 +83,12 @@ struct Dae {
         mask.assign(un, 0);
         yd.assign(un, 0.0);
         ypd.assign(un, 0.0);
-        liw = n + 20;
-        lrw = 40 + 9 * n + (band >= 0 ? (3 * band + 1) * n + 2 * (n / (2 * band + 1) + 1) : n * n);
+        // DASKR's direct method keeps more work than DASSL; its size is ample.
+        liw = solver == Solver::Daskr ? 60 + 2 * n : n + 20;
+        lrw = solver == Solver::Daskr
+                  ? 200 + 20 * n + n * n
+                  : 40 + 9 * n + (band >= 0 ? (3 * band + 1) * n + 2 * (n / (2 * band + 1) + 1) : n * n);
+        if (solver == Solver::Daskr) DaskrLatchSettings(n, 0);
         iwork.assign(static_cast<size_t>(liw), 0);
         rwork.assign(static_cast<size_t>(lrw), 0.0);
         this->band = band;
@@ -80,15 +108,34 @@ struct Dae {
             problem.rhs(0.0, y.data(), yp.data(), &flag);
         }
         int info[20] = {};
+        double t = 0.0, tout = problem.t1, smin = 1e30, smax = -1e30, tdl = 0.0;
+        int64_t orders[5] = {};
+        int idid = 1;
+        if (solver == Solver::Daskr) {
+            std::fill(iwork.begin(), iwork.end(), 0);
+            if (band >= 0) {
+                info[5] = 1;
+                iwork[0] = iwork[1] = band;
+            }
+            int nrt = 0, jroot = 0;
+            double rpar[4] = {};
+            int ipar[30] = {};
+            for (;;) {
+                ddaskr_(sys, &n, &t, y.data(), yp.data(), &tout, info, rtol.data(), atol.data(), &idid, rwork.data(),
+                        &lrw, iwork.data(), &liw, rpar, ipar, nullptr, nullptr, nullptr, &nrt, &jroot, &smin, &smax,
+                        orders, &tdl, yd.data(), ypd.data());
+                if (idid != -1) break;
+                info[0] = 1;
+            }
+            if (idid < 0) std::abort();
+            return;
+        }
         info[3] = 1;
         rwork[0] = problem.t1;
         if (band >= 0) {
             info[5] = 1;
             iwork[0] = iwork[1] = band;
         }
-        double t = 0.0, tout = problem.t1, smin = 1e30, smax = -1e30, tdl = 0.0;
-        int64_t orders[5] = {};
-        int idid = 1;
         ddassl(sys, m, &n, &t, y.data(), yp.data(), &tout, info, rtol.data(), atol.data(), &idid, rwork.data(), &lrw,
                iwork.data(), &liw, &smin, &smax, orders, mask.data(), &tdl, yd.data(), ypd.data());
         if (idid != 3) std::abort();
@@ -96,13 +143,14 @@ struct Dae {
     zelsolve::Problem problem;
     ZELSystem* sys = nullptr;
     SparseMatrix* m = nullptr;
+    Solver solver;
     int n = 0, lrw = 0, liw = 0, band = -1;
     std::vector<double> y, yp, rtol, atol, yd, ypd, rwork;
     std::vector<int> iwork, mask;
 };
 
-void Integrate(benchmark::State& state, zelsolve::Problem p, int band) {
-    Dae d(std::move(p), band);
+void Integrate(benchmark::State& state, zelsolve::Problem p, int band, Solver solver = Solver::Dassl) {
+    Dae d(std::move(p), band, solver);
     long steps = 0, matrices = 0, runs = 0;
     g_residuals = 0;
     const long allocations = g_allocations;
@@ -127,9 +175,22 @@ void Pendulum(benchmark::State& state) {
 }
 void HeatBanded(benchmark::State& state) { Integrate(state, zelsolve::Heat(), 1); }
 
+void HeatBanded100(benchmark::State& state) { Integrate(state, Heat(100), 1); }
+void DaskrRobertson(benchmark::State& state) { Integrate(state, zelsolve::Robertson(), -1, Solver::Daskr); }
+void DaskrPendulum(benchmark::State& state) {
+    zelsolve::Problem p = zelsolve::Pendulum();
+    p.t1 = 10.0;
+    Integrate(state, p, -1, Solver::Daskr);
+}
+void DaskrHeatBanded100(benchmark::State& state) { Integrate(state, Heat(100), 1, Solver::Daskr); }
+
 BENCHMARK(Robertson)->Unit(benchmark::kMillisecond);
+BENCHMARK(DaskrRobertson)->Unit(benchmark::kMillisecond);
 BENCHMARK(Pendulum)->Unit(benchmark::kMillisecond);
+BENCHMARK(DaskrPendulum)->Unit(benchmark::kMillisecond);
 BENCHMARK(HeatBanded)->Unit(benchmark::kMillisecond);
+BENCHMARK(HeatBanded100)->Unit(benchmark::kMillisecond);
+BENCHMARK(DaskrHeatBanded100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
