@@ -1,6 +1,7 @@
 // The implicit drivers over DASSL and DASKR.
 #include "solvers/implicit/implicit_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -104,12 +105,10 @@ int CallSolver(ZELSystem* sys, Arrays& a, int n, double* t, double* y, double* y
                 a.liw, a.rpar, a.ipar, nullptr, nullptr, &NoRoots, &nrt, a.jroot,
                 a.minStep, a.maxStep, a.bdf, tdisc, a.ydisc->data(), a.ypdisc->data());
     } else {
-        std::vector<int> mask(size_t(n), 0);
-        if (a.algebraic)
-            for (int i = 0; i < n; ++i) mask[size_t(i)] = a.algebraic[i];
+        // The algebraic marks are only read; no marks means every state differential.
         ddassl(sys, a.matrix, &n, t, y, yp, tout, a.info, a.rtol, a.atol, idid, a.rwork->data(), a.lrw,
-               a.iwork->data(), a.liw, a.minStep, a.maxStep, a.bdf, mask.data(), tdisc, a.ydisc->data(),
-               a.ypdisc->data());
+               a.iwork->data(), a.liw, a.minStep, a.maxStep, a.bdf, const_cast<int*>(a.algebraic), tdisc,
+               a.ydisc->data(), a.ypdisc->data());
     }
     return *idid;
 }
@@ -192,7 +191,7 @@ void SetToutHook(ZELSystem* sys, double t) { DSetTout(sys, t); }
 // DIntegrate's arrays, shared by the whole process and grown for a larger n.
 struct WholeRun {
     std::vector<double> rwork, ydisc, ypdisc;
-    std::vector<int> iwork;
+    std::vector<int> iwork, callerIwork;  // the shared array; the caller's copied for DASSL
     double rpar[4] = {};
     int ipar[30] = {};
     int jroot[1] = {};
@@ -406,11 +405,11 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
     int32_t info[20] = {};
     SmallSystemSwitch(n);
     // DASSL runs on the caller's integer work array; DASKR on the shared one.
-    std::vector<int> callerIwork;
     std::vector<int>* iwork = &w.iwork;
     if (!UseDASKR_() && iworkIn) {
-        callerIwork.assign(iworkIn, iworkIn + *liw);
-        iwork = &callerIwork;
+        Grow(w.callerIwork, size_t(*liw), "DIntegrate");
+        std::copy(iworkIn, iworkIn + *liw, w.callerIwork.begin());
+        iwork = &w.callerIwork;
     }
     Arrays a{info,  &w.rwork, iwork,   lrw,     liw,       w.ipar,    w.rpar,   w.jroot, w.matrix,
              tolerances[0], tolerances[1], minStep, maxStep, bdf, algebraic, &w.ydisc, &w.ypdisc};
@@ -463,8 +462,8 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
         }
         if (tout > tfinal || tfinal - tout < tinc * 1e-4) tout = tfinal;
     }
-    if (iworkIn && iwork == &callerIwork)
-        for (int i = 0; i < *liw && size_t(i) < callerIwork.size(); ++i) iworkIn[i] = callerIwork[size_t(i)];
+    if (iworkIn && iwork == &w.callerIwork)
+        for (int i = 0; i < *liw && size_t(i) < w.callerIwork.size(); ++i) iworkIn[i] = w.callerIwork[size_t(i)];
     return idid >= 0 ? 1 : 0;
 }
 
