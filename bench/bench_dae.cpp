@@ -49,23 +49,6 @@ void JRes(ZELSystem*, double t, double* y, double* yp, double* delta, int) {
 
 int Quiet(FILE*, const char*, va_list) { return 0; }
 
-// The n-point heat equation u_t = u_xx with zero ends, from sin(pi x), to 0.1.
-zelsolve::Problem Heat(int n) {
-    zelsolve::Problem p;
-    p.name = "heat";
-    p.n = n;
-    p.t1 = 0.1;
-    const double dx = 1.0 / (n + 1);
-    for (int i = 1; i <= n; ++i) p.y0.push_back(std::sin(M_PI * i * dx));
-    p.rhs = [n, dx](double, double* y, double* f, int*) {
-        for (int i = 0; i < n; ++i) {
-            const double l = i > 0 ? y[i - 1] : 0.0, r = i < n - 1 ? y[i + 1] : 0.0;
-            f[i] = (l - 2.0 * y[i] + r) / (dx * dx);
-        }
-    };
-    return p;
-}
-
 enum class Solver { Dassl, Daskr };
 
 struct Dae {
@@ -175,14 +158,14 @@ void Pendulum(benchmark::State& state) {
 }
 void HeatBanded(benchmark::State& state) { Integrate(state, zelsolve::Heat(), 1); }
 
-void HeatBanded100(benchmark::State& state) { Integrate(state, Heat(100), 1); }
+void HeatBanded100(benchmark::State& state) { Integrate(state, zelsolve::Heat(100), 1); }
 void DaskrRobertson(benchmark::State& state) { Integrate(state, zelsolve::Robertson(), -1, Solver::Daskr); }
 void DaskrPendulum(benchmark::State& state) {
     zelsolve::Problem p = zelsolve::Pendulum();
     p.t1 = 10.0;
     Integrate(state, p, -1, Solver::Daskr);
 }
-void DaskrHeatBanded100(benchmark::State& state) { Integrate(state, Heat(100), 1, Solver::Daskr); }
+void DaskrHeatBanded100(benchmark::State& state) { Integrate(state, zelsolve::Heat(100), 1, Solver::Daskr); }
 
 BENCHMARK(Robertson)->Unit(benchmark::kMillisecond);
 BENCHMARK(DaskrRobertson)->Unit(benchmark::kMillisecond);

@@ -38,23 +38,6 @@ void JRes(ZELSystem* s, double t, double* y, double* yp, double* delta, int) {
 
 int Quiet(FILE*, const char*, va_list) { return 0; }
 
-// The n-point heat equation u_t = u_xx with zero ends, from sin(pi x).
-zelsolve::Problem Heat(int n) {
-    zelsolve::Problem p;
-    p.name = "heat";
-    p.n = n;
-    p.t1 = 0.1;
-    const double dx = 1.0 / (n + 1);
-    for (int i = 1; i <= n; ++i) p.y0.push_back(std::sin(M_PI * i * dx));
-    p.rhs = [n, dx](double, double* y, double* f, int*) {
-        for (int i = 0; i < n; ++i) {
-            const double l = i > 0 ? y[i - 1] : 0.0, r = i < n - 1 ? y[i + 1] : 0.0;
-            f[i] = (l - 2.0 * y[i] + r) / (dx * dx);
-        }
-    };
-    return p;
-}
-
 void Integrate(benchmark::State& state, zelsolve::Problem problem, double tend, bool banded) {
     zelInstallFprintf(&Quiet);
     const int n = problem.n;
@@ -112,8 +95,8 @@ void Integrate(benchmark::State& state, zelsolve::Problem problem, double tend, 
 
 void BM_DaskrRobertson(benchmark::State& s) { Integrate(s, zelsolve::Robertson(), 1e5, false); }
 void BM_DaskrPendulum(benchmark::State& s) { Integrate(s, zelsolve::Pendulum(), 10.0, false); }
-void BM_DaskrHeat100Dense(benchmark::State& s) { Integrate(s, Heat(100), 0.1, false); }
-void BM_DaskrHeat100Banded(benchmark::State& s) { Integrate(s, Heat(100), 0.1, true); }
+void BM_DaskrHeat100Dense(benchmark::State& s) { Integrate(s, zelsolve::Heat(100), 0.1, false); }
+void BM_DaskrHeat100Banded(benchmark::State& s) { Integrate(s, zelsolve::Heat(100), 0.1, true); }
 BENCHMARK(BM_DaskrRobertson);
 BENCHMARK(BM_DaskrPendulum);
 BENCHMARK(BM_DaskrHeat100Dense);

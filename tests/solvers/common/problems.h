@@ -213,28 +213,28 @@ inline Problem BouncingBall() {
     return p;
 }
 
-// The heat equation u_t = u_xx on (0, 1), u = 0 at both ends, on 20 interior
-// points, from sin(pi x) on [0, 0.1]: tridiagonal.  The semi-discrete system
-// keeps the sine as eigenvector, so its solution is known exactly.
-inline Problem Heat() {
-    constexpr int N = 20;
-    constexpr double dx = 1.0 / (N + 1);
+// The heat equation u_t = u_xx on (0, 1), u = 0 at both ends, on n interior
+// points (20 unless chosen), from sin(pi x) on [0, 0.1]: tridiagonal.  The
+// semi-discrete system keeps the sine as eigenvector, so its solution is
+// known exactly.
+inline Problem Heat(int n = 20) {
+    const double dx = 1.0 / (n + 1);
     Problem p;
     p.name = "heat";
-    p.n = N;
+    p.n = n;
     p.t1 = 0.1;
-    for (int i = 1; i <= N; ++i) p.y0.push_back(std::sin(M_PI * i * dx));
-    p.rhs = [](double, double* y, double* f, int*) {
-        for (int i = 0; i < N; ++i) {
-            const double l = i > 0 ? y[i - 1] : 0.0, r = i < N - 1 ? y[i + 1] : 0.0;
+    for (int i = 1; i <= n; ++i) p.y0.push_back(std::sin(M_PI * i * dx));
+    p.rhs = [n, dx](double, double* y, double* f, int*) {
+        for (int i = 0; i < n; ++i) {
+            const double l = i > 0 ? y[i - 1] : 0.0, r = i < n - 1 ? y[i + 1] : 0.0;
             f[i] = (l - 2.0 * y[i] + r) / (dx * dx);
         }
     };
-    p.dependents = Band(N, 1);
-    p.exact = [](double t, double* y) {
+    p.dependents = Band(n, 1);
+    p.exact = [n, dx](double t, double* y) {
         const double s = std::sin(M_PI * dx / 2.0);
         const double lambda = -4.0 * s * s / (dx * dx);
-        for (int i = 1; i <= N; ++i) y[i - 1] = std::exp(lambda * t) * std::sin(M_PI * i * dx);
+        for (int i = 1; i <= n; ++i) y[i - 1] = std::exp(lambda * t) * std::sin(M_PI * i * dx);
     };
     return p;
 }
