@@ -10,6 +10,7 @@
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
+#include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_lam_comp.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_media_database.h"
@@ -254,6 +255,14 @@ TPF_TRNSP_ECS_DATA* tpf_ecs_from_record(const double* v, int length, int* refere
 }
 
 bool tpf_transport_residual(TPF_MEDIA* media, double rho, double T, double* alphaR, double* Z) {
+    if (media->eos_kind == 6) {
+        // A mixture has no Helmholtz object of its own: its residual energy
+        // and Z come from the property routines.
+        if (!media->mixture_data) return false;
+        *alphaR = tpf_fres_(media, rho, T);
+        *Z = tpf_z_(media, rho, T);
+        return true;
+    }
     TPF_EOS_HELMHOLTZ* eos = media->eos_helmholtz;
     if (!eos || !eos->data) return false;
     const double rt = eos->specific_gas_constant * T;

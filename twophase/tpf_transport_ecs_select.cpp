@@ -9,7 +9,9 @@
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_peng_robinson.h"
+#include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_saturation.h"
+#include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_lam_comp.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_media_database.h"
@@ -40,6 +42,10 @@ int needsHelmholtz(const TPF_MEDIA* media) {
     zelfprintf(stderr, "\nCorresponding-states transport of %s needs a Helmholtz equation of state.\n", media->name);
     return 2;
 }
+
+// The mixture models map the medium through its property routines; a
+// kind-6 mixture has no Helmholtz object of its own.
+int needsResidual(const TPF_MEDIA* media) { return media->eos_kind == 6 ? 0 : needsHelmholtz(media); }
 
 int unsupportedConstituent(const TPF_MEDIA* media) {
     int bad = -1;
@@ -170,7 +176,7 @@ int media_init_mu(TPF_MEDIA* media, int type, int kind) {
             media->mu = &mu_ecs_;
             break;
         case 6:
-            if (unsupportedConstituent(media) || needsHelmholtz(media) ||
+            if (unsupportedConstituent(media) || needsResidual(media) ||
                 media_mixture_init_reference_transport_ecs_data(media, &lk, &vk))
                 return 2;
             if (!(media->mu_data = init_mu_comp_(vk))) return absentRecord("mu_info", vk, media);
@@ -208,7 +214,7 @@ int media_init_lambda(TPF_MEDIA* media, int type, int kind) {
             media->lambda = &lam_ecs_;
             break;
         case 5:
-            if (unsupportedConstituent(media) || needsHelmholtz(media) ||
+            if (unsupportedConstituent(media) || needsResidual(media) ||
                 media_mixture_init_reference_transport_ecs_data(media, &lk, &vk))
                 return 2;
             if (!(media->lambda_data = tpf_init_and_get_lambda(lk))) return absentRecord("lambda_info", lk, media);
@@ -271,7 +277,8 @@ int media_calculate_missing_VDI_data(TPF_MEDIA* media) {
     const double pStar = 0.1 * media->p_crit * 1000.0;
     const TPF_EOS_SAT_GLIDE* glide = nullptr;
     const TPF_EOS_SAT* sat = nullptr;
-    if (media->eos_kind == 3 && media->eos_helmholtz) glide = media->eos_helmholtz->glide;
+    if (media->eos_kind == 6 && media->mixture_data) glide = media->mixture_data->glide;
+    else if (media->eos_kind == 3 && media->eos_helmholtz) glide = media->eos_helmholtz->glide;
     else if (media->eos_kind == 1 && media->eos_mbwr) sat = media->eos_mbwr->sat;
     else if (media->eos_kind == 5 && media->eos_pr) sat = media->eos_pr->sat;
     if (!glide && !sat) {
@@ -282,11 +289,11 @@ int media_calculate_missing_VDI_data(TPF_MEDIA* media) {
         const double tStar = glide ? tpf_eos_sat_glide_get_tVapK_from_p(glide, pStar) : tpf_eos_sat_get_t_from_p(sat, pStar);
         const double slope =
             glide ? tpf_eos_sat_glide_get_dpVapdt_from_t(glide, tStar) : tpf_eos_sat_get_dpdt_from_t(sat, tStar);
-        if (!media->sigma_data) {
+        if (!media->sigma_data && media->eos_kind != 6) {
             zelfprintf(stderr, "\nPool-boiling data of %s: no surface tension to estimate from.\n", media->name);
             return 2;
         }
-        const double sigma = tpf_sigma_compute_from_t(media->sigma_data, tStar);
+        const double sigma = tpf_compute_sigma(media, tStar);
         media->boiling_q0 = 20000.0;
         media->boiling_alpha0 = 3580.0 * std::pow((0.001 * slope) / (1000.0 * sigma), 0.6);
     }

@@ -8,6 +8,7 @@
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
+#include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_lam_comp.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_mu_comp.h"
@@ -17,10 +18,15 @@ namespace {
 
 constexpr int kN = TPF_MAX_CONSTITUENTS;
 
+// Interaction coefficient of a pair: the medium's own transport tables when
+// set, otherwise those of its mixture data.  A constituent with itself has
+// no interaction, whatever the mixture data hold on the diagonal.
 double pairValue(const TPF_MEDIA* media, bool viscosity, int table, int i, int j) {
     const TpfMixTransportPairs* p = media->transport_owned.mix_pairs;
-    if (!p) return 0.0;
-    return viscosity ? p->mu_pair[table][i][j] : p->lambda_pair[table][i][j];
+    if (p) return viscosity ? p->mu_pair[table][i][j] : p->lambda_pair[table][i][j];
+    const TPF_MIXTURE_DATA* d = media->mixture_data;
+    if (!d || i == j) return 0.0;
+    return viscosity ? d->mu_pair[table][i][j] : d->lambda_pair[table][i][j];
 }
 
 int constituentCount(const TPF_MEDIA* media) { return std::clamp(media->n_constituents, 0, kN); }
