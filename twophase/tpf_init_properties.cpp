@@ -15,6 +15,7 @@
 #include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_mixt_init_sat.h"
+#include "twophase/tpf_eos_mixt_init_sat_tables.h"
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_sat_curves.h"
 #include "twophase/tpf_eos_saturation.h"
@@ -337,7 +338,8 @@ int toBeRemoved_old_satcurve_creation(TPF_MEDIA* m) {
         g->p_crit = g->t_branch_p;
         g->rho_crit = g->t_branch_rho;
     }
-    return 0;
+    // The six blends' tables also go into their mixture data's lookup.
+    return tpf_mix_load_tabulated_sat_curves(m);
 }
 
 void append_constituent_percentage_and_name(char* text, int index, double percentage) {
