@@ -1,0 +1,225 @@
+// Control volumes on R134A (Helmholtz set): states from (p, rho) against
+// published saturation data, recomputation only on a new (p, rho), the
+// non-positive guard, phase codes, the additive fraction, the request codes,
+// the two-phase (du/dT)v and the bounding routine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "runtime/discontinuity.h"
+#include "tests/common/submodel_harness.h"
+#include "tests/twophase/tpf_props_media.h"
+#include "twophase/tpf_control_volume.h"
+#include "twophase/tpf_fluidprops.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_reference_state.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+// Published saturation data of R134A at 273.15 K: 292.80 kPa, liquid
+// 1294.8 kg/m3, vapour 14.428 kg/m3, h 200.00 / 398.60 kJ/kg (h = 200 kJ/kg,
+// s = 1 kJ/(kg K) for the saturated liquid at 0 degC).
+constexpr double kPsat0 = 292800.0, kRhoL0 = 1294.8, kRhoV0 = 14.428, kHL0 = 200000.0, kHV0 = 398600.0;
+
+class TpfCv : public zeltest::SubmodelTest {
+protected:
+    void SetUp() override {
+        SubmodelTest::SetUp();
+        ASSERT_TRUE(tpftest::AddPropertyMedia(&block_));
+        double T = 273.15, p = 0.0, h = kHL0, s = 1000.0;
+        int kind = 2;
+        tpf_thermoref_(&T, &p, &h, &s, &kind, &fluid_);
+        vol_ = tpf_cnum_(&fluid_);
+    }
+    STRUCT_VOL* V() { return tpf_get_STRUCT_VOL_instance(tpf_get_system_(), vol_); }
+    struct Out {
+        double T, h, x, rhoV, rhoL, tSat;
+        int status;
+    };
+    Out Eval(double p, double rho) {
+        Out o{};
+        tpf_thermo_2_(&vol_, &p, &rho, &o.T, &o.h, &o.x, &o.rhoV, &o.rhoL, &o.tSat, &o.status);
+        return o;
+    }
+    TPF_EOS_MBWR_DATA block_{};
+    int fluid_ = 1;
+    int vol_ = -1;
+};
+
+TEST_F(TpfCv, TwoPhaseStateMatchesPublishedSaturationAndMassBalance) {
+    EXPECT_EQ(tpf_get_current_cnum_(), nullptr);  // no evaluation yet
+    const double rho = 100.0;
+    Out o = Eval(kPsat0, rho);
+    EXPECT_EQ(tpf_get_current_cnum_(), V());
+    EXPECT_NEAR(o.tSat, 273.15, 0.05);
+    EXPECT_NEAR(o.rhoL, kRhoL0, kRhoL0 * 2e-3);
+    EXPECT_NEAR(o.rhoV, kRhoV0, kRhoV0 * 2e-3);
+    EXPECT_EQ(o.T, o.tSat);
+    EXPECT_EQ(V()->phase, 1);
+    // Mass balance of the mixture: 1/rho = x/rhoV + (1-x)/rhoL.
+    EXPECT_NEAR(o.x / o.rhoV + (1.0 - o.x) / o.rhoL, 1.0 / rho, 1e-12);
+    // Lever rule on the published enthalpies.
+    const double xPub = (1.0 / rho - 1.0 / kRhoL0) / (1.0 / kRhoV0 - 1.0 / kRhoL0);
+    EXPECT_NEAR(o.h, kHL0 + xPub * (kHV0 - kHL0), 0.003 * o.h);
+}
+
+TEST_F(TpfCv, SameStateIsNotRecomputedNewStateIs) {
+    Out a = Eval(kPsat0, 100.0);
+    V()->temperature = 1.0;  // a recomputation would overwrite this
+    EXPECT_EQ(Eval(kPsat0, 100.0).T, 1.0);
+    Out b = Eval(kPsat0, 101.0);
+    EXPECT_EQ(b.T, a.T);  // two-phase at the same pressure
+    EXPECT_NE(b.x, a.x);
+}
+
+TEST_F(TpfCv, PhaseCodesAtTheSaturatedVapourDensityAndBeyondCritical) {
+    Out sat = Eval(kPsat0, 100.0);
+    struct Case {
+        double p, rho;
+        int phase;
+        double x;
+    } cases[] = {
+        {kPsat0, sat.rhoV, 2, 1.0},  // the saturated vapour density is vapour
+        {kPsat0, 1300.0, 0, 0.0},    // compressed liquid
+        {5.0e6, 100.0, 3, 1.0},      // above pc (4059 kPa) and Tc (374.2 K)
+        {8.0e6, 1300.0, 0, 0.0},     // above pc but below Tc: liquid
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rho);
+        Out o = Eval(c.p, c.rho);
+        EXPECT_EQ(V()->phase, c.phase);
+        EXPECT_EQ(o.x, c.x);
+    }
+    // Dilute vapour: close to the ideal gas T = p M / (rho R).
+    const double M = V()->medium->molar_mass, R = V()->medium->gas_constant;
+    Out g = Eval(1000.0, 0.04);
+    EXPECT_NEAR(g.T, 1000.0 * M / (0.04 * R), 0.5);
+}
+
+TEST_F(TpfCv, NonPositiveInputKeepsStateFreezesAndAsksForSmallerStep) {
+    Out a = Eval(kPsat0, 100.0);
+    for (double p : {0.0, -1.0}) {
+        Out o = Eval(p, 100.0);
+        EXPECT_EQ(o.T, a.T);
+        EXPECT_EQ(o.h, a.h);
+        EXPECT_EQ(V()->frozen, 1);
+    }
+    EXPECT_EQ(sys->discHandling->stepReductionRequested, 1);
+    // Frozen: the derivative memo answers for any arguments.
+    double rho = 500.0, T = 300.0, dpdt, dpdv, dudt;
+    EXPECT_EQ(tpf_cp_1p_(&rho, &T, &dpdt, &dpdv, &dudt, &vol_), V()->cp_value);
+    Eval(kPsat0, 100.0);  // unchanged state: nothing recomputed, still frozen
+    EXPECT_EQ(V()->frozen, 1);
+    Eval(kPsat0, 110.0);
+    EXPECT_EQ(V()->frozen, 0);
+}
+
+TEST_F(TpfCv, AdditiveFractionOfLiquidVolume) {
+    V()->medium->additive_ratio = 0.05;
+    Eval(1.0e6, 1300.0);
+    EXPECT_EQ(V()->phase, 0);
+    EXPECT_DOUBLE_EQ(V()->additive_fraction, 0.05 / 1.05);
+    V()->medium->additive_ratio = 0.0;
+}
+
+TEST_F(TpfCv, RequestCodes) {
+    double p = 1.0e6, rho = 1300.0, T = 0.0, dummy = -7.0;
+    int phase = -9, codes[3] = {10, 100, 999};
+    void* outs[3] = {&T, &phase, &dummy};
+    int n = 3;
+    EXPECT_EQ(tpf_thermo_4_(&vol_, &p, &rho, &n, codes, outs), 2);
+    EXPECT_EQ(T, V()->temperature);
+    EXPECT_EQ(phase, 0);
+    EXPECT_EQ(dummy, -7.0);  // unknown code writes nothing
+    // Invalid inputs: marker 1 the first time, -1 afterwards.
+    int marker = 5, code = 120;
+    void* out1[1] = {&marker};
+    n = 1;
+    double zero = 0.0;
+    tpf_thermo_4_(&vol_, &zero, &rho, &n, &code, out1);
+    EXPECT_EQ(marker, 1);
+    tpf_thermo_4_(&vol_, &zero, &rho, &n, &code, out1);
+    EXPECT_EQ(marker, -1);
+}
+
+TEST_F(TpfCv, LockedVolumeInErrorEndsTheRunUnlockedWarnsOnce) {
+    double p = 1.0e6, rho = 1300.0, T;
+    int codes[1] = {999}, n = 1;
+    void* outs[1] = {&T};
+    tpf_thermo_4_(&vol_, &p, &rho, &n, codes, outs);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { Eval(p, 1290.0); }), 1);
+    EXPECT_EQ(Err(), "\nFatal error !\n\nTerminating the program.\n");
+
+    // Unlocked: a state beyond the maximum temperature warns once.
+    tpf_get_system_()->discontinuity_lock = 0;
+    int second = tpf_cnum_(&fluid_);
+    STRUCT_VOL* v = tpf_get_STRUCT_VOL_instance(tpf_get_system_(), second);
+    const double tMax = v->medium->t_max;
+    zeltest::ClearText();
+    double dummy[6];
+    int st;
+    double pp = 1.0e5, rr = 0.2;  // dilute gas far above the maximum temperature
+    tpf_thermo_2_(&second, &pp, &rr, &dummy[0], &dummy[1], &dummy[2], &dummy[3], &dummy[4], &dummy[5], &st);
+    char expect[200];
+    std::snprintf(expect, sizeof expect, "\nThe temperature (%6.2f K) exceeds the validity domain\nMax = %6.2f K\n",
+                  dummy[0], tMax);
+    EXPECT_GT(dummy[0], tMax);
+    EXPECT_EQ(Err(), expect);
+    EXPECT_EQ(v->warned, 1);
+    rr = 0.21;
+    tpf_thermo_2_(&second, &pp, &rr, &dummy[0], &dummy[1], &dummy[2], &dummy[3], &dummy[4], &dummy[5], &st);
+    EXPECT_EQ(Err(), expect);  // printed once
+}
+
+// The two-phase (du/dT)v against central differences of u = uL + x (uV - uL)
+// along the isochore.
+TEST_F(TpfCv, TwoPhaseDuDtMatchesDifferencesAlongIsochore) {
+    const double rho = 100.0;
+    Eval(kPsat0, rho);
+    const double T0 = V()->temperature, dT = 0.01;
+    auto u = [&](double T) {
+        double x = 0.0, rV, rL, p;
+        tpf_sat2_t_(&T, &x, &rV, &rL, &p, &fluid_);
+        double uV, uL;
+        tpf_u_2p_(&T, &rV, &rL, &uV, &uL, &fluid_);
+        const double q = (1.0 / rho - 1.0 / rL) / (1.0 / rV - 1.0 / rL);
+        return uL + q * (uV - uL);
+    };
+    const double fd = (u(T0 + dT) - u(T0 - dT)) / (2.0 * dT);
+    EXPECT_NEAR(V()->dudt_value, fd, 1e-3 * std::fabs(fd));
+}
+
+TEST_F(TpfCv, BoundingWithLockedRegions) {
+    double lo = 0.0, hi = 1.0, x = 1.5;
+    int region = -1;
+    SetFlag(2);
+    EXPECT_EQ(tpf_dlimit_(&x, &lo, &hi, &region), 1.0);
+    EXPECT_EQ(region, 2);
+    EXPECT_EQ(Reported(), 2);
+    tpf_get_system_()->region_stage = 3;  // regions now kept
+    SetFirstCall(false);
+    x = 0.5;
+    EXPECT_EQ(tpf_dlimit_(&x, &lo, &hi, &region), 1.0);
+    EXPECT_EQ(region, 2);
+    EXPECT_EQ(Reported(), 3);  // discontinuity reported
+    // Unlocked: the region follows the value.
+    SetFlag(2);
+    tpf_get_system_()->discontinuity_lock = 0;
+    EXPECT_EQ(tpf_dlimit_(&x, &lo, &hi, &region), 0.5);
+    EXPECT_EQ(region, 1);
+    EXPECT_EQ(Reported(), 2);
+}
+
+TEST_F(TpfCv, ContinuityOfMedia) {
+    EXPECT_EQ(tpf_continuity_(&vol_, &fluid_), 0);
+    int other = 2;
+    zeltest::ClearText();
+    EXPECT_EQ(tpf_continuity_(&vol_, &other), 1);
+    EXPECT_EQ(Err(),
+              "\nThere are at least two components connected together\nwhich have two different index of fluid "
+              "\nThis is not allowed. \n");
+}
+
+}  // namespace
