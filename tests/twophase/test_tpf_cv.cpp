@@ -10,7 +10,9 @@
 #include "tests/common/submodel_harness.h"
 #include "tests/twophase/tpf_props_media.h"
 #include "twophase/tpf_control_volume.h"
+#include "runtime/runflags.h"
 #include "twophase/tpf_fluidprops.h"
+#include "twophase/tpf_isentropic.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_reference_state.h"
 #include "twophase/tpf_system.h"
@@ -220,6 +222,124 @@ TEST_F(TpfCv, ContinuityOfMedia) {
     EXPECT_EQ(Err(),
               "\nThere are at least two components connected together\nwhich have two different index of fluid "
               "\nThis is not allowed. \n");
+}
+
+}  // namespace
+
+// ---- isentropic enthalpy rise ----
+
+namespace {
+
+class TpfIsentropic : public TpfCv {
+protected:
+    void SetUp() override {
+        TpfCv::SetUp();
+        out_ = tpf_cnum_(&fluid_);
+    }
+    double Rise(double pIn, double pOut, double rhoIn, double rhoOut) {
+        return tpf_dhis_comp_(&pIn, &pOut, &rhoIn, &rhoOut, &vol_, &out_);
+    }
+    double Rise2(double pIn, double pOut, double rhoIn, double rhoOut, double* work) {
+        return tpf_dhis_comp_2_(&pIn, &pOut, &rhoIn, &rhoOut, &vol_, &out_, work);
+    }
+    STRUCT_VOL* Out() { return tpf_get_STRUCT_VOL_instance(tpf_get_system_(), out_); }
+    int out_ = -1;
+};
+
+TEST_F(TpfIsentropic, EqualPressuresGiveNoRise) {
+    SetFirstCall(true);
+    EXPECT_NEAR(Rise(2.0e5, 2.0e5, 8.0, 8.0), 0.0, 1e-5);  // vapour
+    EXPECT_NEAR(Rise(1.0e6, 1.0e6, 1250.0, 1250.0), 0.0, 1e-5);  // liquid
+}
+
+// Dilute vapour: ideal gas with constant cp over the small temperature rise,
+// dh = cp T ((p2/p1)^(R/cp) - 1).
+TEST_F(TpfIsentropic, DiluteVapourFollowsIdealGasIsentrope) {
+    SetFirstCall(true);
+    const double rho = 0.0409, p1 = 1000.0, p2 = 1100.0;
+    Eval(p1, rho);
+    double v = 1.0 / rho, T = V()->temperature;
+    int f = fluid_;
+    const double cp = tpf_cp_(&v, &T, &f), R = V()->medium->specific_gas_constant;
+    const double expect = cp * T * (std::pow(p2 / p1, R / cp) - 1.0);
+    EXPECT_NEAR(Rise(p1, p2, rho, 0.0449), expect, 2e-3 * expect);
+    double work[6] = {0, 0, 0, 0, 0, 0};
+    EXPECT_NEAR(Rise2(p1, p2, rho, 0.0449, work), expect, 2e-3 * expect);
+}
+
+// Liquid pump, also to a supercritical outlet pressure (started at the inlet
+// state): nearly incompressible, dh = dp / rho within a percent.
+TEST_F(TpfIsentropic, LiquidPumpIsVolumeTimesPressureRise) {
+    SetFirstCall(true);
+    for (double pOut : {3.0e6, 6.0e6}) {
+        SCOPED_TRACE(pOut);
+        const double expect = (pOut - 1.0e6) / 1250.0;
+        EXPECT_NEAR(Rise(1.0e6, pOut, 1250.0, 1250.0), expect, 0.01 * expect);
+    }
+    EXPECT_EQ(Out()->start_rho, 1250.0);  // fresh start at the inlet state
+    EXPECT_EQ(Out()->start_t, V()->temperature);
+}
+
+// A two-phase inlet expanded into the dome: the quality interpolation on the
+// published saturated values at 0 degC (s 1.0000 / 1.7271 kJ/(kg K),
+// h 200.00 / 398.60 kJ/kg), no iteration (start values at Ts).
+TEST_F(TpfIsentropic, TwoPhaseOutletFromQualityInterpolation) {
+    SetFirstCall(true);
+    Eval(1.0e6, 100.0);
+    STRUCT_VOL* in = V();
+    int f = fluid_;
+    double T = in->t_sat;
+    const double sL = tpf_s_2_(&in->rho_liq, &T, &f), sV = tpf_s_2_(&in->rho_vap, &T, &f);
+    const double sIn = sL + in->quality * (sV - sL);
+    const double hIn = in->enthalpy;
+    const double x = (sIn - 1000.0) / (1727.1 - 1000.0);
+    const double expect = 200000.0 + x * (398600.0 - 200000.0) - hIn;
+    const double dh = Rise(1.0e6, kPsat0, 100.0, 100.0);
+    EXPECT_NEAR(dh, expect, 0.003 * std::fabs(hIn));
+    EXPECT_LT(dh, 0.0);
+    EXPECT_EQ(in->start_t, Out()->t_sat);
+    double work[6] = {0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Rise2(1.0e6, kPsat0, 100.0, 100.0, work), dh);
+    EXPECT_EQ(work[1], Out()->t_sat);
+}
+
+TEST_F(TpfIsentropic, WorkArrayFlagsAndNotANumber) {
+    SetFirstCall(true);
+    SetFlag(1);
+    double work[6] = {7, 7, 7, 7, 1, 1};  // flags ignored on the first evaluation
+    const double dh = Rise2(2.0e5, 4.0e5, 8.0, 8.0, work);
+    EXPECT_GT(dh, 0.0);
+    EXPECT_EQ(work[4], 0.0);
+    EXPECT_EQ(work[5], 0.0);
+    EXPECT_GT(work[0], 8.0);  // compressed vapour is denser
+    // Later evaluation from the memo: same answer.
+    SetFirstCall(false);
+    EXPECT_NEAR(Rise2(2.0e5, 4.0e5, 8.0, 8.0, work), dh, 1e-6);
+    // A memo that is not a number gives a NaN and sets the reset flag; the
+    // next call starts fresh again.
+    work[0] = work[1] = std::nan("");
+    EXPECT_TRUE(std::isnan(Rise2(2.0e5, 4.0e5, 8.0, 8.0, work)));
+    EXPECT_EQ(work[4], 1.0);
+    EXPECT_NEAR(Rise2(2.0e5, 4.0e5, 8.0, 8.0, work), dh, 1e-6);
+    EXPECT_EQ(work[4], 0.0);
+}
+
+TEST_F(TpfIsentropic, JacobianEvaluationStartsFromTheStartPairAndKeepsTheMemo) {
+    SetFirstCall(true);
+    SetFlag(1);
+    double work[6] = {0, 0, 0, 0, 0, 0};
+    const double dh = Rise2(2.0e5, 4.0e5, 8.0, 8.0, work);
+    SetFirstCall(false);
+    const double memo0 = work[0], memo1 = work[1];
+    work[2] = 14.0;  // a start pair near the solution, used only now
+    work[3] = 290.0;
+    setisJacobianEvaluation_(1);
+    EXPECT_NEAR(Rise2(2.0e5, 4.0e5, 8.0, 8.0, work), dh, 1e-6);
+    setisJacobianEvaluation_(0);
+    EXPECT_EQ(work[0], memo0);  // memo untouched during the Jacobian
+    EXPECT_EQ(work[1], memo1);
+    EXPECT_EQ(work[2], 14.0);
+    EXPECT_EQ(work[5], 1.0);  // iteration flag raised
 }
 
 }  // namespace
