@@ -137,11 +137,14 @@ void Validity(STRUCT_VOL* v, TPF_MEDIA* m) {
     }
 }
 
-// Steps shared by the entries: current volume, the non-positive guard and the
-// recomputation on a new (p, rho).  `marker`: also track invalid inputs.
-STRUCT_VOL* Evaluate(int number, double* p, double* rho, bool fullInit, bool marker) {
+enum class Entry { Plain, Full, Marked, Source };
+
+// Steps shared by the entries: current volume, the initial state, the
+// non-positive guard and the recomputation on a new (p, rho).
+STRUCT_VOL* Evaluate(int number, double* p, double* rho, Entry entry, double tGuess = 0.0) {
     TPF_SYSTEM* root = tpf_get_system_();
-    root->current_volume = number;
+    const bool fullInit = entry == Entry::Full || entry == Entry::Marked;
+    if (entry != Entry::Source) root->current_volume = number;
     STRUCT_VOL* v = Vol(number);
     if (fullInit) {
         tpf_thermo_init(&number, p, rho);
@@ -159,9 +162,13 @@ STRUCT_VOL* Evaluate(int number, double* p, double* rho, bool fullInit, bool mar
     }
     if (*p <= 0.0 || *rho <= 0.0) {
         stepdn_();
-        v->frozen = 1;
-        if (marker) v->invalid_marker = v->invalid_marker == 0 ? 1 : -1;
+        if (entry != Entry::Source) v->frozen = 1;
+        if (entry == Entry::Marked) v->invalid_marker = v->invalid_marker == 0 ? 1 : -1;
     } else if (*p != v->pressure || *rho != v->density) {
+        if (entry == Entry::Source) {
+            v->source_flag = 1;
+            v->t_last = tGuess;
+        }
         v->pressure = *p;
         v->density = *rho;
         v->specific_volume = 1.0 / *rho;
@@ -322,7 +329,7 @@ void tpf_cp_2p_(double* rhoVap, double* rhoLiq, double* T, double* dpdtVap, doub
 
 int tpf_thermo_3_(int* volume, double* p, double* rho, double* T, double* h, double* x, double* rhoVap,
                   double* rhoLiq, double* tSat, double* dudt, double* cp, int* phase) {
-    STRUCT_VOL* v = Evaluate(*volume, p, rho, true, false);
+    STRUCT_VOL* v = Evaluate(*volume, p, rho, Entry::Full);
     *T = v->temperature;
     *h = v->enthalpy;
     *x = v->quality;
@@ -345,7 +352,7 @@ int tpf_thermo_2_(int* volume, double* p, double* rho, double* T, double* h, dou
 
 int tpf_thermo_(int* volume, double* p, double* rho, double* T, double* h, double* x, double* vVap, double* vLiq,
                 double* tSat, int* status) {
-    STRUCT_VOL* v = Evaluate(*volume, p, rho, false, false);
+    STRUCT_VOL* v = Evaluate(*volume, p, rho, Entry::Plain);
     *T = v->temperature;
     *h = v->enthalpy;
     *x = v->quality;
@@ -358,7 +365,7 @@ int tpf_thermo_(int* volume, double* p, double* rho, double* T, double* h, doubl
 
 int tpf_thermo2_(int* volume, double* p, double* rho, double* T, double* h, double* x, double* vVap, double* vLiq,
                  double* dpsatdt, int* medium, int* status) {
-    STRUCT_VOL* v = Evaluate(*volume, p, rho, false, false);
+    STRUCT_VOL* v = Evaluate(*volume, p, rho, Entry::Plain);
     *T = v->temperature;
     *h = v->enthalpy;
     *x = v->quality;
@@ -371,7 +378,7 @@ int tpf_thermo2_(int* volume, double* p, double* rho, double* T, double* h, doub
 }
 
 int tpf_thermo_4_(int* volume, double* p, double* rho, int* count, int* codes, void** outputs) {
-    STRUCT_VOL* v = Evaluate(*volume, p, rho, true, true);
+    STRUCT_VOL* v = Evaluate(*volume, p, rho, Entry::Marked);
     for (int i = 0; i < *count; ++i) {
         double* d = static_cast<double*>(outputs[i]);
         int* n = static_cast<int*>(outputs[i]);
@@ -416,6 +423,68 @@ double tpf_dlimit_(double* x, double* lo, double* hi, int* region) {
             if (*x < *lo || *x > *hi) disloc_(&one);
             return *x;
     }
+}
+
+int tpf_psource_(int* volume, double* p, double* rho, double* tGuess, int* status) {
+    *status = Evaluate(*volume, p, rho, Entry::Source, *tGuess)->error_status;
+    return *status;
+}
+
+double tpf_mu_1p_(double* rho, double* T, int* volume) {
+    STRUCT_VOL* v = Vol(*volume);
+    if ((*rho == v->mu_1p_rho && *T == v->mu_1p_t) || v->frozen) return v->mu_1p;
+    int phase = v->phase;
+    v->mu_1p = tpfmu1p_(v->medium, rho, T, &v->additive_fraction, &phase);
+    v->mu_1p_rho = *rho;
+    v->mu_1p_t = *T;
+    return v->mu_1p;
+}
+
+void tpf_mu_2p_(double* rho1, double* rho2, double* T, double* mu1, double* mu2, int* volume) {
+    STRUCT_VOL* v = Vol(*volume);
+    if (!((*rho1 == v->mu_2p_rho1 && *rho2 == v->mu_2p_rho2 && *T == v->mu_2p_t) || v->frozen)) {
+        tpfmu2p_(v->medium, rho1, rho2, T, &v->additive_fraction, &v->mu_2p_first, &v->mu_2p_second);
+        v->mu_2p_rho1 = *rho1;
+        v->mu_2p_rho2 = *rho2;
+        v->mu_2p_t = *T;
+    }
+    *mu1 = v->mu_2p_first;
+    *mu2 = v->mu_2p_second;
+}
+
+double tpflam1p_(double* rho, double* T, int* fluid, int* volume) {
+    const double mu = tpf_mu_1p_(rho, T, volume);
+    TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), *fluid);
+    const double e = m->lambda_crit(m, *rho, *T, mu);
+    return m->lambda(m, *rho, *T, e);
+}
+
+void tpflam2p_(double* rho1, double* rho2, double* T, double* lam1, double* lam2, int* fluid, int* volume) {
+    *lam1 = tpflam1p_(rho1, T, fluid, volume);
+    *lam2 = tpflam1p_(rho2, T, fluid, volume);
+}
+
+double tpf_lam_1p_(double* rho, double* T, int* volume) {
+    STRUCT_VOL* v = Vol(*volume);
+    if ((*rho == v->lam_1p_rho && *T == v->lam_1p_t) || v->frozen) return v->lam_1p;
+    int fluid = v->medium_number;
+    v->lam_1p = tpflam1p_(rho, T, &fluid, volume);
+    v->lam_1p_rho = *rho;
+    v->lam_1p_t = *T;
+    return v->lam_1p;
+}
+
+void tpf_lam_2p_(double* rho1, double* rho2, double* T, double* lam1, double* lam2, int* volume) {
+    STRUCT_VOL* v = Vol(*volume);
+    if (!((*rho1 == v->lam_2p_rho1 && *rho2 == v->lam_2p_rho2 && *T == v->lam_2p_t) || v->frozen)) {
+        int fluid = v->medium_number;
+        tpflam2p_(rho1, rho2, T, &v->lam_2p_first, &v->lam_2p_second, &fluid, volume);
+        v->lam_2p_rho1 = *rho1;
+        v->lam_2p_rho2 = *rho2;
+        v->lam_2p_t = *T;
+    }
+    *lam1 = v->lam_2p_first;
+    *lam2 = v->lam_2p_second;
 }
 
 }  // extern "C"

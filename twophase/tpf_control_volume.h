@@ -87,4 +87,12 @@ double tpf_cp_1p_(double* rho, double* T, double* dpdt, double* dpdv, double* du
 void tpf_cp_2p_(double* rhoVap, double* rhoLiq, double* T, double* dpdtVap, double* dpdtLiq, double* dpdvVap,
                 double* dpdvLiq, double* dudtVap, double* dudtLiq, double* cpVap, double* cpLiq, int* volume);
 double tpf_dlimit_(double* x, double* lo, double* hi, int* region);
+int tpf_psource_(int* volume, double* p, double* rho, double* tGuess, int* status);
+// Transport properties with the volume's memos.
+double tpf_mu_1p_(double* rho, double* T, int* volume);
+void tpf_mu_2p_(double* rho1, double* rho2, double* T, double* mu1, double* mu2, int* volume);
+double tpf_lam_1p_(double* rho, double* T, int* volume);
+void tpf_lam_2p_(double* rho1, double* rho2, double* T, double* lam1, double* lam2, int* volume);
+double tpflam1p_(double* rho, double* T, int* fluid, int* volume);
+void tpflam2p_(double* rho1, double* rho2, double* T, double* lam1, double* lam2, int* fluid, int* volume);
 }

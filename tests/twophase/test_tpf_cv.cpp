@@ -175,6 +175,66 @@ TEST_F(TpfCv, LockedVolumeInErrorEndsTheRunUnlockedWarnsOnce) {
     EXPECT_EQ(Err(), expect);  // printed once
 }
 
+// The volume's viscosity against the property API at the same state; the
+// memo answers a frozen volume whatever the arguments.
+TEST_F(TpfCv, ViscosityMemo) {
+    double p = 1.0e6, rho = 1250.0;
+    Eval(p, rho);
+    double T = V()->temperature, v = 1.0 / rho, q = 0.0;
+    int f = fluid_;
+    const double mu = tpf_mu_1p_(&rho, &T, &vol_);
+    EXPECT_NEAR(mu, tpf_mu_(&p, &v, &T, &q, &f), 1e-12);
+    EXPECT_GT(tpf_lam_1p_(&rho, &T, &vol_), 0.0);
+    double zero = 0.0;
+    Eval(zero, rho);
+    double other = 900.0, T2 = 320.0;
+    EXPECT_EQ(tpf_mu_1p_(&other, &T2, &vol_), mu);
+}
+
+// Initial-state replacement from the property set.
+TEST_F(TpfCv, InitialStateReplacement) {
+    TPF_SYSTEM* root = tpf_get_system_();
+    root->initial_state_mode = 1;
+    TPF_CIRCUIT_PROPS* set = tpf_get_TPF_CIRCUIT_PROPS_instance(root, fluid_);
+    set->init_option = 1;
+    set->init_pressure = kPsat0;
+    set->init_density = 1300.0;
+    set->init_density_num = 200.0;
+    set->init_density_den = 2.0;  // quotient 100 kg/m3: two-phase at kPsat0
+    struct Case {
+        const char* name;
+        int STRUCT_VOL::*flag;
+        double rho;        // expected density after replacement
+        bool partLiquid;   // phase_part = total * liquid (true) or vapour fraction
+    } cases[] = {
+        {"p-rho", &STRUCT_VOL::init_p_rho, 1300.0, false},
+        {"quotient", &STRUCT_VOL::init_p_quotient, 100.0, false},
+        {"liquid part", &STRUCT_VOL::init_liquid_part, -1.0, true},
+        {"vapour part", &STRUCT_VOL::init_vapour_part, -2.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int n = tpf_cnum_(&fluid_);
+        STRUCT_VOL* v = tpf_get_STRUCT_VOL_instance(root, n);
+        v->*c.flag = 1;
+        v->phase_part_total = 10.0;
+        double p = 5.0e5, rho = 20.0;
+        tpf_thermo_init(&n, &p, &rho);
+        EXPECT_EQ(p, kPsat0);
+        double rhoV, rhoL, T, x, pp = kPsat0, r = 100.0;
+        tpf_sat1_p_(v->medium, &pp, &r, &rhoV, &rhoL, &T, &x);
+        if (c.rho > 0) {
+            EXPECT_EQ(rho, c.rho);
+        } else if (c.partLiquid) {
+            EXPECT_EQ(rho, rhoL);
+            EXPECT_NEAR(v->phase_part, 10.0 * (100.0 - rhoV) / (rhoL - rhoV), 1e-12);
+        } else {
+            EXPECT_EQ(rho, rhoV);
+            EXPECT_NEAR(v->phase_part, 10.0 * (rhoL - 100.0) / (rhoL - rhoV), 1e-12);
+        }
+    }
+}
+
 // The two-phase (du/dT)v against central differences of u = uL + x (uV - uL)
 // along the isochore.
 TEST_F(TpfCv, TwoPhaseDuDtMatchesDifferencesAlongIsochore) {
