@@ -253,6 +253,34 @@ TEST_F(TpfCv, TwoPhaseDuDtMatchesDifferencesAlongIsochore) {
     EXPECT_NEAR(V()->dudt_value, fd, 1e-3 * std::fabs(fd));
 }
 
+// R410A (R32/R125 50/50 by mass): the two-phase (du/dT)v against
+// differences of the volume's own states along the isochore, taken in p:
+// (du/dT)v = (du/dp)rho / (dT/dp)rho with u = h - p/rho.
+TEST_F(TpfCv, MixtureTwoPhaseDuDtMatchesDifferencesAlongIsochore) {
+    int number;
+    const int two[2] = {9, 11};
+    const double w2[2] = {0.5, 0.5};
+    ASSERT_EQ(tpfzel_create_and_init_media(25, 6, 2, two, w2, 1, 1, &number), 0);
+    int f = number;
+    int n = tpf_cnum_(&f);
+    const double rho = 150.0, p0 = 1.0e6, dp = 50.0;
+    auto state = [&](double p, double* u, double* T) {
+        double h, x, rV, rL, ts, r = rho;
+        int st;
+        tpf_thermo_2_(&n, &p, &r, T, &h, &x, &rV, &rL, &ts, &st);
+        *u = h - p / rho;
+    };
+    double u0, T0, uP, TP, uM, TM;
+    state(p0, &u0, &T0);
+    STRUCT_VOL* v = tpf_get_STRUCT_VOL_instance(tpf_get_system_(), n);
+    ASSERT_EQ(v->phase, 1);
+    const double dudt = v->dudt_value;
+    state(p0 + dp, &uP, &TP);
+    state(p0 - dp, &uM, &TM);
+    const double fd = (uP - uM) / (TP - TM);
+    EXPECT_NEAR(dudt, fd, 2e-3 * std::fabs(fd));
+}
+
 TEST_F(TpfCv, BoundingWithLockedRegions) {
     double lo = 0.0, hi = 1.0, x = 1.5;
     int region = -1;
