@@ -512,6 +512,18 @@ void PrintLastMessage(FILE* stream) {
     zelfprintf(stream, "%s", text);
 }
 
+void PrintPanicStepReductions(double t, double h) {
+    PrintLastMessage(stderr);
+    zelfprintf(stderr, "at t=%g.\nThe integrator indicates that there is a ", t);
+    zelfprintf(stderr, "problem with panic step reductions.\n\n");
+    zelfprintf(stderr, "With Quenor submodels, this normally means that ");
+    zelfprintf(stderr, "a value (such as a pressure or temperature) has ");
+    zelfprintf(stderr, "reached a physically impossible value.\n\n");
+    zelfprintf(stderr, "Try the Cautious option and/or a severe reduction ");
+    zelfprintf(stderr, "in the maximum step size. Currently the step size ");
+    zelfprintf(stderr, "used is %g.\n\n", h);
+}
+
 void PrintMessages(int32_t advice) {
     DiscontinuityHandling* d = cur();
     if (!d || d->messageCount <= 0) return;

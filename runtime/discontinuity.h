@@ -128,6 +128,9 @@ void CorrectMessageCount(void);
 // text needs ZEL_DISC_TEXT_LEN characters, name ZEL_DISC_NAME_LEN + 1 (or NULL).
 void GetDiscInfoFromList(int32_t position, char* text, int32_t* kind, char* name, int32_t* instance);
 void PrintLastMessage(FILE* stream);
+// The integrators' text for a run of panic step reductions at time t with step h,
+// after the last discontinuity message.
+void PrintPanicStepReductions(double t, double h);
 void PrintMessages(int32_t advice);
 
 // ---- lifecycle ----

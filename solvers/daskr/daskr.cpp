@@ -135,15 +135,7 @@ void ErrorExit(Call& c, DaskrSaved& sv) {
     const double tn = sv.tn, h = sv.h;
     const int idid = *c.idid;
     if (idid == -7 && getredstep() == 1) {
-        PrintLastMessage(stderr);
-        zelfprintf(stderr, "at t=%g.\nThe integrator indicates that there is a ", tn);
-        zelfprintf(stderr, "problem with panic step reductions.\n\n");
-        zelfprintf(stderr, "With Quenor submodels, this normally means that ");
-        zelfprintf(stderr, "a value (such as a pressure or temperature) has ");
-        zelfprintf(stderr, "reached a physically impossible value.\n\n");
-        zelfprintf(stderr, "Try the Cautious option and/or a severe reduction ");
-        zelfprintf(stderr, "in the maximum step size. Currently the step size ");
-        zelfprintf(stderr, "used is %g.\n\n", h);
+        PrintPanicStepReductions(tn, h);
     } else {
         zelfprintf(stderr, "%s", kErrorLine);
         switch (idid) {

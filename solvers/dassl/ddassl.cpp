@@ -126,15 +126,7 @@ void Dassl::ErrorExit(int code) {
         break;
     case 7:
         if (getredstep()) {
-            PrintLastMessage(stderr);
-            zelfprintf(stderr, "at t=%g.\nThe integrator indicates that there is a ", tn);
-            zelfprintf(stderr, "problem with panic step reductions.\n\n");
-            zelfprintf(stderr, "With Quenor submodels, this normally means that ");
-            zelfprintf(stderr, "a value (such as a pressure or temperature) has ");
-            zelfprintf(stderr, "reached a physically impossible value.\n\n");
-            zelfprintf(stderr, "Try the Cautious option and/or a severe reduction ");
-            zelfprintf(stderr, "in the maximum step size. Currently the step size ");
-            zelfprintf(stderr, "used is %g.\n\n", h);
+            PrintPanicStepReductions(tn, h);
         } else {
             zelfprintf(stderr, kHeader);
             zelfprintf(stderr, "At t=%g and step size h=%g the corrector has failed to converge repeatedly.\n\n", tn,

@@ -33,15 +33,7 @@ void ErrorReturn(int n, double* y, double* t, const double* yh, LsodaCommon* c) 
 
 void PanicExit(ZELSystem* sys, int* istate, LsodaCommon* c) {
     (void)sys;
-    PrintLastMessage(stderr);
-    zelfprintf(stderr, "at t=%g.\nThe integrator indicates that there is a ", c->tn);
-    zelfprintf(stderr, "problem with panic step reductions.\n\n");
-    zelfprintf(stderr, "With Quenor submodels, this normally means that ");
-    zelfprintf(stderr, "a value (such as a pressure or temperature) has ");
-    zelfprintf(stderr, "reached a physically impossible value.\n\n");
-    zelfprintf(stderr, "Try the Cautious option and/or a severe reduction ");
-    zelfprintf(stderr, "in the maximum step size. Currently the step size ");
-    zelfprintf(stderr, "used is %g.\n\n", c->h);
+    PrintPanicStepReductions(c->tn, c->h);
     *istate = -8;
 }
 
