@@ -369,8 +369,9 @@ TEST_F(TpfIsentropic, LiquidPumpIsVolumeTimesPressureRise) {
 }
 
 // A two-phase inlet expanded into the dome: the quality interpolation on the
-// published saturated values at 0 degC (s 1.0000 / 1.7271 kJ/(kg K),
-// h 200.00 / 398.60 kJ/kg), no iteration (start values at Ts).
+// published saturated values at 0 degC (h 200.00 / 398.60 kJ/kg, sL 1.0000
+// kJ/(kg K); sV = sL + (hV - hL)/T = 1.0000 + 198.60/273.15 = 1.7271), no
+// iteration (start values at Ts).
 TEST_F(TpfIsentropic, TwoPhaseOutletFromQualityInterpolation) {
     SetFirstCall(true);
     Eval(1.0e6, 100.0);
