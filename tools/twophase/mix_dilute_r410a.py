@@ -27,6 +27,8 @@ import sys
 import numpy as np
 from scipy.linalg import solve
 
+import generated_files
+
 M = np.array([52.024, 120.0214])
 SIGMA = np.array([0.4098, 0.5235])
 EPS = np.array([289.65, 237.077])
@@ -75,21 +77,6 @@ def header():
             "inline constexpr double kR410aDiluteViscosity[][2] = {\n" + rows + "};\n")
 
 
-def main():
-    text = header()
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        with open(sys.argv[2], encoding="utf-8") as f:
-            if f.read() != text:
-                print(f"{sys.argv[2]} differs from the computation; regenerate it", file=sys.stderr)
-                return 1
-        return 0
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    with open(sys.argv[1], "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated_files.main(__doc__, [header]))

@@ -34,6 +34,8 @@ Usage: mu_r125_row.py ROW_H EXPECTED_H          writes both headers
 import math
 import sys
 
+import generated_files
+
 M = 120.0214                       # g/mol, EOS[0].molar_mass
 T_TRIPLE, T_MAX, P_MAX_KPA = 172.52, 500.0, 60000.0
 RHO_MAX = 14086.490950190262 / 1000.0   # mol/dm3, sat_min_liquid
@@ -109,26 +111,6 @@ def expected_header():
             "inline constexpr double kR125Viscosity[][3] = {\n" + rows + "};\n")
 
 
-def main():
-    args = sys.argv[1:]
-    check = bool(args) and args[0] == "--check"
-    if check:
-        args = args[1:]
-    if len(args) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    status = 0
-    for path, text in zip(args, (row_header(), expected_header())):
-        if check:
-            with open(path, encoding="utf-8") as f:
-                if f.read() != text:
-                    print(f"{path} differs from the derivation; regenerate it", file=sys.stderr)
-                    status = 1
-        else:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-    return status
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated_files.main(__doc__, [row_header, expected_header]))

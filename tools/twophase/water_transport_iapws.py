@@ -8,12 +8,14 @@ conductivity), both with their critical enhancement.  The states are those
 of the industrial-formulation checks: six for the viscosity, four for the
 conductivity (away from the critical region).
 
-Usage: water_transport_iapws.py            prints the header
-       water_transport_iapws.py --check F  compares F with the printed header
+Usage: water_transport_iapws.py OUT.h          writes the header
+       water_transport_iapws.py --check OUT.h  exits 1 when the header differs
 """
 import sys
 
 from iapws import IAPWS95
+
+import generated_files
 
 # (T in K, rho in kg/m3)
 VISCOSITY_STATES = [(298.15, 998.0), (373.15, 1000.0), (433.15, 1.0), (873.15, 100.0), (873.15, 600.0),
@@ -41,20 +43,6 @@ def header():
     )
 
 
-def main():
-    text = header()
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        with open(sys.argv[2], encoding="utf-8") as f:
-            if f.read() != text:
-                print(f"{sys.argv[2]} differs from the python3-iapws values; regenerate it", file=sys.stderr)
-                return 1
-        return 0
-    if len(sys.argv) != 1:
-        print(__doc__, file=sys.stderr)
-        return 2
-    sys.stdout.write(text)
-    return 0
-
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated_files.main(__doc__, [header]))
