@@ -1,7 +1,7 @@
 // Transport properties of the two-phase library: viscosity and conductivity
-// with its critical enhancement for R134A (composite models), water, and an
-// extended-corresponding-states fluid (R236EA on the R134A reference) with the
-// transfer memo hit and missed.
+// with its critical enhancement for R134A (composite models), water, and the
+// extended-corresponding-states fluids R236EA (R134A reference) and R32
+// (C3H8 reference) with the transfer memo hit and missed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,9 +26,12 @@ double Cp(TPF_MEDIA* m, double rho, double T) {
 }
 
 // A system with one medium of a database fluid on its Helmholtz equation of
-// state, its transport models selected from the database.
+// state, its transport models selected from the database; a conductivity
+// type and kind given replace the database's (R32: corresponding states on
+// its ECS kind, the data published for it).
 struct Fixture {
-    Fixture(int index, double M, double tc, double pc, double rhoc) {
+    Fixture(int index, double M, double tc, double pc, double rhoc, int idealSet = 4, int lambdaType = -1,
+            int lambdaKind = -1) {
         createCommonZelsystem(&sys, 1, 4, 1, 0);
         SetGlobalSystem(sys);
         m = tpf_create_TPF_MEDIA_instance();
@@ -41,14 +44,16 @@ struct Fixture {
         m->t_crit = tc;
         m->p_crit = pc;
         m->rho_crit = rhoc;
-        m->cp0_data = init_cp_info_(4);  // the R134A ideal-gas set
+        m->cp0_data = init_cp_info_(idealSet);
         m->dpdv = &Dpdv;
         m->cv = &Cv;
         m->cp = &Cp;
         int t, k, lt, lk, ct, ck;
         get_fluid_mu_data(index, &t, &k);
         get_fluid_lambda_data(index, &lt, &lk, &ct, &ck);
-        ok = media_init_mu(m, t, k) == 0 && media_init_lambda(m, lt, lk) == 0 && media_init_lambda_crit(m, ct, ck) == 0;
+        if (lambdaType >= 0) lt = lambdaType, lk = lambdaKind;
+        const int sm = media_init_mu(m, t, k), sl = media_init_lambda(m, lt, lk), sc = media_init_lambda_crit(m, ct, ck);
+        ok = sm == 0 && sl == 0 && sc == 0;
     }
     ~Fixture() {
         tpf_reset_TPF_MEDIA_instance(m);
@@ -93,17 +98,29 @@ BENCHMARK(Water);
 
 // Corresponding states; range 1: a new density each time (memo missed),
 // 0: one state (memo hit).
-void CorrespondingStates(benchmark::State& state) {
-    Fixture f(16, 152.0384, 412.44, 3415.7, 3.71616644216198);
-    if (!f.ok) state.SkipWithError("R236EA transport not available");
+void MemoLoop(benchmark::State& state, Fixture& f, double rhoLow, double rhoHigh, double T) {
     const bool miss = state.range(0) == 1;
-    double rho = 1400.0;
+    double rho = rhoLow;
     for (auto _ : state) {
-        if (miss) rho = rho < 1500.0 ? rho + 0.01 : 1400.0;
-        benchmark::DoNotOptimize(f.MuLambda(rho, 300.0));
+        if (miss) rho = rho < rhoHigh ? rho + 0.01 : rhoLow;
+        benchmark::DoNotOptimize(f.MuLambda(rho, T));
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void CorrespondingStates(benchmark::State& state) {
+    Fixture f(16, 152.0384, 412.44, 3415.7, 3.71616644216198);
+    if (!f.ok) state.SkipWithError("R236EA transport not available");
+    MemoLoop(state, f, 1400.0, 1500.0, 300.0);
+}
 BENCHMARK(CorrespondingStates)->Arg(0)->Arg(1)->ArgName("miss");
+
+// R32 (ideal-gas set 15) on the C3H8 reference, liquid at 280 K.
+void R32CorrespondingStates(benchmark::State& state) {
+    Fixture f(9, 52.024, 351.255, 5782.0, 8.1500846, 15, 4, 1);
+    if (!f.ok) state.SkipWithError("R32 transport not available");
+    MemoLoop(state, f, 1000.0, 1100.0, 280.0);
+}
+BENCHMARK(R32CorrespondingStates)->Arg(0)->Arg(1)->ArgName("miss");
 
 }  // namespace

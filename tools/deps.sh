@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libarchive-dev liblapack-dev libblas-dev
-      python3 python3-matplotlib python3-mpmath locales)
+      python3 python3-matplotlib python3-mpmath python3-scipy python3-iapws locales)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,7 @@
 // Compiled-in viscosity data: the rows of `mu_info` and the water viscosity
 // formulation.  Each record's publication is listed in twophase/data/REGISTER.md.
 #include "twophase/tpf_mu_comp.h"
+#include "twophase/tpf_mu_comp_row_r125.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ constexpr MuRow kRows[] = {
 const TpfWaterViscosityData& tpf_water_viscosity_data() { return kWater; }
 
 extern "C" const double* tpf_mu_info_row(int row) {
+    // Row 10 (R125) is derived by tools/twophase/mu_r125_row.py.
+    if (row == 10) return kMuRowR125;
     for (const MuRow& r : kRows)
         if (r.row == row) return r.v;
     return nullptr;

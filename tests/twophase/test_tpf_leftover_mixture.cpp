@@ -166,23 +166,21 @@ TEST_F(TpfLeftover, ParachorSurfaceTensionBetweenTheConstituents) {
 double DiluteMu(TPF_MEDIA* c, double T) { return c->mu(c, 1e-8, T); }
 
 TEST_F(TpfLeftover, MixtureViscosityAndConductivity) {
-    // R32 has no conductivity record and R125 no viscosity record yet: the
+    // R32 has no conductivity record yet (R125 has its viscosity row): the
     // selection refuses the mixture's transport and names the constituent.
     TPF_MEDIA* c[2] = {m_->constituents[0], m_->constituents[1]};
     EXPECT_EQ(m_->mu, nullptr);
     ASSERT_EQ(c[0]->lambda_data, nullptr);
-    ASSERT_EQ(c[1]->mu_data, nullptr);
+    ASSERT_NE(c[1]->mu_data, nullptr);
+    EXPECT_EQ(c[1]->mu_model, 1);
     EXPECT_EQ(media_init_mu(m_, 6, TPF_DB_NO_KIND), 2);
     EXPECT_NE(ErrText().find("Constituent R32 of R410A"), std::string::npos) << ErrText();
-    // With the two missing records borrowed from R134A's composite models,
+    // With the missing record borrowed from R134A's composite conductivity,
     // the kind-6 medium is mapped through its own residual energy and Z (it
     // has no Helmholtz object of its own).
     c[0]->lambda_data = tpf_init_and_get_lambda(0);
     c[0]->lambda = &lam_comp_;
     c[0]->lambda_model = 1;
-    c[1]->mu_data = init_mu_comp_(1);
-    c[1]->mu = &tpf_mu_composite;
-    c[1]->mu_model = 1;
     ASSERT_EQ(media_init_lambda(m_, 5, TPF_DB_NO_KIND), 0) << ErrText();
     ASSERT_EQ(media_init_mu(m_, 6, TPF_DB_NO_KIND), 0) << ErrText();
     tpf_mixture_ecs_domain(m_);
@@ -218,9 +216,8 @@ TEST_F(TpfLeftover, MixtureViscosityAndConductivity) {
     EXPECT_TRUE(std::isfinite(mu) && std::isfinite(lam));
     EXPECT_GT(mu, 5.0 * m_->mu(m_, 1e-8, T));
     EXPECT_GT(lam, 2.0 * m_->lambda(m_, 1e-8, T, 0.0));
-    // The borrowed records belong to the process-wide tables.
+    // The borrowed record belongs to the process-wide tables.
     c[0]->lambda_data = nullptr;
-    c[1]->mu_data = nullptr;
 }
 
 TEST_F(TpfLeftover, PoolBoilingDataOfTheMixture) {

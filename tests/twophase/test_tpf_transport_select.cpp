@@ -84,6 +84,14 @@ TEST_F(TpfSelect, DatabaseFluidsGetTheirModels) {
     EXPECT_EQ(helium->lambda, &lambda_spec_HE_);
     EXPECT_EQ(helium->lambda_crit, &lam_crit_He_);
 
+    // R125: its derived viscosity row beside its conductivity and enhancement.
+    TPF_MEDIA* r125 = Medium(11);
+    EXPECT_EQ(Select(r125, 11), ok);
+    EXPECT_EQ(r125->mu, &tpf_mu_composite);
+    EXPECT_EQ(r125->mu_data, init_mu_comp_(10));
+    EXPECT_EQ(r125->lambda_data, tpf_init_and_get_lambda(9));
+    EXPECT_EQ(r125->lambda_crit_data, tpf_init_and_get_lambda_crit(8));
+
     // Xenon: its composite viscosity row is not present (refused), the
     // conductivity and the empty enhancement are selected.
     TPF_MEDIA* xenon = Medium(38);
