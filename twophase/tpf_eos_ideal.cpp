@@ -85,8 +85,9 @@ const Cp0Set kCp0Sets[] = {
       3, -4.970583, 4.29352, 3.043, 5.874, 9.337, 7.922,
       1, 0, 1, -1.062478, -3.344237, -5.363757, -11.762957}},
     // Set 29: C12H26, Lemmon & Huber (2004) alpha0: 22.085 ln tau + four
-    // Planck-Einstein terms (no constant or linear term: the publication fixes
-    // them by its own reference state), 658.1 K, 1.33 mol/dm3.
+    // Planck-Einstein terms, 658.1 K, 1.33 mol/dm3; no constant or linear term
+    // (the source's enthalpy-entropy offset is its own reference-state choice
+    // and is left out).
     {29, 1.33, 170.33484,
      {2, 658.1, 1, 1, 0, 4, 0, 0,
       22.085, 37.776, 29.369, 12.461, 7.7733,
