@@ -164,10 +164,21 @@ TEST_F(TpfTier1, CriticalStatesOfTheNewFormulations) {
 // is quoted, against the reference equation of the same fluid (an independent
 // formulation), to 5 %.
 TEST_F(TpfTier1, PengRobinsonMediaWithinFivePercent) {
-    const int n2 = Init(kN2, 5), r134a = Init(kR134a, 5);
-    ASSERT_TRUE(n2 && r134a) << ErrText();
+    const int n2 = Init(kN2, 5), r134a = Init(kR134a, 5), water = Init(kH2O, 5);
+    ASSERT_TRUE(n2 && r134a && water) << ErrText();
     EXPECT_NEAR(Tsat(n2, 101325.0), 77.355, 0.05 * 77.355);
     EXPECT_NEAR(SatT(r134a, 273.15).p, 292.80e3, 0.05 * 292.80e3);
+    // Water has no reference equation here: IAPWS-95 from python3-iapws 1.5.3
+    // (373.1243 K at 101325 Pa; psat and vapour density at 400 and 500 K).
+    EXPECT_NEAR(Tsat(water, 101325.0), 373.1243, 0.05 * 373.1243);
+    const struct {
+        double T, p, rhoV;
+    } iapws[] = {{400.0, 245769.35, 1.3694075}, {500.0, 2639195.9, 13.198907}};
+    for (const auto& c : iapws) {
+        const Sat s = SatT(water, c.T);
+        EXPECT_NEAR(s.p, c.p, 0.05 * c.p) << c.T;
+        EXPECT_NEAR(s.rhoV, c.rhoV, 0.05 * c.rhoV) << c.T;
+    }
     struct Pair {
         int index, refCode;
         double T;  // K, in the two-phase range of both
