@@ -134,6 +134,12 @@ TEST_F(TpfTier1, ReferenceFormulationsMatchPublishedValues) {
     ASSERT_TRUE(n2 && c3h8 && r134a) << ErrText();
     double rhoc = 11.1839 * 28.01348, Tc = 126.192;
     EXPECT_NEAR(tpf_p_2_(&rhoc, &Tc, &n2), 3.3958e6, 2e-3 * 3.3958e6);
+    // The critical point of the medium's saturation lookup.
+    double pc, vc, tc;
+    tpf_crit_(&pc, &vc, &tc, &n2);
+    EXPECT_NEAR(tc, 126.192, 0.05);
+    EXPECT_NEAR(pc, 3.3958e6, 2e-3 * 3.3958e6);
+    EXPECT_NEAR(1.0 / vc, 11.1839 * 28.01348, 2e-3 * 11.1839 * 28.01348);
     EXPECT_NEAR(Tsat(n2, 101325.0), 77.355, 0.05);
     EXPECT_NEAR(Tsat(c3h8, 101325.0), 231.04, 0.05);
     EXPECT_NEAR(SatT(c3h8, 273.15).p, 474.5e3, 2e-3 * 474.5e3);
