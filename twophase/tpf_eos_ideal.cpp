@@ -2,6 +2,7 @@
 // energies (form 2).
 #include "twophase/tpf_eos_ideal.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -18,10 +19,20 @@ struct Cp0Set {
     int index;
     double rho_red;       // mol/dm3, form 2
     double molar_mass_g;  // g/mol, form 2
-    double q[TPF_CP0_SIZE];
+    std::array<double, TPF_CP0_SIZE> q;
 };
 
 // clang-format off
+// Form-2 records shared by two sets.
+constexpr std::array<double, TPF_CP0_SIZE> kNitrogenSpan2000 = {
+    2, 126.192, 1, 1, 5, 1, 0, 0,
+    2.5, -12.76952708, -0.00784163, -1.934819e-4, -1.247742e-5, 6.678326e-8, 1.012941,
+    1, 0, 1, -1, -2, -3, -3364.011 / 126.192};
+constexpr std::array<double, TPF_CP0_SIZE> kR236eaRui2013 = {
+    2, 412.44, 1, 1, 2, 4, 0, 0,
+    2.762, -14.121424135, 10.2355589225, 0.7762, 10.41, 12.18, 3.332,
+    1, 0, 1, -0.3491416933372127, -0.93346911065852, -3.724178062263602, -17.26554165454369};
+
 const Cp0Set kCp0Sets[] = {
     // Set 4: R134A, Tillner-Roth & Baehr (1994) alpha0: a1 + a2 tau + a3 ln tau
     // + a4 tau^-0.5 + a5 tau^-0.75, reducing state 374.18 K, 4.978830171 mol/dm3.
@@ -52,6 +63,35 @@ const Cp0Set kCp0Sets[] = {
      {2, 339.173, 1, 1, 3, 3, 0, 0,
       -1, 37.2674, 8.88404, -49.8651, 2.303, 5.086, 7.3,
       1, 0, 1, -0.1, -0.92578, -2.22895, -5.03283}},
+    // Sets 53 and 49: N2, Span et al. (2000) alpha0: 2.5 ln tau + a1 + a2 tau
+    // + a4/tau + a5/tau^2 + a6/tau^3 + a7 ln(1 - exp(-a8 tau)), a8 = 3364.011 K / Tc,
+    // reducing state 126.192 K, 11.183901464580623 mol/dm3.
+    {53, 11.183901464580623, 28.01348, kNitrogenSpan2000},
+    {49, 11.183901464580623, 28.01348, kNitrogenSpan2000},
+    // Set 10: H2O, IAPWS-95 alpha0: n1 + n2 tau + 3.00632 ln tau + five
+    // Planck-Einstein terms, 647.096 K, 322 kg/m3 (17.87372799560906 mol/dm3).
+    {10, 17.87372799560906, 18.015268,
+     {2, 647.096, 1, 1, 2, 5, 0, 0,
+      3.00632, -8.3204464837497, 6.6832105275932, 0.012436, 0.97315, 1.2795, 0.96956, 0.24873,
+      1, 0, 1, -1.28728967, -3.53734222, -7.74073708, -9.24437796, -27.5075105}},
+    // Sets 21 and 52: R236EA, Rui et al. (2013) alpha0: 2.762 ln tau + a1 + a2 tau
+    // + four Planck-Einstein terms, 412.44 K, 3.71616644216198 mol/dm3.
+    {21, 3.71616644216198, 152.0384, kR236eaRui2013},
+    {52, 3.71616644216198, 152.0384, kR236eaRui2013},
+    // Set 25: C3H8, Lemmon et al. (2009) alpha0: 3 ln tau + a1 + a2 tau + four
+    // Planck-Einstein terms, 369.89 K, 5.0 mol/dm3.
+    {25, 5.0, 44.09562,
+     {2, 369.89, 1, 1, 2, 4, 0, 0,
+      3, -4.970583, 4.29352, 3.043, 5.874, 9.337, 7.922,
+      1, 0, 1, -1.062478, -3.344237, -5.363757, -11.762957}},
+    // Set 29: C12H26, Lemmon & Huber (2004) alpha0: 22.085 ln tau + four
+    // Planck-Einstein terms, 658.1 K, 1.33 mol/dm3; no constant or linear term
+    // (the source's enthalpy-entropy offset is its own reference-state choice
+    // and is left out).
+    {29, 1.33, 170.33484,
+     {2, 658.1, 1, 1, 0, 4, 0, 0,
+      22.085, 37.776, 29.369, 12.461, 7.7733,
+      1, -1.944993162133414, -3.645342653092235, -8.661297675125361, -21.07430481689713}},
 };
 // clang-format on
 
@@ -162,7 +202,7 @@ double mixSum(TPF_MEDIA* m, F f) {
 
 const double* tpf_cp_info_record(int set) {
     for (const Cp0Set& s : kCp0Sets)
-        if (s.index == set) return s.q;
+        if (s.index == set) return s.q.data();
     return nullptr;
 }
 
@@ -204,7 +244,7 @@ TPF_CP0_DATA* init_cp_info_(int set) {
     void*& cached = tpf_get_system_()->cache[TpfCacheFirst(TPF_CACHE_CP0) + set];
     if (!cached) {
         auto* c = static_cast<TPF_CP0_DATA*>(std::calloc(1, sizeof(TPF_CP0_DATA)));
-        tpf_cp0_data_from_record(found->q, found->rho_red, found->molar_mass_g, c);
+        tpf_cp0_data_from_record(found->q.data(), found->rho_red, found->molar_mass_g, c);
         cached = c;
     }
     return static_cast<TPF_CP0_DATA*>(cached);

@@ -30,6 +30,21 @@ const PrRow kPrRows[] = {
     // R134A: critical constants, acentric factor and shift given; limits of
     // the fluid's reference formulation (Tillner-Roth & Baehr 1994).
     {3, {169.85, 455.0, 70000.0, 15.5942, 102.032, 0.32684, 374.21, 4059.28, 5.017053, 8.314472, 0.001032}},
+    // Rows 5, 6, 8, 9 and 11: critical constants, acentric factor, molar mass
+    // and limits of each fluid's reference formulation; no volume shift is
+    // published for them (the plain Peng-Robinson equation).
+    // H2O: IAPWS-95 (Wagner & Pruss 2002).
+    {5, {273.16, 2000, 1000000, 55.49695513999978, 18.015268, 0.3442920843, 647.096, 22064, 17.87372799560906,
+         8.314472, 0}},
+    // N2: Span et al. (2000).
+    {6, {63.151, 2000, 2200000, 30.957310274698088, 28.01348, 0.0372, 126.192, 3395.8, 11.183901464580623, 8.314472,
+         0}},
+    // R32: Tillner-Roth & Yokozeki (1997).
+    {8, {136.34, 435, 70000, 27.473344990002282, 52.024, 0.2769, 351.255, 5782, 8.1500846, 8.314472, 0}},
+    // R125: Lemmon & Jacobsen (2005).
+    {9, {172.52, 500, 60000, 14.086490950190262, 120.0214, 0.3052, 339.173, 3617.7, 4.779, 8.314472, 0}},
+    // C12H26: Lemmon & Huber (2004).
+    {11, {263.6, 700, 200000, 4.529146373639824, 170.33484, 0.574182221240689, 658.1, 1817, 1.33, 8.314472, 0}},
 };
 
 const double* prRow(int row) {

@@ -16,7 +16,7 @@ std::string Name(int id) {
 
 TEST(TpfDatabase, NameAndRecommendedCodeOfEveryRecord) {
     const struct { const char* name; int code; } records[TPF_DB_FLUIDS] = {
-        {"PH2", 3},        {"H2", 3},         {"N2", 3},        {"O2", 35794},     {"CO2", 3},
+        {"PH2", 3},        {"H2", 3},         {"N2", 19634},    {"O2", 35794},     {"CO2", 3},
         {"H2O", 3},        {"H2O2", 3},       {"NH3", 3},       {"R22", 3},        {"R32", 3},
         {"R123", 35794},   {"R125", 59736},   {"R134A", 3},     {"R13B1", 5},      {"R143A", 3},
         {"R152A", 35794},  {"R236EA", 3},     {"R236FA", 35794}, {"R245FA", 3},    {"R1233ZD", 3},

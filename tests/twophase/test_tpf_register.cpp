@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
+#include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_mix_resid.h"
+#include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_sat_curves.h"
 #include "twophase/tpf_media_database.h"
 #include "twophase/tpf_lam_comp.h"
@@ -90,6 +94,23 @@ TEST(TpfRegister, EveryTransportRecordHasItsLine) {
         ExpectLine(reg, "lambdacrit " + std::to_string(i), tpf_lambdacrit_info_row(i) != nullptr);
     for (int i = 0; i < TPF_ECS_RECORDS; ++i)
         ExpectLine(reg, "ecs " + std::to_string(i), tpf_trn_ecsinfo_record(i) != nullptr);
+}
+
+// The tables read through the root's cache: Peng-Robinson rows, MBWR
+// records and base changes.
+class TpfRegisterCached : public tpftest::TpfTest {};
+
+TEST_F(TpfRegisterCached, EveryCachedRecordHasItsLine) {
+    const auto reg = ReadRegister();
+    double a, b, c, d, e, f, g, h, k;
+    for (int row = 0; row < TPF_PR_ROWS; ++row)
+        ExpectLine(reg, "pr " + std::to_string(row),
+                   tpf_init_peng_robinson_data(row, &a, &b, &c, &d, &e, &f, &g, &h, &k) != nullptr);
+    for (int row = 0; row < TPF_MBWR_ROWS; ++row)
+        ExpectLine(reg, "mbwr " + std::to_string(row),
+                   init_mbwr_residual_(row, &a, &b, &c, &d, &e, &f, &g, &h, &k) != nullptr);
+    // Base change 0 onto R134A's reducing state (slot 3: 374.18 K, 4.978830171 mol/dm3).
+    ExpectLine(reg, "base 0", init_eos_base_change(0, 4.978830171, 374.18, &a, &b, &c, &d, &e, &f, &g, &h) != nullptr);
 }
 
 TEST(TpfRegister, SourcedTriplePointMatchesItsPublication) {

@@ -70,11 +70,11 @@ TEST_F(TpfPublished, NitrogenAndAir) {
 // 2009, 4.2512 MPa at 369.89 K and 5.0 mol/dm3) to 0.1 %.
 TEST_F(TpfPublished, ReferenceEquationsOfState) {
     struct Ref {
-        int index;
+        int index, code;
         double T, rhoMolar, M, p;
-    } refs[] = {{2, 126.192, 11.1839, 28.01348, 3.3958e6}, {29, 369.89, 5.0, 44.09562, 4.2512e6}};
+    } refs[] = {{2, 19634, 126.192, 11.1839, 28.01348, 3.3958e6}, {29, 3, 369.89, 5.0, 44.09562, 4.2512e6}};
     for (const Ref& r : refs) {
-        TPF_EOS_HELMHOLTZ* eos = create_and_init_helmholtz_reference(tpf_get_recommended_idxEos(r.index), r.index);
+        TPF_EOS_HELMHOLTZ* eos = create_and_init_helmholtz_reference(r.code, r.index);
         ASSERT_NE(eos->data, nullptr) << r.index;
         EXPECT_NEAR(helmholtz_pressure_(eos, r.rhoMolar * r.M, r.T), r.p, 1e-3 * r.p) << r.index;
         tpf_reset_TPF_EOS_HELMHOLTZ_instance(eos);
