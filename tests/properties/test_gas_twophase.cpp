@@ -153,16 +153,19 @@ TEST_F(GasOnMedium, DatabaseReferenceStateHoldsThroughTheGas) {
     }
 }
 
-// A medium whose set-up is refused registers no gas and returns 2.  R22 and
-// H2O (code 3) have no Helmholtz set in this build.  Mended: the
-// registration fixes the reference state before it looks at the status; on
-// a refused medium that call evaluates nothing (the medium has no state
-// functions, and evaluating them would end the run) and leaves the offsets
-// as they are (the blank record's marker).
+// A medium whose set-up is refused registers no gas and returns 2, without
+// stopping the run.  R22 and H2O (code 3) have no Helmholtz set in this
+// build and are refused before any state function is installed; the R407C
+// blend (mixture model) is refused after its state functions are installed,
+// because the R32-R134A pair data is not in this build.  Mended: the
+// registration fixed the reference state before it looked at the status,
+// which evaluated R407C's state functions without their data (a crash);
+// now a refused medium is never evaluated and its offsets keep the blank
+// record's marker.
 TEST_F(GasOnMedium, RefusedMediumRegistersNoGasAndEvaluatesNothing) {
     TPF_MEDIA* blank = tpf_create_TPF_MEDIA_instance();
-    const Fluid absent[] = {{"R22", 8, 3, 0.0}, {"H2O", 5, 3, 0.0}};
-    for (const Fluid& f : absent) {
+    const Fluid refused[] = {{"R22", 8, 3, 0.0}, {"H2O", 5, 3, 0.0}, {"R407C", 24, 6, 0.0}};
+    for (const Fluid& f : refused) {
         SCOPED_TRACE(f.name);
         zeltest::ClearText();
         int medium = -1, status = -1;
@@ -171,9 +174,8 @@ TEST_F(GasOnMedium, RefusedMediumRegistersNoGasAndEvaluatesNothing) {
         int i = 5;
         EXPECT_EQ(sagval_(&i), 0);
         EXPECT_EQ(OutText().find("EoS validity domain"), std::string::npos);
-        EXPECT_NE(ErrText().find("is not available"), std::string::npos) << ErrText();
+        EXPECT_NE(ErrText().find("not available"), std::string::npos) << ErrText();
         const TPF_MEDIA* m = Medium(medium);
-        EXPECT_EQ(m->p, nullptr);
         EXPECT_EQ(m->h_offset, blank->h_offset);
         EXPECT_EQ(m->s_offset, blank->s_offset);
     }
