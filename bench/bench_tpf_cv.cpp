@@ -4,7 +4,8 @@
 // kind-5 gas properties, the (p, h) flash, the volume at (p, T) and the
 // saturation lookups at T and at p.  Every benchmark also reports the
 // allocations per call, C (malloc, calloc, realloc) and C++ together: the
-// two-phase calls of an evaluation should make none.
+// two-phase calls of an evaluation make none but the pivot vector of each
+// dense solve (matsol_) in a Newton iteration.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -171,7 +172,9 @@ BENCHMARK(ThermoState)->Apply([](benchmark::internal::Benchmark* b) {
 
 // Isentropic rise from the vapour state to twice its pressure with the work
 // array.  range(1): 0 ordinary calls (start from the memo of the last
-// solution), 1 first-evaluation calls (fresh start every time).
+// solution), 1 first-evaluation calls (fresh start every time).  Each
+// Newton step solves its 2 x 2 system with matsol_, which allocates its
+// pivot vector for the call.
 void IsentropicRise(benchmark::State& state) {
     Medium& m = Of(state);
     int in = tpf_cnum_(&m.number), out = tpf_cnum_(&m.number);
@@ -182,8 +185,13 @@ void IsentropicRise(benchmark::State& state) {
     benchmark::DoNotOptimize(tpf_dhis_comp_2_(&pIn, &pOut, &rhoIn, &rhoOut, &in, &out, work));
     System()->firstCall = fresh ? 1 : 0;
     const long before = Allocations();
-    for (auto _ : state) benchmark::DoNotOptimize(tpf_dhis_comp_2_(&pIn, &pOut, &rhoIn, &rhoOut, &in, &out, work));
+    double dh = 0.0;
+    for (auto _ : state) {
+        dh = tpf_dhis_comp_2_(&pIn, &pOut, &rhoIn, &rhoOut, &in, &out, work);
+        benchmark::DoNotOptimize(dh);
+    }
     Report(state, before);
+    state.counters["dh_J_per_kg"] = dh;
     System()->firstCall = 0;
 }
 BENCHMARK(IsentropicRise)->Apply([](benchmark::internal::Benchmark* b) { FluidArgs(b, {0, 1}); });
@@ -219,7 +227,8 @@ void GasTransport(benchmark::State& state) {
 BENCHMARK(GasTransport)->Arg(0);
 
 // (p, h) -> (v, T) with a new pressure each call (two points alternate, so
-// the memo never answers).  range(1): region 0 vapour, 1 two-phase.
+// the memo never answers).  range(1): region 0 vapour, 1 two-phase.  The
+// single-phase Newton steps allocate through matsol_ as above.
 void FlashPH(benchmark::State& state) {
     Medium& m = Of(state);
     const Point& at = Region(m, state.range(1));

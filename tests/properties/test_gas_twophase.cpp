@@ -43,8 +43,9 @@ protected:
 
 TEST_F(GasOnMedium, RegistersAKindFiveGasAndPrintsTheValidityDomain) {
     // Validity ranges of the published equations: R134A 169.85-455 K
-    // (Tillner-Roth & Baehr 1994); R410A from its constituents, the triple
-    // point of R125 (172.52 K) to 435 K (Lemmon 2003).
+    // (Tillner-Roth & Baehr 1994); R410A the range its constituents share,
+    // from R125's triple point 172.52 K (Lemmon & Jacobsen 2005) to R32's
+    // upper limit 435 K (Tillner-Roth & Yokozeki 1997).
     struct Case {
         Fluid f;
         int index;
