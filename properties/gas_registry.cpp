@@ -161,13 +161,18 @@ int sag_register_pn_gas_using_tpf_properties(const char* name, int index, const 
                                               instance, medium_number);
     double ref1 = 0.0, ref2 = 273.15;
     int opt1 = 1, opt2 = 1, opt3 = 1;
-    int status2 = tpf_load_init3_(medium_number, &ref1, &ref2, &opt1, &opt2, &opt3);
+    const int status2 = tpf_load_init3_(medium_number, &ref1, &ref2, &opt1, &opt2, &opt3);
+    // A medium whose initialisation was refused may hold some of its state
+    // functions without the data behind them: it is never evaluated, and its
+    // offsets stay as they are.
+    if (status != 2) {
+        int refKind = 0;
+        double tC = 0.0, pRef = 0.0, hRef = 0.0, sRef = 0.0;
+        tpf_media_database_get_reference_state(medium_id, eos_kind, &refKind, &tC, &pRef, &hRef, &sRef);
+        double tK = tC + 273.15, zero1 = 0.0, zero2 = 0.0;
+        tpf_thermoref2_(&tK, &pRef, &hRef, &sRef, &zero1, &zero2, &refKind, medium_number);
+    }
     if (status2 > status) status = status2;
-    int refKind = 0;
-    double tC = 0.0, pRef = 0.0, hRef = 0.0, sRef = 0.0;
-    tpf_media_database_get_reference_state(medium_id, eos_kind, &refKind, &tC, &pRef, &hRef, &sRef);
-    double tK = tC + 273.15, zero1 = 0.0, zero2 = 0.0;
-    tpf_thermoref2_(&tK, &pRef, &hRef, &sRef, &zero1, &zero2, &refKind, medium_number);
     if (status == 2) return 2;
     TpGas* g = sag_register_blank_gas_(index, description, instance, 5);
     copyBounded(g->name, name ? name : "", SAG_NAME_LEN);

@@ -1,75 +1,17 @@
-// Gas kinds other than the moist-air road: user-defined gases, mixtures on a
-// hand-built mixture record, and gases on a two-phase medium (driven by the
-// fake two-phase services below, which stand in for the library's own).
+// Gas kinds other than the moist-air road: user-defined gases and mixtures on
+// a hand-built mixture record.  Gases on a two-phase medium are in
+// test_gas_twophase.cpp.
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
-#include "properties/gas_twophase.h"
 #include "test_gas_fixture.h"
 
 using gastest::GasTest;
 using zeltest::ErrText;
 using zeltest::FatalStatus;
-using zeltest::OutText;
-
-// ----------------------------------------------------- fake two-phase library
-namespace {
-TPF_MEDIA FakeMedium() {
-    TPF_MEDIA m{};
-    m.specific_gas_constant = 400.0;
-    m.t_min = 150.0;
-    m.t_max = 900.0;
-    return m;
-}
-struct FakeTwoPhase {
-    int createStatus = 0;
-    int loadStatus = 0;
-    TPF_MEDIA medium = FakeMedium();
-    int thermorefCalls = 0;
-};
-FakeTwoPhase& fake() {
-    static FakeTwoPhase f;
-    return f;
-}
-}  // namespace
-
-extern "C" {
-TPF_SYSTEM* tpf_get_system_(void) { return nullptr; }
-void tpf_media_database_get_composition(int, int* count, int* fluids, double* fractions) {
-    *count = 1;
-    fluids[0] = 1;
-    fractions[0] = 1.0;
-}
-int tpfzel_create_and_init_media(int, int, int, const int*, const double*, int, int, int* medium_number) {
-    *medium_number = 3;
-    return fake().createStatus;
-}
-int tpf_load_init3_(int*, double*, double*, int*, int*, int*) { return fake().loadStatus; }
-void tpf_media_database_get_reference_state(int, int, int* kind, double* tC, double* p, double* h, double* s) {
-    *kind = 1;
-    *tC = 25.0;
-    *p = 1e5;
-    *h = 0.0;
-    *s = 0.0;
-}
-void tpf_thermoref2_(double*, double*, double*, double*, double*, double*, int*, int*) { ++fake().thermorefCalls; }
-TPF_MEDIA* tpf_get_TPF_MEDIA_instance(TPF_SYSTEM*, int) { return &fake().medium; }
-// A perfect gas of r = 400 with cp = 1000 + T.
-double tpf_pt_to_v_(double* p, double* T, int*, int* flag, int*) {
-    *flag = 0;
-    return 400.0 * *T / *p;
-}
-double tpf_h_(double*, double* T, int*) { return 1000.0 * *T + 0.5 * *T * *T; }
-double tpf_s_(double* v, double* T, int*) { return std::log(*v) + *T; }
-double tpf_cp_(double*, double* T, int*) { return 1000.0 + *T; }
-double tpf_cv_(double*, double* T, int*) { return 600.0 + *T; }
-double tpf_dpdv_(double* v, double* T, int*) { return -400.0 * *T / (*v * *v); }
-double tpf_dpdt_(double* v, double*, int*) { return 400.0 / *v; }
-double tpf_mu_(double*, double*, double*, double* quality, int*) { return 2e-5 * *quality; }
-double tpf_lambda_(double*, double*, double*, double* quality, int*) { return 0.03 * *quality; }
-}
 
 namespace {
 
@@ -227,45 +169,4 @@ TEST_F(GasTest, ActiveLiquidPartOfAMixtureStops) {
 TEST_F(GasTest, KindThreeHasNoProperties) {
     sag_register_blank_gas_(3, nullptr, 0, 3);
     for (Fn f : {&sagh_, &sagpc_, &sagohr_, &sagum_, &sagmal_, &sagvc_}) EXPECT_EQ(at(f, 1e5, 300, 3), 0.0);
-}
-
-// -------------------------------------------------------- two-phase medium
-
-TEST_F(GasTest, FailedMediumSetUpRegistersNothing) {
-    fake() = FakeTwoPhase{};
-    fake().loadStatus = 2;
-    int medium = 0;
-    EXPECT_EQ(sag_register_pn_gas_using_tpf_properties("steam", 7, "d", 1, 5, 4, &medium), 2);
-    int i = 7;
-    EXPECT_EQ(sagval_(&i), 0);
-}
-
-TEST_F(GasTest, GasOnATwoPhaseMediumTakesItsPropertiesFromTheMedium) {
-    fake() = FakeTwoPhase{};
-    int medium = 0;
-    EXPECT_EQ(sag_register_pn_gas_using_tpf_properties("steam", 7, "d", 1, 5, 4, &medium), 0);
-    EXPECT_EQ(medium, 3);
-    EXPECT_EQ(fake().thermorefCalls, 1);
-    EXPECT_NE(OutText().find("\nEoS validity domain for PN (TPF properties) gas 7: [Tmin = 150.000 K ; Tmax = "
-                             "900.000 K].\n"),
-              std::string::npos);
-    int i = 7;
-    TpGas* g = get_tp_gas_(&i);
-    EXPECT_EQ(g->kind, 5);
-    EXPECT_EQ(g->eosKind, -1);
-    EXPECT_EQ(g->r, 400.0);
-    EXPECT_DOUBLE_EQ(g->M, 8.3145 / 400.0);
-    EXPECT_EQ(sagtyp_(&i), 1);
-    // The fake medium is a perfect gas of r = 400, cp = 1000 + T, cv = 600 + T.
-    const double p = 2e5, T = 500, v = 400.0 * T / p;
-    EXPECT_DOUBLE_EQ(at(sagh_, p, T, 7), 1000.0 * T + 0.5 * T * T);
-    EXPECT_DOUBLE_EQ(at(sagpc_, p, T, 7), 1500.0);
-    EXPECT_DOUBLE_EQ(at(sagvc_, p, T, 7), 1100.0);
-    EXPECT_DOUBLE_EQ(at(sagohr_, p, T, 7), 1.0 / v);
-    EXPECT_DOUBLE_EQ(at(sagdvdp_t_, p, T, 7), -v / p);
-    EXPECT_DOUBLE_EQ(at(sagdvdt_p_, p, T, 7), v / T);
-    EXPECT_DOUBLE_EQ(at(sagdpdt_v_, p, T, 7), p / T);
-    EXPECT_NEAR(at(sagdhdp_t_, p, T, 7), 0.0, 1e-15);
-    EXPECT_EQ(at(sagum_, p, T, 7), 2e-5);
-    EXPECT_EQ(at(sagmal_, p, T, 7), 0.03);
 }
