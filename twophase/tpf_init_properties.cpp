@@ -168,12 +168,16 @@ double Converted(double item, double factor) {
     return static_cast<long long>(item) == static_cast<long long>(TPF_DB_MISSING) ? item : item * factor;
 }
 
+// Only a transport model the medium cannot have refuses it; records absent
+// from this build leave it without transport (the selection said which).
+bool Refused(int selection) { return selection == TPF_TRANSPORT_REFUSED; }
+
 int InitMixture(TPF_MEDIA* m) {
     m->eos_kind = 6;
     tpf_install_eos_slots(m, 6);
-    media_init_lambda(m, 5, TPF_DB_NO_KIND);
-    media_init_lambda_crit(m, 3, TPF_DB_NO_KIND);
-    media_init_mu(m, 6, TPF_DB_NO_KIND);
+    if (Refused(media_init_lambda(m, 5, TPF_DB_NO_KIND)) | Refused(media_init_lambda_crit(m, 3, TPF_DB_NO_KIND)) |
+        Refused(media_init_mu(m, 6, TPF_DB_NO_KIND)))
+        return 2;
     if (tpf_mix_setup_medium(m) != 0) return 2;
     tpf_mixture_ecs_domain(m);
     if (tpf_mixt_create_saturation_curves(m) == 1) {
@@ -250,11 +254,12 @@ int tpf_init_pure_and_pseudo_media(TPF_MEDIA* m, int index, int code) {
     int type, kind, critType, critKind;
     get_fluid_lambda_data(index, &type, &kind, &critType, &critKind);
     m->lambda_model = type;
-    media_init_lambda(m, type, kind);
-    media_init_lambda_crit(m, critType, critKind);
+    bool refused = Refused(media_init_lambda(m, type, kind));
+    refused |= Refused(media_init_lambda_crit(m, critType, critKind));
     get_fluid_mu_data(index, &type, &kind);
     m->mu_model = type;
-    media_init_mu(m, type, kind);
+    refused |= Refused(media_init_mu(m, type, kind));
+    if (refused) return 2;
 
     if (m->mu_model == 6 && BuildMixtureData(m) != 0) return 2;
 

@@ -63,9 +63,13 @@ void transfer_function_ecs_(TPF_MEDIA* media, double T, double rho, double* T0, 
 double mu_ecs_(TPF_MEDIA* media, double rho, double T);
 double lam_ecs_(TPF_MEDIA* media, double rho, double T, double lambdaCrit);
 
-// Model selection: 0, or 2 after a message when the medium cannot get the
-// model (a type or kind that is not listed, a record that is not present, a
-// reference or constituent the model cannot use).
+// Model selection: 0; TPF_TRANSPORT_REFUSED after a message when the medium
+// cannot have the model (a type or kind that is not listed, a reference code
+// that is not listed, a constituent whose models the mixture rules cannot
+// use) - the initialisation then refuses the medium; TPF_TRANSPORT_ABSENT
+// after a message when a record the model needs is not in this build - the
+// medium keeps its thermodynamics and a transport call stops.
+enum { TPF_TRANSPORT_REFUSED = 2, TPF_TRANSPORT_ABSENT = 3 };
 int media_init_mu(TPF_MEDIA* media, int type, int kind);
 int media_init_lambda(TPF_MEDIA* media, int type, int kind);
 int media_init_lambda_crit(TPF_MEDIA* media, int type, int kind);

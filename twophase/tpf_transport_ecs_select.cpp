@@ -29,31 +29,47 @@ constexpr double kAtmosphere = 101325.0;
 
 int refuse(const char* what, int type, int kind, const TPF_MEDIA* media) {
     zelfprintf(stderr, "\n%s model type %d, kind %d of %s is not available.\n", what, type, kind, media->name);
-    return 2;
+    return TPF_TRANSPORT_REFUSED;
 }
 
 int absentRecord(const char* table, int index, const TPF_MEDIA* media) {
     zelfprintf(stderr, "\nNo %s record %d for %s.\n", table, index, media->name);
-    return 2;
+    return TPF_TRANSPORT_ABSENT;
 }
 
 int needsHelmholtz(const TPF_MEDIA* media) {
     if (media->eos_helmholtz && media->eos_helmholtz->data) return 0;
     zelfprintf(stderr, "\nCorresponding-states transport of %s needs a Helmholtz equation of state.\n", media->name);
-    return 2;
+    return TPF_TRANSPORT_ABSENT;
 }
 
 // The mixture models map the medium through its property routines; a
 // kind-6 mixture has no Helmholtz object of its own.
 int needsResidual(const TPF_MEDIA* media) { return media->eos_kind == 6 ? 0 : needsHelmholtz(media); }
 
+// A constituent whose models the mixture rules cannot use refuses the
+// medium; one with usable models but records absent from this build leaves
+// the mixture without transport.
 int unsupportedConstituent(const TPF_MEDIA* media) {
     int bad = -1;
     if (tpf_mix_constituents_supported(media, &bad)) return 0;
     const TPF_MEDIA* c = bad >= 0 ? media->constituents[bad] : nullptr;
+    const bool usableModels =
+        c && (c->mu_model == 1 || c->mu_model == 5) && (c->lambda_model == 1 || c->lambda_model == 4);
+    if (usableModels) {
+        zelfprintf(stderr, "\nConstituent %s of %s has no transport data in this build.\n", c->name, media->name);
+        return TPF_TRANSPORT_ABSENT;
+    }
     zelfprintf(stderr, "\nConstituent %s of %s has transport models that the mixture models cannot use.\n",
                c ? c->name : "(none)", media->name);
-    return 2;
+    return TPF_TRANSPORT_REFUSED;
+}
+
+bool listedEosCode(int code) {
+    static constexpr int kCodes[] = {3, 19634, 21768, 35794, 44257, 59736, 77777};
+    for (int c : kCodes)
+        if (c == code) return true;
+    return false;
 }
 
 bool isMarker(double v) { return static_cast<int>(v) == kMissing; }
@@ -74,7 +90,7 @@ int attachReference(TPF_TRNSP_ECS_DATA* record, int r, const TPF_MEDIA* media) {
     get_database_name(r, name);
     zelfprintf(stderr, "\nReference fluid %s (code %d) of %s has no equation-of-state coefficients.\n", name, code,
                media->name);
-    return 2;
+    return listedEosCode(code) ? TPF_TRANSPORT_ABSENT : TPF_TRANSPORT_REFUSED;
 }
 
 bool lambdaNeedsViscosity(const TPF_LAMBDA_DATA* d) {
@@ -94,16 +110,33 @@ int checkViscosityForConductivity(const TPF_MEDIA* media) {
     return 2;
 }
 
+int ecsReference(TPF_MEDIA* media, int kind, int* lk, int* vk) {
+    if (const int st = needsHelmholtz(media)) return st;
+    return media_init_reference_transport_ecs_data(media, kind, lk, vk);
+}
+
+int mixtureReference(TPF_MEDIA* media, int* lk, int* vk) {
+    if (const int st = unsupportedConstituent(media)) return st;
+    if (const int st = needsResidual(media)) return st;
+    return media_mixture_init_reference_transport_ecs_data(media, lk, vk);
+}
+
+// A constituent with an enhancement model other than the crossover one.
+bool otherEnhancement(const TPF_MEDIA* media) {
+    for (int i = 0; i < media->n_constituents; ++i) {
+        const TPF_MEDIA* c = media->constituents[i];
+        if (c && c->lambda_crit && c->lambda_crit != &lam_crit_auto_) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
 
 TPF_EOS_HELMHOLTZ* create_and_init_helmholtz_reference(int code, int d) {
-    static constexpr int kCodes[] = {3, 19634, 21768, 35794, 44257, 59736, 77777};
-    bool listed = false;
-    for (int c : kCodes) listed = listed || c == code;
     TPF_EOS_HELMHOLTZ* eos = tpf_create_TPF_EOS_HELMHOLTZ_instance();
-    const double* entry = (listed && d >= 0 && d < TPF_DB_FLUIDS) ? info_extract_eos_data(d, code) : nullptr;
+    const double* entry = (listedEosCode(code) && d >= 0 && d < TPF_DB_FLUIDS) ? info_extract_eos_data(d, code) : nullptr;
     if (!entry) return eos;
     int set = static_cast<int>(entry[1]);
     const int mode = static_cast<int>(entry[3]);
@@ -132,7 +165,7 @@ int media_init_reference_transport_ecs_data(TPF_MEDIA* media, int kind, int* lam
     get_fluid_mu_data(r, &type, muKind);
     get_fluid_lambda_data(r, &type, lambdaKind, &ct, &ck);
     if (media->ecs_data) return 0;
-    if (attachReference(record, r, media)) return 2;
+    if (const int st = attachReference(record, r, media)) return st;
     media->transport_owned.ecs_memory = tpf_create_TRANSP_ECS_MEMORY_instance();
     media->ecs_data = record;
     return 0;
@@ -144,9 +177,9 @@ int media_mixture_init_reference_transport_ecs_data(TPF_MEDIA* media, int* lambd
     get_fluid_lambda_data(kNitrogen, &type, lambdaKind, &ct, &ck);
     if (media->ecs_data) return 0;
     TPF_TRNSP_ECS_DATA* record = tpf_create_TPF_TRNSP_ECS_DATA_instance();
-    if (attachReference(record, kNitrogen, media)) {
+    if (const int st = attachReference(record, kNitrogen, media)) {
         tpf_free_TPF_TRNSP_ECS_DATA_instance(record);
-        return 2;
+        return st;
     }
     record->memory = tpf_create_TRANSP_ECS_MEMORY_instance();
     media->ecs_data = record;
@@ -171,14 +204,12 @@ int media_init_mu(TPF_MEDIA* media, int type, int kind) {
         }
         case 4: media->mu = &mu_poly_; break;
         case 5:
-            if (needsHelmholtz(media) || media_init_reference_transport_ecs_data(media, kind, &lk, &vk)) return 2;
+            if (const int st = ecsReference(media, kind, &lk, &vk)) return st;
             if (!(media->mu_data = init_mu_comp_(vk))) return absentRecord("mu_info", vk, media);
             media->mu = &mu_ecs_;
             break;
         case 6:
-            if (unsupportedConstituent(media) || needsResidual(media) ||
-                media_mixture_init_reference_transport_ecs_data(media, &lk, &vk))
-                return 2;
+            if (const int st = mixtureReference(media, &lk, &vk)) return st;
             if (!(media->mu_data = init_mu_comp_(vk))) return absentRecord("mu_info", vk, media);
             media->mu = &mu_mix_;
             break;
@@ -209,14 +240,12 @@ int media_init_lambda(TPF_MEDIA* media, int type, int kind) {
             media->lambda = &lam_poly_;
             break;
         case 4:
-            if (needsHelmholtz(media) || media_init_reference_transport_ecs_data(media, kind, &lk, &vk)) return 2;
+            if (const int st = ecsReference(media, kind, &lk, &vk)) return st;
             if (!(media->lambda_data = tpf_init_and_get_lambda(lk))) return absentRecord("lambda_info", lk, media);
             media->lambda = &lam_ecs_;
             break;
         case 5:
-            if (unsupportedConstituent(media) || needsResidual(media) ||
-                media_mixture_init_reference_transport_ecs_data(media, &lk, &vk))
-                return 2;
+            if (const int st = mixtureReference(media, &lk, &vk)) return st;
             if (!(media->lambda_data = tpf_init_and_get_lambda(lk))) return absentRecord("lambda_info", lk, media);
             media->lambda = &lam_mix_;
             break;
@@ -252,7 +281,7 @@ int media_init_lambda_crit(TPF_MEDIA* media, int type, int kind) {
             LAMBDA_CRIT* rec = tpf_mixt_build_lambda_crit(media);
             if (!rec) {
                 zelfprintf(stderr, "\nA constituent of %s has no crossover enhancement record.\n", media->name);
-                return 2;
+                return otherEnhancement(media) ? TPF_TRANSPORT_REFUSED : TPF_TRANSPORT_ABSENT;
             }
             media->lambda_crit_data = rec;
             media->transport_owned.owns_lambda_crit_data = 1;

@@ -173,8 +173,8 @@ TEST_F(TpfLeftover, MixtureViscosityAndConductivity) {
     ASSERT_EQ(c[0]->lambda_data, nullptr);
     ASSERT_NE(c[1]->mu_data, nullptr);
     EXPECT_EQ(c[1]->mu_model, 1);
-    EXPECT_EQ(media_init_mu(m_, 6, TPF_DB_NO_KIND), 2);
-    EXPECT_NE(ErrText().find("Constituent R32 of R410A"), std::string::npos) << ErrText();
+    EXPECT_EQ(media_init_mu(m_, 6, TPF_DB_NO_KIND), TPF_TRANSPORT_ABSENT);
+    EXPECT_NE(ErrText().find("Constituent R32 of R410A has no transport data"), std::string::npos) << ErrText();
     // With the missing record borrowed from R134A's composite conductivity,
     // the kind-6 medium is mapped through its own residual energy and Z (it
     // has no Helmholtz object of its own).

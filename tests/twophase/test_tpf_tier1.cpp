@@ -122,6 +122,21 @@ TEST_F(TpfTier1, EveryPairInitialisesOrIsRefusedWithItsMessage) {
     }
 }
 
+// A transport record absent from this build does not refuse the medium: R32
+// keeps its thermodynamics and its corresponding-states viscosity, the
+// message names the missing conductivity row and the slot stays empty.
+TEST_F(TpfTier1, AbsentTransportRecordLeavesTheThermodynamics) {
+    zeltest::ClearText();
+    int status = -1;
+    const int fluid = Init(kR32, 3, &status);
+    ASSERT_EQ(status, 0) << ErrText();
+    EXPECT_NE(ErrText().find("No lambda_info record 7 for R32."), std::string::npos) << ErrText();
+    TPF_MEDIA* m = At(fluid);
+    EXPECT_EQ(m->lambda, nullptr);
+    EXPECT_EQ(m->mu, &mu_ecs_);
+    EXPECT_GT(SatT(fluid, 273.15).p, 0.0);
+}
+
 // Reference formulations against their publications: N2, Span et al., J.
 // Phys. Chem. Ref. Data 29 (2000) 1361 (critical point 126.192 K, 3.3958 MPa,
 // 11.1839 mol/dm3; normal boiling point 77.355 K); C3H8, Lemmon et al., J.

@@ -142,12 +142,12 @@ TEST_F(TpfMix, UnsupportedConstituentIsRefused) {
     mix_->constituents[1]->lambda_model = 1;
     TPF_EOS_HELMHOLTZ* own = mix_->constituents[1]->eos_helmholtz;
     mix_->constituents[1]->eos_helmholtz = nullptr;  // no Helmholtz equation of state
-    EXPECT_EQ(media_init_mu(mix_, 6, 0), 2);
+    EXPECT_EQ(media_init_mu(mix_, 6, 0), TPF_TRANSPORT_ABSENT);
     mix_->constituents[1]->eos_helmholtz = own;
     // A mixture without a source of its residual Helmholtz energy.
     TPF_EOS_HELMHOLTZ* mixEos = mix_->eos_helmholtz;
     mix_->eos_helmholtz = nullptr;
-    EXPECT_EQ(media_init_mu(mix_, 6, 0), 2);
+    EXPECT_EQ(media_init_mu(mix_, 6, 0), TPF_TRANSPORT_ABSENT);
     mix_->eos_helmholtz = mixEos;
     // An enhancement other than the crossover form.
     mix_->constituents[0]->lambda_crit = &lam_crit_no_calculations;

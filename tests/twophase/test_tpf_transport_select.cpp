@@ -92,10 +92,10 @@ TEST_F(TpfSelect, DatabaseFluidsGetTheirModels) {
     EXPECT_EQ(r125->lambda_data, tpf_init_and_get_lambda(9));
     EXPECT_EQ(r125->lambda_crit_data, tpf_init_and_get_lambda_crit(8));
 
-    // Xenon: its composite viscosity row is not present (refused), the
+    // Xenon: its composite viscosity row is not present (absent), the
     // conductivity and the empty enhancement are selected.
     TPF_MEDIA* xenon = Medium(38);
-    EXPECT_EQ(Select(xenon, 38), (std::vector<int>{2, 0, 0}));
+    EXPECT_EQ(Select(xenon, 38), (std::vector<int>{TPF_TRANSPORT_ABSENT, 0, 0}));
     EXPECT_EQ(xenon->lambda, &lambda_spec_XE_);
     EXPECT_EQ(xenon->lambda_crit, &lam_crit_no_calculations);
 }
@@ -155,9 +155,9 @@ TEST_F(TpfSelect, R32AttachesItsCorrespondingStatesReference) {
     ASSERT_NE(r32->ecs_data->reference, nullptr);
     EXPECT_EQ(r32->ecs_data->reference->data->t_crit, 369.89);
     EXPECT_NE(r32->transport_owned.ecs_memory, nullptr);
-    // R32's own conductivity row is not present: refused with the table named.
+    // R32's own conductivity row is not present: absent, the table named.
     zeltest::ClearText();
-    EXPECT_EQ(media_init_lambda(r32, 1, 7), 2);
+    EXPECT_EQ(media_init_lambda(r32, 1, 7), TPF_TRANSPORT_ABSENT);
     EXPECT_NE(zeltest::ErrText().find("lambda_info record 7"), std::string::npos) << zeltest::ErrText();
 }
 
@@ -184,28 +184,32 @@ TEST_F(TpfSelect, SharedRecordKeepsItsReferenceAndMediaKeepTheirMemos) {
     EXPECT_EQ(b->transport_owned.ecs_memory->computations, 0);
 }
 
+// Unlisted types and kinds are refused (the initialisation then refuses the
+// medium); listed kinds whose record is not in this build are absent.
 TEST_F(TpfSelect, UnlistedTypesAndKindsAreRefused) {
+    constexpr int R = TPF_TRANSPORT_REFUSED, A = TPF_TRANSPORT_ABSENT;
     struct Case {
         int (*fn)(TPF_MEDIA*, int, int);
-        int type, kind;
-    } cases[] = {{&media_init_mu, 0, 0},     {&media_init_mu, 3, 0},      {&media_init_mu, 7, 0},
-                 {&media_init_mu, -1, 0},    {&media_init_mu, 2, 6},      {&media_init_mu, 2, -1},
-                 {&media_init_mu, 1, 0},     {&media_init_mu, 1, 30},     {&media_init_lambda, 2, 0},
-                 {&media_init_lambda, 3, 1}, {&media_init_lambda, 6, 3},  {&media_init_lambda, -4, 0},
-                 {&media_init_lambda, 1, 36}, {&media_init_lambda_crit, 2, 6}, {&media_init_lambda_crit, 4, 0},
-                 {&media_init_lambda_crit, 1, 0}, {&media_init_lambda_crit, 2, -1}};
+        int type, kind, status;
+    } cases[] = {{&media_init_mu, 0, 0, R},     {&media_init_mu, 3, 0, R},      {&media_init_mu, 7, 0, R},
+                 {&media_init_mu, -1, 0, R},    {&media_init_mu, 2, 6, R},      {&media_init_mu, 2, -1, R},
+                 {&media_init_mu, 1, 0, A},     {&media_init_mu, 1, 30, A},     {&media_init_lambda, 2, 0, R},
+                 {&media_init_lambda, 3, 1, R}, {&media_init_lambda, 6, 3, R},  {&media_init_lambda, -4, 0, R},
+                 {&media_init_lambda, 1, 36, A}, {&media_init_lambda_crit, 2, 6, R}, {&media_init_lambda_crit, 4, 0, R},
+                 {&media_init_lambda_crit, 1, 0, A}, {&media_init_lambda_crit, 2, -1, R}};
     for (const Case& c : cases) {
         TPF_MEDIA* m = Medium(12);
         zeltest::ClearText();
-        EXPECT_EQ(c.fn(m, c.type, c.kind), 2) << c.type << "/" << c.kind;
+        EXPECT_EQ(c.fn(m, c.type, c.kind), c.status) << c.type << "/" << c.kind;
         EXPECT_FALSE(zeltest::ErrText().empty());
         EXPECT_EQ(m->mu, nullptr);
         EXPECT_EQ(m->lambda, nullptr);
         EXPECT_EQ(m->lambda_crit, nullptr);
     }
-    // Corresponding states need the medium's Helmholtz equation of state.
+    // Corresponding states need the medium's Helmholtz equation of state; a
+    // medium on another formulation keeps its thermodynamics without them.
     TPF_MEDIA* noEos = Medium(16);
-    EXPECT_EQ(media_init_mu(noEos, 5, 5), 2);
+    EXPECT_EQ(media_init_mu(noEos, 5, 5), TPF_TRANSPORT_ABSENT);
     // A reference object of an unlisted code, or of a formulation that is not
     // compiled in (R22's), carries no coefficients.
     for (const auto& ref : {std::pair{12345, 12}, std::pair{3, 8}}) {
