@@ -53,8 +53,7 @@ namespace {
 
 // The fluids timed: name, medium id (database index or blend) and
 // formulation code.  A fluid joins with one row once its data is in the
-// database, e.g. {"C3H8", 29, 3}, {"CO2", 4, 3}, {"N2", 2, 19634} or the
-// water Peng-Robinson medium {"H2O-PR", 5, 5}.
+// database (CO2 has none in this build).
 struct Fluid {
     const char* name;
     int id, code;
@@ -62,6 +61,9 @@ struct Fluid {
 constexpr Fluid kFluids[] = {
     {"R134A", 12, 3},
     {"R134A-PR", 12, 5},
+    {"C3H8", 29, 3},
+    {"N2", 2, 19634},
+    {"H2O-PR", 5, 5},
     {"R410A", 25, 6},
 };
 constexpr int kFluidCount = static_cast<int>(sizeof kFluids / sizeof kFluids[0]);
