@@ -552,13 +552,21 @@ double tpf_sigma_(double*, double* T, int* fluid) { return tpf_compute_sigma(Med
 
 namespace {
 
-double SlotMu(TPF_MEDIA* m, double rho, double T) {
-    if (!m->mu) {
-        zelfprintf(stderr, "\nTwo-phase fluid %d is not initialised.", m->medium_id);
-        ZelExit(1);
-    }
-    return m->mu(m, rho, T);
+// A transport slot left empty: a refused medium is not initialised; an
+// initialised one lacks transport records that this build does not hold (its
+// initialisation named them).
+template <typename Slot>
+Slot TransportSlot(Slot slot, const TPF_MEDIA* m, int fluid) {
+    if (slot) return slot;
+    if (!m->p)
+        zelfprintf(stderr, "\nTwo-phase fluid %d is not initialised.", fluid);
+    else
+        zelfprintf(stderr, "\nTwo-phase fluid %d (%s) has no transport properties in this build.", fluid, m->name);
+    ZelExit(1);
+    return slot;
 }
+
+double SlotMu(TPF_MEDIA* m, double rho, double T) { return TransportSlot(m->mu, m, m->medium_id)(m, rho, T); }
 
 double WithAdditive(const TPF_MEDIA* m, double mu, double w) {
     return std::pow(m->additive_viscosity, w) * std::pow(mu, 1.0 - w);
@@ -568,8 +576,8 @@ double Conductivity(TPF_MEDIA* m, const int* fluid, double v, double T) {
     double rho = 1.0 / v, w = 0.0;
     int flag = 2;
     double mu = tpfmu1p_(m, &rho, &T, &w, &flag);
-    const double e = Installed(m->lambda_crit, fluid)(m, rho, T, mu);
-    return Installed(m->lambda, fluid)(m, rho, T, e);
+    const double e = TransportSlot(m->lambda_crit, m, *fluid)(m, rho, T, mu);
+    return TransportSlot(m->lambda, m, *fluid)(m, rho, T, e);
 }
 
 }  // namespace
@@ -590,7 +598,7 @@ double tpf_mu_(double*, double* v, double* T, double*, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
     double rho = 1.0 / *v, w = 0.0;
     int flag = 2;
-    Installed(m->mu, fluid);
+    TransportSlot(m->mu, m, *fluid);
     return tpfmu1p_(m, &rho, T, &w, &flag);
 }
 
@@ -600,13 +608,13 @@ double tpf_nu_(double* p, double* v, double* T, double* unused, int* fluid) {
 
 double tpf_lambda_(double*, double* v, double* T, double*, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
-    Installed(m->mu, fluid);
+    TransportSlot(m->mu, m, *fluid);
     return Conductivity(m, fluid, *v, *T);
 }
 
 void tpf_mu2p_(double*, double* T, double* v1, double* v2, double* mu1, double* mu2, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
-    Installed(m->mu, fluid);
+    TransportSlot(m->mu, m, *fluid);
     double rho1 = 1.0 / *v1, rho2 = 1.0 / *v2, w = 0.0;
     tpfmu2p_(m, &rho1, &rho2, T, &w, mu1, mu2);
 }
@@ -619,7 +627,7 @@ void tpf_nu2p_(double* unused, double* T, double* v1, double* v2, double* nu1, d
 
 void tpf_lam2p_(double*, double* T, double* v1, double* v2, double* l1, double* l2, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
-    Installed(m->mu, fluid);
+    TransportSlot(m->mu, m, *fluid);
     *l1 = Conductivity(m, fluid, *v1, *T);
     *l2 = Conductivity(m, fluid, *v2, *T);
 }

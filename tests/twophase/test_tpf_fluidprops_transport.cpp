@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,16 @@ TEST_F(TpfTransport, MissingSlotsStop) {
     double p = 0.0, v = 0.01, T = 300.0, unused = 0.0;
     EXPECT_EQ(zeltest::FatalStatus([&] { tpf_mu_(&p, &v, &T, &unused, &f_); }), 1);
     EXPECT_EQ(zeltest::ErrText(), "\nTwo-phase fluid " + std::to_string(f_) + " is not initialised.");
+    // An initialised medium (state slots in place) whose conductivity record
+    // is not in this build: the stop names the medium and the reason.
+    m_->mu = StubMu;
+    m_->lambda = nullptr;
+    m_->p = [](TPF_MEDIA*, double, double) { return 1.0; };
+    std::snprintf(m_->name, sizeof m_->name, "R32");
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { tpf_lambda_(&p, &v, &T, &unused, &f_); }), 1);
+    EXPECT_EQ(zeltest::ErrText(),
+              "\nTwo-phase fluid " + std::to_string(f_) + " (R32) has no transport properties in this build.");
 }
 
 }  // namespace
