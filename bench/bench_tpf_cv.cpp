@@ -61,7 +61,6 @@ struct Fluid {
 constexpr Fluid kFluids[] = {
     {"R134A", 12, 3},
     {"R134A-PR", 12, 5},
-    {"C3H8", 29, 3},
     {"N2", 2, 19634},
     {"H2O-PR", 5, 5},
     {"R410A", 25, 6},

@@ -1,7 +1,7 @@
 // Transport properties of the two-phase library: viscosity and conductivity
 // with its critical enhancement for R134A (composite models), water, and the
-// extended-corresponding-states fluids R236EA (R134A reference) and R32
-// (C3H8 reference) with the transfer memo hit and missed.
+// extended-corresponding-states fluid R236EA (R134A reference) with the
+// transfer memo hit and missed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,12 +26,9 @@ double Cp(TPF_MEDIA* m, double rho, double T) {
 }
 
 // A system with one medium of a database fluid on its Helmholtz equation of
-// state, its transport models selected from the database; a conductivity
-// type and kind given replace the database's (R32: corresponding states on
-// its ECS kind, the data published for it).
+// state, its transport models selected from the database.
 struct Fixture {
-    Fixture(int index, double M, double tc, double pc, double rhoc, int idealSet = 4, int lambdaType = -1,
-            int lambdaKind = -1) {
+    Fixture(int index, double M, double tc, double pc, double rhoc, int idealSet = 4) {
         createCommonZelsystem(&sys, 1, 4, 1, 0);
         SetGlobalSystem(sys);
         m = tpf_create_TPF_MEDIA_instance();
@@ -51,7 +48,6 @@ struct Fixture {
         int t, k, lt, lk, ct, ck;
         get_fluid_mu_data(index, &t, &k);
         get_fluid_lambda_data(index, &lt, &lk, &ct, &ck);
-        if (lambdaType >= 0) lt = lambdaType, lk = lambdaKind;
         const int sm = media_init_mu(m, t, k), sl = media_init_lambda(m, lt, lk), sc = media_init_lambda_crit(m, ct, ck);
         ok = sm == 0 && sl == 0 && sc == 0;
     }
@@ -114,13 +110,5 @@ void CorrespondingStates(benchmark::State& state) {
     MemoLoop(state, f, 1400.0, 1500.0, 300.0);
 }
 BENCHMARK(CorrespondingStates)->Arg(0)->Arg(1)->ArgName("miss");
-
-// R32 (ideal-gas set 15) on the C3H8 reference, liquid at 280 K.
-void R32CorrespondingStates(benchmark::State& state) {
-    Fixture f(9, 52.024, 351.255, 5782.0, 8.1500846, 15, 4, 1);
-    if (!f.ok) state.SkipWithError("R32 transport not available");
-    MemoLoop(state, f, 1000.0, 1100.0, 280.0);
-}
-BENCHMARK(R32CorrespondingStates)->Arg(0)->Arg(1)->ArgName("miss");
 
 }  // namespace

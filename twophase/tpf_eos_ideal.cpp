@@ -78,12 +78,6 @@ const Cp0Set kCp0Sets[] = {
     // + four Planck-Einstein terms, 412.44 K, 3.71616644216198 mol/dm3.
     {21, 3.71616644216198, 152.0384, kR236eaRui2013},
     {52, 3.71616644216198, 152.0384, kR236eaRui2013},
-    // Set 25: C3H8, Lemmon et al. (2009) alpha0: 3 ln tau + a1 + a2 tau + four
-    // Planck-Einstein terms, 369.89 K, 5.0 mol/dm3.
-    {25, 5.0, 44.09562,
-     {2, 369.89, 1, 1, 2, 4, 0, 0,
-      3, -4.970583, 4.29352, 3.043, 5.874, 9.337, 7.922,
-      1, 0, 1, -1.062478, -3.344237, -5.363757, -11.762957}},
     // Set 29: C12H26, Lemmon & Huber (2004) alpha0: 22.085 ln tau + four
     // Planck-Einstein terms, 658.1 K, 1.33 mol/dm3; no constant or linear term
     // (the source's enthalpy-entropy offset is its own reference-state choice

@@ -21,8 +21,9 @@ using Fn = double (*)(double*, double*, int*);
 
 constexpr int kNoStop = -999;  // what FatalStatus gives when nothing stops
 
-// Media that initialise in this build.  C3H8 (29, code 3) joins when its
-// ideal-gas set (record 25 of cp_info) is transcribed.
+// Media that initialise in this build.  C3H8 (29, code 3) is refused: its
+// formulation (record 24 of helm_residual_info) and ideal-gas set (record 25
+// of cp_info) are absent.
 struct Fluid {
     const char* name;
     int id, code;

@@ -166,21 +166,35 @@ TEST_F(TpfLeftover, ParachorSurfaceTensionBetweenTheConstituents) {
 double DiluteMu(TPF_MEDIA* c, double T) { return c->mu(c, 1e-8, T); }
 
 TEST_F(TpfLeftover, MixtureViscosityAndConductivity) {
-    // R32 has no conductivity record yet (R125 has its viscosity row): the
-    // selection refuses the mixture's transport and names the constituent.
+    // R32 has no conductivity record yet and its corresponding-states
+    // viscosity has a reference (C3H8) without coefficients (R125 has its
+    // viscosity row): the selection leaves the mixture without transport and
+    // names the constituent.
     TPF_MEDIA* c[2] = {m_->constituents[0], m_->constituents[1]};
     EXPECT_EQ(m_->mu, nullptr);
     ASSERT_EQ(c[0]->lambda_data, nullptr);
+    ASSERT_EQ(c[0]->mu, nullptr);
     ASSERT_NE(c[1]->mu_data, nullptr);
     EXPECT_EQ(c[1]->mu_model, 1);
     EXPECT_EQ(media_init_mu(m_, 6, TPF_DB_NO_KIND), TPF_TRANSPORT_ABSENT);
     EXPECT_NE(ErrText().find("Constituent R32 of R410A has no transport data"), std::string::npos) << ErrText();
-    // With the missing record borrowed from R134A's composite conductivity,
-    // the kind-6 medium is mapped through its own residual energy and Z (it
-    // has no Helmholtz object of its own).
+    // With the missing pieces borrowed (R134A's composite conductivity, and
+    // for the viscosity R32's own corresponding-states record on the R134A
+    // reference with its viscosity row), the kind-6 medium is mapped through
+    // its own residual energy and Z (it has no Helmholtz object of its own).
+    // R32's record keeps its dilute-gas values, which the checks below use.
     c[0]->lambda_data = tpf_init_and_get_lambda(0);
     c[0]->lambda = &lam_comp_;
     c[0]->lambda_model = 1;
+    int ref = -1;
+    TPF_TRNSP_ECS_DATA* own = tpf_ecs_from_record(tpf_trn_ecsinfo_record(1), 31, &ref);
+    own->reference = create_and_init_helmholtz_reference(3, 12);
+    ASSERT_NE(own->reference->data, nullptr);
+    c[0]->ecs_data = own;
+    c[0]->transport_owned.owns_ecs_data = 1;  // released with the medium
+    c[0]->transport_owned.ecs_memory = tpf_create_TRANSP_ECS_MEMORY_instance();
+    c[0]->mu_data = init_mu_comp_(1);
+    c[0]->mu = &mu_ecs_;
     ASSERT_EQ(media_init_lambda(m_, 5, TPF_DB_NO_KIND), 0) << ErrText();
     ASSERT_EQ(media_init_mu(m_, 6, TPF_DB_NO_KIND), 0) << ErrText();
     tpf_mixture_ecs_domain(m_);

@@ -85,7 +85,7 @@ TEST_F(TpfTier1, EveryPairInitialisesOrIsRefusedWithItsMessage) {
         // The air formulation is present, its ideal-gas part is not.
         {kAir, 21768, "record 55 of table cp_info"},
         {kC3H8, 1, "record 11 of table mbwr_info"},
-        {kC3H8, 3, ""},
+        {kC3H8, 3, "record 24 of table helm_residual_info"},
         {kC3H8, 35794, "record 25 of table helm_residual_info"},
         {kC12H26, 3, ""},
         {kC12H26, 5, ""},
@@ -122,31 +122,38 @@ TEST_F(TpfTier1, EveryPairInitialisesOrIsRefusedWithItsMessage) {
     }
 }
 
-// A transport record absent from this build does not refuse the medium: R32
-// keeps its thermodynamics and its corresponding-states viscosity, the
-// message names the missing conductivity row and the slot stays empty.
+// Transport records absent from this build do not refuse the medium: R32
+// keeps its thermodynamics; its corresponding-states viscosity has a
+// reference (C3H8, code 3) without coefficients and its conductivity row is
+// missing, the messages name both and the slots stay empty.
 TEST_F(TpfTier1, AbsentTransportRecordLeavesTheThermodynamics) {
     zeltest::ClearText();
     int status = -1;
     const int fluid = Init(kR32, 3, &status);
     ASSERT_EQ(status, 0) << ErrText();
+    EXPECT_NE(ErrText().find("Reference fluid C3H8 (code 3) of R32 has no equation-of-state coefficients."),
+              std::string::npos)
+        << ErrText();
     EXPECT_NE(ErrText().find("No lambda_info record 7 for R32."), std::string::npos) << ErrText();
     TPF_MEDIA* m = At(fluid);
     EXPECT_EQ(m->lambda, nullptr);
-    EXPECT_EQ(m->mu, &mu_ecs_);
+    EXPECT_EQ(m->mu, nullptr);
+    EXPECT_EQ(m->ecs_data, nullptr);
     EXPECT_GT(SatT(fluid, 273.15).p, 0.0);
 }
 
 // Reference formulations against their publications: N2, Span et al., J.
 // Phys. Chem. Ref. Data 29 (2000) 1361 (critical point 126.192 K, 3.3958 MPa,
-// 11.1839 mol/dm3; normal boiling point 77.355 K); C3H8, Lemmon et al., J.
-// Chem. Eng. Data 54 (2009) 3141 (normal boiling point 231.04 K; 474.5 kPa
-// at 273.15 K); R134A, Tillner-Roth & Baehr, J. Phys. Chem. Ref. Data 23
-// (1994) 657 (292.80 kPa at 273.15 K).
+// 11.1839 mol/dm3; normal boiling point 77.355 K); R134A, Tillner-Roth &
+// Baehr, J. Phys. Chem. Ref. Data 23 (1994) 657 (292.80 kPa at 273.15 K).
+// C3H8's published boiling point and vapour pressure are not checked: its
+// code-3 formulation (19 terms) is absent from this build, and the only
+// published propane equation at hand has 11 + 7 terms, which that layout
+// cannot hold.
 TEST_F(TpfTier1, ReferenceFormulationsMatchPublishedValues) {
     int n2 = Init(kN2, 19634);
-    const int c3h8 = Init(kC3H8, 3), r134a = Init(kR134a, 3);
-    ASSERT_TRUE(n2 && c3h8 && r134a) << ErrText();
+    const int r134a = Init(kR134a, 3);
+    ASSERT_TRUE(n2 && r134a) << ErrText();
     double rhoc = 11.1839 * 28.01348, Tc = 126.192;
     EXPECT_NEAR(tpf_p_2_(&rhoc, &Tc, &n2), 3.3958e6, 2e-3 * 3.3958e6);
     // The critical point of the medium's saturation lookup.
@@ -156,8 +163,6 @@ TEST_F(TpfTier1, ReferenceFormulationsMatchPublishedValues) {
     EXPECT_NEAR(pc, 3.3958e6, 2e-3 * 3.3958e6);
     EXPECT_NEAR(1.0 / vc, 11.1839 * 28.01348, 2e-3 * 11.1839 * 28.01348);
     EXPECT_NEAR(Tsat(n2, 101325.0), 77.355, 0.05);
-    EXPECT_NEAR(Tsat(c3h8, 101325.0), 231.04, 0.05);
-    EXPECT_NEAR(SatT(c3h8, 273.15).p, 474.5e3, 2e-3 * 474.5e3);
     EXPECT_NEAR(SatT(r134a, 273.15).p, 292.80e3, 2e-3 * 292.80e3);
 }
 

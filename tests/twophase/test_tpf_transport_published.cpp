@@ -66,13 +66,12 @@ TEST_F(TpfPublished, NitrogenAndAir) {
 
 // The reference equations of state built for the corresponding-states and
 // mixture models reproduce their published critical pressures (N2: Span et
-// al. 2000, 3.3958 MPa at 126.192 K and 11.1839 mol/dm3; C3H8: Lemmon et al.
-// 2009, 4.2512 MPa at 369.89 K and 5.0 mol/dm3) to 0.1 %.
+// al. 2000, 3.3958 MPa at 126.192 K and 11.1839 mol/dm3) to 0.1 %.
 TEST_F(TpfPublished, ReferenceEquationsOfState) {
     struct Ref {
         int index, code;
         double T, rhoMolar, M, p;
-    } refs[] = {{2, 19634, 126.192, 11.1839, 28.01348, 3.3958e6}, {29, 3, 369.89, 5.0, 44.09562, 4.2512e6}};
+    } refs[] = {{2, 19634, 126.192, 11.1839, 28.01348, 3.3958e6}};
     for (const Ref& r : refs) {
         TPF_EOS_HELMHOLTZ* eos = create_and_init_helmholtz_reference(r.code, r.index);
         ASSERT_NE(eos->data, nullptr) << r.index;

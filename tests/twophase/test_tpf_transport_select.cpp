@@ -142,19 +142,23 @@ TEST_F(TpfSelect, MixtureRecordGetsTheDomainAndGoesWithItsMedium) {
     // Released with the medium (the sanitizer build finds a leak otherwise).
 }
 
-TEST_F(TpfSelect, R32AttachesItsCorrespondingStatesReference) {
-    // Fixture: the R32 formulation is not among the compiled-in sets; the
-    // medium carries the R236EA object in its place.
+// R32's corresponding-states record names C3H8 (code 3) as its reference,
+// whose formulation is absent from this build: the viscosity is absent, the
+// message names the reference, and nothing is attached.
+TEST_F(TpfSelect, R32ReferenceWithoutCoefficientsLeavesTheViscosityAbsent) {
+    // Fixture: the medium carries the R236EA object (its own equation is
+    // not what is tested here).
     TPF_MEDIA* r32 = Medium(9, 3, 16);
-    EXPECT_EQ(media_init_mu(r32, 5, 1), 0);
-    EXPECT_EQ(r32->mu, &mu_ecs_);
-    EXPECT_EQ(r32->mu_data, init_mu_comp_(11));  // C3H8's composite viscosity
+    zeltest::ClearText();
+    EXPECT_EQ(media_init_mu(r32, 5, 1), TPF_TRANSPORT_ABSENT);
+    EXPECT_EQ(zeltest::ErrText(), "\nReference fluid C3H8 (code 3) of R32 has no equation-of-state coefficients.\n");
     int ref = -1;
-    EXPECT_EQ(r32->ecs_data, tpf_init_transport_ecs(1, &ref));
+    ASSERT_NE(tpf_init_transport_ecs(1, &ref), nullptr);
     EXPECT_EQ(ref, 29);
-    ASSERT_NE(r32->ecs_data->reference, nullptr);
-    EXPECT_EQ(r32->ecs_data->reference->data->t_crit, 369.89);
-    EXPECT_NE(r32->transport_owned.ecs_memory, nullptr);
+    EXPECT_EQ(tpf_init_transport_ecs(1, &ref)->reference, nullptr);
+    EXPECT_EQ(r32->ecs_data, nullptr);
+    EXPECT_EQ(r32->mu, nullptr);
+    EXPECT_EQ(r32->transport_owned.ecs_memory, nullptr);
     // R32's own conductivity row is not present: absent, the table named.
     zeltest::ClearText();
     EXPECT_EQ(media_init_lambda(r32, 1, 7), TPF_TRANSPORT_ABSENT);

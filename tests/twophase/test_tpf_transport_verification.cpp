@@ -3,6 +3,8 @@
 // the kinetic-theory dilute viscosity of the R410A mixture.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/twophase/mix_dilute_r410a_expected.h"
 #include "tests/twophase/mu_r125_expected.h"
 #include "tests/twophase/tpf_fixture.h"
@@ -10,6 +12,7 @@
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_mu_comp.h"
 #include "twophase/tpf_system.h"
+#include "twophase/tpf_transport_ecs.h"
 #include "twophase/tpf_transport_mix.h"
 
 namespace {
@@ -39,18 +42,32 @@ TEST_F(TpfTransportVerification, R125RowMatchesItsCorrelation) {
 
 // Expected values: tools/twophase/mix_dilute_r410a.py, the kinetic theory of
 // gas mixtures with numpy and scipy.linalg.solve, from the Lennard-Jones values
-// of R32 (its corresponding-states data) and R125 (its viscosity row).
+// of R32 (its corresponding-states record) and R125 (its viscosity row).
 TEST_F(TpfTransportVerification, R410aDiluteViscosityMatchesKineticTheory) {
     const int idx[2] = {kR32, kR125};
     const double w[2] = {0.5, 0.5};
     int number = 0;
+    zeltest::ClearText();
     ASSERT_EQ(tpfzel_create_and_init_media(kR410a, 6, 2, idx, w, 1, 1, &number), 0) << ErrText();
+    // R32's corresponding-states reference (C3H8, code 3) has no coefficients
+    // in this build, so R32 and with it the mixture have no transport.
+    EXPECT_NE(ErrText().find("Reference fluid C3H8 (code 3) of "), std::string::npos) << ErrText();
+    EXPECT_NE(ErrText().find("Constituent R32 of R410A has no transport data in this build."), std::string::npos)
+        << ErrText();
     TPF_SYSTEM* root = tpf_get_system_();
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(root, root->n_media);
     ASSERT_EQ(m->n_constituents, 2);
     // R32 enters with its corresponding-states viscosity, R125 with its row.
-    ASSERT_EQ(m->constituents[0]->mu_model, 5);
+    TPF_MEDIA* r32 = m->constituents[0];
+    ASSERT_EQ(r32->mu_model, 5);
     ASSERT_EQ(m->constituents[1]->mu_model, 1);
+    // The dilute-gas mixing needs only R32's Lennard-Jones values, not the
+    // reference: attach the cached record (kind 1).  It belongs to the record
+    // cache, not to the medium, so it is not freed here.
+    ASSERT_EQ(r32->ecs_data, nullptr);
+    int ref = -1;
+    r32->ecs_data = tpf_init_transport_ecs(1, &ref);
+    ASSERT_NE(r32->ecs_data, nullptr);
     for (int i = 0; i < 2; ++i) ASSERT_NEAR(m->mole_fractions[i], kR410aMoleFractions[i], 1e-14);
     for (const auto& c : kR410aDiluteViscosity)
         EXPECT_NEAR(tpf_mix_dilute_viscosity(m, c[0]) / c[1], 1.0, 1e-10) << c[0] << " K";
