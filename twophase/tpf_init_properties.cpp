@@ -293,13 +293,13 @@ int tpf_init_media(TPF_MEDIA* m, int mediumId, int code, int count, const int* i
         }
         for (int i = 0; i < count; ++i) {
             TPF_MEDIA* c = m->constituents[i];
+            get_database_name(indices[i], c->name);  // named before its messages
             const int s = tpf_init_pure_and_pseudo_media(c, indices[i], tpf_get_recommended_idxEos(indices[i]));
             if (s > status) status = s;
             if (status == 2) {
                 zelfprintf(stderr, "\nTwo-phase fluid initialization failure");
                 return 2;
             }
-            get_database_name(indices[i], c->name);
         }
         mix_massFrac_to_xConsti(m, massFractions);
     }
@@ -313,8 +313,7 @@ int tpf_init_media(TPF_MEDIA* m, int mediumId, int code, int count, const int* i
             if (i > 0) std::strncat(text, ", ", sizeof text - std::strlen(text) - 1);
             append_constituent_percentage_and_name(text, indices[i], 100.0 * massFractions[i] / total);
         }
-        std::strncpy(m->name, text, TPF_MEDIA_NAME_LEN - 1);
-        m->name[TPF_MEDIA_NAME_LEN - 1] = '\0';
+        std::snprintf(m->name, sizeof m->name, "%s", text);
     } else {
         get_database_name(mediumId, m->name);
     }

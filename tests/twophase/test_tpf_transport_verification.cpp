@@ -51,7 +51,7 @@ TEST_F(TpfTransportVerification, R410aDiluteViscosityMatchesKineticTheory) {
     ASSERT_EQ(tpfzel_create_and_init_media(kR410a, 6, 2, idx, w, 1, 1, &number), 0) << ErrText();
     // R32's corresponding-states reference (C3H8, code 3) has no coefficients
     // in this build, so R32 and with it the mixture have no transport.
-    EXPECT_NE(ErrText().find("Reference fluid C3H8 (code 3) of "), std::string::npos) << ErrText();
+    EXPECT_NE(ErrText().find("Reference fluid C3H8 (code 3) of R32 has"), std::string::npos) << ErrText();
     EXPECT_NE(ErrText().find("Constituent R32 of R410A has no transport data in this build."), std::string::npos)
         << ErrText();
     TPF_SYSTEM* root = tpf_get_system_();
