@@ -5,8 +5,6 @@
 // leave the process-wide tables as they were.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -16,82 +14,15 @@
 #include "fmi/fmi2_component.h"
 #include "fmi/importer/fmi2_loader.h"
 #include "runtime/runstats.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocator interface (g++ ships the runtime, not its
-// header).
-extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
+#include "tests/common/malloc_count.h"
 
 namespace {
 
 constexpr int kNx = 41, kNu = 10, kNy = 10;
 
-// Allocations counted while counting is on: through the sanitizer's hooks in
-// the sanitizer build, through malloc and friends replaced for this program
-// (forwarding to the C library's allocator) otherwise.
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-std::atomic<long long> gLiveBytes{0};   // outside the sanitizer build
-
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-namespace {
-void CountHook(const volatile void*, size_t) {
-    if (gCounting) ++gAllocations;
-}
-void FreeHook(const volatile void*) {}
-const int kHooks = __sanitizer_install_malloc_and_free_hooks(CountHook, FreeHook);
-}  // namespace
-#else
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-static void* Counted(void* p) {
-    if (gCounting.load(std::memory_order_relaxed)) ++gAllocations;
-    if (p) gLiveBytes += static_cast<long long>(malloc_usable_size(p));
-    return p;
-}
-static void Uncount(void* p) {
-    if (p) gLiveBytes -= static_cast<long long>(malloc_usable_size(p));
-}
-void* malloc(size_t n) { return Counted(__libc_malloc(n)); }
-void* calloc(size_t n, size_t size) { return Counted(__libc_calloc(n, size)); }
-void* realloc(void* p, size_t n) {
-    Uncount(p);
-    return Counted(__libc_realloc(p, n));
-}
-void* memalign(size_t alignment, size_t n) { return Counted(__libc_memalign(alignment, n)); }
-void* aligned_alloc(size_t alignment, size_t n) { return Counted(__libc_memalign(alignment, n)); }
-int posix_memalign(void** out, size_t alignment, size_t n) {
-    void* p = Counted(__libc_memalign(alignment, n));
-    if (!p) return 12;   // ENOMEM
-    *out = p;
-    return 0;
-}
-void free(void* p) {
-    Uncount(p);
-    __libc_free(p);
-}
-}
-#endif
-
-namespace {
-
-// Bytes the process has allocated and not freed.
-long long LiveBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
-    return gLiveBytes.load();
-#endif
-}
+using zeltest::gAllocations;
+using zeltest::gCounting;
+using zeltest::LiveBytes;
 
 class MorvellanLinked : public ::testing::Test {
 protected:

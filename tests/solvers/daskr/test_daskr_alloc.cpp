@@ -1,55 +1,15 @@
 // DASKR allocates nothing per step: the only allocation of a whole
 // integration is the residual wrapper's private copy of Y, made once.
-#include <malloc.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 
 #include "solvers/daskr/daskr_run.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocator hooks (g++ ships the runtime, not its headers).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
+#include "tests/common/malloc_count.h"
 
 namespace {
 
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Allocations counted while counting is on: through the sanitizer's hooks in
-// the sanitizer build, through malloc and friends replaced for this program
-// (forwarding to the C library's allocator) otherwise.
-#if defined(__SANITIZE_ADDRESS__)
-namespace {
-void CountHook(const volatile void*, size_t) {
-    if (gCounting) ++gAllocations;
-}
-void FreeHook(const volatile void*) {}
-const int kHooks = __sanitizer_install_malloc_and_free_hooks(CountHook, FreeHook);
-}  // namespace
-#else
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-static void* Counted(void* p) {
-    if (gCounting.load(std::memory_order_relaxed)) ++gAllocations;
-    return p;
-}
-void* malloc(size_t n) { return Counted(__libc_malloc(n)); }
-void* calloc(size_t n, size_t size) { return Counted(__libc_calloc(n, size)); }
-void* realloc(void* p, size_t n) { return Counted(__libc_realloc(p, n)); }
-void* memalign(size_t alignment, size_t n) { return Counted(__libc_memalign(alignment, n)); }
-}
-#endif
-
-namespace {
+using zeltest::gAllocations;
+using zeltest::gCounting;
 
 // The 20-point heat equation as residual and column-residual hooks that
 // allocate nothing themselves.
