@@ -3,29 +3,14 @@
 // reducing values at a new composition.
 #include <benchmark/benchmark.h>
 
-#include "runtime/atend.h"
-#include "runtime/zelsystem.h"
 #include "tests/twophase/tpf_mix_media.h"
 #include "twophase/tpf_eos_mix.h"
 
 namespace {
 
 // A current system and the binary at x = (0.7, 0.3).
-struct Binary {
-    Binary() {
-        createCommonZelsystem(&sys, 1, 4, 1, 0);
-        SetGlobalSystem(sys);
-        int status = 0;
-        mix = tpftest::MakeMixture({tpftest::kR32, tpftest::kR125}, {0.7, 0.3}, &status);
-    }
-    ~Binary() {
-        tpftest::FreeMixture(mix);
-        ZelCallAtEnd(0);
-        deleteCommonZelsystem(&sys);
-        SetGlobalSystem(nullptr);
-    }
-    ZELSystem* sys = nullptr;
-    TPF_MEDIA* mix = nullptr;
+struct Binary : tpftest::R32R125System {
+    Binary() : R32R125System(0.7) {}
 };
 
 // A new (rho, T) each iteration (range 1) or the same one (range 0).

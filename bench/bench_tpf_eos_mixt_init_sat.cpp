@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 
-#include "runtime/atend.h"
-#include "runtime/zelsystem.h"
 #include "tests/twophase/tpf_mix_media.h"
 #include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_mix_resid.h"
@@ -16,22 +14,9 @@
 namespace {
 
 // A current system and R410A (equal masses of R32 and R125).
-struct R410a {
-    R410a() {
-        createCommonZelsystem(&sys, 1, 4, 1, 0);
-        SetGlobalSystem(sys);
-        const double a = 0.5 / 52.024, b = 0.5 / 120.022;
-        int status = 0;
-        mix = tpftest::MakeMixture({tpftest::kR32, tpftest::kR125}, {a / (a + b), b / (a + b)}, &status);
-    }
-    ~R410a() {
-        tpftest::FreeMixture(mix);
-        ZelCallAtEnd(0);
-        deleteCommonZelsystem(&sys);
-        SetGlobalSystem(nullptr);
-    }
-    ZELSystem* sys = nullptr;
-    TPF_MEDIA* mix = nullptr;
+struct R410a : tpftest::R32R125System {
+    // Equal mass fractions as mole fractions (molar masses in g/mol).
+    R410a() : R32R125System((0.5 / 52.024) / (0.5 / 52.024 + 0.5 / 120.022)) {}
 };
 
 struct Spino {

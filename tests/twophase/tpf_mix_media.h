@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/atend.h"
+#include "runtime/zelsystem.h"
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_ideal.h"
@@ -81,5 +83,26 @@ inline TPF_MEDIA* MakeMixture(const std::vector<PureFluid>& fluids, const std::v
     *status = tpf_mix_setup_medium(m);
     return m;
 }
+
+// A current system and the R32/R125 mixture of mole fractions (x1, 1 - x1),
+// released with the object: the benchmarks' fixture.
+struct R32R125System {
+    explicit R32R125System(double x1) {
+        createCommonZelsystem(&sys, 1, 4, 1, 0);
+        SetGlobalSystem(sys);
+        int status = 0;
+        mix = MakeMixture({kR32, kR125}, {x1, 1.0 - x1}, &status);
+    }
+    ~R32R125System() {
+        FreeMixture(mix);
+        ZelCallAtEnd(0);
+        deleteCommonZelsystem(&sys);
+        SetGlobalSystem(nullptr);
+    }
+    R32R125System(const R32R125System&) = delete;
+    R32R125System& operator=(const R32R125System&) = delete;
+    ZELSystem* sys = nullptr;
+    TPF_MEDIA* mix = nullptr;
+};
 
 }  // namespace tpftest
