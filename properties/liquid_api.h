@@ -177,6 +177,10 @@ int tfbuild_isentropic_temp_node(ThhNode* node);
 extern "C" int thh_fluid_index(const int* index);
 // The record of the resolved index.
 extern "C" th_fluid* thh_fluid_or_stop(const int* index);
+// The same resolution for the settings and lookups that report an unknown
+// fluid instead of stopping: -1 names the default fluid when the system has
+// one; every other index stands for itself.
+int thh_named_index(int index);
 // Resolves the caller's own copy of an index in place and returns its record.
 th_fluid* thh_resolve_fluid(int* index);
 

@@ -119,8 +119,9 @@ void LookupError(const char* routine, int fi) {
     zelfprintf(stderr, "Please check your input value.\n");
 }
 
-const th_fluid* Defined(int* fi) {
-    const th_fluid* f = tfgetfluid_(fi);
+const th_fluid* Defined(const int* fi) {
+    int named = thh_named_index(*fi);
+    const th_fluid* f = tfgetfluid_(&named);
     return (f && f->is_defined) ? f : nullptr;
 }
 

@@ -58,7 +58,11 @@ int CannotRetrieve(const char* first, int index, const char* line) {
     return Refuse(first, line, index, "Please check your input value.\n");
 }
 
-th_fluid* Lookup(int* index) { return index ? tfgetfluid_(index) : nullptr; }
+th_fluid* Lookup(const int* index) {
+    if (!index) return nullptr;
+    int named = thh_named_index(*index);
+    return tfgetfluid_(&named);
+}
 
 constexpr const char* kRetrieve = "Impossible to retrieve thermal-hydraulic fluid # %d\n";
 
@@ -148,6 +152,12 @@ void ReInitThhFluidProps(int, void** slot) {
 }
 
 }  // extern "C"
+
+int thh_named_index(int index) {
+    if (index != -1) return index;
+    const ThhFluidRoot* r = get_thh_props();
+    return r && r->lowest >= 0 ? r->lowest : index;
+}
 
 th_fluid* thh_resolve_fluid(int* index) {
     *index = thh_fluid_index(index);

@@ -510,4 +510,25 @@ TEST_F(LiquidRegistry, Model3FluidWithoutVapourLawsStops) {
               std::string::npos);
 }
 
+
+// The settings and lookups take -1 as the default fluid as well; the
+// caller's variable stays -1.
+TEST_F(LiquidRegistry, SettingsAndLookupsTakeMinusOneAsTheDefaultFluid) {
+    PlainLiquid(2);
+    PlainLiquid(5);
+    int fi = -1, mode = 3, inittemp = 2, law = 2, aeropt = 1;
+    double ambt = 35, coef = 0.5, tau = 0.1;
+    EXPECT_EQ(initializeTHH2Parameters_(&ambt, &mode, &inittemp, &fi), 0);
+    EXPECT_EQ(tfsetsolubility_(&law, &coef, &fi), 0);
+    EXPECT_EQ(tfsetaerdyn_(&aeropt, &tau, &tau, &fi), 0);
+    EXPECT_EQ(tfgetmode_(&fi), 3);
+    EXPECT_EQ(tfgetinittemp_(&fi), 2);
+    EXPECT_EQ(tfgetambt_(&fi), 35.0);
+    EXPECT_EQ(Fluid(2)->solub_coef, 0.5);
+    EXPECT_EQ(Fluid(2)->aeratau, 0.1);
+    EXPECT_EQ(Fluid(5)->thh_mode, 1);
+    EXPECT_EQ(fi, -1);
+    EXPECT_EQ(Err(), "");
+}
+
 }  // namespace
