@@ -170,9 +170,38 @@ constexpr double THH_RT0 = 2271.1085977049997;
 // The spline-building part of the per-node isentropic-temperature builder.
 int tfbuild_isentropic_temp_node(ThhNode* node);
 
-// Fluid of an index for the routines that stop on an unknown one: the record,
-// after thcheckfluid_ has reported and stopped when it does not exist.
-extern "C" th_fluid* thh_fluid_or_stop(int* index);
+// The one resolver of a fluid index for the entries that stop on an unknown
+// one: the index itself when its record is defined, the system's default
+// fluid for -1; otherwise thcheckfluid_ reports and stops.  The caller's
+// variable is left as it is.
+extern "C" int thh_fluid_index(const int* index);
+// The record of the resolved index.
+extern "C" th_fluid* thh_fluid_or_stop(const int* index);
+// The same resolution for the settings and lookups that report an unknown
+// fluid instead of stopping: -1 names the default fluid when the system has
+// one; every other index stands for itself.
+int thh_named_index(int index);
+// Resolves the caller's own copy of an index in place and returns its record.
+th_fluid* thh_resolve_fluid(int* index);
+
+// Evaluates a fluid as the liquid alone: its cavitation model is 0 while the
+// guard lives and is put back on every way out (a fatal stop included).  The
+// record is looked up again at the end, as the array may move meanwhile.
+class ThhLiquidAlone {
+public:
+    explicit ThhLiquidAlone(int index) : index_(index), saved_(tfgetfluid_(&index_)->scavtype) {
+        tfgetfluid_(&index_)->scavtype = 0;
+    }
+    ~ThhLiquidAlone() {
+        if (th_fluid* f = tfgetfluid_(&index_)) f->scavtype = saved_;
+    }
+    ThhLiquidAlone(const ThhLiquidAlone&) = delete;
+    ThhLiquidAlone& operator=(const ThhLiquidAlone&) = delete;
+
+private:
+    int index_;
+    int saved_;
+};
 
 // The lower-limit protocol of the laws: the value goes to llimit_ with the
 // limit 0 and the fluid's state for that quantity; true when that state is -1

@@ -268,7 +268,7 @@ int RegisterThFluidBdProp_(int* index, const char* name, double point[6], double
                            const char* viscosity, int* lamdata, const char* conductivity,
                            int* bdftype) {
     int fi = *index;
-    th_fluid* f = thh_fluid_or_stop(&fi);
+    th_fluid* f = thh_resolve_fluid(&fi);
     tf_set_name_(f, name);
     SetLaw(f, bode);
     f->bdftype = *bdftype;

@@ -16,16 +16,6 @@ namespace {
 
 constexpr double kT0 = 273.15;
 
-// A node pressure at or below 0 is replaced by 0 in the caller's variable and
-// a step reduction is requested; the evaluation goes on at 0.
-double GuardPressure(ThhNode* node) {
-    if (*node->p <= 0.0) {
-        *node->p = 0.0;
-        stepdn_();
-    }
-    return *node->p;
-}
-
 // x / rho for a mass fraction x of a phase of density rho; an absent phase
 // takes no volume even where its density vanishes (p = 0).
 double Vol(double x, double rho) { return x == 0.0 ? 0.0 : x / rho; }
@@ -53,13 +43,6 @@ Region RegionOf(ThhNode* node, double p) {
 double PowerDiff(const th_fluid* f, double p, double base) {
     const double k = 1.0 - f->rgamma;
     return std::pow(p, k) - std::pow(base, k);
-}
-
-// Gamma(p) of the polytropic phases from the fluid's pref to p: the integral
-// of p'^(-r) dp'.
-double GammaOfP(const th_fluid* f, double p) {
-    if (f->gamma == 1.0) return std::log(p / f->pref);
-    return PowerDiff(f, p, f->pref) / (1.0 - f->rgamma);
 }
 
 // Second temperature derivative of the high vapour-pressure law, in Pa/K^2;
@@ -103,6 +86,19 @@ void ReferenceFromLiquid(int index) {
 
 }  // namespace
 
+double thh_guard_pressure(ThhNode* node) {
+    if (*node->p <= 0.0) {
+        *node->p = 0.0;
+        stepdn_();
+    }
+    return *node->p;
+}
+
+double thh_pressure_integral(const th_fluid* f, double p, double base) {
+    if (f->gamma == 1.0) return std::log(p / base);
+    return PowerDiff(f, p, base) / (1.0 - f->rgamma);
+}
+
 void thh_reference_density(int index) {
     ThhReferenceEvaluation silent(index);
     const int s = tfgetfluid_(&index)->scavtype;
@@ -126,7 +122,7 @@ int initializeCavitationAerationModel_(int* scavtype, double* xairPercent, doubl
                                        const char* pvaplLaw, int* aeropt, double* aeratau,
                                        double* disstau, int* index) {
     int fi = *index;
-    th_fluid* f = thh_fluid_or_stop(&fi);
+    th_fluid* f = thh_resolve_fluid(&fi);
     f->scavtype = *scavtype;
     f->xair = *scavtype != 0 ? *xairPercent * 0.01 : 0.0;
     f->gamma = *gamma;
@@ -151,7 +147,7 @@ int initializeCavitationAerationModel_(int* scavtype, double* xairPercent, doubl
 
 void thhpusercav_(int index, int scavtype, double ambt, double pvaph, double pvapl, double mvap,
                   double muair, double muvap, double xairPercent, double gamma, double rhoair) {
-    th_fluid* f = thh_fluid_or_stop(&index);
+    th_fluid* f = thh_resolve_fluid(&index);
     f->ambt = ambt;
     f->pvaph = pvaph;
     f->pvapl = pvapl;
@@ -188,7 +184,7 @@ void thhpusercav_(int index, int scavtype, double ambt, double pvaph, double pva
 void cavitationparam_(ThhNode* node, double* rho, double* theta, double* dthetadp, double* phi,
                       double* dphidp, double* rhoref, double* rhovap, double* c, double* d,
                       double* e, double* f) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     th_fluid* fl = node->fluid;
     if (fl->pfn_rho && fl->degree == 2.0) {
         *theta = *dthetadp = *phi = *dphidp = *rhoref = *rhovap = *c = *d = *e = *f = 0.0;
@@ -232,7 +228,7 @@ double tfhvapcavnode_(ThhNode* node) {
 double tfsvapcav_(ThhNode* node) {
     const th_fluid* f = node->fluid;
     const double p = *node->p, tk = *node->t + kT0, r = f->rgamma;
-    const double gp = GammaOfP(f, p);
+    const double gp = thh_pressure_integral(f, p, f->pref);
     double sv = f->sref + f->cpvap * std::log(tk / (f->tref + kT0)) -
                 std::pow(f->pvaph, r) / (f->rhovap * kT0) * gp;
     if (f->scavtype == 3) {
@@ -245,7 +241,7 @@ double tfsvapcav_(ThhNode* node) {
 // ------------------------------------------------------------ mixture
 
 double tfrhocavnode_(ThhNode* node, double rhol) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     th_fluid* f = node->fluid;
     const double xg = *node->xg, xu = *node->xu;
     double v;
@@ -274,7 +270,7 @@ double tfrhocavnode_(ThhNode* node, double rhol) {
 }
 
 double tfhcavnode_(ThhNode* node, double hl) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     const th_fluid* f = node->fluid;
     const double xg = *node->xg, hg = tfhgas_(node);
     if (p >= f->pvaph) return (1.0 - xg) * hl + xg * hg;
@@ -287,14 +283,14 @@ double tfhcavnode_(ThhNode* node, double hl) {
 }
 
 double tfscavnode_(ThhNode* node, double sl) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     const th_fluid* f = node->fluid;
     const double xg = *node->xg, xu = *node->xu, tk = *node->t + kT0;
     const double sg0 = f->cpair * std::log(tk / (f->tref + kT0)) + f->sref;
     // The gas's share of the pressure term: the integral of dv/dT of the
     // polytropic gas v = Tk / (rhoair 273.15) (p_atm / p)^r.
     const double rg = std::pow(THH_PREF, f->rgamma) / (f->rhoair * kT0);
-    const double rgg = xg == 0.0 && xu == 0.0 ? 0.0 : rg * GammaOfP(f, p);
+    const double rgg = xg == 0.0 && xu == 0.0 ? 0.0 : rg * thh_pressure_integral(f, p, f->pref);
     if (f->aeropt == 3) {
         const double phi = tfphivap_(node);
         const double sv = phi == 0.0 ? 0.0 : tfsvapcav_(node);
@@ -315,7 +311,7 @@ double tfscavnode_(ThhNode* node, double sl) {
 }
 
 double tfcpcavnode_(ThhNode* node, double cpl) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     th_fluid* f = node->fluid;
     const double xg = *node->xg;
     double cp, phi = 0.0;
@@ -350,7 +346,7 @@ double tfcpcavnode_(ThhNode* node, double cpl) {
 }
 
 double tfalphacavnode_(ThhNode* node, double rhol, double alphal) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     th_fluid* f = node->fluid;
     const double xg = *node->xg, xu = *node->xu, w = 1.0 / (*node->t + kT0);
     if (f->aeropt != 3) {
@@ -400,7 +396,7 @@ double tfalphacavnode_(ThhNode* node, double rhol, double alphal) {
 }
 
 double tfbmcavnode_(ThhNode* node, double rhol, double kl) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     const th_fluid* f = node->fluid;
     const double xg = *node->xg, xu = *node->xu, kg = f->gamma * p;
     if (f->aeropt == 3) {
@@ -428,7 +424,7 @@ double tfbmcavnode_(ThhNode* node, double rhol, double kl) {
 }
 
 double tfmucavnode_(ThhNode* node, double rhol, double mul) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     const th_fluid* f = node->fluid;
     const double xg = *node->xg, xu = *node->xu;
     double mu;
@@ -465,7 +461,7 @@ double tfmucavnode_(ThhNode* node, double rhol, double mul) {
 }
 
 double tflamcavnode_(ThhNode* node, double laml) {
-    const double p = GuardPressure(node);
+    const double p = thh_guard_pressure(node);
     const th_fluid* f = node->fluid;
     const double xg = *node->xg, xu = *node->xu;
     const bool equilibrium = f->aeropt != 3;

@@ -69,6 +69,15 @@ double tfbdvsnode_(ThhNode* node);
 double tfbdcppnode_(ThhNode* node);
 }
 
+// The pressure guard of the cavitation models: a node pressure at or below 0
+// is replaced by 0 in the caller's variable and a step reduction is
+// requested; the evaluation goes on at the returned pressure.
+double thh_guard_pressure(ThhNode* node);
+
+// The pressure integral of a polytropic gas or vapour (exponent 1/gamma):
+// the integral of p'^(-1/gamma) dp' from base to p, ln(p / base) for gamma 1.
+double thh_pressure_integral(const th_fluid* f, double p, double base);
+
 // The reference density of a registration, evaluated silently: for scavtype
 // 0, 2 and 3 rhoref is the liquid-only density at 101300 Pa and 0 degC and
 // xmair follows from it; the diesel model stores both itself during the

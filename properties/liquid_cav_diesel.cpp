@@ -21,28 +21,11 @@ constexpr double kC0 = kRhoAir0 * kT0;      // kg K / m3
 
 enum class Zone { Liquid, Mixed, Vapour };
 
-// The pressure guard: a pressure at or below 0 becomes 0 in the node's
-// variable and a step reduction is requested.
-double Guard(ThhNode* node) {
-    if (*node->p <= 0.0) {
-        *node->p = 0.0;
-        stepdn_();
-    }
-    return *node->p;
-}
-
 Zone ZoneOf(const ThhNode* node) {
     const double p = *node->p;
     if (p >= node->fluid->pvaph) return Zone::Liquid;
     if (p > node->fluid->pvapl) return Zone::Mixed;
     return Zone::Vapour;
-}
-
-// I = integral of p'^(-r) from pref to p.
-double PressureIntegral(const th_fluid* f, double p) {
-    if (f->gamma == 1.0) return std::log(p / f->pref);
-    const double k = 1.0 - f->rgamma;
-    return (std::pow(p, k) - std::pow(f->pref, k)) / k;
 }
 
 // The fatal lower-limit check of a mixture value.
@@ -141,7 +124,7 @@ double rbtfsvapcav_(ThhNode* node) {
     const double d = f->pvaph - THH_PREF;
     const double tv = kT0 + 1.41e-7 * d - 1.98e-16 * d * d;
     return f->sref + f->cpvap * std::log((*node->t + kT0) / (f->tref + kT0)) -
-           std::pow(f->pvaph, f->rgamma) / (f->rhovap * tv) * PressureIntegral(f, *node->p);
+           std::pow(f->pvaph, f->rgamma) / (f->rhovap * tv) * thh_pressure_integral(f, *node->p, f->pref);
 }
 
 double rbtfmassphivap_(ThhNode* node, double rhol, double rhov) {
@@ -168,7 +151,7 @@ void rbtfdmassphivap_(ThhNode* node, double rhol, double rhov, double alphal, do
 // ------------------------------------------------------------ mixture
 
 double rbtfrhocavnode_(ThhNode* node, double rhol) {
-    Guard(node);
+    thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, rhol);
     th_fluid* f = node->fluid;
     if (f->init_rhoref == 1) {
@@ -182,7 +165,7 @@ double rbtfrhocavnode_(ThhNode* node, double rhol) {
 }
 
 double rbtfmucavnode_(ThhNode* node, double rhol, double mul) {
-    Guard(node);
+    thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, rhol);
     const th_fluid* f = node->fluid;
     const double lvmu = (1.0 - lv.phi) * mul + lv.phi * f->muvap;
@@ -192,7 +175,7 @@ double rbtfmucavnode_(ThhNode* node, double rhol, double mul) {
 }
 
 double rbtflamcavnode_(ThhNode* node, double laml) {
-    Guard(node);
+    thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, tfrholiqonlynode_(node));
     const th_fluid* f = node->fluid;
     const double lvlam = (1.0 - lv.phi) * laml + lv.phi * f->lambdavap;
@@ -202,7 +185,7 @@ double rbtflamcavnode_(ThhNode* node, double laml) {
 }
 
 double rbtfalphacavnode_(ThhNode* node, double rhol, double alphal) {
-    Guard(node);
+    thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, rhol);
     const double w = 1.0 / (*node->t + kT0);
     double value = alphal, expansion = node->fluid->rhoref / lv.rhom;
@@ -217,7 +200,7 @@ double rbtfalphacavnode_(ThhNode* node, double rhol, double alphal) {
 }
 
 double rbtfbmcavnode_(ThhNode* node, double rhol, double betal) {
-    const double p = Guard(node);
+    const double p = thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, rhol);
     const th_fluid* f = node->fluid;
     const double m = f->xmair, h = MassFraction(node, lv), l = 1.0 - h;
@@ -229,7 +212,7 @@ double rbtfbmcavnode_(ThhNode* node, double rhol, double betal) {
 }
 
 double rbtfcpcavnode_(ThhNode* node, double cpl) {
-    Guard(node);
+    thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, tfrholiqonlynode_(node));
     const th_fluid* f = node->fluid;
     const double xg = *node->xg, w = MassFraction(node, lv);
@@ -239,7 +222,7 @@ double rbtfcpcavnode_(ThhNode* node, double cpl) {
 }
 
 double rbtfhcavnode_(ThhNode* node, double hl) {
-    Guard(node);
+    thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, tfrholiqonlynode_(node));
     const double xg = *node->xg, w = MassFraction(node, lv);
     const double hv = w == 0.0 ? 0.0 : rbtfhvapcav_(node);
@@ -247,21 +230,21 @@ double rbtfhcavnode_(ThhNode* node, double hl) {
 }
 
 double rbtfscavnode_(ThhNode* node, double sl) {
-    Guard(node);
+    thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, tfrholiqonlynode_(node));
     const th_fluid* f = node->fluid;
     const double xg = *node->xg, w = MassFraction(node, lv);
     const double sv = w == 0.0 ? 0.0 : rbtfsvapcav_(node);
     double sa = 0.0;
     if (xg != 0.0) {
-        sa = -std::pow(THH_PREF, f->rgamma) / kC0 * PressureIntegral(f, *node->p);
+        sa = -std::pow(THH_PREF, f->rgamma) / kC0 * thh_pressure_integral(f, *node->p, f->pref);
         if (lv.zone == Zone::Vapour) sa += f->sref + f->cpair * std::log((*node->t + kT0) / (f->tref + kT0));
     }
     return (1.0 - xg) * ((1.0 - w) * sl + w * sv) + xg * sa;
 }
 
 double rbtfvoidcontentcavnode_(ThhNode* node) {
-    Guard(node);
+    thh_guard_pressure(node);
     const LiquidVapour lv = Split(node, tfrholiqonlynode_(node));
     if (lv.zone == Zone::Vapour) return 1.0;
     const double a = rbtfgetxgas_(node), rhoref = node->fluid->rhoref;

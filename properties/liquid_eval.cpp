@@ -10,23 +10,6 @@
 
 namespace {
 
-// Puts the fluid's state back on every way out of a user call.
-class ScavtypeGuard {
-public:
-    explicit ScavtypeGuard(int fi) : fi_(fi), saved_(tfgetfluid_(&fi_)->scavtype) {
-        tfgetfluid_(&fi_)->scavtype = 0;
-    }
-    ~ScavtypeGuard() {
-        if (th_fluid* f = tfgetfluid_(&fi_)) f->scavtype = saved_;
-    }
-    ScavtypeGuard(const ScavtypeGuard&) = delete;
-    ScavtypeGuard& operator=(const ScavtypeGuard&) = delete;
-
-private:
-    int fi_;
-    int saved_;
-};
-
 // Once-only warning of one bound: message with the bound and the time.
 void BoundWarning(ThhNode* node, const char* format, double bound, int32_t* flag) {
     char buf[512];
@@ -92,7 +75,7 @@ double tfrholiqonlynode_(ThhNode* node) {
     th_fluid* f = node->fluid;
     if (f->is_userd > 0) {
         // The user tells the liquid alone from the mixture by scavtype 0.
-        ScavtypeGuard guard(node->fi);
+        ThhLiquidAlone guard(node->fi);
         if (f->is_userd == 1) return tfuserdrho_(node->p, node->t, &node->fi);
         if (f->nfn_rho) return f->nfn_rho(node);
         if (f->pfn_rho) return f->pfn_rho(node->p, node->t, &node->fi, &f->scavtype);

@@ -80,10 +80,8 @@ double Integrand(ThhNode* n, double p) {
         if (vapour) {
             g = tfdphivapdp_(n) * (1.0 - xg) * (tfsvapcav_(n) - tfsliqonlynode_(n));
         } else if (f->aeropt != 3 && p >= f->pvaph) {
-            const double r = f->rgamma;
-            const double l = f->gamma == 1.0 ? std::log(p / f->p0eos)
-                                             : (std::pow(p, 1.0 - r) - std::pow(f->p0eos, 1.0 - r)) / (1.0 - r);
-            g = tfdthetadp_(n) * xg * (-std::pow(THH_PREF, r) / (f->rhoair * kT0)) * l;
+            const double l = thh_pressure_integral(f, p, f->p0eos);
+            g = tfdthetadp_(n) * xg * (-std::pow(THH_PREF, f->rgamma) / (f->rhoair * kT0)) * l;
         }
     }
     return (alpha / rho - g) / cp;
@@ -231,7 +229,7 @@ double tftsnode_(ThhNode* node) {
 
 int tfcreate_isentropic_temp_(int* index) {
     int fi = *index;
-    th_fluid* f = thh_fluid_or_stop(&fi);
+    th_fluid* f = thh_resolve_fluid(&fi);
     double pl = THH_PREF, tl = 0.0;
     g_target.p = THH_PREF;
     g_target.t = 0.0;
@@ -242,7 +240,10 @@ int tfcreate_isentropic_temp_(int* index) {
     f = tfgetfluid_(&fi);
     const double delta = (f->pmax - f->pvaph - 2.0) / 19, base = f->pvaph + 1.0;
     const double tstep = (f->tmax - f->tmin - 0.02) / 19, tbase = f->tmin + 0.01;
-    const int32_t h = thh_allocating("tfcreate_isentropic_temp_", [&] {
+    // Axes that do not increase (a validity range too narrow) give no spline;
+    // the pressure steps below divide by delta.
+    const bool axesIncrease = delta > 0.0 && tstep > 0.0;
+    const int32_t h = !axesIncrease ? -1 : thh_allocating("tfcreate_isentropic_temp_", [&] {
         std::vector<double> axis[3];
         for (int k = 0; k < 20; ++k) {
             axis[0].push_back(base + k * delta);

@@ -209,7 +209,7 @@ void adapt_thermalcond_polycoeffs_to_new_definition_point_(int* index, double ol
 }
 
 int thh_set_pvap_laws_(const char* pvaph, const char* pvapl, int index) {
-    th_fluid* f = thh_fluid_or_stop(&index);
+    th_fluid* f = thh_resolve_fluid(&index);
     if (SetCStr(&f->pvaph2T_str, pvaph) != 0 || SetCStr(&f->pvapl2T_str, pvapl) != 0)
         MemoryError("thh_set_pvap_laws_");
     static const char* const kNames[1] = {"T"};

@@ -18,17 +18,19 @@
 
 namespace {
 
-// Slot number of "THH_Nodes" (a constant of the runtime's slot table; -1
-// until the root is first looked up).
-int g_nodeSlot = -1;
+// Slot number of "THH_Nodes": a constant of the runtime's slot table, looked
+// up once per process and never reset.
+int NodeSlot() {
+    static const int slot = ZelGetPropertyIndex("THH_Nodes");
+    return slot;
+}
 
 void FreeNodesAtEnd(int code, void* slot) { tffreethhnodes(code, static_cast<void**>(slot)); }
 
 ThhNodesRoot* NodesRoot() {
     ZELSystem* sys = GetGlobalSystem();
     if (!sys) ZelExit(1);
-    if (g_nodeSlot <= 0) g_nodeSlot = ZelGetPropertyIndex("THH_Nodes");
-    void** slot = &sys->propertySlots[g_nodeSlot];
+    void** slot = &sys->propertySlots[NodeSlot()];
     if (!*slot) {
         auto* root = static_cast<ThhNodesRoot*>(std::calloc(1, sizeof(ThhNodesRoot)));
         if (!root) MemoryError("InitGlobalThhNodesIfNecessary");
@@ -80,6 +82,14 @@ int CreateNode() {
     ZelExit(1);
 }
 
+// The position of a node id in the current system's array; an id that names
+// no node (NaN included) stops.
+int NodePosition(double id) {
+    ThhNodesRoot* root = NodesRoot();
+    if (!(id > -1.0 && id < root->count)) BadNode(id);
+    return static_cast<int>(id);
+}
+
 bool IsOwnerType(int type) { return type == 0 || type == 3; }
 
 void SetStateEnabled(double* state, int on) {
@@ -109,8 +119,9 @@ void LookupError(const char* routine, int fi) {
     zelfprintf(stderr, "Please check your input value.\n");
 }
 
-const th_fluid* Defined(int* fi) {
-    const th_fluid* f = tfgetfluid_(fi);
+const th_fluid* Defined(const int* fi) {
+    int named = thh_named_index(*fi);
+    const th_fluid* f = tfgetfluid_(&named);
     return (f && f->is_defined) ? f : nullptr;
 }
 
@@ -143,12 +154,7 @@ ThhNode* GetThhNode(int position) {
     return &root->nodes[position];
 }
 
-ThhNode* tfgetnode_(double* id) {
-    const double v = *id;
-    ThhNodesRoot* root = NodesRoot();
-    if (!(v > -1.0 && v < root->count)) BadNode(v);
-    return &root->nodes[static_cast<int>(v)];
-}
+ThhNode* tfgetnode_(double* id) { return &NodesRoot()->nodes[NodePosition(*id)]; }
 
 double* tfnodeptix_(ThhNode* node, double* p, double* t, int* fi, double* xg, double* xu) {
     int index = *fi;
@@ -378,7 +384,7 @@ double tfexportnode_(double* p, double* t, double* xg, double* xu, double* id) {
 
 double tfexportnode2_(double* p, double* t, double* xg, double* xu, double* id) {
     double use = *id;
-    if (isJacobianEvaluation_()) use = static_cast<double>(static_cast<int>(*id) + 1);
+    if (isJacobianEvaluation_()) use = static_cast<double>(NodePosition(*id) + 1);
     return tfexportnode_(p, t, xg, xu, &use);
 }
 
@@ -464,12 +470,13 @@ void tfmanagetemp_(double* p, double* t, double* pinit, double* tinit, int* fi) 
 
 void tfmanagetemps_(int* fi) {
     if (firstc_() == 1) return;
-    const int mode = thh_fluid_or_stop(fi)->thh_mode;
+    int index = *fi;
+    const int mode = thh_resolve_fluid(&index)->thh_mode;
     ThhNodesRoot* root = NodesRoot();
     if (mode == 2 || mode == 4) {
         for (int i = 0; i < root->count; ++i) {
             ThhNode* n = &root->nodes[i];
-            if (n->type == 2 && n->fi == *fi) ManageScaled(n);
+            if (n->type == 2 && n->fi == index) ManageScaled(n);
         }
     }
     for (int i = 0; i < root->count; ++i) ClearCacheKey(&root->nodes[i]);
@@ -533,8 +540,10 @@ void tfdisableState_(double* state) {
 }
 
 void tfcheckfluidpointers(void) {
-    if (g_nodeSlot <= 0) return;
-    ThhNodesRoot* root = NodesRoot();
+    // The current system's nodes, if it has any (none are created here).
+    ZELSystem* sys = GetGlobalSystem();
+    auto* root = sys ? static_cast<ThhNodesRoot*>(sys->propertySlots[NodeSlot()]) : nullptr;
+    if (!root) return;
     for (int i = 0; i < root->count; ++i) root->nodes[i].fluid = tfgetfluid_(&root->nodes[i].fi);
 }
 
@@ -549,7 +558,6 @@ void tffreethhnodes(int, void** slot) {
     std::free(root->nodes);
     std::free(root);
     *slot = nullptr;
-    g_nodeSlot = -1;
 }
 
 int tfcreate_isentropic_temp_node_(ThhNode* n) {

@@ -45,18 +45,25 @@ double DispatchWithDensity(ThhNode* node, double value, LiquidCavWithDensity cav
     return rb(node, rhol, value);
 }
 
-// Runs a node form with the fluid's scavtype at 0 and puts it back.
+// Runs a node form on the liquid alone: the fluid's cavitation model at 0
+// and the node's mixture cache out of the way (it holds the values of the
+// fluid's own model), both put back afterwards.
 double LiquidOnly(ThhNode* node, double (*form)(ThhNode*)) {
-    const int fi = node->fi;
-    int index = fi;
-    const int saved = tfgetfluid_(&index)->scavtype;
-    tfgetfluid_(&index)->scavtype = 0;
-    struct Restore {
-        int index, saved;
-        ~Restore() {
-            if (th_fluid* f = tfgetfluid_(&index)) f->scavtype = saved;
+    struct MixtureCacheOff {
+        ThhNode* node;
+        int32_t rho, h, mu, nu;
+        explicit MixtureCacheOff(ThhNode* n)
+            : node(n), rho(n->rho_ok), h(n->h_ok), mu(n->mu_ok), nu(n->nu_ok) {
+            n->rho_ok = n->h_ok = n->mu_ok = n->nu_ok = 0;
         }
-    } restore{fi, saved};
+        ~MixtureCacheOff() {
+            node->rho_ok = rho;
+            node->h_ok = h;
+            node->mu_ok = mu;
+            node->nu_ok = nu;
+        }
+    } cacheOff(node);
+    ThhLiquidAlone liquid(node->fi);
     return form(node);
 }
 
@@ -111,14 +118,15 @@ double AtStandard(int* fi) {
 // fluid's (pref, tref) equal to its reference value (href or sref).
 void ComputeOffset(int* index, double th_fluid::*offset, double th_fluid::*ref,
                    double (*pti)(double*, double*, int*)) {
-    th_fluid* f = thh_fluid_or_stop(index);
+    int fi = *index;
+    th_fluid* f = thh_resolve_fluid(&fi);
     f->*offset = 0.0;
-    const int saved = f->scavtype;
-    f->scavtype = 0;
-    double p = f->pref, t = f->tref;
-    const double value = pti(&p, &t, index);
-    f = tfgetfluid_(index);
-    f->scavtype = saved;
+    double p = f->pref, t = f->tref, value;
+    {
+        ThhLiquidAlone liquid(fi);
+        value = pti(&p, &t, &fi);
+    }
+    f = tfgetfluid_(&fi);
     f->*offset = f->*ref - value;
 }
 
@@ -458,8 +466,10 @@ double tfmunode_(ThhNode* node) {
         mu = nu * 1e-6 * tfrholiqonlypti_(&p, &t, &fi);
     } else if (f->viscdata == 2) {
         const int type = f->visctype;
+        // A law in cP (type 1) or, for every other type, in cSt: the
+        // kinematic viscosity times the liquid's density.
         mu = EvalTpLaw(node, f->visc_ind, "viscosity") / 1000.0;
-        if (type == 2) mu /= 1000.0 / tfrholiqonlynode_(node);
+        if (type != 1) mu /= 1000.0 / tfrholiqonlynode_(node);
     } else {
         thcheckptnode_(node);
         f = node->fluid;

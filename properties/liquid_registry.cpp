@@ -14,21 +14,27 @@
 
 namespace {
 
-// Slot numbers of "THH_Fluid" and "THH_RB_Props" (constants of the runtime's
-// slot table, looked up once; -1 until then).
-int g_fluidSlot = -1;
-int g_rbSlot = -1;
+// Slot numbers of "THH_Fluid" and "THH_RB_Props": constants of the runtime's
+// slot table, looked up once per process and never reset (the release of one
+// system's registry leaves every other system's slots as they are).
+int FluidSlot() {
+    static const int slot = ZelGetPropertyIndex("THH_Fluid");
+    return slot;
+}
+int RbSlot() {
+    static const int slot = ZelGetPropertyIndex("THH_RB_Props");
+    return slot;
+}
 
-void** SlotOf(int* cache, const char* name) {
+// The slot of the current system; null without one.
+void** SlotOf(int slot) {
     ZELSystem* sys = GetGlobalSystem();
-    if (!sys) return nullptr;
-    if (*cache <= 0) *cache = ZelGetPropertyIndex(name);
-    return &sys->propertySlots[*cache];
+    return sys ? &sys->propertySlots[slot] : nullptr;
 }
 
 ThhFluidRoot* Root() {
     InitGlobalThhPropsIfNecessary();
-    return static_cast<ThhFluidRoot*>(*SlotOf(&g_fluidSlot, "THH_Fluid"));
+    return static_cast<ThhFluidRoot*>(*SlotOf(FluidSlot()));
 }
 
 void ReleaseFluidsAtEnd(int code, void* slot) { ReInitThhFluidProps(code, static_cast<void**>(slot)); }
@@ -52,7 +58,11 @@ int CannotRetrieve(const char* first, int index, const char* line) {
     return Refuse(first, line, index, "Please check your input value.\n");
 }
 
-th_fluid* Lookup(int* index) { return index ? tfgetfluid_(index) : nullptr; }
+th_fluid* Lookup(const int* index) {
+    if (!index) return nullptr;
+    int named = thh_named_index(*index);
+    return tfgetfluid_(&named);
+}
 
 constexpr const char* kRetrieve = "Impossible to retrieve thermal-hydraulic fluid # %d\n";
 
@@ -61,7 +71,7 @@ constexpr const char* kRetrieve = "Impossible to retrieve thermal-hydraulic flui
 extern "C" {
 
 void InitGlobalThhPropsIfNecessary(void) {
-    void** slot = SlotOf(&g_fluidSlot, "THH_Fluid");
+    void** slot = SlotOf(FluidSlot());
     if (!slot) ZelExit(1);
     if (*slot) return;
     auto* root = static_cast<ThhFluidRoot*>(std::calloc(1, sizeof(ThhFluidRoot)));
@@ -73,9 +83,8 @@ void InitGlobalThhPropsIfNecessary(void) {
 }
 
 ThhFluidRoot* get_thh_props(void) {
-    ZELSystem* sys = GetGlobalSystem();
-    if (!sys) return nullptr;
-    return static_cast<ThhFluidRoot*>(sys->propertySlots[ZelGetPropertyIndex("THH_Fluid")]);
+    void** slot = SlotOf(FluidSlot());
+    return slot ? static_cast<ThhFluidRoot*>(*slot) : nullptr;
 }
 
 th_fluid* thCreateFluidProp(int index) {
@@ -109,6 +118,10 @@ th_fluid* thCreateFluidProp(int index) {
     f->aeropt = 1;
     f->gamma_ind = f->visc_ind = f->lam_ind = f->isentropic_temp_ind = -1;
     f->dynaera_ind = f->dyndiss_ind = -1;
+    // No vapour-pressure laws until thh_set_pvap_laws_ builds them: a model-3
+    // evaluation before that stops on the law failure instead of reading
+    // whatever object holds handle 0.
+    f->pvaph2T = f->pvapl2T = -1;
     if (r->lowest == -1 || index < r->lowest) r->lowest = index;
     return setThFluidPtr(r->fluids);
 }
@@ -135,19 +148,31 @@ void ReInitThhFluidProps(int, void** slot) {
     }
     std::free(r->fluids);
     std::free(r);
-    g_fluidSlot = -1;
     *slot = nullptr;
 }
 
+}  // extern "C"
+
+int thh_named_index(int index) {
+    if (index != -1) return index;
+    const ThhFluidRoot* r = get_thh_props();
+    return r && r->lowest >= 0 ? r->lowest : index;
+}
+
+th_fluid* thh_resolve_fluid(int* index) {
+    *index = thh_fluid_index(index);
+    return tfgetfluid_(index);
+}
+
+extern "C" {
+
 int getNumberOfThFluids(void) {
-    if (g_fluidSlot <= 0) return 0;
-    ZELSystem* sys = GetGlobalSystem();
-    auto* r = sys ? static_cast<ThhFluidRoot*>(sys->propertySlots[g_fluidSlot]) : nullptr;
+    const ThhFluidRoot* r = get_thh_props();
     return r ? r->count : 0;
 }
 
 th_fluid* tfgetfluid_(int* index) {
-    void** slot = SlotOf(&g_fluidSlot, "THH_Fluid");
+    void** slot = SlotOf(FluidSlot());
     auto* r = slot ? static_cast<ThhFluidRoot*>(*slot) : nullptr;
     if (!r || !r->fluids || !index || *index < 0 || *index > r->highest) return nullptr;
     return &r->fluids[*index];
@@ -190,11 +215,15 @@ void thcheckfluid_(int* index) {
     *index = r->lowest;
 }
 
-th_fluid* thh_fluid_or_stop(int* index) {
-    th_fluid* f = Lookup(index);
-    if (f && f->is_defined) return f;
+int thh_fluid_index(const int* index) {
     int resolved = index ? *index : -2;
-    thcheckfluid_(&resolved);
+    const th_fluid* f = tfgetfluid_(&resolved);
+    if (!f || !f->is_defined) thcheckfluid_(&resolved);
+    return resolved;
+}
+
+th_fluid* thh_fluid_or_stop(const int* index) {
+    int resolved = thh_fluid_index(index);
     return tfgetfluid_(&resolved);
 }
 
@@ -240,7 +269,7 @@ int SetCStr(char** owned, const char* text) {
 }
 
 th_fluid* setThFluidPtr(th_fluid* fluids) {
-    void** slot = SlotOf(&g_rbSlot, "THH_RB_Props");
+    void** slot = SlotOf(RbSlot());
     if (!slot) ZelExit(1);
     if (!*slot) {
         auto* rec = static_cast<ThhRbProps*>(std::calloc(1, sizeof(ThhRbProps)));
@@ -256,7 +285,6 @@ void ReInitRbThhFluidProps(int, void** slot) {
     if (!slot || !*slot) return;
     std::free(*slot);
     *slot = nullptr;
-    g_rbSlot = -1;
 }
 
 // ---------------------------------------------------------------- no-test flag

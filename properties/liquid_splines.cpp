@@ -56,7 +56,7 @@ void GammaPressures(const th_fluid* f, double* p) {
 }  // namespace
 
 std::vector<double> thh_gamma_pressures(int index) {
-    th_fluid* f = thh_fluid_or_stop(&index);
+    th_fluid* f = thh_resolve_fluid(&index);
     if (f->scavtype == 3) {
         double t = ((f->tmin + 0.01) + (f->tmax - 0.01)) / 2;
         thh_reset_pvap_(&t, &index);
@@ -85,7 +85,7 @@ extern "C" {
 
 int tfcreate_gamma_spline_(int* index) {
     int fi = *index;
-    th_fluid* f = thh_fluid_or_stop(&fi);
+    th_fluid* f = thh_resolve_fluid(&fi);
     if (f->aeropt == 2 || f->aeropt == 3) {
         f->gamma_ind = -1;
         return 0;
@@ -124,7 +124,7 @@ int tfcreate_gamma_spline_(int* index) {
 
 int tf_create_iso_patrho_(double* p, double* t, int* index) {
     int fi = *index;
-    th_fluid* f = thh_fluid_or_stop(&fi);
+    th_fluid* f = thh_resolve_fluid(&fi);
     if (f->thh_mode == 1) {
         zelfprintf(stderr, "\nImpossible to create a spline p = f(rho) in full energy balance mode");
         zelfprintf(stderr, "\nError in thermal hydraulic fluid %d.\n", fi);

@@ -310,4 +310,53 @@ TEST_F(LiquidCav, IntermediateQuantities) {
     for (double v : out) EXPECT_EQ(v, 0.0);
 }
 
+
+// The gas-exchange energy terms build on the enthalpy of the liquid alone.
+// On a registered node, whose cache holds the mixture's enthalpy, they equal
+// those of a node without cache and, for model 2, the hand formula: gas
+// h = 1004 (30 - 20), vapour h = 1850 (30 - 20), liquid h = 4000 * 30,
+// phi = 1/2 midway between the vapour pressures.
+TEST_F(LiquidCav, ExchangeTermsTakeTheLiquidEnthalpyOnRegisteredNodes) {
+    const double hg = 10040, hv = 18500, hl = 120000, dxg = 1e-4;
+    const struct {
+        int scavtype;
+        double p, dhdx;   // NaN: compared with the node without cache only
+    } rows[] = {{2, 5e4, dxg * (hg - hl)}, {2, 2500, dxg * (hg - 0.5 * hv - 0.5 * hl)}, {2, 1500, dxg * (hg - hv)},
+                {1, 5e4, dxg * (hg - hl)},  {1, 2500, NAN}, {1, 1500, dxg * (hg - hv)}};
+    int fi = 60;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "scavtype " << r.scavtype << " p " << r.p);
+        ++fi;
+        Mixture(fi, r.scavtype, 2)->ht = 4000;
+        double p = 2e5, t = 30, xg = 1e-3, xu = 0, id = -1;
+        // Registered as a point node (type 2) and then taken as an owner's:
+        // the state bookkeeping of owners is no part of this test.
+        int type = 2, expected = -1, xuInit = 2, status = 0;
+        tfregisternode2_(&p, &t, &xg, &xu, &fi, type, &id, &expected, &xuInit, &status, "PIPE", 1);
+        ASSERT_EQ(status, 0) << Err();
+        tfgetnode_(&id)->type = 0;
+        double dp = 0, dt = 0, dxgv = dxg, dxu = 0;
+        p = r.p;
+        tfsetnodeadd_(&id, &p, &t, &xg, &xu, &dp, &dt, &dxgv, &dxu);
+        ThhNode* node = tfgetnode_(&id);
+        ASSERT_EQ(node->h_ok, 1);
+        ThhNode plain;
+        tfnodeptix_(&plain, &p, &t, &fi, &xg, &xu);
+        plain.type = 0;
+        plain.dxg = &dxgv;
+        EXPECT_EQ(tfhliqonlynode_(node), hl);
+        EXPECT_EQ(tfdhdx_(node), tfdhdx_(&plain));
+        if (!std::isnan(r.dhdx)) {
+            EXPECT_NEAR(tfdhdx_(node), r.dhdx, 1e-9);
+        }
+        if (r.scavtype == 1) {
+            double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+            rbtfaddcav_(node, &a[0], &a[1], &a[2]);
+            rbtfaddcav_(&plain, &b[0], &b[1], &b[2]);
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(a[k], b[k]) << k;
+        }
+        EXPECT_EQ(node->h, tfhnode_(&plain));   // the cache itself is left as it was
+    }
+}
+
 }  // namespace

@@ -443,4 +443,62 @@ TEST_F(LiquidLaws, PersistentNodeCachesEachPropertyPerState) {
     EXPECT_GT(tfhid_(&id), 1.5 * h);
 }
 
+
+// A viscosity law given as text is in cP for type 1 and in cSt for every
+// other type (0 included, as the exchange file allows it): a law of 2 gives
+// 2e-3 Pa s, or 2e-6 m2/s times the liquid's 800 kg/m3 = 1.6e-3 Pa s.
+TEST_F(LiquidLaws, ViscosityLawTypes) {
+    PlainLiquid(11, 1.0 / 800);
+    int fi = 11;
+    double p = 2e5, t = 30;
+    const struct {
+        int type;
+        double mu;
+    } rows[] = {{0, 1.6e-3}, {1, 2e-3}, {2, 1.6e-3}};
+    for (const auto& r : rows) {
+        int type = r.type;
+        ASSERT_EQ(registerViscosityAsFilenameOrExpression_(&type, "2", &fi), 0);
+        EXPECT_DOUBLE_EQ(tfmupti_(&p, &t, &fi), r.mu) << r.type;
+    }
+}
+
+// The offsets evaluate the liquid alone; a stop in that evaluation leaves
+// the fluid's cavitation model as it was.
+TEST_F(LiquidLaws, OffsetKeepsTheCavitationModelThroughAStop) {
+    th_fluid* f = PlainLiquid(12);
+    f->scavtype = 2;
+    f->pfn_h = [](double*, double*, int*) -> double { ZelExit(1); };
+    int fi = 12;
+    EXPECT_EQ(FatalStatus([&] { compute_enthalpy_offset_for_liquid_(&fi); }), 1);
+    EXPECT_EQ(Fluid(12)->scavtype, 2);
+}
+
+
+// Values at 101300 Pa and 20 degC: density and kinematic viscosity of the
+// fluid as it is, bulk modulus of the liquid alone.  The liquid: v = 1e-3 +
+// vsp (101300 Pa), K = -v / vsp, mu 1e-3 Pa s.
+TEST_F(LiquidLaws, StandardStateValues) {
+    const double vsp = -5e-13, v = 1e-3 + vsp * 101300;
+    th_fluid* f = PlainLiquid(13);
+    f->vsp = vsp;
+    f->mu0 = 1e-3;
+    int fi = 13;
+    EXPECT_DOUBLE_EQ(tfrho0_(&fi), 1 / v);
+    EXPECT_DOUBLE_EQ(tfbm0_(&fi), -v / vsp);
+    EXPECT_DOUBLE_EQ(tfnu0_(&fi), 1e-3 * v);
+    // Carrying free air (model 2, aeropt 1, all free below the vapour
+    // pressure of 2e5 Pa): the mixture is lighter and more viscous per unit
+    // mass, the liquid's modulus stays, the model is kept.
+    f = Fluid(13);
+    AirAndVapour(f, 1.29);
+    f->pvaph = f->pvapl = 0;
+    f->psat = 2e5;
+    f->scavtype = 2;
+    f->xmair = 1e-4;
+    EXPECT_LT(tfrho0_(&fi), 1 / v);
+    EXPECT_GT(tfnu0_(&fi), 1e-3 * v);
+    EXPECT_DOUBLE_EQ(tfbm0_(&fi), -v / vsp);
+    EXPECT_EQ(Fluid(13)->scavtype, 2);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "liquid_fixture.h"
+#include "properties/liquid_props.h"
 #include "runtime/runflags.h"
 
 using zeltest::FatalStatus;
@@ -275,6 +276,156 @@ TEST_F(LiquidNodes, NodesFollowTheirFluidAfterARegistrationMovesTheArray) {
     EXPECT_EQ(tfgetnode_(&id)->fluid, Fluid(1));
     // theta = P9(1e5 / 2.5e8) = 1 - 126 x^5 + ..., 1 within 1e-15: read from the live record.
     EXPECT_NEAR(tfxueqid_(&id), 0.004, 1e-15);
+}
+
+
+// The temperature of a mode from the initial state: T0 = ambt for the global
+// initialisation (inittemp 1), the given tinit otherwise; mode 3 keeps T0,
+// mode 4 adds 1.41e-7 dp - 1.98e-16 dp^2 (dp = p - pref), mode 1 writes
+// nothing.  Fluid -1 is the default fluid.
+TEST_F(LiquidNodes, TemperatureOfAMode) {
+    th_fluid* f = PlainLiquid(2);
+    f->ambt = 20;
+    f->pref = 101300;
+    const struct {
+        int mode, inittemp;
+        double t;
+    } rows[] = {{1, 1, -5}, {3, 1, 20}, {3, 2, 40}, {4, 1, 20.140802}, {4, 2, 40.140802}};
+    for (const auto& r : rows) {
+        for (int fi : {2, -1}) {
+            Fluid(2)->thh_mode = r.mode;
+            Fluid(2)->inittemp = r.inittemp;
+            double p = 101300 + 1e6, t = -5, pinit = 3e5, tinit = 40;
+            tfmanagetemp_(&p, &t, &pinit, &tinit, &fi);
+            EXPECT_NEAR(t, r.t, 1e-12) << r.mode << " " << r.inittemp << " fluid " << fi;
+        }
+    }
+}
+
+// tfmanagetemps_ applies the mode to the point nodes of its fluid (pressure
+// variable in bar) and forgets every node's cache key; tfmanagetemps2_ to
+// every node of a fluid in mode 2 or 4.  Neither acts on the first call.
+TEST_F(LiquidNodes, TemperatureModeOnTheNodes) {
+    for (int fi : {1, 2}) {
+        th_fluid* f = PlainLiquid(fi);
+        f->thh_mode = 4;
+        f->inittemp = 1;
+        f->ambt = 20;
+        f->pref = 101300;
+    }
+    double in = -1, id1 = -1, id2 = -1;
+    double p1 = 1e5, t1 = 20, p2 = 1e5, t2 = 20;
+    int one = 1, two = 2;
+    tfnodeupdate_(&p1, &t1, &one, &in, &id1);
+    tfnodeupdate_(&p2, &t2, &two, &in, &id2);
+    p1 = p2 = (101300 + 1e6) / 1e5;   // bar
+    tfmanagetemps_(&one);              // first call: nothing
+    EXPECT_EQ(t1, 20.0);
+    SetFirstCall(false);
+    tfmanagetemps_(&one);
+    EXPECT_NEAR(t1, 20.140802, 1e-12);
+    EXPECT_EQ(t2, 20.0);               // the other fluid's node
+    EXPECT_EQ(tftid_(&id2), -1000.0);  // every cache key forgotten
+    t1 = 0;
+    tfmanagetemps2_();
+    EXPECT_NEAR(t1, 20.140802, 1e-12);
+    EXPECT_NEAR(t2, 20.140802, 1e-12);
+    Fluid(2)->thh_mode = 3;            // not a mode that follows the pressure
+    t2 = 0;
+    tfmanagetemps2_();
+    EXPECT_EQ(t2, 0.0);
+}
+
+// tfsetnodeadd_ points a node at new variables and derivative targets (the
+// gas fractions only as far as the fluid's gas option goes) and refreshes
+// the cache at the new state.
+TEST_F(LiquidNodes, SetNodeAddresses) {
+    ContinuationPastFirstCall();
+    for (int aeropt : {1, 2, 3}) {
+        SCOPED_TRACE(aeropt);
+        th_fluid* f = PlainLiquid(aeropt);
+        AirAndVapour(f, 1.29);
+        f->aeropt = aeropt;
+        f->scavtype = 2;
+        f->psat = 1e5;   // all gas dissolved from 1 bar up
+        double p = 1e5, xg = 0.001, xu = 0;
+        int status = 0;
+        const double id = Register(aeropt, &p, &xg, &xu, -1, &status, "PIPE", 2, 2);
+        ASSERT_EQ(status, 0);
+        double p2 = 2e5, t2 = 30, xg2 = 0.002, xu2 = 0.001, dp = 0, dt = 0, dxg = 0, dxu = 0;
+        double nid = id;
+        tfsetnodeadd_(&nid, &p2, &t2, &xg2, &xu2, &dp, &dt, &dxg, &dxu);
+        ThhNode* n = tfgetnode_(&nid);
+        EXPECT_EQ(n->p, &p2);
+        EXPECT_EQ(n->t, &t2);
+        EXPECT_EQ(n->xg == &xg2, aeropt >= 2);
+        EXPECT_EQ(n->xu == &xu2, aeropt == 3);
+        EXPECT_EQ(n->dp, &dp);
+        EXPECT_EQ(n->dxu, &dxu);
+        EXPECT_EQ(tfpid_(&nid), 2e5);   // the cache key of the new state
+        EXPECT_EQ(tftid_(&nid), 30.0);
+        EXPECT_EQ(n->rho_ok, 1);
+        if (aeropt < 3) {
+            EXPECT_DOUBLE_EQ(n->rho, 1000.0 / (1.0 - *n->xg));   // all gas dissolved
+        }
+        tfnode_set_dxu_(n, 7);
+        EXPECT_EQ(dxu, 7.0);
+    }
+}
+
+// tfexportnode2_ exports into the pair's second node during a Jacobian
+// evaluation, into the first otherwise; an id that names no node stops with
+// the id as given.
+TEST_F(LiquidNodes, ExportIntoThePairsSecondNodeDuringAJacobian) {
+    ContinuationPastFirstCall();
+    PlainLiquid(1);
+    double p = 1e5, xg = 0, xu = 0;
+    int status = 0;
+    double id = Register(1, &p, &xg, &xu, -1, &status, "PIPE", 2, 2);
+    double pe = 3e5, te = 25, xge = 0, xue = 0;
+    EXPECT_EQ(tfexportnode2_(&pe, &te, &xge, &xue, &id), id);
+    EXPECT_EQ(GetThhNode(0)->p, &pe);
+    double pj = 4e5;
+    setisJacobianEvaluation_(1);
+    EXPECT_EQ(tfexportnode2_(&pj, &te, &xge, &xue, &id), id + 1);
+    EXPECT_EQ(GetThhNode(1)->p, &pj);
+    EXPECT_EQ(GetThhNode(0)->p, &pe);
+    const struct {
+        double id;
+        const char* message;
+    } bad[] = {{std::numeric_limits<double>::quiet_NaN(), "\nInvalid thermal-hydraulic node nan.\n"},
+               {1e300, "\nInvalid thermal-hydraulic node 1e+300.\n"},
+               {-5, "\nInvalid thermal-hydraulic node -5.\n"}};
+    for (const auto& b : bad) {
+        zeltest::ClearText();
+        double given = b.id;
+        EXPECT_EQ(FatalStatus([&] { tfexportnode2_(&pj, &te, &xge, &xue, &given); }), 1);
+        EXPECT_EQ(Err(), b.message);
+    }
+    setisJacobianEvaluation_(0);
+}
+
+// Free-gas dynamics given by expressions (dynaeradiss mode 2): the
+// aeration expression while xueq - xu >= 0, the dissolution one below,
+// both over p and psat in bar, xu, xueq and T in degC.
+TEST_F(LiquidNodes, FreeGasRateFromExpressions) {
+    th_fluid* f = PlainLiquid(3);
+    f->scavtype = 2;
+    f->aeropt = 3;
+    f->psat = 5e5;
+    f->nfn_xueq = [](ThhNode*) { return 0.004; };
+    ASSERT_EQ(tfsetdynaeradiss_(2, "p+10*psat+100*T", "1000*(xueq-xu)", 3), 0) << Err();
+    int fi = 3;
+    double p = 2e5, t = 30, xg = 0.01;
+    const struct {
+        double xu, rate;
+    } rows[] = {{0.001, 2 + 50 + 3000}, {0.004, 2 + 50 + 3000}, {0.006, -2}};
+    for (const auto& r : rows) {
+        double xu = r.xu;
+        ThhNode node;
+        tfnodeptix_(&node, &p, &t, &fi, &xg, &xu);
+        EXPECT_NEAR(tfdxunode_(&node), r.rate, 1e-12) << r.xu;
+    }
 }
 
 }  // namespace

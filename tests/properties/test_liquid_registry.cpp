@@ -3,15 +3,52 @@
 #include <cstring>
 #include <string>
 
+#include <functional>
+#include <vector>
+
 #include "liquid_fixture.h"
+#include "properties/liquid_cav.h"
 #include "properties/liquid_fields.h"
+#include "properties/liquid_props.h"
+#include "properties/liquid_splines.h"
 #include "runtime/runflags.h"
+#include "tables/ndspline_api.h"
+#include "tables/spline_cubic.h"
 
 using zeltest::FatalStatus;
 
 namespace {
 
-class LiquidRegistry : public zeltest::LiquidTest {};
+class LiquidRegistry : public zeltest::LiquidTest {
+protected:
+    // Runs an entry in a system of its own holding two like liquids, 2 (the
+    // default fluid, created first) and 5, with the given index, and returns
+    // what it left in the fluid that index names.
+    using Entry = std::function<std::vector<double>(int* index, int named)>;
+    std::vector<double> InOwnSystem(const Entry& entry, int index) {
+        ZELSystem* own = nullptr;
+        EXPECT_EQ(createCommonZelsystem(&own, 1, 4, 1, 0), 0);
+        SetGlobalSystem(own);
+        for (int fi : {2, 5}) {
+            th_fluid* f = ExpandingLiquid(fi);
+            AirAndVapour(f, 1.29);
+            f->pmax = 1e6;
+            f->tmin = 0;
+            f->tmax = 100;
+            f->psat = 2e5;
+            f->ambt = 20;
+            f->thh_mode = 3;
+            f->ht = 4000;
+        }
+        std::vector<double> effect;
+        const int status = FatalStatus([&] { effect = entry(&index, index == -1 ? 2 : index); });
+        effect.push_back(status);
+        ZelCallAtEnd(0);
+        deleteCommonZelsystem(&own);
+        SetGlobalSystem(sys);
+        return effect;
+    }
+};
 
 TEST_F(LiquidRegistry, WaterCharacteristicFillsTheRecord) {
     RegisterWater();
@@ -350,6 +387,148 @@ TEST_F(LiquidRegistry, ValidityWarningSnapshot) {
     EXPECT_EQ(tfWarningStatus_(&index, now), 1);
     EXPECT_EQ(tfValidityDomainWarningWasRaised_(&index, before), 1);
     EXPECT_EQ(tfValidityDomainWarningWasRaised_(&index, now), 0);
+}
+
+
+// Every entry that takes a fluid index treats -1 as the default fluid: the
+// same outcome as with that fluid's own index.
+TEST_F(LiquidRegistry, DefaultFluidIndexInEveryEntry) {
+    const struct {
+        const char* name;
+        Entry entry;
+    } rows[] = {
+        {"tf_create_iso_patrho_", [](int* fi, int named) {
+             double p = 0, t = 0, pp = 5e5, tt = 20;
+             const int32_t h = tf_create_iso_patrho_(&p, &t, fi);
+             double rho = tfrhopti_(&pp, &tt, &named);
+             return std::vector<double>{getspl_(&h, &rho)};
+         }},
+        {"tfcreate_gamma_spline_", [](int* fi, int named) {
+             const double rc = tfcreate_gamma_spline_(fi);
+             double x[2] = {5e5, 20}, y = 0;
+             spleval_(&tfgetfluid_(&named)->gamma_ind, x, &y);
+             return std::vector<double>{rc, y};
+         }},
+        {"tfcreate_isentropic_temp_", [](int* fi, int named) {
+             set_no_test(1);
+             const double rc = tfcreate_isentropic_temp_(fi);
+             double pe = 8e5, ps = 2e5, t0 = 30;
+             return std::vector<double>{rc, tftspti_(&pe, &ps, &t0, &named)};
+         }},
+        {"compute_enthalpy_offset_for_liquid_", [](int* fi, int named) {
+             double pr = 2e5, tr = 35, hr = 5e4, sr = 300;
+             setReferenceState_(&pr, &tr, &hr, &sr, &named);
+             compute_enthalpy_offset_for_liquid_(fi);
+             compute_entropy_offset_for_liquid_(fi);
+             const th_fluid* f = tfgetfluid_(&named);
+             return std::vector<double>{f->h_offset, f->s_offset};
+         }},
+        {"RegisterThFluidBdProp_", [](int* fi, int named) {
+             int cporcs = 1, visc = 1, viscdata = 1, lamdata = 1, bdftype = 2;
+             double point[6] = {2e5, 20, 0, 1e8, -50, 200};
+             double bode[7] = {1050, 2e-4, 0.09, 1.2e8, 2e5, -300, 0.5}, cp[3] = {4180, -1.5, 0.01};
+             const double rc = RegisterThFluidBdProp_(fi, "bode", point, bode, cp, &cporcs, &visc, &viscdata,
+                                                      "", &lamdata, "", &bdftype);
+             return std::vector<double>{rc, tfgetfluid_(&named)->rhoref};
+         }},
+        {"thh_set_pvap_laws_", [](int* fi, int named) {
+             const double rc = thh_set_pvap_laws_("0.03+0.001*T", "0.02", *fi);
+             return std::vector<double>{rc, tfgetfluid_(&named)->pvaph, tfgetfluid_(&named)->rhovap};
+         }},
+        {"initializeCavitationAerationModel_", [](int* fi, int named) {
+             int scavtype = 2, aeropt = 1;
+             double xair = 5, gamma = 1.4, muair = 1.8e-5, pvaph = 3000, pvapl = 2000, muvap = 1e-5, mvap = 18;
+             double rhoair = 1.2, cpair = 1004, cpvap = 1850, lair = 0.026, lvap = 0.017, tau = 0.1;
+             const double rc = initializeCavitationAerationModel_(&scavtype, &xair, &gamma, &muair, &pvaph, &pvapl,
+                                                                  &muvap, &mvap, &rhoair, &cpair, &cpvap, &lair,
+                                                                  &lvap, "", "", &aeropt, &tau, &tau, fi);
+             return std::vector<double>{rc, tfgetfluid_(&named)->rhoref, tfgetfluid_(&named)->xmair};
+         }},
+        {"thhpusercav_", [](int* fi, int named) {
+             thhpusercav_(*fi, 2, 25, 3000, 2000, 18, 1.8e-5, 1e-5, 5, 1.4, 1.2);
+             return std::vector<double>{tfgetfluid_(&named)->rhoref, tfgetfluid_(&named)->xmair};
+         }},
+        {"tfmanagetemps_", [](int* fi, int named) {
+             tfgetfluid_(&named)->thh_mode = 4;
+             tfgetfluid_(&named)->pref = 101300;
+             double p = 1e5, t = 20, in = -1, id = -1;
+             tfnodeupdate_(&p, &t, &named, &in, &id);
+             p = 11.013;
+             GetGlobalSystem()->firstCall = 0;
+             tfmanagetemps_(fi);
+             return std::vector<double>{t};
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::vector<double> byDefault = InOwnSystem(r.entry, -1);
+        const std::vector<double> byIndex = InOwnSystem(r.entry, 5);
+        EXPECT_EQ(byIndex.back(), -999);   // no stop
+        EXPECT_EQ(byDefault, byIndex);
+    }
+}
+
+// Releasing one system's library leaves another system's registry and nodes
+// alone: a later registration there that moves its fluid array still
+// carries its nodes along.
+TEST_F(LiquidRegistry, ReleasingOneSystemLeavesTheOthersNodesWithTheirFluid) {
+    PlainLiquid(1)->xmair = 0.004;
+    int fi = 1;
+    double p = 1e5, t = 20, in = -1, id = -1;
+    tfnodeupdate_(&p, &t, &fi, &in, &id);
+    ZELSystem* other = nullptr;
+    ASSERT_EQ(createCommonZelsystem(&other, 1, 4, 1, 0), 0);
+    SetGlobalSystem(other);
+    PlainLiquid(1);
+    double po = 2e5, to = 30, ido = -1;
+    tfnodeupdate_(&po, &to, &fi, &in, &ido);
+    ZelCallAtEnd(0);
+    deleteCommonZelsystem(&other);
+    SetGlobalSystem(sys);
+    EXPECT_EQ(getNumberOfThFluids(), 1);
+    tfsetuserd_(600);   // grows this system's array
+    EXPECT_EQ(tfgetnode_(&id)->fluid, Fluid(1));
+    EXPECT_NEAR(tfxueqid_(&id), 0.004, 1e-15);
+    EXPECT_EQ(getNumberOfThFluids(), 2);
+}
+
+// A model-3 fluid evaluated before its vapour-pressure laws exist stops on
+// the law failure, even where another fluid's law holds handle 0.
+TEST_F(LiquidRegistry, Model3FluidWithoutVapourLawsStops) {
+    PlainLiquid(1)->scavtype = 3;
+    ASSERT_EQ(thh_set_pvap_laws_("0.03", "0.02", 1), 0);
+    th_fluid* f = PlainLiquid(2);
+    f->scavtype = 3;
+    EXPECT_EQ(f->pvaph2T, -1);
+    EXPECT_EQ(f->pvapl2T, -1);
+    int fi = 2;
+    double p = 1e5, t = 20;
+    zeltest::ClearText();
+    EXPECT_EQ(FatalStatus([&] { tfrhopti_(&p, &t, &fi); }), 1);
+    EXPECT_NE(Err().find("\nError while evaluating the vapor pressure laws of Thermal-Hydraulic Fluid 2 at "
+                         "20.000000 [degC].\nTerminating the program.\n"),
+              std::string::npos);
+}
+
+
+// The settings and lookups take -1 as the default fluid as well; the
+// caller's variable stays -1.
+TEST_F(LiquidRegistry, SettingsAndLookupsTakeMinusOneAsTheDefaultFluid) {
+    PlainLiquid(2);
+    PlainLiquid(5);
+    int fi = -1, mode = 3, inittemp = 2, law = 2, aeropt = 1;
+    double ambt = 35, coef = 0.5, tau = 0.1;
+    EXPECT_EQ(initializeTHH2Parameters_(&ambt, &mode, &inittemp, &fi), 0);
+    EXPECT_EQ(tfsetsolubility_(&law, &coef, &fi), 0);
+    EXPECT_EQ(tfsetaerdyn_(&aeropt, &tau, &tau, &fi), 0);
+    EXPECT_EQ(tfgetmode_(&fi), 3);
+    EXPECT_EQ(tfgetinittemp_(&fi), 2);
+    EXPECT_EQ(tfgetambt_(&fi), 35.0);
+    EXPECT_EQ(Fluid(2)->solub_coef, 0.5);
+    EXPECT_EQ(Fluid(2)->aeratau, 0.1);
+    EXPECT_EQ(Fluid(5)->thh_mode, 1);
+    EXPECT_EQ(fi, -1);
+    EXPECT_EQ(Err(), "");
 }
 
 }  // namespace

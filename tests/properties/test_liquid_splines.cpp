@@ -288,4 +288,18 @@ TEST_F(LiquidSplines, NodeIsentropicTemperatureOfABodeLiquid) {
     set_no_test(0);
 }
 
+
+// A validity range that leaves no room above the vapour pressure (pmax =
+// pvaph + 2: every pressure of the axes the same) gives no spline: the
+// failure lines and 2, the handle left as it was.
+TEST_F(LiquidSplines, FluidIsentropicTemperatureOfANarrowRange) {
+    th_fluid* f = Liquid(114, 3002);
+    f->pvaph = 3000;
+    int fi = 114;
+    EXPECT_EQ(tfcreate_isentropic_temp_(&fi), 2);
+    EXPECT_EQ(Fluid(114)->isentropic_temp_ind, -1);
+    EXPECT_EQ(Err(), "Error while creating spline for isentropic temperature for Thermal Hydraulic fluid index 114\n"
+                     "Check pressure ranges.\n");
+}
+
 }  // namespace
