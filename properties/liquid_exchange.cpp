@@ -9,6 +9,7 @@
 // relative names resolve against the process's working directory.
 #include "properties/liquid_exchange.h"
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -127,8 +128,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// The exchange file is written once per process.
-int g_writeDone = 0;
+// The exchange file is written once per process (instances in several
+// threads may ask for it).
+std::atomic<int> g_writeDone{0};
 
 bool UsesUserFunctions(const th_fluid* f) {
     const void* const slots[] = {

@@ -23,13 +23,14 @@ constexpr double kMaxLog = 100.0;
 
 // The target of the entropy residual: one node and its state, shared by the
 // builders and refine_T_iso_s (the residual is a plain function handed to
-// the root finder; the system is single-threaded).
+// the root finder); one per thread, so instances that build their splines
+// in different threads do not share it.
 struct Target {
     ThhNode node;
     double p, t, xg, xu;
     double entropy;
 };
-Target g_target;
+thread_local Target g_target;
 
 double EntropyResidual(double* t) {
     *g_target.node.t = *t;
