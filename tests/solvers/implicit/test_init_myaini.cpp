@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "init_fixture.h"
 #include "runtime/simoptions.h"
@@ -235,6 +236,42 @@ TEST(InitStabilising, DiscontinuityIsLocatedAndAccepted) {
     const Call c = RunInit(r, 1, nullptr);
     EXPECT_EQ(c.result, 0);
     EXPECT_EQ(c.ndisc, 1);
+    EXPECT_NEAR(r.y[0], 3.0, 1e-8);
+}
+
+// The same switch, placed by the model itself: its check reports flag 4 at
+// the accepted point, which is then taken as it stands, with no bisection
+// check elsewhere (the published bisection would have the model place it
+// again at a midpoint, 1.5).
+TEST(InitStabilising, DiscontinuityPlacedByTheModelIsKept) {
+    static int high = 0;
+    static std::vector<double> placed, accepted;
+    high = 0;
+    placed.clear();
+    accepted.clear();
+    Problem p;
+    p.name = "placed-switch";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.rhs = [](double, double* y, double* f, int* flag) {
+        const int wants = y[0] > 1.0;
+        if (flag && *flag == 2 && wants != high) {
+            *flag = 4;
+            placed.push_back(y[0]);
+        }
+        if (flag && *flag == 0) {
+            if (wants != high) accepted.push_back(y[0]);
+            high = wants;
+        }
+        f[0] = (high ? 3.0 : 2.0) - y[0];
+    };
+    InitRun r(p, 4);
+    const Call c = RunInit(r, 1, nullptr);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.ndisc, 1);
+    ASSERT_EQ(placed.size(), 1u) << ::testing::PrintToString(placed);
+    EXPECT_EQ(accepted, placed);
+    EXPECT_GT(placed[0], 1.0);
     EXPECT_NEAR(r.y[0], 3.0, 1e-8);
 }
 
