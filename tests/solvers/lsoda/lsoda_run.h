@@ -2,6 +2,7 @@
 // the work arrays an explicit solver member holds.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -54,6 +55,18 @@ struct LsodaRun {
             istate = 2;
         }
         return istate;
+    }
+
+    // Steps taken so far with each method.
+    int64_t AdamsSteps() const {
+        int64_t k = 0;
+        for (int64_t a : adams) k += a;
+        return k;
+    }
+    int64_t BdfSteps() const {
+        int64_t k = 0;
+        for (int64_t b : bdf) k += b;
+        return k;
     }
 
     SolverSystem s;

@@ -69,16 +69,11 @@ TEST(Lsoda, ReferenceProblemsAgainstThePublishedMethod) {
 TEST(Lsoda, RestartsInsideAStiffStretchSwitchToBdf) {
     LsodaRun r(zelsolve::VanDerPolMu());
     ASSERT_EQ(r.Run(500.0), 2);
-    int64_t adamsBefore = 0, bdfBefore = 0;
-    for (int64_t a : r.adams) adamsBefore += a;
-    for (int64_t b : r.bdf) bdfBefore += b;
+    const int64_t adams = r.AdamsSteps(), bdf = r.BdfSteps();
     r.istate = 1;
     ASSERT_EQ(r.Call(510.0), 2) << zeltest::ErrText();
-    int64_t adams = 0, bdf = 0;
-    for (int64_t a : r.adams) adams += a;
-    for (int64_t b : r.bdf) bdf += b;
-    EXPECT_LE(adams - adamsBefore, 40);
-    EXPECT_GT(bdf - bdfBefore, 0);
+    EXPECT_LE(r.AdamsSteps() - adams, 40);
+    EXPECT_GT(r.BdfSteps() - bdf, 0);
     EXPECT_EQ(r.c.method, 2);
     const int steps0 = r.c.nst;
     for (double t = 510.0; t < 1000.0;) {
@@ -109,11 +104,8 @@ TEST(Lsoda, NonStiffProblemsAgainstClosedForms) {
                     for (size_t i = 0; i < pt.y.size(); ++i) EXPECT_NEAR(r.y[i], pt.y[i], 1e-5) << pt.t;
                 }
         // Non-stiff: the Adams methods only.
-        int64_t adams = 0, bdf = 0;
-        for (int64_t a : r.adams) adams += a;
-        for (int64_t a : r.bdf) bdf += a;
-        EXPECT_GT(adams, 0);
-        EXPECT_EQ(bdf, 0);
+        EXPECT_GT(r.AdamsSteps(), 0);
+        EXPECT_EQ(r.BdfSteps(), 0);
         EXPECT_EQ(r.c.method, 1);
     }
 }
@@ -123,12 +115,9 @@ TEST(Lsoda, NonStiffProblemsAgainstClosedForms) {
 TEST(Lsoda, VanDerPolSwitchesBetweenAdamsAndBdf) {
     LsodaRun r(zelsolve::VanDerPolMu());
     ASSERT_EQ(r.Run(3000.0), 2);
-    int64_t adams = 0, bdf = 0;
-    for (int64_t a : r.adams) adams += a;
-    for (int64_t a : r.bdf) bdf += a;
-    EXPECT_GT(adams, 0);
-    EXPECT_GT(bdf, 0);
-    EXPECT_EQ(adams + bdf, r.steps);
+    EXPECT_GT(r.AdamsSteps(), 0);
+    EXPECT_GT(r.BdfSteps(), 0);
+    EXPECT_EQ(r.AdamsSteps() + r.BdfSteps(), r.steps);
 }
 
 // The column evaluator writes only the dependent rows; the Jacobian it gives
@@ -175,9 +164,7 @@ TEST(Lsoda, DenseAndSparseMatricesWithAndWithoutEquilibration) {
                 SetMatrixEquilibration(equilibrate);
                 LsodaRun r(p, sparse != 0);
                 ASSERT_EQ(r.Run(p.t1), 2);
-                int64_t bdf = 0;
-                for (int64_t b : r.bdf) bdf += b;
-                EXPECT_GT(bdf, 0);   // the matrix was used
+                EXPECT_GT(r.BdfSteps(), 0);   // the matrix was used
                 // Global error within 100 local tolerances (published LSODA: about 5).
                 EXPECT_LE(ErrorRatio(r.y, ref, r.rtol, r.atol), 100.0);
             }
