@@ -95,8 +95,9 @@ int FormMatrix(ZELSystem* sys, SparseMatrix* m, int n, double* y, const double* 
 }
 
 // The automatic linear analysis hears of every Jacobian: in its full mode
-// each one, otherwise those its trigger picks, is linearised at tn from the
-// states there (interpolated into the member's derivative array).
+// each one, otherwise those its trigger picks, is linearised at tn (up to the
+// analysis's final time) from the states there, interpolated into the
+// member's derivative array.
 void LinearAnalysisFromJacobian(ZELSystem* sys, int n, const double* yh, double* ybuf, const LsodaCommon* c) {
     if (!ALA_IsActive() || !(ALA_IsFullAnalysisMode() || ALA_IsJacTriggerALinearization(c->tn))) return;
     if (c->tn > ALA_GetFinalTime()) return;
