@@ -214,8 +214,11 @@ TEST(ExplicitDriver, OutputsAtPrintTimesUpToTheFinalTime) {
 // the order of one whole-interval call (the published method: 2236 steps at
 // rtol 1e-6) plus a few dozen per restart (38 for the published method).
 TEST(ExplicitDriver, StiffRunAtPrintIntervals) {
-    const auto& ref = zelsolve::References()[4];
-    ASSERT_EQ(std::string(ref.name), "vdp1000");
+    const auto& all = zelsolve::References();
+    const auto found =
+        std::find_if(all.begin(), all.end(), [](const auto& r) { return std::string(r.name) == "vdp1000"; });
+    ASSERT_NE(found, all.end());
+    const auto& ref = *found;
     for (double print : {10.0, 100.0, 1000.0}) {
         SCOPED_TRACE(print);
         DriverRun r(zelsolve::VanDerPolMu(), 3000.0, print);
@@ -224,8 +227,9 @@ TEST(ExplicitDriver, StiffRunAtPrintIntervals) {
         for (int k = 1; k <= calls; ++k)
             ASSERT_EQ(IntegrateStep(r.s.sys, print * (k - 1), print * k), 1) << k << zeltest::ErrText();
         for (const auto& point : ref.points) {
-            const auto at = std::find_if(r.s.outputs.begin(), r.s.outputs.end(),
-                                         [&](const zelsolve::OutputPoint& o) { return std::fabs(o.t - point.t) < 1e-6; });
+            const auto at = std::find_if(r.s.outputs.begin(), r.s.outputs.end(), [&](const zelsolve::OutputPoint& o) {
+                return std::fabs(o.t - point.t) < 1e-6;
+            });
             ASSERT_NE(at, r.s.outputs.end()) << point.t;
             EXPECT_NEAR(at->y[0], point.y[0], 1e-3) << point.t;
             EXPECT_NEAR(at->y[1], point.y[1], 5e-6) << point.t;

@@ -82,8 +82,10 @@ TEST(Lsoda, RestartsInsideAStiffStretchSwitchToBdf) {
         ASSERT_EQ(r.Call(t), 2) << t << zeltest::ErrText();
     }
     EXPECT_LE(r.c.nst - steps0, 49 * 60);
-    const std::vector<double>& ref = zelsolve::References()[4].points[0].y;   // vdp1000 at t = 1000
-    ASSERT_EQ(std::string(zelsolve::References()[4].name), "vdp1000");
+    std::vector<double> ref;
+    for (const auto& sol : zelsolve::References())
+        if (std::string(sol.name) == "vdp1000") ref = sol.points[0].y;   // at t = 1000
+    ASSERT_EQ(ref.size(), 2u);
     EXPECT_LE(ErrorRatio(r.y, ref, r.rtol, r.atol), 50.0);   // the published method: 31.5 at t = 3000
 }
 
