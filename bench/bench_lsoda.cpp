@@ -3,7 +3,9 @@
 // column), Jacobians and C++ allocations as counters, and HIRES restarted
 // every 0.01 s (the cost of short communication intervals, where every call
 // starts LSODA afresh), directly and through the explicit driver's
-// IntegrateStep.
+// IntegrateStep; and van der Pol with mu = 1000 over [0, 3000] through the
+// driver at a print interval, where every interval restarts LSODA in Adams
+// inside the stiff stretches.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -168,11 +170,57 @@ void HiresIntegrateStepEvery10ms(benchmark::State& state) {
     state.counters["allocations_per_call"] = static_cast<double>(allocations) / static_cast<double>(calls);
 }
 
+// Van der Pol (mu = 1000) over [0, 3000] through the driver: IntegrateInit,
+// then IntegrateStep for each print interval (the argument, in seconds;
+// tolerance 1e-6).  Counters per run: steps, model evaluations (full and
+// column), Jacobians, the Adams and BDF steps among the steps, and the time
+// reached (3000 unless an interval failed, which ends the run).
+void VanDerPolIntegrateStep(benchmark::State& state) {
+    Work w(zelsolve::VanDerPolMu());
+    const double tinc = static_cast<double>(state.range(0)), tfinal = w.problem.t1;
+    SimOptions* o = w.sys->simOptions;
+    o->finalTime = tfinal;
+    o->printInterval = tinc;
+    o->tolerance = 1e-6;
+    o->maxStep = 1e30;
+    ValidateRuntype(8);
+    double steps = 0, evaluations = 0, jacobians = 0, adams = 0, bdf = 0, reached = 0, runs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < w.n; ++i) w.sys->states[i] = w.problem.y0[static_cast<size_t>(i)];
+        w.sys->firstCall = 1;
+        IntegrateInit(w.sys, 0.0, 0.0);
+        g_full = g_columns = 0;
+        const long jac0 = static_cast<long>(GetNumJacs(w.sys));
+        const int calls = static_cast<int>(tfinal / tinc + 0.5);
+        double t = 0.0;
+        for (int k = 1; k <= calls; ++k) {
+            const double tend = k == calls ? tfinal : tinc * k;
+            if (!IntegrateStep(w.sys, t, tend)) break;
+            t = tend;
+        }
+        const auto* m = static_cast<const ExplicitSolverMember*>(w.sys->solverMember);
+        for (int q = 0; q < 12; ++q) adams += static_cast<double>(m->adamsOrders[q]);
+        for (int q = 0; q < 5; ++q) bdf += static_cast<double>(m->bdfOrders[q]);
+        steps += m->stepCounter;
+        evaluations += static_cast<double>(g_full + g_columns);
+        jacobians += static_cast<double>(static_cast<long>(GetNumJacs(w.sys)) - jac0);
+        reached += t;
+        ++runs;
+    }
+    state.counters["steps"] = steps / runs;
+    state.counters["evaluations"] = evaluations / runs;
+    state.counters["jacobians"] = jacobians / runs;
+    state.counters["adams_steps"] = adams / runs;
+    state.counters["bdf_steps"] = bdf / runs;
+    state.counters["t_reached"] = reached / runs;
+}
+
 BENCHMARK(Robertson)->Unit(benchmark::kMillisecond);
 BENCHMARK(VanDerPol)->Unit(benchmark::kMillisecond);
 BENCHMARK(Hires)->Unit(benchmark::kMillisecond);
 BENCHMARK(HiresRestartEvery10ms)->Unit(benchmark::kMillisecond);
 BENCHMARK(HiresIntegrateStepEvery10ms)->Unit(benchmark::kMillisecond);
+BENCHMARK(VanDerPolIntegrateStep)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -395,7 +395,9 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
     double *maxStep = nullptr, *minStep = nullptr;
     SetStatsVars(sys, &ndisc, &adams, &bdf, &maxStep, &minStep);
     if (!ndisc || !adams || !bdf || !maxStep || !minStep) MemoryError("DIntegrate");
-    if (!firstc_()) {
+    // A fresh run (the first evaluation has not finished yet) starts its
+    // statistics afresh; a later run on the same system adds to them.
+    if (firstc_()) {
         *adams = -1;
         for (int i = 0; i < 5; ++i) bdf[i] = 0;
         *ndisc = 0;

@@ -51,8 +51,9 @@ void Evaluate(ZELSystem* sys, double t, double* y, double* yp, double* delta, in
 }
 
 // The located discontinuity between phi and u (the current y, y') is
-// narrowed by bisection and accepted at the far end.
-void LocateDiscontinuity(ZELSystem* sys, InitCells* c, int neq, double t, double* y, double* yp) {
+// narrowed by bisection and accepted at the far end.  A check flag of 4 (the
+// model placed the discontinuity itself) accepts u as it stands.
+void LocateDiscontinuity(ZELSystem* sys, InitCells* c, int neq, double t, double* y, double* yp, int checkFlag) {
     InitGrow(c->locY, neq, 0.0, "LocateDiscontinuity");
     InitGrow(c->locYp, neq, 0.0, "LocateDiscontinuity");
     const int* mode = c->MODE.data();
@@ -68,6 +69,7 @@ void LocateDiscontinuity(ZELSystem* sys, InitCells* c, int neq, double t, double
         for (int i = 0; i < neq; ++i) (mode[i] <= 1 ? Y[i] : Yp[i]) = phi[i];
         Evaluate(sys, t, Y, Yp, delta, 0);
     }
+    if (checkFlag == 4) return;
     if (neq == 0) {
         Evaluate(sys, t, Y, Yp, delta, 2);
         return;
@@ -305,7 +307,7 @@ void myaini(ZELSystem* sys, SparseMatrix* J, int* nxp, double* tp, double* y, do
                 *ndisc += 1;
                 consecRestarts = stepsSinceRestart == 1 ? consecRestarts + 1 : 0;
                 stepsSinceRestart = 0;
-                LocateDiscontinuity(sys, c, neq, t, y, yp);
+                LocateDiscontinuity(sys, c, neq, t, y, yp, flag);
                 jcalc = -1;
                 stepsSameH = divergeCount = consecEasy = 0;
                 x = xold;

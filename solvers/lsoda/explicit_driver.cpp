@@ -20,6 +20,7 @@
 #include "runtime/simoptions.h"
 #include "runtime/slavepipes.h"
 #include "runtime/timers.h"
+#include "solvers/lsoda/lsoda_internal.h"
 
 namespace {
 
@@ -99,8 +100,6 @@ ExplicitStabilisingInit& StabilisingInit() {
     static ExplicitStabilisingInit init = nullptr;
     return init;
 }
-
-bool StopRequested(const ZELSystem* sys) { return sys->runInterrupt || isIntegrationStopRequired(); }
 
 [[noreturn]] void IllegalReturn() {
     zelfprintf(stderr, "Illegal return from lsoda\n");
@@ -213,7 +212,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
             if (t >= m->tout) {
                 Output(sys, t, y, m->deriv, &stepFlag);
                 m->tout += tinc;
-            } else if (!StopRequested(sys)) {
+            } else if (!zel_lsoda::StopRequested(sys)) {
                 IllegalReturn();
             }
         } else if (stepFlag == 4) {
@@ -233,7 +232,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
             if (keptTout > t && tinc == keptTinc) m->tout = keptTout;
             if (isIntegrationStopRequired()) return 1;
         } else {
-            if (StopRequested(sys)) break;
+            if (zel_lsoda::StopRequested(sys)) break;
             IllegalReturn();
         }
     }

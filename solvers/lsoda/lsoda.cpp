@@ -214,7 +214,7 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             PanicExit(sys, istate, c);
             return;
         }
-        if (isIntegrationStopRequired()) {
+        if (zel_lsoda::StopRequested(sys)) {
             ErrorReturn(n, y, t, yh, c);
             return;
         }

@@ -2,9 +2,14 @@
 // the step, and the work done at the end of a step): not for other callers.
 #pragma once
 
+#include "runtime/pacing.h"
 #include "solvers/lsoda/lsoda.h"
 
 namespace zel_lsoda {
+
+// A stop of the run has been requested: the system's stop request, or the
+// master of a coupling has stopped before the end time.
+inline bool StopRequested(const ZELSystem* sys) { return sys->runInterrupt || isIntegrationStopRequired(); }
 
 // One model evaluation through the function evaluator.  With the option
 // minimal discontinuity handling set (and a flag other than 0 or 5) the model

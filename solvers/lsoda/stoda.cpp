@@ -10,6 +10,7 @@
 #include "linalg/denselu.h"
 #include "linalg/equilibrate.h"
 #include "linalg/firststep.h"
+#include "linalg/la_study.h"
 #include "linalg/sparsematrix.h"
 #include "runtime/discontinuity.h"
 #include "runtime/mathfuncs.h"
@@ -93,6 +94,18 @@ int FormMatrix(ZELSystem* sys, SparseMatrix* m, int n, double* y, const double* 
     return info;
 }
 
+// The automatic linear analysis hears of every Jacobian: in its full mode
+// each one, otherwise those its trigger picks, is linearised at tn (up to the
+// analysis's final time) from the states there, interpolated into the
+// member's derivative array.
+void LinearAnalysisFromJacobian(ZELSystem* sys, int n, const double* yh, double* ybuf, const LsodaCommon* c) {
+    if (!ALA_IsActive() || !(ALA_IsFullAnalysisMode() || ALA_IsJacTriggerALinearization(c->tn))) return;
+    if (c->tn > ALA_GetFinalTime()) return;
+    int status = 0;
+    intdy(n, c->tn, 0, yh, ybuf, &status, c);
+    ALA_TriggerALinearAnalysis(2, sys, n, c->tn, ybuf, nullptr);
+}
+
 // Solves with the factorised iteration matrix, with the equilibration scaling.
 void Solve(SparseMatrix* m, int n, double* b) {
     if (m->rowScaled) VectorScaling(n, b, m->rowScale);
@@ -110,7 +123,6 @@ void Solve(SparseMatrix* m, int n, double* b) {
 extern "C" void stoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, double* yh, double* ewt,
                       double* savf, double* acor, double* yp, double* told, double* maxStep, int* zeroMarks,
                       int* stepFlag, int* stepCounter, LsodaCommon* c) {
-    (void)yp;
     const int n = *n_;
     auto col = [&](int j) { return yh + static_cast<size_t>(j) * static_cast<size_t>(n); };
     int m = 0, iret = 0, iredo = 0, ncf = 0, newq = 0, lmax = 0, nqm1 = 0, nqm2 = 0, stateIndex = 1;
@@ -242,6 +254,7 @@ L220:
             c->matrixFailure = 1;
             goto L430;
         }
+        LinearAnalysisFromJacobian(sys, n, yh, yp, c);
     }
     for (int i = 0; i < n; ++i) acor[i] = 0.0;
 
@@ -317,7 +330,8 @@ L430:
     c->rmax = 2.0;
     c->tn = *told;
     CorrectYHAfterStepFailure(n, yh, c->order);
-    if (isIntegrationStopRequired()) {
+    if (ALA_IsActive()) ALA_ClearJob_After_Time(c->tn);
+    if (zel_lsoda::StopRequested(sys)) {
         c->stepResult = -4;
         goto L720;
     }
@@ -378,8 +392,10 @@ L450:
         if (steps > 0.0 && n > 5.25 * steps) goto L488;
     }
     if (dsm > 100.0 * pnorm * c->uround && c->pdest != 0.0) goto L470;
-    if (c->irflag != 0) goto L488;
-    if (*stepCounter % 100 != 0) goto L488;
+    // Estimates polluted by roundoff: switch (doubling the step) when the
+    // last step was limited by stability; otherwise stay with Adams except
+    // at every hundredth step of the member.
+    if (c->irflag == 0 && *stepCounter % 100 != 0) goto L488;
     rh2 = 2.0;
     nqm2 = std::min(c->order, c->mxords);
     goto L478;
@@ -455,7 +471,7 @@ L500:
     c->tn = *told;
     CorrectYHAfterStepFailure(n, yh, c->order);
     c->rmax = 2.0;
-    if (isIntegrationStopRequired()) {
+    if (zel_lsoda::StopRequested(sys)) {
         c->stepResult = -4;
         goto L720;
     }

@@ -9,6 +9,7 @@
 #include "linalg/denselu.h"
 #include "reference/dae_references.h"
 #include "reference/reference_values.h"
+#include "runtime/runstats.h"
 #include "runtime/simoptions.h"
 #include "solvers/implicit/implicit_driver.h"
 
@@ -171,6 +172,52 @@ TEST(ImplicitDriver, OutputNearTheFinalTimeMovesToIt) {
     ASSERT_EQ(times.size(), 6u) << ::testing::PrintToString(times);
     for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(times[i], expect[i], 1e-12) << i;
     EXPECT_NEAR(d.r.y[0], std::exp(-1.00001), 1e-6);
+}
+
+// The whole-run driver starts the run statistics afresh while the system's
+// first evaluation has not finished (a new run), whatever an earlier use of
+// the record left in them, and adds to them in a later run of the same
+// system: y' = -y from 1 on [0, 1] twice, so the second run takes the same
+// steps again and the BDF step count doubles.
+TEST(ImplicitDriver, WholeRunStatisticsAfterAFirstAndASecondRun) {
+    Problem p = zelsolve::Lambda(-1.0);
+    p.algebraic = {0};
+    Driver d(p, 1.0, 0.25, 0);
+    RunStatsStruct* st = d.r.s.sys->runStats;
+    ASSERT_NE(st, nullptr);
+    // Left over from an earlier use of the record.
+    st->adamsSteps[0] = 5;
+    st->bdfSteps[0] = 1000000;
+    st->numDisc = 3;
+    st->minStepUsed = 1e-300;
+    st->maxStepUsed = 1e300;
+    auto bdfTotal = [&] {
+        int64_t total = 0;
+        for (int64_t b : st->bdfSteps) total += b;
+        return total;
+    };
+    ASSERT_EQ(d.r.s.sys->firstCall, 1);
+    EXPECT_EQ(d.Whole(1.0), 1);
+    const int64_t first = bdfTotal();
+    EXPECT_EQ(st->adamsSteps[0], -1);
+    EXPECT_EQ(st->numDisc, 0);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 1000);
+    const double minStep = st->minStepUsed, maxStep = st->maxStepUsed;
+    EXPECT_GT(minStep, 1e-12);
+    EXPECT_LE(minStep, maxStep);
+    EXPECT_LE(maxStep, 1.0);
+    EXPECT_NEAR(d.r.y[0], std::exp(-1.0), 1e-6);
+
+    ASSERT_EQ(d.r.s.sys->firstCall, 0);
+    d.r.y = p.y0;
+    d.r.yp = {-1.0};
+    EXPECT_EQ(d.Whole(1.0), 1);
+    EXPECT_EQ(bdfTotal(), 2 * first);
+    EXPECT_EQ(st->adamsSteps[0], -1);
+    EXPECT_EQ(st->numDisc, 0);
+    EXPECT_EQ(st->minStepUsed, minStep);
+    EXPECT_EQ(st->maxStepUsed, maxStep);
 }
 
 // A stop requested by the model ends DIntegrateStep even when the caller's

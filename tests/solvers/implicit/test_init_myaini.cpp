@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "init_fixture.h"
 #include "runtime/simoptions.h"
@@ -216,26 +217,51 @@ TEST(InitStabilising, StopRequestIsSilent) {
 
 // x' = 2 - x while the branch chosen at the last accepting evaluation is
 // "low", 3 - x once it is "high" (x > 1): the plain Newton step to 2 crosses
-// the switch, the bisection narrows it to x = 1 and the restart accepts the
-// high branch; the search ends at 3 after one discontinuity.
+// the switch.  Reported with flag 3 at the check, the bisection narrows it
+// to x = 1 and the restart accepts the high branch there.  Reported with
+// flag 4 (the model placed it itself), the accepted point is taken as it
+// stands, with no check elsewhere that would have the model report it again
+// (a bisection would, at the midpoint 1.5).  Either way the search ends at 3
+// after one discontinuity.
 TEST(InitStabilising, DiscontinuityIsLocatedAndAccepted) {
-    static int high = 0;
-    high = 0;
-    Problem p;
-    p.name = "switch";
-    p.n = 1;
-    p.y0 = {0.0};
-    p.rhs = [](double, double* y, double* f, int* flag) {
-        const int wants = y[0] > 1.0;
-        if (flag && *flag == 2 && wants != high) *flag = 3;
-        if (flag && *flag == 0) high = wants;
-        f[0] = (high ? 3.0 : 2.0) - y[0];
-    };
-    InitRun r(p, 4);
-    const Call c = RunInit(r, 1, nullptr);
-    EXPECT_EQ(c.result, 0);
-    EXPECT_EQ(c.ndisc, 1);
-    EXPECT_NEAR(r.y[0], 3.0, 1e-8);
+    for (int report : {3, 4}) {
+        SCOPED_TRACE(report);
+        static int high = 0, reportFlag = 0;
+        static std::vector<double> reported, accepted;
+        high = 0;
+        reportFlag = report;
+        reported.clear();
+        accepted.clear();
+        Problem p;
+        p.name = "switch";
+        p.n = 1;
+        p.y0 = {0.0};
+        p.rhs = [](double, double* y, double* f, int* flag) {
+            const int wants = y[0] > 1.0;
+            if (flag && *flag == 2 && wants != high) {
+                *flag = reportFlag;
+                reported.push_back(y[0]);
+            }
+            if (flag && *flag == 0) {
+                if (wants != high) accepted.push_back(y[0]);
+                high = wants;
+            }
+            f[0] = (high ? 3.0 : 2.0) - y[0];
+        };
+        InitRun r(p, 4);
+        const Call c = RunInit(r, 1, nullptr);
+        EXPECT_EQ(c.result, 0);
+        EXPECT_EQ(c.ndisc, 1);
+        EXPECT_NEAR(r.y[0], 3.0, 1e-8);
+        ASSERT_EQ(accepted.size(), 1u);
+        if (report == 3) {
+            EXPECT_GT(accepted[0], 1.0);
+            EXPECT_NEAR(accepted[0], 1.0, 1e-12);
+        } else {
+            EXPECT_EQ(reported, accepted) << ::testing::PrintToString(reported);
+            EXPECT_GT(accepted[0], 1.5);
+        }
+    }
 }
 
 // The shared workspace grows for a second, larger system of the process.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "linalg/la_select.h"
+#include "reference/reference_values.h"
 #include "linalg/la_state.h"
 #include "runtime/discontinuity.h"
 #include "runtime/filenames.h"
@@ -204,6 +205,59 @@ TEST(ExplicitDriver, OutputsAtPrintTimesUpToTheFinalTime) {
         EXPECT_EQ(GetNumDisc(r.s.sys), calls);
         EXPECT_NEAR(r.s.sys->states[0], std::exp(-0.25), 1e-6);
     }
+}
+
+// Van der Pol (mu = 1000) over [0, 3000] through the driver at print
+// intervals of 10, 100 and 1000 s: every interval restarts LSODA in Adams,
+// also inside the slow (stiff) stretches, yet each run completes, meets the
+// reference (Radau at rtol 1e-13) at 1000, 2000 and 3000, and takes steps of
+// the order of one whole-interval call (the published method: 2236 steps at
+// rtol 1e-6) plus a few dozen per restart (38 for the published method).
+TEST(ExplicitDriver, StiffRunAtPrintIntervals) {
+    const auto& all = zelsolve::References();
+    const auto found =
+        std::find_if(all.begin(), all.end(), [](const auto& r) { return std::string(r.name) == "vdp1000"; });
+    ASSERT_NE(found, all.end());
+    const auto& ref = *found;
+    for (double print : {10.0, 100.0, 1000.0}) {
+        SCOPED_TRACE(print);
+        DriverRun r(zelsolve::VanDerPolMu(), 3000.0, print);
+        ASSERT_EQ(r.Init(), 1);
+        const int calls = static_cast<int>(3000.0 / print + 0.5);
+        for (int k = 1; k <= calls; ++k)
+            ASSERT_EQ(IntegrateStep(r.s.sys, print * (k - 1), print * k), 1) << k << zeltest::ErrText();
+        for (const auto& point : ref.points) {
+            const auto at = std::find_if(r.s.outputs.begin(), r.s.outputs.end(), [&](const zelsolve::OutputPoint& o) {
+                return std::fabs(o.t - point.t) < 1e-6;
+            });
+            ASSERT_NE(at, r.s.outputs.end()) << point.t;
+            EXPECT_NEAR(at->y[0], point.y[0], 1e-3) << point.t;
+            EXPECT_NEAR(at->y[1], point.y[1], 5e-6) << point.t;
+        }
+        EXPECT_LE(r.Member()->stepCounter, 2236 + 50 * calls);
+    }
+}
+
+// A model that requests a stop at its first evaluation past 0.35 (steps of
+// at most 0.01): the call ends with the step under way, without the print
+// time 0.4 or any later one, and without an error.
+TEST(ExplicitDriver, StopRequestedByTheModelEndsTheCall) {
+    Problem p = zelsolve::Lambda(0.0);
+    p.rhs = [](double t, double*, double* f, int*) {
+        if (t > 0.35) GetGlobalSystem()->runInterrupt = 1;
+        f[0] = 1.0;
+    };
+    p.y0 = {0.0};
+    DriverRun r(p, 1.0, 0.1);
+    r.s.sys->simOptions->maxStep = 0.01;
+    ASSERT_EQ(r.Init(), 1);
+    const long before = r.s.Full();
+    EXPECT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
+    EXPECT_EQ(zeltest::ErrText(), "");
+    EXPECT_EQ(r.OutputTimes(), PrintTimes(0.1, 4));
+    EXPECT_GT(r.s.sys->states[0], 0.35);
+    EXPECT_LE(r.s.sys->states[0], 0.36 + 1e-12);
+    EXPECT_LT(r.s.Full() - before, 200);
 }
 
 // A stabilising run needs the initialisation of state variables, which is

@@ -4,6 +4,7 @@
 // matrices, the step-routine edge cases and the input checks.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,69 +14,15 @@
 #include "runtime/runstats.h"
 #include "runtime/statelock.h"
 #include "solvers/common/harness.h"
-#include "solvers/lsoda/lsoda.h"
+#include "solvers/lsoda/lsoda_run.h"
 #include "reference/lsoda_baseline.h"
 #include "reference/reference_values.h"
 
 namespace {
 
+using zelsolve::LsodaRun;
 using zelsolve::Problem;
 using zelsolve::SolverSystem;
-
-// One LSODA integration of a test problem with the work arrays a solver
-// member holds.
-struct LsodaRun {
-    explicit LsodaRun(Problem p, bool sparse = false) : s(std::move(p)) {
-        n = s.problem.n;
-        const size_t un = static_cast<size_t>(n);
-        y = s.problem.y0;
-        yh.assign(13 * un, 0.0);
-        yp.assign(un, 0.0);
-        acor.assign(un, 0.0);
-        ewt.assign(un, 0.0);
-        savf.assign(un, 0.0);
-        marks.assign(un, 0);
-        m = GetSparseMatrixPtr(n, n, sparse ? 1 : 0);
-        std::memset(&c, 0, sizeof c);
-        LsodaCommonAllocate(&c, n, n);
-    }
-    ~LsodaRun() {
-        LsodaCommonFree(&c);
-        FreeSparseMatrix(m);
-    }
-    // One call towards tout; returns the LSODA state.
-    int Call(double tout) {
-        rtolv.assign(static_cast<size_t>(n), rtol);
-        atolv.assign(static_cast<size_t>(n), atol);
-        double tcrit = 1e300, tend = tout;
-        int itol = 2, mdh = 0, smooth = 0;
-        double restart = 0.0;
-        lsoda(s.sys, m, &n, y.data(), &t, &tout, &tcrit, &tend, &itol, rtolv.data(), atolv.data(), &istate,
-              yh.data(), yp.data(), acor.data(), ewt.data(), savf.data(), adams, bdf, &steps, &hmin, &hmax, &flag,
-              &print, &eventOutput, &maxStep, marks.data(), &mdh, &smooth, &restart, &c);
-        return istate;
-    }
-    // The whole interval, continuing (state 2) after the 500-step limit.
-    int Run(double t1) {
-        istate = 1;
-        for (int k = 0; k < 100000; ++k) {
-            Call(t1);
-            if (istate != -1) break;
-            istate = 2;
-        }
-        return istate;
-    }
-
-    SolverSystem s;
-    int n = 0;
-    double t = 0.0, rtol = 1e-6, atol = 1e-10, hmin = 1e300, hmax = 0.0, print = 1.0, maxStep = 1e300;
-    int istate = 1, steps = 0, flag = 1, eventOutput = 0;
-    std::vector<double> y, yh, yp, acor, ewt, savf, rtolv, atolv;
-    std::vector<int> marks;
-    int64_t adams[12] = {}, bdf[5] = {};
-    SparseMatrix* m = nullptr;
-    LsodaCommon c;
-};
 
 Problem ByName(const std::string& name) {
     if (name == "robertson") return zelsolve::Robertson();
@@ -113,6 +60,35 @@ TEST(Lsoda, ReferenceProblemsAgainstThePublishedMethod) {
     }
 }
 
+// Restarted (state 1) on the slow stretch of van der Pol (mu = 1000), where
+// Adams is held back by its stability bound, LSODA changes to BDF within a
+// few dozen steps (the published method: 21 Adams steps, then BDF) and each
+// interval of 10 s takes far fewer than the 500 steps a call may take.  The
+// restarts every 10 s up to t = 1000 cross the first fast jump and still
+// meet the reference there.
+TEST(Lsoda, RestartsInsideAStiffStretchSwitchToBdf) {
+    LsodaRun r(zelsolve::VanDerPolMu());
+    ASSERT_EQ(r.Run(500.0), 2);
+    const int64_t adams = r.AdamsSteps(), bdf = r.BdfSteps();
+    r.istate = 1;
+    ASSERT_EQ(r.Call(510.0), 2) << zeltest::ErrText();
+    EXPECT_LE(r.AdamsSteps() - adams, 40);
+    EXPECT_GT(r.BdfSteps() - bdf, 0);
+    EXPECT_EQ(r.c.method, 2);
+    const int steps0 = r.c.nst;
+    for (double t = 510.0; t < 1000.0;) {
+        t += 10.0;
+        r.istate = 1;
+        ASSERT_EQ(r.Call(t), 2) << t << zeltest::ErrText();
+    }
+    EXPECT_LE(r.c.nst - steps0, 49 * 60);
+    std::vector<double> ref;
+    for (const auto& sol : zelsolve::References())
+        if (std::string(sol.name) == "vdp1000") ref = sol.points[0].y;   // at t = 1000
+    ASSERT_EQ(ref.size(), 2u);
+    EXPECT_LE(ErrorRatio(r.y, ref, r.rtol, r.atol), 50.0);   // the published method: 31.5 at t = 3000
+}
+
 // Non-stiff problems against their closed forms at every reference time.
 TEST(Lsoda, NonStiffProblemsAgainstClosedForms) {
     for (const Problem& p : {zelsolve::Lambda(), zelsolve::Oscillator()}) {
@@ -130,11 +106,8 @@ TEST(Lsoda, NonStiffProblemsAgainstClosedForms) {
                     for (size_t i = 0; i < pt.y.size(); ++i) EXPECT_NEAR(r.y[i], pt.y[i], 1e-5) << pt.t;
                 }
         // Non-stiff: the Adams methods only.
-        int64_t adams = 0, bdf = 0;
-        for (int64_t a : r.adams) adams += a;
-        for (int64_t a : r.bdf) bdf += a;
-        EXPECT_GT(adams, 0);
-        EXPECT_EQ(bdf, 0);
+        EXPECT_GT(r.AdamsSteps(), 0);
+        EXPECT_EQ(r.BdfSteps(), 0);
         EXPECT_EQ(r.c.method, 1);
     }
 }
@@ -144,12 +117,9 @@ TEST(Lsoda, NonStiffProblemsAgainstClosedForms) {
 TEST(Lsoda, VanDerPolSwitchesBetweenAdamsAndBdf) {
     LsodaRun r(zelsolve::VanDerPolMu());
     ASSERT_EQ(r.Run(3000.0), 2);
-    int64_t adams = 0, bdf = 0;
-    for (int64_t a : r.adams) adams += a;
-    for (int64_t a : r.bdf) bdf += a;
-    EXPECT_GT(adams, 0);
-    EXPECT_GT(bdf, 0);
-    EXPECT_EQ(adams + bdf, r.steps);
+    EXPECT_GT(r.AdamsSteps(), 0);
+    EXPECT_GT(r.BdfSteps(), 0);
+    EXPECT_EQ(r.AdamsSteps() + r.BdfSteps(), r.steps);
 }
 
 // The column evaluator writes only the dependent rows; the Jacobian it gives
@@ -196,9 +166,7 @@ TEST(Lsoda, DenseAndSparseMatricesWithAndWithoutEquilibration) {
                 SetMatrixEquilibration(equilibrate);
                 LsodaRun r(p, sparse != 0);
                 ASSERT_EQ(r.Run(p.t1), 2);
-                int64_t bdf = 0;
-                for (int64_t b : r.bdf) bdf += b;
-                EXPECT_GT(bdf, 0);   // the matrix was used
+                EXPECT_GT(r.BdfSteps(), 0);   // the matrix was used
                 // Global error within 100 local tolerances (published LSODA: about 5).
                 EXPECT_LE(ErrorRatio(r.y, ref, r.rtol, r.atol), 100.0);
             }
@@ -300,6 +268,99 @@ TEST(Lsoda, StepLimitPerCall) {
     r.Call(10.0);
     EXPECT_EQ(r.istate, -1);
     EXPECT_GT(r.t, 0.9);
+}
+
+// The failure states of a call after steps have been taken, on y' = g(t)
+// from y = 0 in steps of 1/8, and the return on a stop request.  Every
+// failure returns the
+// states of the last successful step (y = yh column 0 at t = tn); a stop
+// leaves the LSODA state as it was.
+//   -2: rtol 0 and atol 1e-14 on y' = 1: roundoff * |y| / atol passes 0.01 at
+//       y = 4.5e-4 (y = t exactly: Adams is exact on it).
+//   -4: g = 0 up to 0.5, 1e12 after it: every step from 0.5 fails the error
+//       test (error about h * 1e12 / 1e-10, for any h down to the spacing of
+//       doubles), ten times in a row; y stays 0.
+//   -5: g = 0 up to 0.5, then +-1e12 alternately at each evaluation: the
+//       corrector never contracts, twenty failures in a row; y stays 0.
+//   stop: the model requests a stop at its first evaluation past 0.3; the
+//       step under way is accepted and ends the call, at the request's time.
+//   stop in a failure: as -4, with the stop requested by the first
+//       evaluation past 0.5; the failed step ends the call (step result -4).
+TEST(Lsoda, FailureStatesAndStopRequests) {
+    enum Kind { Roundoff, ErrorTest, Corrector, Stop, StopInFailure };
+    struct Case {
+        Kind kind;
+        int istate;
+        int stepResult;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Roundoff, -2, 0, "too much accuracy has been requested"},
+        {ErrorTest, -4, -1, "the error test has failed repeatedly or with h=hmin"},
+        {Corrector, -5, -2, "the corrector repeatedly failed to converge or with h=hmin"},
+        {Stop, 1, 0, nullptr},
+        {StopInFailure, 1, -4, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        auto requestedAt = std::make_shared<double>(-1.0);
+        auto count = std::make_shared<long>(0);
+        Problem p;
+        p.name = "failing";
+        p.n = 1;
+        p.y0 = {0.0};
+        const Kind kind = k.kind;
+        p.rhs = [kind, requestedAt, count](double t, double*, double* f, int*) {
+            const double edge = kind == Stop ? 0.3 : 0.5;
+            f[0] = kind == Roundoff || kind == Stop ? 1.0 : 0.0;
+            if (t <= edge) return;
+            if (kind == ErrorTest || kind == StopInFailure) f[0] = 1e12;
+            if (kind == Corrector) f[0] = (++*count % 2) ? 1e12 : -1e12;
+            if ((kind == Stop || kind == StopInFailure) && *requestedAt < 0.0) {
+                *requestedAt = t;
+                GetGlobalSystem()->runInterrupt = 1;
+            }
+        };
+        LsodaRun r(p);
+        // Steps of 1/8 from the start land exactly on 0.5.
+        r.s.sys->initialStep = 0.125;
+        r.maxStep = 0.125;
+        if (k.kind == Roundoff) {
+            r.rtol = 0.0;
+            r.atol = 1e-14;
+        }
+        zeltest::ClearText();
+        r.Call(1.0);
+        EXPECT_EQ(r.istate, k.istate);
+        EXPECT_EQ(r.c.stepResult, k.stepResult);
+        if (k.text)
+            EXPECT_NE(zeltest::ErrText().find(k.text), std::string::npos) << zeltest::ErrText();
+        else
+            EXPECT_EQ(zeltest::ErrText(), "");
+        EXPECT_GT(r.c.nst, 0);
+        EXPECT_EQ(r.t, r.c.tn);
+        EXPECT_EQ(r.y[0], r.yh[0]);
+        switch (k.kind) {
+        case Roundoff:
+            EXPECT_NEAR(r.y[0], r.t, 1e-12);
+            EXPECT_GT(r.y[0] * 2.220446049250313e-16 / 1e-14, 0.01);
+            break;
+        case ErrorTest:
+        case Corrector:
+            EXPECT_EQ(r.t, 0.5);
+            EXPECT_EQ(r.y[0], 0.0);
+            break;
+        case Stop:
+            EXPECT_EQ(r.t, *requestedAt);
+            EXPECT_NEAR(r.y[0], r.t, 1e-12);
+            break;
+        case StopInFailure:
+            EXPECT_EQ(r.t, 0.5);
+            EXPECT_GT(*requestedAt, 0.5);
+            EXPECT_EQ(r.y[0], 0.0);
+            break;
+        }
+    }
 }
 
 // The first steps after a start use weights from tolerances capped at 1e-10.
