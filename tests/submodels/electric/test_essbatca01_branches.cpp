@@ -147,68 +147,62 @@ TEST_F(EssBranch, AdvancementBeforeRunawayOfOne) {
     EXPECT_EQ(c.fracQtr, c.rp[37]);
 }
 
-// Ageing 3: state-of-health states turned into ratios linearly towards the
-// end-of-life ratios (80 % capacity; 200, 250, 300 % resistances), applied
-// to Q and to each impedance; ageing rates of 1 and 2 %/week.
-TEST_F(EssBranch, Ageing3ScalesCapacityAndImpedances) {
-    c.ip[kAgeing] = 3;
-    c.ip[kInfluence] = 3;
-    c.ip[kCurrentFilter] = 2;
-    c.ip[kChargeTransfer] = 3;
-    c.ip[kDiffusion] = 2;
-    c.rp[42] = 80.0, c.rp[43] = 200.0, c.rp[44] = 250.0, c.rp[45] = 300.0;
-    c.tail[4] = "1";
-    c.tail[5] = "2";
-    c.sohc = 50.0;
-    c.sohr = 60.0;
-    c.Ifilt = 4.0;
-    InitFree();
-    c.U = 3.7;
-    c.I2 = 10.0;
-    c.Run();
-    // ratio = soh + EOL - soh EOL / 100.
-    EXPECT_NEAR(c.ratioQ, 90.0, 1e-12);
-    EXPECT_NEAR(c.ratioRohm, 140.0, 1e-12);
-    EXPECT_NEAR(c.ratioRct, 160.0, 1e-12);
-    EXPECT_NEAR(c.ratioRdiff, 180.0, 1e-12);
-    EXPECT_NEAR(c.Q, 9.0, 1e-12);
-    EXPECT_NEAR(c.Rohm, 0.014, 1e-15);
-    EXPECT_NEAR(c.Rct, 0.002 * 1.6, 1e-15);
-    EXPECT_NEAR(c.Cct, 5000 / 1.6, 1e-9);
-    EXPECT_NEAR(c.Rdiff[0], 0.003 * 1.8, 1e-15);
-    EXPECT_NEAR(c.Cdiff[0], 20000 / 1.8, 1e-9);
-    EXPECT_NEAR(c.dsoc, 10.0 * 100 / 9.0 / 3600, 1e-15);
-    EXPECT_NEAR(c.dsohc, -1.0 / 604800, 1e-20);
-    EXPECT_NEAR(c.dsohr, -2.0 / 604800, 1e-20);
-    EXPECT_NEAR(c.dIfilt, (10.0 - 4.0) / 60.0, 1e-15);
-}
-
-// Ageing 4 with resistance ageing: Q = Qcell (1 - Qloss / 100) and every
-// impedance scaled by 1 + rgain / 100.
-TEST_F(EssBranch, Ageing4ScalesCapacityAndImpedances) {
-    c.ip[kAgeing] = 4;
-    c.ip[kResAgeing] = 2;
-    c.ip[kCurrentFilter] = 2;
-    c.ip[kChargeTransfer] = 3;
-    c.ip[kDiffusion] = 2;
-    c.Qloss = 5.0;
-    c.rgain = 20.0;
-    c.Ifilt = 2.0;
-    InitFree();
-    c.U = 3.7;
-    c.I2 = 10.0;
-    c.Run();
-    EXPECT_NEAR(c.Q, 9.5, 1e-12);
-    EXPECT_NEAR(c.Rohm, 0.012, 1e-15);
-    EXPECT_NEAR(c.Rct, 0.0024, 1e-15);
-    EXPECT_NEAR(c.Cct, 5000 / 1.2, 1e-9);
-    EXPECT_NEAR(c.Rdiff[0], 0.0036, 1e-15);
-    EXPECT_NEAR(c.Cdiff[0], 20000 / 1.2, 1e-9);
-    EXPECT_NEAR(c.dsoc, 10.0 * 100 / 9.5 / 3600, 1e-15);
-    EXPECT_NEAR(c.dIfilt, (10.0 - 2.0) / 60.0, 1e-15);
-    EXPECT_GT(c.dQloss, 0.0);
-    EXPECT_EQ(c.drgainvar, c.drgain);
-    EXPECT_EQ(c.dQlossvar, c.dQloss);
+// Ageing applied to the cell (charge transfer 3 and one diffusion pair on,
+// current filter 2, 10 A charging): Q and each impedance scaled by their
+// factors, the filter derivative (I - Ifilt) / 60 s.
+//  - ageing 3: state-of-health states turned into ratios linearly towards
+//    the end-of-life ratios, ratio = soh + EOL - soh EOL / 100 (80 %
+//    capacity at sohc 50: 90; 200, 250, 300 % resistances at sohr 60: 140,
+//    160, 180), rates of 1 and 2 %/week;
+//  - ageing 4 with resistance ageing: Q = Qcell (1 - Qloss / 100) and every
+//    impedance scaled by 1 + rgain / 100.
+TEST_F(EssBranch, AgeingScalesCapacityAndImpedances) {
+    struct Case {
+        int ageing;
+        double q, ohm, ct, diff;
+    };
+    for (const Case& k : {Case{3, 9.0, 1.4, 1.6, 1.8}, Case{4, 9.5, 1.2, 1.2, 1.2}}) {
+        SCOPED_TRACE(k.ageing);
+        c = CellRig();
+        c.ip[kAgeing] = k.ageing;
+        c.ip[kCurrentFilter] = 2;
+        c.ip[kChargeTransfer] = 3;
+        c.ip[kDiffusion] = 2;
+        c.ip[kInfluence] = 3;
+        c.ip[kResAgeing] = 2;
+        c.rp[42] = 80.0, c.rp[43] = 200.0, c.rp[44] = 250.0, c.rp[45] = 300.0;
+        c.tail[4] = "1";
+        c.tail[5] = "2";
+        c.sohc = 50.0;
+        c.sohr = 60.0;
+        c.Qloss = 5.0;
+        c.rgain = 20.0;
+        c.Ifilt = 4.0;
+        InitFree();
+        c.U = 3.7;
+        c.I2 = 10.0;
+        c.Run();
+        EXPECT_NEAR(c.Q, k.q, 1e-12);
+        EXPECT_NEAR(c.Rohm, 0.01 * k.ohm, 1e-15);
+        EXPECT_NEAR(c.Rct, 0.002 * k.ct, 1e-15);
+        EXPECT_NEAR(c.Cct, 5000 / k.ct, 1e-9);
+        EXPECT_NEAR(c.Rdiff[0], 0.003 * k.diff, 1e-15);
+        EXPECT_NEAR(c.Cdiff[0], 20000 / k.diff, 1e-9);
+        EXPECT_NEAR(c.dsoc, 10.0 * 100 / k.q / 3600, 1e-15);
+        EXPECT_NEAR(c.dIfilt, (10.0 - 4.0) / 60.0, 1e-15);
+        if (k.ageing == 3) {
+            EXPECT_NEAR(c.ratioQ, 90.0, 1e-12);
+            EXPECT_NEAR(c.ratioRohm, 140.0, 1e-12);
+            EXPECT_NEAR(c.ratioRct, 160.0, 1e-12);
+            EXPECT_NEAR(c.ratioRdiff, 180.0, 1e-12);
+            EXPECT_NEAR(c.dsohc, -1.0 / 604800, 1e-20);
+            EXPECT_NEAR(c.dsohr, -2.0 / 604800, 1e-20);
+        } else {
+            EXPECT_GT(c.dQloss, 0.0);
+            EXPECT_EQ(c.drgainvar, c.drgain);
+            EXPECT_EQ(c.dQlossvar, c.dQloss);
+        }
+    }
 }
 
 // Charge transfer 3 (2 mOhm // 5000 F) with one diffusion pair (3 mOhm,
