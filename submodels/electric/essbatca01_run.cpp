@@ -168,13 +168,11 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
     *oItr = 0.0;
     if (runaway) {
         double gPos = 0.0, gNeg = 0.0, gSei = 0.0, gElec = 0.0;  // gas release rates
-        QTN_ESS_TR_positive_(rp[4], rp[8], rp[13], rp[18], rp[22], rp[26], xpos, T3, dxpos, phi[0],
-                             &gPos);
-        QTN_ESS_TR_negative_(rp[5], rp[9], rp[14], rp[19], rp[23], rp[27], rp[24], xneg, zsei, T3,
-                             dxneg, dzsei, phi[1], &gNeg);
+        QTN_ESS_TR_positive_(rp[4], rp[8], rp[13], rp[18], rp[22], rp[26], xpos, T3, dxpos, phi[0], &gPos);
+        QTN_ESS_TR_negative_(rp[5], rp[9], rp[14], rp[19], rp[23], rp[27], rp[24], xneg, zsei, T3, dxneg, dzsei,
+                             phi[1], &gNeg);
         QTN_ESS_TR_sei_(rp[6], rp[10], rp[15], rp[20], rp[23], rp[28], xsei, T3, dxsei, phi[2], &gSei);
-        QTN_ESS_TR_electrolyte_(rp[7], rp[11], rp[16], rp[21], rp[25], rp[29], xelec, T3, dxelec,
-                                phi[3], &gElec);
+        QTN_ESS_TR_electrolyte_(rp[7], rp[11], rp[16], rp[21], rp[25], rp[29], xelec, T3, dxelec, phi[3], &gElec);
         *dnpos = gPos;
         *dnneg = gNeg;
         *dnsei = gSei;
