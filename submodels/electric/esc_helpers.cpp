@@ -4,11 +4,11 @@
 // space-vector sector projection and range wrapping.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "runtime/messages.h"
 #include "submodels/electric/esc_api.h"
+#include "submodels/electric/ess_internal.h"
 #include "tables/strobj_api.h"
 
 namespace {
@@ -31,21 +31,8 @@ int32_t InitCharacteristic(const Characteristic& c, const char* text, int32_t* i
     int32_t h = -1;
     if (interp && linMode && disc && cubMode && handle) {
         if (*interp == 2) *linMode = 1;
-        // Writable copies: the object's creation may edit the names in place.
-        char tokenText[kMaxTokens][8], unitText[kMaxTokens + 1][8];
-        char* tokens[kMaxTokens];
-        char* units[kMaxTokens + 1];
-        for (int k = 0; k < c.nTokens; ++k) tokens[k] = std::strcpy(tokenText[k], c.tokens[k]);
-        for (int k = 0; k <= c.nTokens; ++k) units[k] = std::strcpy(unitText[k], c.units[k]);
-        int32_t ends[2 * kMaxTokens], modes[2 * kMaxTokens];
-        double ranges[2 * kMaxTokens];
-        for (int k = 0; k < 2 * c.nTokens; ++k) {
-            ends[k] = *linMode;
-            modes[k] = *cubMode;
-            ranges[k] = 0.0;
-        }
-        int32_t dim = c.nTokens, n = c.nTokens, code = *interp + 1, flag = *disc - 1;
-        h = strinitu_(text, &dim, tokens, &n, &code, ends, modes, ranges, &flag, units);
+        const ess::InterpSettings s{*interp, *linMode, *disc, *cubMode, 0};
+        h = ess::CreateObject(text, c.tokens, c.nTokens, c.units, ess::MakeOptions(s, c.nTokens, false, c.nTokens));
     }
     if (handle) *handle = h;
     if (h != -1) return 1;

@@ -13,6 +13,7 @@
 #include "runtime/timers.h"
 #include "runtime/zelsystem.h"
 #include "submodels/electric/esc_api.h"
+#include "submodels/electric/ess_internal.h"
 #include "tables/strobj_api.h"
 
 namespace {
@@ -44,24 +45,10 @@ int32_t Instance(const int32_t* n) { return n ? *n : 0; }
 
 // The losses object over (Uout, Iout, Uin, Ku, Temp).
 int32_t CreateLossesObject(const char* text, const int32_t* ip) {
-    // Writable copies: the object's creation may edit the names in place.
-    char tokenText[5][8] = {"Uout", "Iout", "Uin", "Ku", "Temp"};
-    char unitText[6][8] = {"W", "V", "A", "V", "null", "degC"};
-    char* tokens[5];
-    char* units[6];
-    for (int k = 0; k < 5; ++k) tokens[k] = tokenText[k];
-    for (int k = 0; k < 6; ++k) units[k] = unitText[k];
-    const int32_t interp = ip[1];
-    int32_t dim = -1, nTokens = 5, code = interp + 1, disc = ip[3] - 1;
-    const int32_t linMode = interp == 2 ? 1 : ip[2];
-    int32_t ends[10], modes[10];
-    double values[10];
-    for (int k = 0; k < 10; ++k) {
-        ends[k] = linMode;
-        modes[k] = ip[4];
-        values[k] = 0.0;
-    }
-    return strinitu_(text, &dim, tokens, &nTokens, &code, ends, modes, values, &disc, units);
+    static const char* const tokens[5] = {"Uout", "Iout", "Uin", "Ku", "Temp"};
+    static const char* const units[6] = {"W", "V", "A", "V", "null", "degC"};
+    const ess::InterpSettings s{ip[1], ip[2], ip[3], ip[4], 0};
+    return ess::CreateObject(text, tokens, 5, units, ess::MakeOptions(s, 5, false, -1));
 }
 
 }  // namespace

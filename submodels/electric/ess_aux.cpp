@@ -16,14 +16,10 @@ extern "C" {
 int32_t QTN_ESSInitPmax_(const char* text, int32_t* interp, int32_t* discHandling, int32_t* handle) {
     static const char* const names[3] = {"soc", "Temp", "tpulse"};
     static const char* const units[4] = {"W", "null", "degC", "s"};
-    int32_t dim = -1, n = 3;
-    int32_t code = *interp + 1, disc = *discHandling - 1;
-    int32_t ends[6] = {2, 2, 2, 2, 2, 2};
-    int32_t ext[6] = {1, 1, 1, 1, 1, 1};
-    double slopes[6] = {0.0};
-    NameCopy copy(names, 3);
-    const int32_t h = strinitu_(text, &dim, copy.ptr, &n, &code, ends, ext, slopes, &disc,
-                                const_cast<char**>(units));
+    // Linear mode 2 on every end whatever the interpolation, cubic mode 1.
+    ObjectOptions o = MakeOptions(InterpSettings{*interp, 2, *discHandling, 1, 0}, 3, false, -1);
+    for (int32_t& e : o.ends) e = 2;
+    const int32_t h = CreateObject(text, names, 3, units, o);
     if (h < 0) {
         zelfprintf(stderr, "\nError in strinitu initialisation of datafile or expression maximum power.\n");
         return 0;

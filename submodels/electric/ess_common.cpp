@@ -22,7 +22,7 @@ const InputSet kCurrent = {1, {"I"}, {nullptr, "A"}};
 const InputSet kTemp = {1, {"Temp"}, {nullptr, "degC"}};
 
 NameCopy::NameCopy(const char* const* names, int32_t n) {
-    for (int32_t k = 0; k < n && k < kMaxInputs; ++k) {
+    for (int32_t k = 0; k < n && k <= kMaxInputs; ++k) {
         std::snprintf(text[k], sizeof text[k], "%s", names[k]);
         ptr[k] = text[k];
     }
@@ -43,15 +43,19 @@ ObjectOptions MakeOptions(const InterpSettings& s, int32_t nInputs, bool socAxis
     return o;
 }
 
+int32_t CreateObject(const char* text, const char* const* names, int32_t n, const char* const* units,
+                     ObjectOptions o) {
+    if (n < 0 || n > kMaxInputs) return -1;
+    NameCopy nameCopy(names, n), unitCopy(units, n + 1);
+    return strinitu_(text, &o.dim, nameCopy.ptr, &n, &o.interp, o.ends, o.extModes, o.slopes, &o.discFlag,
+                     unitCopy.ptr);
+}
+
 int32_t Create(const char* text, const InputSet& set, const char* outUnit, const InterpSettings& s, bool socAxis,
                int32_t dim) {
-    ObjectOptions o = MakeOptions(s, set.n, socAxis, dim);
     const char* units[kMaxInputs + 1] = {outUnit};
     for (int32_t k = 1; k <= set.n; ++k) units[k] = set.units[k];
-    int32_t n = set.n;
-    NameCopy names(set.names, set.n);
-    return strinitu_(text, &o.dim, names.ptr, &n, &o.interp, o.ends, o.extModes, o.slopes,
-                     &o.discFlag, const_cast<char**>(units));
+    return CreateObject(text, set.names, set.n, units, MakeOptions(s, set.n, socAxis, dim));
 }
 
 int32_t CreateInto(int32_t* slot, const char* text, const InputSet& set, const char* outUnit,

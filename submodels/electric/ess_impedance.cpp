@@ -12,17 +12,53 @@ using namespace ess;
 
 namespace {
 
-// Resistances of the N pairs for the rate ratio r, as fractions of R-infinity
-// (the time constants being 1 / (b r^i)).
-void PairFractions(int32_t N, double r, double* frac) {
-    const double c = std::sqrt(r);
-    for (int32_t i = 0; i < N; ++i) frac[i] = 1.0 / (capacitor_i(N, i, c, r, 1.0, 1.0) * std::pow(r, i));
+// log|e^z - 1| for z != 0, without overflow for large |z| and without loss of
+// precision for small |z|.
+double LogAbsExpm1(double z) {
+    if (z > 0.5) return z + std::log1p(-std::exp(-z));
+    if (z < -0.5) return std::log1p(-std::exp(z));
+    return std::log(std::fabs(std::expm1(z)));
 }
 
-// Around r = 1 the closed form is 0/0; inside this band the fractions are
-// interpolated linearly between its edges, where the form is still exact to
-// about 1e-11.
-constexpr double kRatioBand = 1e-5;
+// log((1 - c^x) / (1 - c^y)) with lc = log c, x and y of the same sign; its
+// limit log(x / y) when c is 1.
+double LogRatio(double x, double y, double lc) {
+    if (std::fabs(lc) < 1e-200) return std::log(x / y);
+    return LogAbsExpm1(x * lc) - LogAbsExpm1(y * lc);
+}
+
+// Factor pair of distance d = i - k (d != 0) in the resistance of pair i.
+double PairTerm(int32_t d, double lc) { return d == 0 ? 0.0 : LogRatio(2.0 * d - 1.0, 2.0 * d, lc); }
+
+// Resistances of the N pairs (N >= 2) as fractions of R-infinity, for the rate
+// ratio r = c^2 with lc = log c. The reduction is the partial-fraction
+// expansion of R-infinity prod_k (1 + s/z_k) / prod_k (1 + s/p_k) with the
+// poles p_k = b r^k (k < N) and the zeros z_k = b c r^k (k < N-1) between
+// them, so that
+//   frac_i = prod_{k<N-1} (1 - c^(2(i-k)-1)) / prod_{k<N, k!=i} (1 - c^(2(i-k))).
+// Each factor of the numerator is paired with the factor of the same k in the
+// denominator (the numerator's k = i with the denominator's k = N-1), and the
+// logarithms of the pairs, which depend only on i - k, are summed over a window
+// that slides with i: O(N) work, no intermediate overflow or underflow at any
+// N, and the limit r -> 1 taken factor by factor.
+void PairFractions(int32_t N, double lc, double* frac) {
+    long double window = 0.0L;   // sum of PairTerm(d) for d in [i-N+2, i]
+    for (int32_t d = -(N - 2); d <= 0; ++d) window += PairTerm(d, lc);
+    for (int32_t i = 0; i < N; ++i) {
+        double extra = 0.0;
+        if (i <= N - 2) extra = LogRatio(-1.0, 2.0 * (i - N + 1), lc);
+        frac[i] = std::exp(static_cast<double>(window) + extra);
+        window += static_cast<long double>(PairTerm(i + 1, lc)) - PairTerm(i - N + 2, lc);
+    }
+}
+
+// The fraction of pair i alone, by the same factors.
+double PairFraction(int32_t N, int32_t i, double lc) {
+    long double sum = 0.0L;
+    for (int32_t k = 0; k <= N - 2; ++k) sum += PairTerm(i - k, lc);
+    if (i <= N - 2) sum += LogRatio(-1.0, 2.0 * (i - N + 1), lc);
+    return std::exp(static_cast<double>(sum));
+}
 
 }  // namespace
 
@@ -196,37 +232,45 @@ int32_t warsburg_from_simplified_(double* dssr, double* dtc, double* wlp, double
 double eigen_value_i(int32_t /*N*/, int32_t i, double b, double r) { return -b * std::pow(r, i); }
 
 double capacitor_i(int32_t N, int32_t i, double c, double r, double Rinf, double b) {
-    const double sign = ((i + N + 1) % 2 == 0) ? 1.0 : -1.0;
-    double s = 0.0, cj = 1.0;
-    for (int32_t j = 0; j <= i; ++j) {
-        s += sign * cj * nij_Bij_on_dij(N, i, j, c, r);
-        cj *= c;
-    }
-    return 1.0 / (Rinf * b * s);
+    // 1 / (Rinf b S_i) with S_i = r^i frac_i; the alternating sum that gives
+    // S_i from nij_Bij_on_dij cancels and overflows for large N, the factored
+    // fraction does not.
+    if (N == 1) return 1.0 / (Rinf * b);
+    return 1.0 / (Rinf * b * PairFraction(N, i, std::log(c)) * std::pow(r, i));
 }
 
 double nij_Bij_on_dij(int32_t N, int32_t i, int32_t j, double c, double r) {
+    // The products are formed as a sign and a sum of logarithms, so that the
+    // value is finite whenever B itself is representable.
     const int32_t m = N - i - 1;
     const int32_t L = N - j - 1;
     const bool lower = i > 0 && j < i;
-    double d = 1.0;
-    for (int32_t p = 1; p <= m; ++p) d *= c - std::pow(r, p);
+    double logB = 0.0;
+    bool negative = false;
+    auto mul = [&](double f) {
+        if (f < 0.0) negative = !negative;
+        logB += std::log(std::fabs(f));
+    };
+    auto div = [&](double f) {
+        if (f < 0.0) negative = !negative;
+        logB -= std::log(std::fabs(f));
+    };
+    for (int32_t p = 1; p <= m; ++p) mul(c - std::pow(r, p));
     int32_t u = m;
     if (lower) {
         u = N - i;
-        d *= c - r;
+        mul(c - r);
     }
     for (int32_t q = 0; q <= i - 2; ++q) {
         if (u < L) {
-            d *= c * std::pow(r, q) - 1.0;
+            mul(c * std::pow(r, q) - 1.0);
             ++u;
         }
     }
-    double e = 1.0;
-    for (int32_t p = 1; p <= m; ++p) e *= std::pow(r, p) - 1.0;
+    for (int32_t p = 1; p <= m; ++p) div(std::pow(r, p) - 1.0);
     int32_t v = N - i;
     if (lower) {
-        e *= std::pow(r - 1.0, i - j);
+        for (int32_t k = 0; k < i - j; ++k) div(r - 1.0);
     } else {
         v = m;
     }
@@ -237,13 +281,13 @@ double nij_Bij_on_dij(int32_t N, int32_t i, int32_t j, double c, double r) {
                 rk *= r;
                 sum += rk;
             }
-            e *= sum;
+            div(sum);
             ++v;
         }
     }
-    double B = d / e;
-    if (i - j > 1) B *= std::pow(r, i - j - 1);
-    return B;
+    if (i - j > 1) logB += (i - j - 1) * std::log(r);
+    const double B = std::exp(logB);
+    return negative ? -B : B;
 }
 
 int32_t RC_from_warsburg_(int32_t N, double* wlp, double* rwlp, double* whp, double* Rdiff, double* Cdiff) {
@@ -259,17 +303,8 @@ int32_t RC_from_warsburg_(int32_t N, double* wlp, double* rwlp, double* whp, dou
         return 1;
     }
     const double r = std::pow(*whp / b, 1.0 / (N - 1));
-    if (std::fabs(r - 1.0) < kRatioBand) {
-        // Rdiff and Cdiff hold the fractions at the two band edges.
-        const double lo = 1.0 - kRatioBand, hi = 1.0 + kRatioBand;
-        PairFractions(N, lo, Rdiff);
-        PairFractions(N, hi, Cdiff);
-        const double t = (r - lo) / (hi - lo);
-        for (int32_t i = 0; i < N; ++i) Rdiff[i] = rinf * (Rdiff[i] + (Cdiff[i] - Rdiff[i]) * t);
-    } else {
-        PairFractions(N, r, Rdiff);
-        for (int32_t i = 0; i < N; ++i) Rdiff[i] *= rinf;
-    }
+    PairFractions(N, 0.5 * std::log(*whp / b) / (N - 1), Rdiff);
+    for (int32_t i = 0; i < N; ++i) Rdiff[i] *= rinf;
     // Time constant of pair i: -1 / lambda_i = 1 / (b r^i).
     for (int32_t i = 0; i < N; ++i) Cdiff[i] = -1.0 / (Rdiff[i] * eigen_value_i(N, i, b, r));
     return 1;

@@ -19,7 +19,7 @@ struct InterpSettings {
     int32_t socLinMode;    // soc axis of the ocv objects (0: use linMode)
 };
 
-constexpr int kMaxInputs = 4;
+constexpr int kMaxInputs = 5;   // the converter's losses take five
 
 // What a characteristic's object is created with.
 struct ObjectOptions {
@@ -49,11 +49,11 @@ extern const InputSet kRateR;          // soc, I, Temp, sohr
 extern const InputSet kCurrent;        // I
 extern const InputSet kTemp;           // Temp
 
-// Writable copies of a set's names (the expression parser edits the names
-// it is given in place).
+// Writable copies of names or units (the expression parser edits the names
+// it is given in place): at most kMaxInputs + 1 of them.
 struct NameCopy {
-    char text[kMaxInputs][16];
-    char* ptr[kMaxInputs];
+    char text[kMaxInputs + 1][16];
+    char* ptr[kMaxInputs + 1];
     NameCopy(const char* const* names, int32_t n);
 };
 
@@ -62,6 +62,14 @@ struct NameCopy {
 // mode on the first axis when socAxis), forced to 1 under cubic
 // interpolation, the cubic mode, extra values 0, dimension dim.
 ObjectOptions MakeOptions(const InterpSettings& s, int32_t nInputs, bool socAxis, int32_t dim);
+
+// Creates the object of text over n named inputs (units: the output unit,
+// then one per input) with the options o, from copies of the names and
+// units; returns the handle or -1 (after the object service's own message).
+// Every characteristic of the battery and power-electronics laws is made
+// here.
+int32_t CreateObject(const char* text, const char* const* names, int32_t n, const char* const* units,
+                     ObjectOptions o);
 
 // Creates the object of text over the set, with the output unit; returns the
 // handle or -1 (after the object service's own message).

@@ -76,15 +76,19 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
     const int ct = ip[kChargeTransfer], diffusion = ip[kDiffusion], ageing = ip[kAgeing];
     const bool resAgeing = ageing == 4 && ip[kResAgeing] == 2;
     const int32_t nPairs = diffusion != 1 ? N : 0;
-    // States the settings need must be there.
+    // States the settings need must be there, with their derivatives.
     auto missing = [](std::initializer_list<const double*> ps) {
         for (const double* p : ps)
             if (!p) return true;
         return false;
     };
-    if ((nPairs > 0 && missing({Rdiff, Cdiff, deltaUdiff, ddeltaUdiff})) || (hyst && !xhyst) ||
-        (runaway && missing({xpos, xneg, xsei, zsei, xelec, npos, nneg, nsei, nelec, nvent, ventstate})) ||
-        (ageing == 4 && missing({Qloss, rgain})))
+    const bool hasIfilt = (ageing == 3 || ageing == 4) && ip[kCurrentFilter] == 2;
+    if ((nPairs > 0 && missing({Rdiff, Cdiff, deltaUdiff, ddeltaUdiff})) || (hyst && missing({xhyst, dxhyst})) ||
+        (runaway && missing({xpos, dxpos, xneg, dxneg, xsei, dxsei, zsei, dzsei, xelec, dxelec, npos, dnpos, nneg,
+                             dnneg, nsei, dnsei, nelec, dnelec, nvent, dnvent, ventstate})) ||
+        (ageing == 4 && missing({Qloss, dQloss, rgain, drgain})) ||
+        (ageing == 3 && missing({sohc, dsohc, sohr, dsohr})) || (ct == 3 && missing({deltaUct, ddeltaUct})) ||
+        (hasIfilt && missing({Ifilt, dIfilt})))
         RunFailure(inst, t);
     const double f = ip[kResize] == 2 ? rp[54] / rp[1] : 1.0;
 
@@ -125,13 +129,12 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
 
     // 3-4. Ageing, with the reference current in place of the filtered one
     // when there is no filter.
-    const bool filtered = ip[kCurrentFilter] == 2 && Ifilt;
-    double* ifilt = filtered ? Ifilt : oIref;
-    double* difilt = filtered && dIfilt ? dIfilt : &scratch;
+    double* ifilt = hasIfilt ? Ifilt : oIref;
+    double* difilt = hasIfilt ? dIfilt : &scratch;
     if (ageing == 4) {
         q = rp[1] * (1.0 - 0.01 * *Qloss);
-        double* dr = out(drgain);
-        double* dq = out(dQloss);
+        double* dr = drgain;
+        double* dq = dQloss;
         if (!resAgeing) *dr = 0.0;
         if (!QTN_ESS_DynAging3_(&q, Qloss, dq, &rp[46], &rp[65], oIref, ifilt, difilt, &rp[39],
                                 &Tc, soc, &is[8], out(Bcal), &is[10], out(Eacal), &is[9], out(zcal), &is[7],
@@ -145,12 +148,13 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
     }
     double rq = 100.0, rr = 100.0, rc = 100.0, rd = 100.0;
     if (ageing == 2 || ageing == 3) {
-        double* hc = ageing == 2 ? &rp[40] : Or(sohc, &rp[40]);
-        double* hr = ageing == 2 ? &rp[41] : Or(sohr, &rp[41]);
+        double* hc = ageing == 2 ? &rp[40] : sohc;
+        double* hr = ageing == 2 ? &rp[41] : sohr;
         if (!ESS_C_and_R_aging_ratios2_(ageing, ip[kInfluence], ip[kSohcSetting], ip[kSohrSetting], &rp[39], ifilt,
                                         difilt, soc, oIref, &Tc, hc, hr, &rp[42], &rp[43], &rp[44], &rp[45], &is[1],
-                                        &is[2], &is[3], &is[4], &is[5], &is[6], Or(dsohc, &scratch),
-                                        Or(dsohr, &scratch), &rq, &rr, &rc, &rd, out(dsohcvar), out(dsohrvar)))
+                                        &is[2], &is[3], &is[4], &is[5], &is[6], ageing == 3 ? dsohc : &scratch,
+                                        ageing == 3 ? dsohr : &scratch, &rq, &rr, &rc, &rd, out(dsohcvar),
+                                        out(dsohrvar)))
             RunFailure(inst, t);
         *out(ratioQ) = rq;
         *out(ratioRohm) = rr;
@@ -164,22 +168,26 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
     *oItr = 0.0;
     if (runaway) {
         double gPos = 0.0, gNeg = 0.0, gSei = 0.0, gElec = 0.0;  // gas release rates
-        QTN_ESS_TR_positive_(rp[4], rp[8], rp[13], rp[18], rp[22], rp[26], xpos, T3, Or(dxpos, &scratch), phi[0],
-                             &gPos);
-        QTN_ESS_TR_negative_(rp[5], rp[9], rp[14], rp[19], rp[23], rp[27], rp[24], xneg, zsei, T3,
-                             Or(dxneg, &scratch), Or(dzsei, &scratch), phi[1], &gNeg);
-        QTN_ESS_TR_sei_(rp[6], rp[10], rp[15], rp[20], rp[23], rp[28], xsei, T3, Or(dxsei, &scratch), phi[2], &gSei);
-        QTN_ESS_TR_electrolyte_(rp[7], rp[11], rp[16], rp[21], rp[25], rp[29], xelec, T3, Or(dxelec, &scratch),
-                                phi[3], &gElec);
-        *Or(dnpos, &scratch) = gPos;
-        *Or(dnneg, &scratch) = gNeg;
-        *Or(dnsei, &scratch) = gSei;
-        *Or(dnelec, &scratch) = gElec;
+        QTN_ESS_TR_positive_(rp[4], rp[8], rp[13], rp[18], rp[22], rp[26], xpos, T3, dxpos, phi[0], &gPos);
+        QTN_ESS_TR_negative_(rp[5], rp[9], rp[14], rp[19], rp[23], rp[27], rp[24], xneg, zsei, T3, dxneg, dzsei,
+                             phi[1], &gNeg);
+        QTN_ESS_TR_sei_(rp[6], rp[10], rp[15], rp[20], rp[23], rp[28], xsei, T3, dxsei, phi[2], &gSei);
+        QTN_ESS_TR_electrolyte_(rp[7], rp[11], rp[16], rp[21], rp[25], rp[29], xelec, T3, dxelec, phi[3], &gElec);
+        *dnpos = gPos;
+        *dnneg = gNeg;
+        *dnsei = gSei;
+        *dnelec = gElec;
         if (!QTN_ESS_TR_venting_(&rp[35], &rp[30], &rp[36], &rp[34], &rp[33], &rp[31], &rp[32], T3, nsei, nneg, npos,
                                  nelec, nvent, &gSei, &gNeg, &gPos, &gElec, ventstate, &s2n[kMachClamp], out(P),
-                                 out(M), out(Pvent), out(Tvent), out(Vvent), Or(dnvent, &scratch), phi[4]))
+                                 out(M), out(Pvent), out(Tvent), out(Vvent), dnvent, phi[4]))
             RunFailure(inst, t, true);
-        const double frac = (1.0 - (*xpos - rp[38]) / (1.0 - rp[38])) * (1.0 - rp[37]) + rp[37];
+        // The residual fraction runs linearly from 1 at xpos = x0 to fr at
+        // xpos = 1.  An x0 of 1 (accepted) leaves no interval: the capacity is
+        // kept while xpos has not passed x0 and is fr beyond it, rather than
+        // dividing by 1 - x0 = 0.
+        const double x0 = rp[38];
+        const double frac = x0 == 1.0 ? (*xpos <= x0 ? 1.0 : rp[37])
+                                      : (1.0 - (*xpos - x0) / (1.0 - x0)) * (1.0 - rp[37]) + rp[37];
         *out(fracQtr) = frac;
         q *= frac;
         if (!QTN_ESS_TR_selfdischarge_(rp[12], rp[17], &q, T3, U, oItr, phi[5])) RunFailure(inst, t, true);
@@ -196,7 +204,7 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
     }
     if (!ESSOCV3_(ip[kHysteresis], ip[kEntropic], ip[kTransition], &rp[58], &rp[2], &rp[3], soc, &Tc, oIref, xhyst,
                   oQ, oEff, &is[12], &is[13], &is[14], &is[15], &is[16], &is[17], &is[18], &is[0],
-                  Or(dxhyst, &scratch), oOcv, oOcvc, oOcvd, odUdT, oOcveq))
+                  hyst ? dxhyst : &scratch, oOcv, oOcvc, oOcvd, odUdT, oOcveq))
         RunFailure(inst, t);
     if (!ESSOhmicR2_(ip[kOhmicCD], ip[kTransition], &rp[58], soc, &Tc, oIref, &is[19], &is[20], &is[21], &is[0],
                      oRohm, oRohmc, oRohmd))
@@ -242,14 +250,14 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
     // 11. First evaluation of a run that computes initial values.
     if (ip[kVoltageInit] == 1 && firstc_() && initnec_()) {
         double u = *oOcv;
-        if (ct == 3 && deltaUct) u -= *deltaUct;
+        if (ct == 3) u -= *deltaUct;
         for (int32_t i = 0; i < nPairs; ++i) u -= deltaUdiff[i];
         *U = u;
     }
 
     // 12-14. Voltage drops and cell current.
     const double dHyst = hyst ? *oOcveq - *oOcv : 0.0;
-    double dCt = ct == 3 && deltaUct ? *deltaUct : 0.0;
+    double dCt = ct == 3 ? *deltaUct : 0.0;
     double dDiff = 0.0;
     for (int32_t i = 0; i < nPairs; ++i) dDiff += deltaUdiff[i];
     const double rs = *oRohm + (ct == 2 ? *oRct : 0.0);
@@ -300,7 +308,7 @@ void essbatca01_(int32_t* n, double* /*V1*/, double* I2, double* dh, double* T3,
 
     // 16. Derivatives.
     *Or(dsoc, &scratch) = ic * 100.0 / q / 3600.0 * eff;
-    if (ct == 3 && deltaUct && ddeltaUct) *ddeltaUct = (-ic - *deltaUct / *oRct) / *oCct;
+    if (ct == 3) *ddeltaUct = (-ic - *deltaUct / *oRct) / *oCct;
     for (int32_t i = 0; i < nPairs; ++i) ddeltaUdiff[i] = (-ic - deltaUdiff[i] / Rdiff[i]) / Cdiff[i];
     if (ip[kFilterMethod] == 1) {
         *Or(dU, &scratch) = (*oOcveq - dTotal - *U) / rp[55];

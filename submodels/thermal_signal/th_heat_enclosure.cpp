@@ -28,9 +28,13 @@ ViewFactorTable& TheViewFactorTable() {
 
 double Positive(double x) { return x > 0 ? x : 0.0; }
 
-// Horizontal-layer value at tilt tau.
+// Horizontal-layer value at tilt tau.  Below the critical Rayleigh number
+// 1708 both brackets are 0 and the layer conducts only (1); taking that
+// branch first keeps Ra cos(tau) = 0 (no temperature difference) from
+// multiplying the empty bracket by an infinite one.
 double Layer(double ra, double tau) {
     const double rc = ra * std::cos(tau);
+    if (rc < 1708.0) return 1.0;
     return 1.0 + 1.44 * Positive(1.0 - 1708.0 / rc) * (1.0 - 1708.0 * std::pow(std::sin(1.8 * tau), 1.6) / rc) +
            Positive(std::pow(rc / 5830.0, 1.0 / 3.0) - 1.0);
 }

@@ -91,8 +91,10 @@ double FinFamily(int32_t family, int32_t variant, const double* g, double G, dou
     }
     if (family == 4 && variant == 10) {
         const double re = *Re = G * *Dh / mu;
-        const int sw = static_cast<int>(g[kFp]);
-        if (re <= 0 || (sw != -1 && sw != 1)) return 0;
+        // The switch is the value truncated, compared as a double: a NaN or
+        // a value beyond the int range is simply no known switch.
+        const double sw = std::trunc(g[kFp]);
+        if (re <= 0 || (sw != -1.0 && sw != 1.0)) return 0;
         return (sw == -1 ? 0.22 : 0.38) * std::pow(re, -0.4) * std::pow(g[kG2] / g[kFl], -0.15);
     }
     return 0;

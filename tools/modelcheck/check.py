@@ -255,6 +255,7 @@ STATED = [
     ("THC000", (1,), "rp", 2, 0.000562104),
     ("THCD00", ALL, "ip", 1, 1),
     ("THGCV2", ALL, "ip", 1, 3), ("THGCV0", ALL, "ip", 1, 3), ("THGCV0", ALL, "rp", 7, 23),
+    ("THGCV2", ALL, "ip", 2, 2), ("THGCV0", ALL, "ip", 2, 1),
     ("THTS0", ALL, "rp", 1, 0), ("THTS0", ALL, "rp", 2, 1),
     ("RIN00", ALL, "rp", 1, 1), ("RIN00", ALL, "rp", 2, 10), ("RIN00", ALL, "rp", 3, -10),
     ("RIN00", ALL, "ip", 1, 1), ("RIN00", ALL, "ip", 2, 4), ("RIN00", ALL, "ip", 3, 1),

@@ -182,7 +182,10 @@ def _convection(fluid_temperature):
         ("gain", "gain on heat exchange", ""),
     ]
     if fluid_temperature:
+        # THGCV0 inserts the fluid temperature as parameter 7 and gives the
+        # velocity (15) before the imposed coefficient (16).
         rp.insert(6, ("tFluid", "temperature of the fluid", "degC"))
+        rp[14], rp[15] = rp[15], rp[14]
     ip = [("calcType", "calculation type: 1 flat plate, 2 horizontal cylinder, 3 imposed coefficient, "
                        "4 user Nusselt expressions"),
           ("fluidProps", "fluid properties: 1 moist air, 2 constant properties")]

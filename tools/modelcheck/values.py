@@ -252,7 +252,7 @@ def thgcv0(k):
           ("1e+08", C("usual Rayleigh transition")), ("1e+09", C("usual Rayleigh transition")),
           ("2300", C("usual Reynolds transition")), ("10000", C("usual Reynolds transition")),
           ("1", C("no gain on the exchange"))]
-    ip = [("3", G), ("2", C("constant fluid properties"))]
+    ip = [("3", G), ("1", G)]
     return rp, ip, NU
 
 

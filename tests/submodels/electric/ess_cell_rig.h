@@ -121,6 +121,13 @@ struct CellRig {
     static T* If(bool present, T* v) {
         return present ? v : nullptr;
     }
+    // A state (or derivative) the run function is to receive as null although
+    // the settings make it exist, as a miswired caller would pass it.
+    const double* drop = nullptr;
+    template <class T>
+    T* Live(bool present, T* v) const {
+        return present && static_cast<const void*>(v) != static_cast<const void*>(drop) ? v : nullptr;
+    }
     bool HasIfilt() const { return (ip[kAgeing] == 3 || ip[kAgeing] == 4) && ip[kCurrentFilter] == 2; }
     bool Hyst() const { return ip[kHysteresis] == 2; }
     bool Runaway() const { return ip[kRunaway] == 2; }
@@ -154,20 +161,20 @@ struct CellRig {
         const bool tr_ = Runaway();
         double* s = tr;
         double* d = dtr;
-        essbatca01_(&inst, &V1, &I2, &dh, &T3, &soc, &dsoc, &U, &dU, &I, &Icellref, If(HasIfilt(), &Ifilt),
-                    If(HasIfilt(), &dIfilt), &Q, &faradeff, If(Hyst(), &xhyst), If(Hyst(), &dxhyst), &ocv, &ocvc,
+        essbatca01_(&inst, &V1, &I2, &dh, &T3, &soc, &dsoc, &U, &dU, &I, &Icellref, Live(HasIfilt(), &Ifilt),
+                    Live(HasIfilt(), &dIfilt), &Q, &faradeff, Live(Hyst(), &xhyst), Live(Hyst(), &dxhyst), &ocv, &ocvc,
                     &ocvd, &ocveq, &dUdT, &Rohm, &Rohmc, &Rohmd, &Rct, &Cct, &dssr, &dtc, &rwlp, &wlp, &whp,
                     Rdiff.data(), Cdiff.data(), &Phipos, &Phineg, &Phisei, &Phie, &Phivent, &Phiec, &Itr,
-                    If(tr_, &s[0]), If(tr_, &d[0]), If(tr_, &s[1]), If(tr_, &d[1]), If(tr_, &s[2]), If(tr_, &d[2]),
-                    If(tr_, &s[3]), If(tr_, &d[3]), If(tr_, &s[4]), If(tr_, &d[4]), If(tr_, &s[5]), If(tr_, &d[5]),
-                    If(tr_, &s[6]), If(tr_, &d[6]), If(tr_, &s[7]), If(tr_, &d[7]), If(tr_, &s[8]), If(tr_, &d[8]),
-                    If(tr_, &s[9]), If(tr_, &d[9]), &P, If(tr_, &ventstate), &Pvent, &Tvent, &Vvent, &M, &fracQtr,
-                    If(Ageing3(), &sohc), If(Ageing3(), &dsohc), If(Ageing3(), &sohr), If(Ageing3(), &dsohr),
+                    Live(tr_, &s[0]), Live(tr_, &d[0]), Live(tr_, &s[1]), Live(tr_, &d[1]), Live(tr_, &s[2]), Live(tr_, &d[2]),
+                    Live(tr_, &s[3]), Live(tr_, &d[3]), Live(tr_, &s[4]), Live(tr_, &d[4]), Live(tr_, &s[5]), Live(tr_, &d[5]),
+                    Live(tr_, &s[6]), Live(tr_, &d[6]), Live(tr_, &s[7]), Live(tr_, &d[7]), Live(tr_, &s[8]), Live(tr_, &d[8]),
+                    Live(tr_, &s[9]), Live(tr_, &d[9]), &P, Live(tr_, &ventstate), &Pvent, &Tvent, &Vvent, &M, &fracQtr,
+                    Live(Ageing3(), &sohc), Live(Ageing3(), &dsohc), Live(Ageing3(), &sohr), Live(Ageing3(), &dsohr),
                     &dsohcvar, &dsohrvar, &ratioQ, &ratioRohm, &ratioRct, &ratioRdiff, &Bcal, &zcal, &Eacal, &BcycA,
-                    &BcycSR, &alphacycSR, &betacycSR, &zcycSR, &dQlossvar, &drgainvar, If(Ageing4(), &Qloss),
-                    If(Ageing4(), &dQloss), If(Ageing4(), &rgain), If(Ageing4(), &drgain), &deltaUhyst, &deltaUohm,
-                    If(Ct3(), &deltaUct), If(Ct3(), &ddeltaUct), &deltaUct2, If(Diffusion(), deltaUdiff.data()),
-                    If(Diffusion(), ddeltaUdiff.data()), &deltaUdifftotal, &deltaUtotal, &Phifaradeff, &PhidUdT,
+                    &BcycSR, &alphacycSR, &betacycSR, &zcycSR, &dQlossvar, &drgainvar, Live(Ageing4(), &Qloss),
+                    Live(Ageing4(), &dQloss), Live(Ageing4(), &rgain), Live(Ageing4(), &drgain), &deltaUhyst, &deltaUohm,
+                    Live(Ct3(), &deltaUct), Live(Ct3(), &ddeltaUct), &deltaUct2, Live(Diffusion(), deltaUdiff.data()),
+                    Live(Diffusion(), ddeltaUdiff.data()), &deltaUdifftotal, &deltaUtotal, &Phifaradeff, &PhidUdT,
                     &Phihyst, &Phiohm, &Phict, &Phidiff, &Phitr, &imin, &imax, &umin, &umax, &powerRSelec,
                     &powerCelec, want[0], opt[0], want[1], opt[1], want[2], opt[2], want[3], opt[3], rp.data(),
                     ip.data(), tp.data(), is.data(), &flag, &time);

@@ -100,6 +100,78 @@ TEST_F(EssImpedance, EqualRatesGiveFiniteContinuousPairs) {
     EXPECT_EQ(Err(), "number of diffusion lumped states must greater than 1.\n");
 }
 
+// The pairs against the closed form evaluated in 50-digit arithmetic
+// (mpmath): N = 40 by the sums of B(N, i, j) as written, N = 100 and 1000 by
+// the equal residue form R_i = R-infinity prod_{k<N-1} (1 - r^(i-k)/c) /
+// prod_{k!=i} (1 - r^(i-k)), which the sums reproduce to 60 digits for small N.
+// wlp 0.5, rwlp 2e-3, whp 50: whp / b = 1160.
+TEST_F(EssImpedance, PairsMatchTheClosedFormForManyStates) {
+    struct Case {
+        int N, i;
+        double R;
+    };
+    const Case cases[] = {
+        {40, 0, 0.0028960435518870912105},    {40, 1, 0.0013826825958518352674},
+        {40, 20, 0.00011575387487457837567},  {40, 38, 0.000048648488076149419662},
+        {40, 39, 0.000085030766513163964143}, {100, 0, 0.0018302115145297000193},
+        {100, 50, 0.000047548681124882538036}, {100, 99, 0.000053736860366023418927},
+        {1000, 0, 0.00057847161841832155975}, {1000, 500, 4.8291218695244600083e-6},
+        {1000, 999, 0.000016984511537531628996},
+    };
+    for (const Case& c : cases) {
+        const Pairs p = Reduce(c.N, 0.5, 2e-3, 50.0);
+        EXPECT_NEAR(p.R[c.i], c.R, 1e-12 * c.R) << c.N << " " << c.i;
+    }
+}
+
+// Many lumped states (up to the 100000 the cell accepts): the full products
+// of the closed form overflow from about N = 84, but the pairs stay finite,
+// positive, sum to 6.1 rwlp and keep their geometric time constants, for
+// rates far apart, close together, equal and reversed (whp below b).
+TEST_F(EssImpedance, ManyLumpedStatesGiveFinitePositivePairs) {
+    const double wlp = 0.5, rwlp = 2e-3, b = wlp / 11.6;
+    for (int N : {100, 1000, 100000}) {
+        for (double ratio : {1160.0, 1e8, 1.0 + 1e-9, 1.0, 0.01}) {
+            const double whp = b * ratio;
+            const Pairs p = Reduce(N, wlp, rwlp, whp);
+            long double sum = 0.0L;
+            bool sound = true;
+            for (int i = 0; i < N; ++i) {
+                sound = sound && std::isfinite(p.R[i]) && std::isfinite(p.C[i]) && p.R[i] > 0.0 && p.C[i] > 0.0;
+                sum += p.R[i];
+            }
+            EXPECT_TRUE(sound) << N << " " << ratio;
+            EXPECT_NEAR(static_cast<double>(sum), 6.1 * rwlp, 1e-10 * 6.1 * rwlp) << N << " " << ratio;
+            EXPECT_NEAR(p.R[0] * p.C[0], 11.6 / wlp, 1e-9 * 11.6 / wlp) << N << " " << ratio;
+            EXPECT_NEAR(p.R[N - 1] * p.C[N - 1], 1.0 / whp, 1e-9 / whp) << N << " " << ratio;
+        }
+    }
+    // Equal rates: the limit of the factors, (2d-1)/(2d) and 1/(2(N-1-i)):
+    // at N = 3 the pairs are 3/8, 1/4 and 3/8 of R-infinity.
+    const Pairs three = Reduce(3, 11.6, 1.0, 1.0);
+    EXPECT_NEAR(three.R[0], 6.1 * 3 / 8, 1e-14);
+    EXPECT_NEAR(three.R[1], 6.1 / 4, 1e-14);
+    EXPECT_NEAR(three.R[2], 6.1 * 3 / 8, 1e-14);
+}
+
+// capacitor_i and nij_Bij_on_dij stay finite where the pair and the single
+// term are representable: C_i of pair i at N = 200 is 1 / (R_i b r^i).
+TEST_F(EssImpedance, SingleTermsForManyStates) {
+    const int N = 200;
+    const double wlp = 0.5, rwlp = 2e-3, whp = 50.0, b = wlp / 11.6;
+    const double r = std::pow(whp / b, 1.0 / (N - 1)), c = std::sqrt(r);
+    const Pairs p = Reduce(N, wlp, rwlp, whp);
+    for (int i : {0, 1, 100, 198, 199}) {
+        const double C = capacitor_i(N, i, c, r, 6.1 * rwlp, b);
+        EXPECT_TRUE(std::isfinite(C)) << i;
+        EXPECT_NEAR(C, p.C[i], 1e-9 * p.C[i]) << i;
+    }
+    // B(N, N-1, 0) has i - j = N - 1 > 1 and all its factors are formed: at
+    // N = 200 the product of the (r^p - 1) alone would leave the range.
+    EXPECT_TRUE(std::isfinite(nij_Bij_on_dij(N, N - 1, 0, c, r)));
+    EXPECT_TRUE(std::isfinite(nij_Bij_on_dij(N, 0, 0, c, r)));
+}
+
 TEST_F(EssImpedance, ChargeTransferAcceptsZeroResistanceNotZeroCapacitance) {
     int32_t sR = -1, sC = -1;
     ASSERT_EQ(ESSInitChargeTransfer2_(3, "0", "soc-50", 1, 1, 2, 1, &sR, &sC), 1);

@@ -45,6 +45,24 @@ TEST(Enclosure, CavityNusseltBranches) {
     }
 }
 
+// No temperature difference across the cavity (Ra = 0), the most ordinary
+// input: below the critical Rayleigh number 1708 the layer conducts only,
+// and every branch gives Nu = 1 (the vertical value is 0, raised to 1).
+TEST(Enclosure, NoTemperatureDifferenceConducts) {
+    struct Case { double tau, tauc, A; const char* what; } cases[] = {
+        {0.0, 0.5, 5, "horizontal, A < 12: blend at tau = 0"},
+        {0.3, 0.5, 5, "tau < tauc, A < 12: blend"},
+        {0.0, 0.5, 20, "horizontal, A >= 12: layer"},
+        {0.3, 0.5, 20, "tau < tauc, A >= 12: layer"},
+        {1.0, 0.5, 1, "tauc < tau <= pi/2"},
+        {2.5, 0.5, 1, "tau > pi/2"},
+    };
+    for (auto c : cases) {
+        double pr = 0.7, ra = 0.0;
+        EXPECT_EQ(th_enclosure_Nu_(&pr, &ra, &c.tau, &c.tauc, &c.A), 1.0) << c.what;
+    }
+}
+
 TEST(Enclosure, ConcentricCylinderConductivityRatio) {
     double pr = 0.7, ra = 1e4, di = 0.05, gap = 0.01, ratio = 0;
     EXPECT_EQ(th_cyl_enclosure_lambdaRatio_(&pr, &ra, &di, &gap, &ratio), 0);

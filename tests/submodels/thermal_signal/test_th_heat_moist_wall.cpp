@@ -93,6 +93,25 @@ TEST_F(FinTest, OffsetStripVariantThreeBlendsAtItsMidpoint) {
     EXPECT_EQ(j + Nu + h, 0.0);
 }
 
+// Family 4 reads fin position 1 as a switch truncated to an integer: 1.7
+// is 1 (0.38), -1.2 is -1 (0.22); a NaN or a value beyond any integer is no
+// known switch and gives nothing, like 2.
+TEST_F(FinTest, FamilyFourSwitchIsTruncatedAndRangeSafe) {
+    finType[0] = 4;
+    finType[1] = 10;
+    geometry[1] = 0.003;
+    geometry[2] = 0.006;
+    const double re = G * Dh / mu;
+    struct Case { double sw, a; } cases[] = {
+        {1.7, 0.38}, {-1.2, 0.22}, {2.0, 0.0}, {std::nan(""), 0.0}, {1e300, 0.0}, {-1e300, 0.0},
+    };
+    for (const Case& c : cases) {
+        geometry[0] = c.sw;
+        Call(4, 0);
+        EXPECT_NEAR(j, c.a * std::pow(re, -0.4) * std::pow(0.5, -0.15), 1e-15) << c.sw;
+    }
+}
+
 TEST_F(FinTest, SimpleCorrelationTakesTheSmoothMaximumOfTableAndPowerLaw) {
     char name[] = "Re";
     char* names[1] = {name};
