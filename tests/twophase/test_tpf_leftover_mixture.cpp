@@ -137,6 +137,7 @@ TEST_F(TpfLeftover, PseudoPureFormulationAgreesWithTheMixtureCurve) {
     pure->eos_kind = 3;
     pure->eos_helmholtz = create_and_init_helmholtz_reference(21768, kR410a);
     ASSERT_NE(pure->eos_helmholtz->data, nullptr);
+    pure->specific_gas_constant = pure->eos_helmholtz->specific_gas_constant;
     for (double T = 220.0; T <= 330.0; T += 10.0) {
         SCOPED_TRACE(T);
         const double pBub = tpf_eos_sat_glide_get_pLiqA_from_t(g_, T);
