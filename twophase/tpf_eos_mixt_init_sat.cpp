@@ -174,8 +174,8 @@ void sat_calc_from_pressure_temp_guess_ndnrfct(double* T, int*, void* data, doub
     *status = 1;
 }
 
-int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spino, int pos, double p,
-                                                    SAT_INIT_DATA* table) {
+int sat_calc_dew_point_newton(TPF_MEDIA* m, DATA_SPINO* spino, double p, double* Tio, double* x, double* DVio,
+                              double* DLio, int* iterations) {
     const int n = m->n_constituents;
     const double* z = m->mole_fractions;
     std::vector<int> rank(std::size_t(n), 0);
@@ -183,6 +183,87 @@ int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* sp
     std::stable_sort(rank.begin(), rank.end(), [&](int a, int b) { return z[a] > z[b]; });
     const int dep = rank[std::size_t(n - 1)];
     std::vector<double> J(std::size_t(n * n)), r(std::size_t(n), 0.0), delta(std::size_t(n), 0.0);
+    double T = *Tio, DV = *DVio, DL = *DLio;
+    bool conv = false, failed = false;
+    int it = 0;
+    for (; it < 30 && !conv && !failed; ++it) {
+        int kv = TPF_PHASE_VAPOR, kl = TPF_PHASE_LIQUID;
+        if (sat_calc_utils_pt_to_D_postTreated(m, spino, &kv, z, p, T, &DV) ||
+            sat_calc_utils_pt_to_D_postTreated(m, spino, &kl, x, p, T, &DL)) {
+            failed = true;
+            break;
+        }
+        double lv[N], ll[N], tv[N], tl[N];
+        mix_xlnphi_(m, z, DV, T, lv);
+        mix_xlnphi_(m, x, DL, T, ll);
+        mix_dlnphiidT_(m, z, DV, T, tv);
+        mix_dlnphiidT_(m, x, DL, T, tl);
+        TpfMixMatrix A, B;
+        mix_dlnphiidxj_TPZ_(m, x, DL, T, A);
+        mix_dlnphiidxj_(m, x, DL, T, B);
+        for (int i = 0; i < n; ++i) {
+            r[std::size_t(i)] = -(lv[i] - ll[i]);
+            // Element [k][i] of the derivative matrices is d/dx_k of
+            // constituent i's term; the dependent fraction x_dep enters
+            // through x_dep = 1 - sum of the others.
+            const double am = B.v[dep][i] + (i == dep ? 1.0 / x[dep] : 0.0);
+            for (int c = 0; c < n - 1; ++c) {
+                const int k = rank[std::size_t(c)];
+                J[std::size_t(i + n * c)] = -(A.v[k][i] - am);
+            }
+            J[std::size_t(i + n * (n - 1))] = tv[i] - tl[i];
+        }
+        int nn = n;
+        if (!matsol_(&nn, J.data(), r.data(), delta.data())) {
+            failed = true;
+            break;
+        }
+        auto liquidChange = [&](int c) {
+            if (c < n - 1) return std::fabs(delta[std::size_t(c)]);
+            double s = 0.0;
+            for (int k = 0; k < n - 1; ++k) s += delta[std::size_t(k)];
+            return std::fabs(s);
+        };
+        double big = 0.0;
+        for (double v : delta) big = std::max(big, std::fabs(v));
+        if (big >= 1e-6) {
+            bool tiny = false;
+            while (true) {
+                double worst = 0.0;
+                for (int c = 0; c < n; ++c) worst = std::max(worst, liquidChange(c));
+                if (worst <= 0.05) break;
+                for (double& v : delta) v *= 0.5;
+                big = 0.0;
+                for (double v : delta) big = std::max(big, std::fabs(v));
+                if (big < 1e-10) {
+                    tiny = true;
+                    break;
+                }
+            }
+            if (tiny) failed = true;
+        } else {
+            conv = true;
+        }
+        double s = 0.0;
+        for (int c = 0; c < n - 1; ++c) {
+            const int k = rank[std::size_t(c)];
+            x[k] += delta[std::size_t(c)];
+            s += x[k];
+        }
+        x[dep] = 1.0 - s;
+        T += delta[std::size_t(n - 1)];
+    }
+    if (iterations) *iterations = it;
+    *Tio = T;
+    *DVio = DV;
+    *DLio = DL;
+    return conv && !failed ? 0 : 1;
+}
+
+int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spino, int pos, double p,
+                                                    SAT_INIT_DATA* table) {
+    const int n = m->n_constituents;
+    const double* z = m->mole_fractions;
     while (true) {
         if (p >= mix_MaxP_(m, z) / 1000.0 || p >= 1e6) return 1;
         p = p < 10.0 ? p * 10.0 : p * 2.0;
@@ -208,72 +289,7 @@ int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* sp
             for (int i = 0; i < n; ++i) x[i] /= sum;
 
         double DV = -1.0, DL = -1.0;
-        bool conv = false, failed = false;
-        for (int it = 0; it < 30 && !conv && !failed; ++it) {
-            int kv = TPF_PHASE_VAPOR, kl = TPF_PHASE_LIQUID;
-            if (sat_calc_utils_pt_to_D_postTreated(m, spino, &kv, z, p, T, &DV) ||
-                sat_calc_utils_pt_to_D_postTreated(m, spino, &kl, x, p, T, &DL)) {
-                failed = true;
-                break;
-            }
-            double lv[N], ll[N], tv[N], tl[N];
-            mix_xlnphi_(m, z, DV, T, lv);
-            mix_xlnphi_(m, x, DL, T, ll);
-            mix_dlnphiidT_(m, z, DV, T, tv);
-            mix_dlnphiidT_(m, x, DL, T, tl);
-            TpfMixMatrix A, B;
-            mix_dlnphiidxj_TPZ_(m, x, DL, T, A);
-            mix_dlnphiidxj_(m, x, DL, T, B);
-            for (int i = 0; i < n; ++i) {
-                r[std::size_t(i)] = -(lv[i] - ll[i]);
-                const double am = B.v[i][dep] + (i == dep ? 1.0 / x[dep] : 0.0);
-                for (int c = 0; c < n - 1; ++c) {
-                    const int k = rank[std::size_t(c)];
-                    J[std::size_t(i + n * c)] = -(A.v[i][k] - am);
-                }
-                J[std::size_t(i + n * (n - 1))] = tv[i] - tl[i];
-            }
-            int nn = n;
-            if (!matsol_(&nn, J.data(), r.data(), delta.data())) {
-                failed = true;
-                break;
-            }
-            auto liquidChange = [&](int c) {
-                if (c < n - 1) return std::fabs(delta[std::size_t(c)]);
-                double s = 0.0;
-                for (int k = 0; k < n - 1; ++k) s += delta[std::size_t(k)];
-                return std::fabs(s);
-            };
-            double big = 0.0;
-            for (double v : delta) big = std::max(big, std::fabs(v));
-            if (big >= 1e-6) {
-                bool tiny = false;
-                while (true) {
-                    double worst = 0.0;
-                    for (int c = 0; c < n; ++c) worst = std::max(worst, liquidChange(c));
-                    if (worst <= 0.05) break;
-                    for (double& v : delta) v *= 0.5;
-                    big = 0.0;
-                    for (double v : delta) big = std::max(big, std::fabs(v));
-                    if (big < 1e-10) {
-                        tiny = true;
-                        break;
-                    }
-                }
-                if (tiny) failed = true;
-            } else {
-                conv = true;
-            }
-            double s = 0.0;
-            for (int c = 0; c < n - 1; ++c) {
-                const int k = rank[std::size_t(c)];
-                x[k] += delta[std::size_t(c)];
-                s += x[k];
-            }
-            x[dep] = 1.0 - s;
-            T += delta[std::size_t(n - 1)];
-        }
-        if (!conv || failed) continue;
+        if (sat_calc_dew_point_newton(m, spino, p, &T, x, &DV, &DL, nullptr) != 0) continue;
         if (sat_calc_utils_check_region(m, spino, TPF_PHASE_VAPOR, z, T, DV) ||
             sat_calc_utils_check_region(m, spino, TPF_PHASE_LIQUID, x, T, DL))
             continue;

@@ -36,6 +36,12 @@ int SAT_INIT_DATA_saveSolution(TPF_MEDIA* medium, const double* y, int kindParen
                                double Dinc, int kindInc, int pos, SAT_INIT_DATA* table);
 void SAT_INIT_DATA_flipTables(SAT_INIT_DATA* table);
 
+// Newton on the dew point of the medium's composition z at p (kPa): from T
+// and the incipient liquid x, the densities from DV and DL (-1: none yet).
+// 0 when converged (T, x, DV, DL updated), 1 otherwise; the count of
+// iterations goes to `iterations` when given.
+int sat_calc_dew_point_newton(TPF_MEDIA* medium, DATA_SPINO* spino, double p, double* T, double* x, double* DV,
+                              double* DL, int* iterations);
 int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* medium, DATA_SPINO* spino, int pos, double p,
                                                     SAT_INIT_DATA* table);
 int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* medium, DATA_SPINO* spino, int pos, double D,

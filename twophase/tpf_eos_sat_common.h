@@ -44,6 +44,49 @@ inline void TpfSaturationVolumeStep(const TpfIsothermPoint& vap, const TpfIsothe
     *vL += dvL;
 }
 
+// Saturated densities at one temperature that satisfy equal pressure and
+// equal Gibbs energy: Newton on (ln rhoV, ln rhoL) from the lookup's
+// densities, steps limited to 0.2 in the logarithm, until both steps are
+// below 1e-12 (the residuals are then at rounding).  point(rho) gives the
+// isotherm point at that density.  True with the densities and the vapour
+// side's pressure (the liquid side cannot resolve a pressure of a few pascal
+// near the triple point); false, with nothing written, when the phases merge,
+// the iteration does not settle, or it leaves the neighbourhood of the start
+// (a tenth in the logarithm): near the critical point the lookup's values
+// stand.
+template <class Point>
+bool TpfConvergedSaturation(Point point, double* rhoV, double* rhoL, double* p) {
+    const double lV0 = std::log(*rhoV), lL0 = std::log(*rhoL);
+    double lV = lV0, lL = lL0;
+    for (int i = 0; i < 60; ++i) {
+        const double rV = std::exp(lV), rL = std::exp(lL);
+        if (!(rL > rV)) return false;
+        const TpfIsothermPoint V = point(rV), L = point(rL);
+        const double dpV = -V.pv / (rV * rV), dpL = -L.pv / (rL * rL);  // (dp/drho)_T
+        if (!(dpV > 0.0 && dpL > 0.0)) return false;
+        const double dP = L.p - V.p;
+        const double dG = (V.intpdv - L.intpdv) + L.p / rL - V.p / rV;  // g_L - g_V
+        double sV = -(dP - rL * dG) / (dpV * (rL - rV));
+        double sL = -(dP - rV * dG) / (dpL * (rL - rV));
+        const double big = std::fmax(std::fabs(sV), std::fabs(sL));
+        if (!std::isfinite(big)) return false;
+        if (big > 0.2) {
+            sV *= 0.2 / big;
+            sL *= 0.2 / big;
+        }
+        lV += sV;
+        lL += sL;
+        if (std::fabs(lV - lV0) > 0.1 || std::fabs(lL - lL0) > 0.1) return false;
+        if (big < 1e-12) {
+            *rhoV = std::exp(lV);
+            *rhoL = std::exp(lL);
+            *p = point(*rhoV).p;
+            return *rhoL > *rhoV && *p > 0.0;
+        }
+    }
+    return false;
+}
+
 // Phase tracking of a volume solver: side 1 vapour, 0 liquid; phase -1 (or
 // none) tracks nothing.  First evaluation: the side is stored.  Branches
 // kept (discontinuity mode nonzero): a change is reported and the stored

@@ -9,6 +9,7 @@
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_mix.h"
+#include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_system.h"
@@ -106,6 +107,7 @@ extern "C" void tpf_media_get_data(int mediumNumber, int item, double* value) {
     // Glide lookups: items 10-12 the T-branch upper end, 20-22 the p-branch's.
     const TPF_EOS_SAT_GLIDE* glide = nullptr;
     if (m->eos_kind == 3 && m->eos_helmholtz) glide = m->eos_helmholtz->glide;
+    if (m->eos_kind == 6 && m->mixture_data) glide = m->mixture_data->glide;
     if (!glide) return;
     const double t[3] = {glide->t_branch_t, glide->t_branch_p, glide->t_branch_rho};
     const double p[3] = {glide->p_branch_t, glide->p_branch_p, glide->p_branch_rho};

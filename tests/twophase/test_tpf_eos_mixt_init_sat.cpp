@@ -208,6 +208,46 @@ TEST_F(MixtSatTest, PhaseIdentification) {
     }
 }
 
+// Mended: the dew-point Newton used the transpose of the composition
+// derivatives (element [i][j] is d ln(x_j phi_j)/d x_i): its step test
+// stopped short of equal fugacities (1e-8 in ln f), and it took one iteration
+// more from each start below (6 and 5; now 5 and 4, the far start being the
+// incipient liquid taken equal to the vapour, 10 K off).  The converged point
+// is a dew point: equal fugacities of both constituents.
+TEST_F(MixtSatTest, DewPointNewtonConvergesQuadratically) {
+    const double x32 = 0.3;
+    TPF_MEDIA* m = Make(x32);
+    DATA_SPINO* s = Spino(m);
+    ASSERT_EQ(create_spinodal(m, m->mole_fractions, s), 0);
+    const double p = 1000.0;  // kPa
+    double T = 280.0, x[2] = {0.45, 0.55}, DV = -1.0, DL = -1.0;
+    int its = 0;
+    ASSERT_EQ(sat_calc_dew_point_newton(m, s, p, &T, x, &DV, &DL, &its), 0);
+    const double Tdew = T, xdew = x[0];
+    // Equal fugacities at the converged point.
+    double lv[2], ll[2];
+    mix_xlnphi_(m, m->mole_fractions, DV, T, lv);
+    mix_xlnphi_(m, x, DL, T, ll);
+    EXPECT_NEAR(lv[0], ll[0], 1e-8);
+    EXPECT_NEAR(lv[1], ll[1], 1e-8);
+
+    struct Start {
+        double dT, dx;
+        int most;
+    } starts[] = {{3.0, 0.05, 5}, {10.0, x32 - xdew, 4}};
+    for (const Start& st : starts) {
+        SCOPED_TRACE(st.dT);
+        T = Tdew + st.dT;
+        x[0] = xdew + st.dx;
+        x[1] = 1.0 - x[0];
+        DV = DL = -1.0;
+        ASSERT_EQ(sat_calc_dew_point_newton(m, s, p, &T, x, &DV, &DL, &its), 0);
+        EXPECT_LE(its, st.most);
+        EXPECT_NEAR(T, Tdew, 1e-7);
+        EXPECT_NEAR(x[0], xdew, 1e-8);
+    }
+}
+
 // The pressure-specified dew point: the pressure is raised before the first
 // attempt (x10 below 10 kPa, x2 above), and the stored row is a true dew
 // point (equal fugacities, the vapour at the pressure).

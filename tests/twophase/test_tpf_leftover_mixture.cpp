@@ -53,6 +53,29 @@ protected:
     int f_ = 0;
 };
 
+// Mended: the branch ends of a mixture were not written at all.  They are
+// the ends of the mixture's own curve, next to its critical point (R410A's
+// published 344.49 K, 4.9012 MPa), and the curve's lookups meet them.
+TEST_F(TpfLeftover, BranchEndsOfTheMixtureCurve) {
+    double pc, vc, Tc;
+    tpf_crit_(&pc, &vc, &Tc, &f_);
+    double v[6];
+    const int items[6] = {10, 11, 12, 20, 21, 22};
+    for (int i = 0; i < 6; ++i) {
+        v[i] = -99.0;
+        tpf_media_get_data(f_, items[i], &v[i]);
+        EXPECT_NE(v[i], -99.0) << items[i];
+    }
+    for (int i : {0, 3}) {
+        EXPECT_NEAR(v[i], Tc, 0.01 * Tc) << items[i];
+        EXPECT_NEAR(v[i + 1], pc, 0.03 * pc) << items[i + 1];
+        EXPECT_NEAR(v[i + 2], 1.0 / vc, 0.15 / vc) << items[i + 2];
+    }
+    // The temperature branch ends at (v0, v1), the pressure branch at (v4, v3).
+    EXPECT_NEAR(tpf_eos_sat_glide_get_pVapA_from_t(g_, v[0] - 1e-6), v[1], 1e-3 * v[1]);
+    EXPECT_NEAR(tpf_eos_sat_glide_get_tVapK_from_p(g_, v[4] * (1.0 - 1e-9)), v[3], 1e-3 * v[3]);
+}
+
 TEST_F(TpfLeftover, SaturationAtBubbleAndDewEnthalpy) {
     for (double p : {2e5, 1e6, 3e6}) {
         SCOPED_TRACE(p);
