@@ -349,7 +349,7 @@ double peng_robinson_sat_dsat_from_p_alter(const TPF_EOS_PR* eos, double p, doub
                                            double* Tsat) {
     if (!eos || !eos->sat) return kNaN;
     if (!TpfPureSaturationFromP(eos->sat, p, rhoV, rhoL, Tsat)) return 0.0;
-    return 1.0 / tpf_eos_sat_get_dtdp_from_p(eos->sat, p);
+    return tpf_eos_sat_get_dpdt_from_t(eos->sat, *Tsat);
 }
 
 double peng_robinson_sat_dsat_from_p(const TPF_EOS_PR* eos, double p, double* vV, double* vL, double* Tsat) {

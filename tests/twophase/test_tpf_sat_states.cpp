@@ -14,6 +14,8 @@
 #include "twophase/tpf_init_properties.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_system.h"
+#include "twophase/tpf_eos_peng_robinson.h"
+#include "twophase/tpf_eos_saturation.h"
 
 namespace {
 
@@ -84,6 +86,32 @@ TEST_F(TpfSatStates, ApproachToTheCriticalTemperature) {
             EXPECT_GT(s.p, 0.99 * pc);
             EXPECT_GE(s.rhoL, s.rhoV);
             last = s.p;
+        }
+    }
+}
+
+// Mended: the Peng-Robinson slope dpsat/dT was read as 1/(dT/dp) of the
+// inverse lookup, which is not the slope of the p(T) lookup that gives
+// psat (up to 2e-4 apart near the triple point).  It is that slope now: the
+// central difference of the p(T) lookup at Tsat +- 0.1 mK, and within 2e-4
+// of the central difference of the converged saturation pressure (the
+// published equation's, to the lookup's accuracy).
+TEST_F(TpfSatStates, PengRobinsonSaturationSlope) {
+    for (int index : {12, 5}) {
+        int f = Init(index, 5);
+        const TPF_EOS_SAT* lookup = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f)->eos_pr->sat;
+        double pc, vc, Tc;
+        tpf_crit_(&pc, &vc, &Tc, &f);
+        for (double r : {0.002, 0.05, 0.3, 0.8}) {
+            SCOPED_TRACE(std::to_string(index) + " at " + std::to_string(r) + " pc");
+            double p = r * pc, rhoV, rhoL, T;
+            const double slope = tpf_dpdtsat_2_(&p, &rhoV, &rhoL, &T, &f);
+            const double h = 1e-4;
+            const double ofLookup =
+                (tpf_eos_sat_get_p_from_t(lookup, T + h) - tpf_eos_sat_get_p_from_t(lookup, T - h)) / (2.0 * h);
+            EXPECT_NEAR(slope, ofLookup, 1e-7 * ofLookup);
+            const double ofStates = (At(f, T + 10 * h).p - At(f, T - 10 * h).p) / (20.0 * h);
+            EXPECT_NEAR(slope, ofStates, 2e-4 * ofStates);
         }
     }
 }
