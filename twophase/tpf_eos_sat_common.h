@@ -87,6 +87,25 @@ bool TpfConvergedSaturation(Point point, double* rhoV, double* rhoL, double* p) 
     return false;
 }
 
+// A glide lookup at (p, T) below both branch ends: true inside the glide,
+// with the specific volume v = a/(p - b) of the lookup's two-phase line
+// p = a/v + b; otherwise
+// false, with the bubble temperature at p for a liquid-side pressure and the
+// dew temperature for a vapour-side one in *Ts.
+inline bool TpfGlideTwoPhase(const TPF_EOS_SAT_GLIDE* g, double p, double T, double* Ts, double* v) {
+    const double pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T), pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
+    const double a = tpf_eos_sat_glide_get_aPv_from_t(g, T);
+    if ((a < 0.0 && pL < p && p < pV) || (a > 0.0 && pV < p && p < pL)) {
+        *v = a / (p - tpf_eos_sat_glide_get_bPv_from_t(g, T));
+        return true;
+    }
+    if ((a <= 0.0 && p <= pL) || (a >= 0.0 && p >= pL))
+        *Ts = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
+    else if ((a <= 0.0 && p >= pV) || (a >= 0.0 && p <= pV))
+        *Ts = tpf_eos_sat_glide_get_tVapK_from_p(g, p);
+    return false;
+}
+
 // Phase tracking of a volume solver: side 1 vapour, 0 liquid; phase -1 (or
 // none) tracks nothing.  First evaluation: the side is stored.  Branches
 // kept (discontinuity mode nonzero): a change is reported and the stored

@@ -154,7 +154,6 @@ int BuildMixtureData(TPF_MEDIA* m) {
     TPF_MIXTURE_DATA* d = tpf_mixt_build_binary_coefficients(m);
     if (!d) return 2;
     m->mixture_data = d;
-    m->mix_memory = init_MixMemory_();
     const double vr = Vr_mix_(m, m->mole_fractions);
     d->t_red = Tr_mix_(m, m->mole_fractions);
     d->rho_red = 1.0 / vr;

@@ -32,7 +32,6 @@ void tpf_reinit_media_as_blank(TPF_MEDIA* m) {
     m->mu_data = nullptr;
     m->ecs_data = nullptr;
     m->sigma_data = nullptr;
-    m->mix_memory = nullptr;
     m->unused_int = 0;
     m->molar_mass = m->gas_constant = m->specific_gas_constant = -10.0;
     m->unused_dbl[0] = m->unused_dbl[1] = -10.0;

@@ -113,6 +113,17 @@ TEST_F(MixtSatTest, SpinodalTableRisesAndEndsAtTheMaximum) {
         EXPECT_NEAR(mix_dp_dDmolL_(m, z, s->d_vap[i], s->t_spino[i]), 0.0, 1e-5) << i;
 }
 
+// Mended: the sweeps wrote their points (up to 2001) without looking at the
+// table's size.  A table too small for them is refused and nothing is
+// written past its end (the sanitizer build checks the writes).
+TEST_F(MixtSatTest, SpinodalTableTooSmallIsRefused) {
+    TPF_MEDIA* m = Make(R410aX32());
+    DATA_SPINO* small = create_DATA_SPINO_instance(m, 10);
+    EXPECT_EQ(create_spinodal(m, m->mole_fractions, small), 1);
+    reset_DATA_SPINO_instance(small);
+    std::free(small);
+}
+
 TEST_F(MixtSatTest, SpinodalQueries) {
     TPF_MEDIA* m = Make(R410aX32());
     const double* z = m->mole_fractions;

@@ -10,6 +10,8 @@
 #include "runtime/discontinuity.h"
 #include "tests/twophase/tpf_fixture.h"
 #include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_eos_helm_inverse.h"
+#include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
@@ -74,6 +76,27 @@ TEST_F(TpfLeftover, BranchEndsOfTheMixtureCurve) {
     // The temperature branch ends at (v0, v1), the pressure branch at (v4, v3).
     EXPECT_NEAR(tpf_eos_sat_glide_get_pVapA_from_t(g_, v[0] - 1e-6), v[1], 1e-3 * v[1]);
     EXPECT_NEAR(tpf_eos_sat_glide_get_tVapK_from_p(g_, v[4] * (1.0 - 1e-9)), v[3], 1e-3 * v[3]);
+}
+
+// Built: the older volume solver stopped the run for every mixture.  Its
+// mixture branch (glide state, start density, density iteration on the
+// mixture's equation) gives the volume of the newer solver outside the glide,
+// on both sides, and the property API's p(T) to v routes there.
+TEST_F(TpfLeftover, OlderVolumeSolverServesTheMixture) {
+    const struct {
+        double p, T;
+    } states[] = {{1e5, 300.0}, {1e6, 250.0}, {2e6, 360.0}, {3e6, 300.0}, {5e5, 200.0}};
+    for (const auto& c : states) {
+        SCOPED_TRACE(std::to_string(c.p) + " Pa, " + std::to_string(c.T) + " K");
+        int count = 0, phase = -1, crossed = 0;
+        const double v = helmholtz_pt_to_v_obs(m_, c.p, c.T, &count);
+        EXPECT_GE(count, 1);
+        EXPECT_LE(count, 51);
+        EXPECT_NEAR(v, helmholtz_mix_pt_to_v(m_, c.p, c.T, 0.0, &phase, &crossed), 1e-10 * v);
+        EXPECT_NEAR(helmholtz_pressure_mix_(m_, 1.0 / v, c.T), c.p, 1e-8 * c.p);  // a root of the equation
+        double p = c.p, T = c.T;
+        EXPECT_EQ(tpf_ptov_(&p, &T, &count, &f_), v);
+    }
 }
 
 TEST_F(TpfLeftover, SaturationAtBubbleAndDewEnthalpy) {
