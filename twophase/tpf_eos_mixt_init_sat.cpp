@@ -16,6 +16,10 @@
 
 namespace {
 
+// Relative density difference below which the two phases of a marched point
+// count as merged (the critical neighbourhood).
+constexpr double kApart = 0.03;
+
 constexpr double kR = 8.3144598;
 constexpr int N = TPF_SAT_INIT_COMPONENTS;
 
@@ -412,6 +416,12 @@ int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spi
     return SAT_INIT_DATA_saveSolution(m, y, kindPar, p, T, Dp, Dinc, kindInc, pos, t);
 }
 
+int sat_raw_data_drop_merged_points(SAT_INIT_DATA* t, double apart) {
+    const int before = t->count;
+    while (t->count > 10 && std::fabs(t->d_incipient[t->count - 1] / t->d_parent[t->count - 1] - 1.0) < apart) --t->count;
+    return t->count < before ? 1 : 0;
+}
+
 double sat_raw_data_next_marching_density(double last, int attempt) {
     if (last < 0.010000000000000002) return last * 10.0 * attempt;
     return std::trunc(10.0 * (last + 0.1 * attempt) + 0.49) / 10.0;
@@ -422,18 +432,33 @@ int sat_raw_data_calc_tables_with_density_marching_algo(TPF_MEDIA* m, DATA_SPINO
     if (sat_calc_from_pressure_find_and_save_next_point(m, spino, 0, 1e-4, t)) return 1;
     const double Tfirst = t->t_sat[0];
 
-    // Rising sweep.
-    int i = 0;
+    // Rising sweep.  Near the critical point the density-specified Newton can
+    // settle on points where the two phases have all but merged, from which
+    // the next starts diverge: when the sweep stalls there, those points are
+    // dropped and the sweep steps over the critical point, taking only points
+    // whose phases are apart.
+    int i = 0, attempts = 3;
+    double apart = 0.0;
     while (true) {
         ++i;
         const int last = t->count - 1;
         const double dl = t->d_parent[last];
         const double D = sat_raw_data_next_marching_density(dl, i);
         int r = sat_calc_from_density_find_and_save_next_point(m, spino, t->count, D, -1, t);
+        if (r == 0 && apart > 0.0 && std::fabs(t->d_incipient[t->count - 1] / t->d_parent[t->count - 1] - 1.0) < apart) {
+            --t->count;
+            r = 1;
+        }
         if (r != 0 && t->count < 30)
             r = sat_calc_from_pressure_find_and_save_next_point(m, spino, t->count, t->p_sat[last], t);
         if (r != 0) {
-            if (i > 3) {
+            if (i > attempts) {
+                if (apart == 0.0 && sat_raw_data_drop_merged_points(t, kApart)) {
+                    apart = kApart;
+                    attempts = 6;
+                    i = 0;
+                    continue;
+                }
                 if (t->t_sat[t->count - 1] >= Tfirst + 100.0) return 1;
                 break;
             }

@@ -84,6 +84,9 @@ void sat_raw_data_raise_minimum_temperature(TPF_MEDIA* medium, const SAT_INIT_DA
 // The next density tried by the rising sweep after attempt i from the last
 // stored density.
 double sat_raw_data_next_marching_density(double last, int attempt);
+// Drops the trailing rows (keeping ten) whose incipient density is within the
+// relative difference `apart` of the parent's; 1 when one was dropped.
+int sat_raw_data_drop_merged_points(SAT_INIT_DATA* table, double apart);
 
 // The cleaning and fitting of a marched raw table (steps after marching);
 // exposed for tests.  0 or 1 as the curve builder.

@@ -10,9 +10,12 @@
 
 #include "tests/twophase/tpf_fixture.h"
 #include "twophase/tpf_control_volume.h"
+#include "twophase/tpf_eos_mix_resid.h"
+#include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_init_properties.h"
 #include "twophase/tpf_media.h"
+#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_reference_state.h"
 #include "twophase/tpf_system.h"
 #include "twophase/tpf_transport_ecs.h"
@@ -179,6 +182,36 @@ TEST_F(TpfRefusals, CorrespondingStatesServeEveryKind) {
     EXPECT_NEAR(z, 1.0, 1e-8);
     ASSERT_TRUE(tpf_transport_residual(m, 1200.0, 280.0, &alpha, &z));
     EXPECT_LT(alpha, -1.0);  // a liquid: strongly attractive
+}
+
+// Mended: R32/R125 with 82 % R32 by mass was refused ("unable to determine
+// saturation curve") while 80 % and 84 % built: the marching settled on
+// points where the phases had all but merged next to the critical point and
+// could not go on.  It now builds, and its bubble and dew pressures follow
+// those of its neighbours in composition: the mean of the 80 % and 84 %
+// curves' pressures to 2e-3 (the pressures change smoothly with the share).
+TEST_F(TpfRefusals, R32RichMixtureNextToItsNeighbours) {
+    const int idx[2] = {kR32, kR125};
+    const double shares[3] = {0.80, 0.82, 0.84};
+    const TPF_EOS_SAT_GLIDE* g[3];
+    for (int k = 0; k < 3; ++k) {
+        const double w[2] = {shares[k], 1.0 - shares[k]};
+        int f = 0;
+        zeltest::ClearText();
+        ASSERT_EQ(Init(TPF_USER_MIXTURE_ID, 6, 2, idx, w, &f), 0) << shares[k] << ErrText();
+        g[k] = At(f)->mixture_data->glide;
+    }
+    for (double T : {220.0, 260.0, 300.0, 330.0, 345.0}) {
+        SCOPED_TRACE(T);
+        double bub[3], dew[3];
+        for (int k = 0; k < 3; ++k) {
+            bub[k] = tpf_eos_sat_glide_get_pLiqA_from_t(g[k], T);
+            dew[k] = tpf_eos_sat_glide_get_pVapA_from_t(g[k], T);
+        }
+        EXPECT_NEAR(bub[1], 0.5 * (bub[0] + bub[2]), 2e-3 * bub[1]);
+        EXPECT_NEAR(dew[1], 0.5 * (dew[0] + dew[2]), 2e-3 * dew[1]);
+        EXPECT_GE(bub[1], dew[1]);
+    }
 }
 
 }  // namespace
