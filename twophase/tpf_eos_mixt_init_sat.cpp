@@ -304,54 +304,15 @@ int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* sp
     }
 }
 
-int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spino, int pos, double D, int mode,
-                                                   SAT_INIT_DATA* t) {
+// The density-specified Newton at parent density D from the start (lnK, T,
+// p, kinds, incipient density): 0 when converged, the solution written back.
+static int densityNewton(TPF_MEDIA* m, DATA_SPINO* spino, double D, double* lnK, double* Tio, double* pio, int* kindParIo,
+                  int* kindIncIo, double* DincIo, double* DpOut) {
     const int n = m->n_constituents;
     const double* z = m->mole_fractions;
-    const int rows = t->count;
-    int g = std::min(rows, 3), h;
-    if (mode == -1 || pos >= rows) {
-        h = pos - g;
-    } else if (mode == 1) {
-        g = std::min(rows - pos, 3);
-        h = pos;
-    } else {
-        h = pos < g ? 0 : pos - g;
-    }
-    if (g < 1 || h < 0 || h + g > rows) return 39;
-    const int prev = pos - 1 >= 0 && pos - 1 < rows ? pos - 1 : h;
-
-    // Start values by extrapolation in ln D.
-    double lx[3], ly[3];
     const double lnD = std::log(D);
-    auto extrap = [&](const double* col) {
-        for (int k = 0; k < g; ++k) {
-            lx[k] = std::log(t->d_parent[h + k]);
-            ly[k] = std::log(col[h + k]);
-        }
-        double v = 0.0;
-        polynom_extrapolation(g, lx, ly, lnD, &v);
-        return v;
-    };
-    double T = std::exp(extrap(t->t_sat));
-    double p = std::exp(extrap(t->p_sat));
-    double Dinc = std::exp(extrap(t->d_incipient));
-    if (D < 0.5 * m->rho_crit && p > 5.0 * m->p_crit) p = 0.5 * m->p_crit;
-    double y[N] = {}, lnK[N] = {}, K[N] = {}, sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        double l = extrap(t->x_incipient[i]);
-        const double ref = std::log(t->x_incipient[i][prev]);
-        if (std::fabs(l - ref) > 5.0 && ref < -10.0) l = 0.5 * ref;
-        y[i] = std::exp(l);
-        if (y[i] < 1e-12) y[i] = 0.0;
-        if (y[i] > 1.0) y[i] = 1.0;
-        sum += y[i];
-    }
-    if (std::fabs(sum) > 1e-10)
-        for (int i = 0; i < n; ++i) y[i] /= sum;
-    int kindPar = t->kind_parent[prev], kindInc = t->kind_incipient[prev];
-    if (T <= 1e-10 || p <= 1e-10) return 39;
-    for (int i = 0; i < n; ++i) lnK[i] = std::log(z[i] / y[i]);
+    double T = *Tio, p = *pio, Dinc = *DincIo, y[N] = {}, K[N] = {};
+    int kindPar = *kindParIo, kindInc = *kindIncIo;
     double lnT = std::log(T), lnp = std::log(p);
     double F = lnD;
     if (std::fabs(F) <= 1e-12) F = F < 0.0 ? -1e-12 : 1e-12;
@@ -409,11 +370,99 @@ int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spi
         }
     }
     if (!conv) return 1;
+    *Tio = std::exp(lnT);
+    *pio = std::exp(lnp);
+    *kindParIo = kindPar;
+    *kindIncIo = kindInc;
+    *DincIo = Dinc;
+    *DpOut = Dp;
+    return 0;
+}
+
+int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spino, int pos, double D, int mode,
+                                                   SAT_INIT_DATA* t) {
+    const int n = m->n_constituents;
+    const double* z = m->mole_fractions;
+    const int rows = t->count;
+    int g = std::min(rows, 3), h;
+    if (mode == -1 || pos >= rows) {
+        h = pos - g;
+    } else if (mode == 1) {
+        g = std::min(rows - pos, 3);
+        h = pos;
+    } else {
+        h = pos < g ? 0 : pos - g;
+    }
+    if (g < 1 || h < 0 || h + g > rows) return 39;
+    const int prev = pos - 1 >= 0 && pos - 1 < rows ? pos - 1 : h;
+
+    // Start values by extrapolation in ln D.
+    double lx[3], ly[3];
+    const double lnD = std::log(D);
+    auto extrap = [&](const double* col) {
+        for (int k = 0; k < g; ++k) {
+            lx[k] = std::log(t->d_parent[h + k]);
+            ly[k] = std::log(col[h + k]);
+        }
+        double v = 0.0;
+        polynom_extrapolation(g, lx, ly, lnD, &v);
+        return v;
+    };
+    double T = std::exp(extrap(t->t_sat));
+    double p = std::exp(extrap(t->p_sat));
+    double Dinc = std::exp(extrap(t->d_incipient));
+    if (D < 0.5 * m->rho_crit && p > 5.0 * m->p_crit) p = 0.5 * m->p_crit;
+    double y[N] = {}, lnK[N] = {}, K[N] = {}, sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double l = extrap(t->x_incipient[i]);
+        const double ref = std::log(t->x_incipient[i][prev]);
+        if (std::fabs(l - ref) > 5.0 && ref < -10.0) l = 0.5 * ref;
+        y[i] = std::exp(l);
+        if (y[i] < 1e-12) y[i] = 0.0;
+        if (y[i] > 1.0) y[i] = 1.0;
+        sum += y[i];
+    }
+    if (std::fabs(sum) > 1e-10)
+        for (int i = 0; i < n; ++i) y[i] /= sum;
+    int kindPar = t->kind_parent[prev], kindInc = t->kind_incipient[prev];
+    if (T <= 1e-10 || p <= 1e-10) return 39;
+    for (int i = 0; i < n; ++i) lnK[i] = std::log(z[i] / y[i]);
+    double Dp = D;
+    if (densityNewton(m, spino, D, lnK, &T, &p, &kindPar, &kindInc, &Dinc, &Dp) != 0) return 1;
     sat_calc_utils_calculate_incipient_compo(m, lnK, K, y);
-    T = std::exp(lnT);
-    p = std::exp(lnp);
     if (sat_calc_utils_check_region(m, spino, kindPar, z, T, Dp)) return 1;
     return SAT_INIT_DATA_saveSolution(m, y, kindPar, p, T, Dp, Dinc, kindInc, pos, t);
+}
+
+// Bubble points mirrored from dew points: for composition z with the dew
+// point (D, T, p, incipient liquid x at Dinc), the bubble point at the parent
+// density Dinc starts from the same T and p, the incipient vapour at D and
+// composition z^2/x.  Up to three of them, from the dew rows whose phases are
+// far apart (taken nearest the critical point first, so that the parent
+// densities rise), are appended; 1 when three were.
+int sat_raw_data_mirror_bubble_points(TPF_MEDIA* m, DATA_SPINO* spino, SAT_INIT_DATA* t) {
+    const int n = m->n_constituents;
+    const double* z = m->mole_fractions;
+    int stored = 0;
+    double lastD = t->d_parent[t->count - 1];
+    for (int j = t->count - 1; j >= 0 && stored < 3; --j) {
+        if (t->kind_parent[j] != TPF_PHASE_VAPOR || t->d_incipient[j] < (1.0 + 10.0 * kApart) * t->d_parent[j]) continue;
+        const double D = t->d_incipient[j];
+        if (D <= lastD) continue;
+        double lnK[N], y[N], K[N], sum = 0.0;
+        for (int i = 0; i < n; ++i) sum += z[i] * z[i] / t->x_incipient[i][j];
+        for (int i = 0; i < n; ++i) lnK[i] = std::log(z[i] / (z[i] * z[i] / t->x_incipient[i][j] / sum));
+        double T = t->t_sat[j], p = t->p_sat[j], Dinc = t->d_parent[j], Dp = D;
+        int kindPar = TPF_PHASE_LIQUID, kindInc = TPF_PHASE_VAPOR;
+        if (densityNewton(m, spino, D, lnK, &T, &p, &kindPar, &kindInc, &Dinc, &Dp) != 0) continue;
+        if (kindPar != TPF_PHASE_LIQUID || std::fabs(Dinc / Dp - 1.0) < kApart) continue;
+        if (sat_calc_utils_check_region(m, spino, kindPar, z, T, Dp)) continue;
+        sat_calc_utils_calculate_incipient_compo(m, lnK, K, y);
+        if (SAT_INIT_DATA_saveSolution(m, y, kindPar, p, T, Dp, Dinc, kindInc, t->count, t) != 0) break;
+        lastD = Dp;
+        ++stored;
+    }
+    return stored == 3 ? 1 : 0;
 }
 
 int sat_raw_data_drop_merged_points(SAT_INIT_DATA* t, double apart) {
@@ -439,6 +488,7 @@ int sat_raw_data_calc_tables_with_density_marching_algo(TPF_MEDIA* m, DATA_SPINO
     // whose phases are apart.
     int i = 0, attempts = 3;
     double apart = 0.0;
+    bool mirrored = false;
     while (true) {
         ++i;
         const int last = t->count - 1;
@@ -458,6 +508,17 @@ int sat_raw_data_calc_tables_with_density_marching_algo(TPF_MEDIA* m, DATA_SPINO
                     attempts = 6;
                     i = 0;
                     continue;
+                }
+                if (!mirrored && t->kind_parent[t->count - 1] == TPF_PHASE_VAPOR) {
+                    // Stalled before the critical point: the bubble branch
+                    // starts again from mirrored dew points.
+                    mirrored = true;
+                    if (sat_raw_data_mirror_bubble_points(m, spino, t)) {
+                        apart = kApart;
+                        attempts = 6;
+                        i = 0;
+                        continue;
+                    }
                 }
                 if (t->t_sat[t->count - 1] >= Tfirst + 100.0) return 1;
                 break;

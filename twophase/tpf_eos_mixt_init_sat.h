@@ -87,6 +87,10 @@ double sat_raw_data_next_marching_density(double last, int attempt);
 // Drops the trailing rows (keeping ten) whose incipient density is within the
 // relative difference `apart` of the parent's; 1 when one was dropped.
 int sat_raw_data_drop_merged_points(SAT_INIT_DATA* table, double apart);
+// Appends three bubble points mirrored from the table's dew points far from
+// the critical point (the rising sweep's restart when it stalls before it);
+// 1 when three were found.
+int sat_raw_data_mirror_bubble_points(TPF_MEDIA* medium, DATA_SPINO* spino, SAT_INIT_DATA* table);
 
 // The cleaning and fitting of a marched raw table (steps after marching);
 // exposed for tests.  0 or 1 as the curve builder.
