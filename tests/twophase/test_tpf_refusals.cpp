@@ -10,6 +10,7 @@
 
 #include "tests/twophase/tpf_fixture.h"
 #include "twophase/tpf_control_volume.h"
+#include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
@@ -184,33 +185,83 @@ TEST_F(TpfRefusals, CorrespondingStatesServeEveryKind) {
     EXPECT_LT(alpha, -1.0);  // a liquid: strongly attractive
 }
 
-// Mended: R32/R125 with 82 % R32 by mass was refused ("unable to determine
-// saturation curve") while 80 % and 84 % built: the marching settled on
-// points where the phases had all but merged next to the critical point and
-// could not go on.  It now builds, and its bubble and dew pressures follow
-// those of its neighbours in composition: the mean of the 80 % and 84 %
-// curves' pressures to 2e-3 (the pressures change smoothly with the share).
-TEST_F(TpfRefusals, R32RichMixtureNextToItsNeighbours) {
+// Density (mol/dm3) of composition x at (p kPa, T) on the branch of the
+// start: Newton in ln D with halved steps while the pressure slope is not
+// positive.
+double DensityAt(TPF_MEDIA* m, const double* x, double p, double T, double D) {
+    for (int it = 0; it < 100; ++it) {
+        const double slope = mix_dp_dDmolL_(m, x, D, T);
+        double step = (p - mix_p_(m, x, D, T)) / (slope * D);
+        if (!(slope > 0.0)) step = -0.1;
+        step = std::fmax(-0.3, std::fmin(0.3, step));
+        D *= std::exp(step);
+        if (std::fabs(step) < 1e-13) break;
+    }
+    return D;
+}
+
+// Bubble (parent liquid) or dew (parent vapour) pressure (Pa) of the medium's
+// binary composition z at T: equal fugacities of both constituents, Newton
+// on (ln p, incipient fraction) with difference derivatives, from p0.
+double PhaseBoundary(TPF_MEDIA* m, double T, double p0, bool bubble) {
+    const double* z = m->mole_fractions;
+    auto residual = [&](double lp, double y1, double* r) {
+        const double p = std::exp(lp) / 1000.0, y[2] = {y1, 1.0 - y1};
+        const double R = 8.3144598;
+        const double dZ = DensityAt(m, z, p, T, bubble ? 20.0 : p / (R * T));
+        const double dY = DensityAt(m, y, p, T, bubble ? p / (R * T) : 20.0);
+        double lz[2], ly[2];
+        mix_xlnphi_(m, z, dZ, T, lz);
+        mix_xlnphi_(m, y, dY, T, ly);
+        r[0] = lz[0] - ly[0];
+        r[1] = lz[1] - ly[1];
+    };
+    double lp = std::log(p0), y1 = z[0];
+    for (int it = 0; it < 50; ++it) {
+        double r[2], a[2], b[2];
+        residual(lp, y1, r);
+        const double e = 1e-7;
+        residual(lp + e, y1, a);
+        residual(lp, y1 + e, b);
+        const double j00 = (a[0] - r[0]) / e, j01 = (b[0] - r[0]) / e, j10 = (a[1] - r[1]) / e, j11 = (b[1] - r[1]) / e;
+        const double det = j00 * j11 - j01 * j10;
+        const double dlp = -(r[0] * j11 - r[1] * j01) / det, dy = -(r[1] * j00 - r[0] * j10) / det;
+        lp += std::fmax(-0.2, std::fmin(0.2, dlp));
+        y1 = std::fmin(1.0 - 1e-12, std::fmax(1e-12, y1 + std::fmax(-0.05, std::fmin(0.05, dy))));
+        if (std::fabs(dlp) < 1e-12 && std::fabs(dy) < 1e-12) break;
+    }
+    return std::exp(lp);
+}
+
+// Mended: R32/R125 with 82 % and 88 % to 98 % R32 by mass was refused
+// ("unable to determine saturation curve") while 84 % and 86 % built: near
+// the critical point the marching settled on points whose phases had all but
+// merged, or its Newton lost the incipient liquid (for these near-azeotropic
+// compositions the phases differ in composition by 1e-4 only).  Every
+// composition from 2 % to 98 % now builds, and each curve's bubble and dew
+// pressures at 250 K, 320 K and 3 K below the curve's top are those of equal
+// fugacities of both
+// constituents, solved here independently of the curve construction.
+TEST_F(TpfRefusals, R32R125CurvesAtEveryComposition) {
     const int idx[2] = {kR32, kR125};
-    const double shares[3] = {0.80, 0.82, 0.84};
-    const TPF_EOS_SAT_GLIDE* g[3];
-    for (int k = 0; k < 3; ++k) {
-        const double w[2] = {shares[k], 1.0 - shares[k]};
+    for (int k = 1; k <= 49; ++k) {
+        const double share = 0.02 * k, w[2] = {share, 1.0 - share};
+        SCOPED_TRACE(share);
         int f = 0;
         zeltest::ClearText();
-        ASSERT_EQ(Init(TPF_USER_MIXTURE_ID, 6, 2, idx, w, &f), 0) << shares[k] << ErrText();
-        g[k] = At(f)->mixture_data->glide;
-    }
-    for (double T : {220.0, 260.0, 300.0, 330.0, 345.0}) {
-        SCOPED_TRACE(T);
-        double bub[3], dew[3];
-        for (int k = 0; k < 3; ++k) {
-            bub[k] = tpf_eos_sat_glide_get_pLiqA_from_t(g[k], T);
-            dew[k] = tpf_eos_sat_glide_get_pVapA_from_t(g[k], T);
+        ASSERT_EQ(Init(TPF_USER_MIXTURE_ID, 6, 2, idx, w, &f), 0) << ErrText();
+        TPF_MEDIA* m = At(f);
+        const TPF_EOS_SAT_GLIDE* g = m->mixture_data->glide;
+        // Started off the curve's value, so that the solve has to find the
+        // point: 3 %, and 0.2 % next to the top, where the retrograde dew
+        // curve has a second pressure at the same temperature.
+        for (double T : {250.0, 320.0, g->t_branch_t - 3.0}) {
+            SCOPED_TRACE(T);
+            const double off = T > 330.0 ? 0.002 : 0.03;
+            const double bub = tpf_eos_sat_glide_get_pLiqA_from_t(g, T), dew = tpf_eos_sat_glide_get_pVapA_from_t(g, T);
+            EXPECT_NEAR(bub, PhaseBoundary(m, T, (1.0 + off) * bub, true), 1e-4 * bub);
+            EXPECT_NEAR(dew, PhaseBoundary(m, T, (1.0 - off) * dew, false), 1e-4 * dew);
         }
-        EXPECT_NEAR(bub[1], 0.5 * (bub[0] + bub[2]), 2e-3 * bub[1]);
-        EXPECT_NEAR(dew[1], 0.5 * (dew[0] + dew[2]), 2e-3 * dew[1]);
-        EXPECT_GE(bub[1], dew[1]);
     }
 }
 
