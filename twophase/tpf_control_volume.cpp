@@ -146,6 +146,7 @@ STRUCT_VOL* Evaluate(int number, double* p, double* rho, Entry entry, double tGu
     const bool fullInit = entry == Entry::Full || entry == Entry::Marked;
     if (entry != Entry::Source) root->current_volume = number;
     STRUCT_VOL* v = Vol(number);
+    tpf_require_state_slots(v->medium, v->medium_number);
     if (fullInit) {
         tpf_thermo_init(&number, p, rho);
     } else if (root->initial_state_mode != 0 && initnec_()) {
@@ -258,6 +259,7 @@ void tpf_thermo_init(int* volume, double* p, double* rho) {
 void tpf_pseudo_2_(STRUCT_VOL* v) {
     TPF_MEDIA* m = v->medium;
     int fluid = v->medium_number;
+    tpf_require_state_slots(m, fluid);
     double p = v->pressure, rho = v->density, rhoV, rhoL, tSat;
     if (m->n_constituents == 0) {
         v->dpsat_dt = tpf_dpdtsat_2_(&p, &rhoV, &rhoL, &tSat, &fluid);
@@ -283,12 +285,14 @@ void tpf_pseudo_2_(STRUCT_VOL* v) {
 
 void tpf_calc_dp_1p_(STRUCT_VOL* v) {
     TPF_MEDIA* m = v->medium;
+    tpf_require_state_slots(m, v->medium_number);
     v->dpdt_value = m->dpdt(m, v->density, v->temperature);
     v->dpdv_value = m->dpdv(m, v->density, v->temperature);
 }
 
 void tpf_calc_du_1p_(STRUCT_VOL* v) {
     TPF_MEDIA* m = v->medium;
+    tpf_require_state_slots(m, v->medium_number);
     v->dudt_value = m->dudt(m, v->density, v->temperature);
     v->dudv_value = m->dudv(m, v->density, v->temperature);
     v->cp_value = Cp(v->dudt_value, v->temperature, v->dpdt_value, v->dpdv_value);
@@ -323,6 +327,7 @@ void tpf_cp_2p_(double* rhoVap, double* rhoLiq, double* T, double* dpdtVap, doub
         *cpLiq = v->cp_liq;
         return;
     }
+    tpf_require_state_slots(v->medium, v->medium_number);
     SatPhase(v->medium, *rhoVap, *T, dpdtVap, dpdvVap, dudtVap, cpVap);
     SatPhase(v->medium, *rhoLiq, *T, dpdtLiq, dpdvLiq, dudtLiq, cpLiq);
 }
@@ -433,6 +438,7 @@ int tpf_psource_(int* volume, double* p, double* rho, double* tGuess, int* statu
 double tpf_mu_1p_(double* rho, double* T, int* volume) {
     STRUCT_VOL* v = Vol(*volume);
     if ((*rho == v->mu_1p_rho && *T == v->mu_1p_t) || v->frozen) return v->mu_1p;
+    tpf_require_transport_slots(v->medium, v->medium_number, 0);
     int phase = v->phase;
     v->mu_1p = tpfmu1p_(v->medium, rho, T, &v->additive_fraction, &phase);
     v->mu_1p_rho = *rho;
@@ -443,6 +449,7 @@ double tpf_mu_1p_(double* rho, double* T, int* volume) {
 void tpf_mu_2p_(double* rho1, double* rho2, double* T, double* mu1, double* mu2, int* volume) {
     STRUCT_VOL* v = Vol(*volume);
     if (!((*rho1 == v->mu_2p_rho1 && *rho2 == v->mu_2p_rho2 && *T == v->mu_2p_t) || v->frozen)) {
+        tpf_require_transport_slots(v->medium, v->medium_number, 0);
         tpfmu2p_(v->medium, rho1, rho2, T, &v->additive_fraction, &v->mu_2p_first, &v->mu_2p_second);
         v->mu_2p_rho1 = *rho1;
         v->mu_2p_rho2 = *rho2;
@@ -453,8 +460,9 @@ void tpf_mu_2p_(double* rho1, double* rho2, double* T, double* mu1, double* mu2,
 }
 
 double tpflam1p_(double* rho, double* T, int* fluid, int* volume) {
-    const double mu = tpf_mu_1p_(rho, T, volume);
     TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), *fluid);
+    tpf_require_transport_slots(m, *fluid, 1);
+    const double mu = tpf_mu_1p_(rho, T, volume);
     const double e = m->lambda_crit(m, *rho, *T, mu);
     return m->lambda(m, *rho, *T, e);
 }

@@ -10,6 +10,8 @@
 #include "runtime/zelsystem.h"
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_sat.h"
+#include "twophase/tpf_eos_mix.h"
+#include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_sat_common.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_media.h"
@@ -40,12 +42,6 @@ double temperatureNewton(TPF_EOS_HELMHOLTZ* e, double p, double rho, double T, d
     return T;
 }
 
-// Mixture media are solved by the mixture layer, which is not built yet.
-[[noreturn]] void mixtureVolumeUnavailable() {
-    zelfprintf(stderr, "\nThe volume solver of two-phase mixture media is not available!");
-    ZelExit(1);
-}
-
 }  // namespace
 
 extern "C" {
@@ -57,16 +53,9 @@ double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase
     if (vg > 0.0) return 1.0 / densityIteration(e, p, T, 1.0 / vg, nullptr);
     double rhoV, rhoL, Ts;
     helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
-    if (m->n_constituents >= 2 && T <= g->t_branch_t && p <= g->p_branch_p) {
-        const double pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T), pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
-        const double aPv = tpf_eos_sat_glide_get_aPv_from_t(g, T);
-        if ((aPv < 0.0 && pL < p && p < pV) || (aPv > 0.0 && pV < p && p < pL))
-            return aPv / (p - tpf_eos_sat_glide_get_bPv_from_t(g, T));
-        if ((aPv <= 0.0 && p <= pL) || (aPv >= 0.0 && p >= pL))
-            Ts = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
-        else if ((aPv <= 0.0 && p >= pV) || (aPv >= 0.0 && p <= pV))
-            Ts = tpf_eos_sat_glide_get_tVapK_from_p(g, p);
-    }
+    double v2p;
+    if (m->n_constituents >= 2 && T <= g->t_branch_t && p <= g->p_branch_p && TpfGlideTwoPhase(g, p, T, &Ts, &v2p))
+        return v2p;
     const int side = T > Ts ? 1 : 0;
     TpfTrackPhase(side, rhoL > 0.0, phase, crossed);
     double rho;
@@ -78,14 +67,17 @@ double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase
 }
 
 double helmholtz_pt_to_v_obs(TPF_MEDIA* m, double p, double T, int* count) {
-    if (m->eos_kind == 6) mixtureVolumeUnavailable();
-    TPF_EOS_HELMHOLTZ* e = m->eos_helmholtz;
-    const TPF_EOS_SAT_GLIDE* g = e->glide;
+    const bool mixture = m->eos_kind == 6;
+    const TPF_EOS_SAT_GLIDE* g = mixture ? m->mixture_data->glide : m->eos_helmholtz->glide;
     double rhoV, rhoL, Ts;
-    helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
+    if (mixture)
+        tpf_eos_sat_glide_from_p_opt(g, p, &rhoV, &rhoL, &Ts);
+    else
+        helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
     const bool liquid = (rhoL > 0.0 && T <= Ts) || (rhoL <= 0.0 && g->t_crit > T);
     const double rho = liquid ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rhoV;
-    return 1.0 / densityIteration(e, p, T, rho, count);
+    if (mixture) return 1.0 / helmholtz_mix_density_iteration(m, p, T, rho, count);
+    return 1.0 / densityIteration(m->eos_helmholtz, p, T, rho, count);
 }
 
 double helmholtz_prho_to_t_(TPF_MEDIA* m, double p, double rho, double tGuess, int useGuess, int* count) {

@@ -48,12 +48,11 @@ TpfIsothermPoint isothermPoint(TPF_EOS_HELMHOLTZ* e, double rho, double T) {
             helmholtz_intpdv_(e, rho, T)};
 }
 
-// One equal-pressure, equal-area correction of the saturated densities.
-void refineDensities(TPF_EOS_HELMHOLTZ* e, double T, double* rhoVap, double* rhoLiq) {
-    double vV = 1.0 / *rhoVap, vL = 1.0 / *rhoLiq;
-    TpfSaturationVolumeStep(isothermPoint(e, *rhoVap, T), isothermPoint(e, *rhoLiq, T), &vV, &vL);
-    *rhoVap = 1.0 / vV;
-    *rhoLiq = 1.0 / vL;
+// The saturated densities and pressure of a pure fluid at T, converged on
+// equal pressure and equal Gibbs energy; the lookup's values stand where the
+// iteration does not settle (at the critical point).
+void convergedSaturation(TPF_EOS_HELMHOLTZ* e, double T, double* rhoVap, double* rhoLiq, double* p) {
+    TpfConvergedSaturation([e, T](double rho) { return isothermPoint(e, rho, T); }, rhoVap, rhoLiq, p);
 }
 
 double enthalpy(TPF_MEDIA* m, double rho, double T) { return ideal_u0_(m, T) + helmholtz_h_(eosOf(m), rho, T); }
@@ -140,12 +139,16 @@ void helmholtz_sat_from_t(TPF_MEDIA* m, double T, double* rhoVap, double* rhoLiq
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
     if (aboveTemperatureBranch(g, T, rhoVap, rhoLiq, p)) return;
     const double splineMean = 0.5 * (tpf_eos_sat_glide_get_pVapA_from_t(g, T) + tpf_eos_sat_glide_get_pLiqA_from_t(g, T));
-    *p = splineMean;
+    *p = std::fmin(splineMean, g->p_crit);
     *rhoVap = tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
     *rhoLiq = tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
     if ((*rhoLiq - *rhoVap) * (*rhoLiq - *rhoVap) <= 1e-12) return;
     TPF_EOS_HELMHOLTZ* e = eosOf(m);
-    if (!isBlend(m)) refineDensities(e, T, rhoVap, rhoLiq);
+    if (!isBlend(m)) {
+        convergedSaturation(e, T, rhoVap, rhoLiq, p);
+        *p = std::fmin(*p, g->p_crit);
+        return;
+    }
     double mean = 0.5 * (helmholtz_pressure_(e, *rhoVap, T) + helmholtz_pressure_(e, *rhoLiq, T));
     if (mean < 0.0) mean = splineMean;
     *p = std::fmin(mean, g->p_crit);
@@ -193,13 +196,8 @@ void helmholtz_sat_from_trho(TPF_MEDIA* m, double T, double rho, double* rhoVap,
         *rhoLiq = -1.0;
         return;
     }
-    const double p0 = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
-    TPF_EOS_HELMHOLTZ* e = eosOf(m);
-    refineDensities(e, T, rhoVap, rhoLiq);
-    const double x = *rhoVap * (*rhoLiq - rho) / (rho * (*rhoLiq - *rhoVap));
-    const double pL = helmholtz_pressure_(e, *rhoLiq, T), pV = helmholtz_pressure_(e, *rhoVap, T);
-    *p = pL + x * (pV - pL);
-    if (*p < 0.0 && (pL < 0.0 || pV < 0.0)) *p = p0;
+    *p = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
+    convergedSaturation(eosOf(m), T, rhoVap, rhoLiq, p);
 }
 
 double helmholtz_sat_dpdt(TPF_MEDIA* m, double rho, double T) {

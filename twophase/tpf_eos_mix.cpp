@@ -12,6 +12,7 @@
 #include "runtime/zelsystem.h"
 #include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_eos_mix_sat_iterative.h"
+#include "twophase/tpf_eos_sat_common.h"
 #include "twophase/tpf_eos_saturation.h"
 
 namespace {
@@ -112,66 +113,33 @@ double helmholtz_mix_trho_to_p(TPF_MEDIA* m, double T, double rho, double* pSat)
     return rv < rho && rho < rl ? *pSat : helmholtz_pressure_mix_(m, rho, T);
 }
 
+double helmholtz_mix_density_iteration(TPF_MEDIA* m, double p, double T, double rho, int* count) {
+    auto eval = [m, T](double r, double* P, double* Pv, double* Pvv) {
+        *P = helmholtz_pressure_mix_(m, r, T);
+        *Pv = helmholtz_dpdv_mix_(m, r, T);
+        *Pvv = helmholtz_d2pdv2_mix_(m, r, T);
+    };
+    return TpfDensityIteration(eval, p, rho, count);
+}
+
 double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, int* phase, int* crossed) {
-    *crossed = 0;
-    const int mode = getofg_();
+    if (crossed) *crossed = 0;
     double rho;
     if (vGuess > 0.0) {
         rho = 1.0 / vGuess;
     } else {
         const TPF_EOS_SAT_GLIDE* g = glideOf(m);
-        double rv, rl, Ts;
+        double rv, rl, Ts, v2p;
         tpf_eos_sat_glide_from_p_opt(g, p, &rv, &rl, &Ts);
-        if (T <= g->t_branch_t && p <= g->p_branch_p) {
-            const double pDew = tpf_eos_sat_glide_get_pVapA_from_t(g, T);
-            const double pBub = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
-            const double a = tpf_eos_sat_glide_get_aPv_from_t(g, T);
-            if ((a < 0.0 && pBub < p && p < pDew) || (a > 0.0 && pDew < p && p < pBub))
-                return a / (p - tpf_eos_sat_glide_get_bPv_from_t(g, T));
-            if ((a <= 0.0 && p <= pBub) || (a >= 0.0 && p >= pBub))
-                Ts = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
-            else if ((a <= 0.0 && p >= pDew) || (a >= 0.0 && p <= pDew))
-                Ts = tpf_eos_sat_glide_get_tVapK_from_p(g, p);
-        }
+        if (T <= g->t_branch_t && p <= g->p_branch_p && TpfGlideTwoPhase(g, p, T, &Ts, &v2p)) return v2p;
         const int side = Ts < T ? 1 : 0;
-        if (*phase != -1) {
-            if (firstc_()) {
-                *phase = side;
-            } else if (mode == 0) {
-                if (*phase != side) {
-                    *phase = side;
-                    if (rl > 0.0) {
-                        zelfprintf(stderr, "\nWarning: saturation curve crossed  ");
-                        *crossed = 1;
-                    }
-                }
-            } else if (*phase != side) {
-                int32_t changed = 1;
-                disloc_(&changed);
-            }
-        }
+        TpfTrackPhase(side, rl > 0.0, phase, crossed);
         if (rl <= 0.0)
             rho = T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rv;
         else
             rho = side == 0 ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rv;
     }
-    for (int it = 0; it < 51; ++it) {
-        const double pi = helmholtz_pressure_mix_(m, rho, T);
-        const double pv = helmholtz_dpdv_mix_(m, rho, T), pvv = helmholtz_d2pdv2_mix_(m, rho, T);
-        double dp = p - pi;
-        const double c = (-2.0 * pv * rho - pvv) * dp / (pv * pv);
-        if (1.0 - 2.0 * c > 1.001) dp = dp * (1.0 - std::sqrt(1.0 - 2.0 * c)) / c;
-        const double r = -dp * rho / pv;
-        if (r < -0.95) {
-            rho *= 0.05;
-        } else if (r > 1.0) {
-            rho *= 2.0;
-        } else {
-            rho *= 1.0 + r;
-            if (std::fabs(r) < 1e-14) break;
-        }
-    }
-    return 1.0 / rho;
+    return 1.0 / helmholtz_mix_density_iteration(m, p, T, rho, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -432,7 +400,6 @@ int tpf_mix_setup_medium(TPF_MEDIA* m) {
     TPF_MIXTURE_DATA* d = tpf_mixt_build_binary_coefficients(m);
     if (!d) return 2;
     m->mixture_data = d;
-    m->mix_memory = init_MixMemory_();
     const double vr = Vr_mix_(m, x);
     d->t_red = Tr_mix_(m, x);
     d->rho_red = 1.0 / vr;
@@ -450,8 +417,6 @@ void tpf_mix_release_medium(TPF_MEDIA* m) {
         std::free(m->mixture_data);
         m->mixture_data = nullptr;
     }
-    Free_MixtMemory_(static_cast<TPF_MIX_MEMORY*>(m->mix_memory));
-    m->mix_memory = nullptr;
 }
 
 }  // extern "C"

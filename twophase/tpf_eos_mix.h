@@ -34,6 +34,9 @@ double helmholtz_mix_trho_to_p(TPF_MEDIA* media, double T, double rho, double* p
 // tracking, 0 liquid side, 1 vapour side) is the caller's; this is the
 // kind-6 volume solve the property routines dispatch to.
 double helmholtz_mix_pt_to_v(TPF_MEDIA* media, double p, double T, double vGuess, int* phase, int* crossed);
+// Density (kg/m3) at (p, T) on the mixture's isotherm from rho: the shared
+// density iteration (at most 51 steps, their count to `count` when given).
+double helmholtz_mix_density_iteration(TPF_MEDIA* media, double p, double T, double rho, int* count);
 
 // ---- two-phase quantities in the glide ----
 double helmholtz_mix_sat_dpdv(TPF_MEDIA* media, double rho, double T);

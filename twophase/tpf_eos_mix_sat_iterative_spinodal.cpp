@@ -115,7 +115,7 @@ extern "C" {
 DATA_SPINO* create_DATA_SPINO_instance(TPF_MEDIA*, int capacity) {
     auto* s = static_cast<DATA_SPINO*>(std::calloc(1, sizeof(DATA_SPINO)));
     if (!s) MemoryError("create_DATA_SPINO_instance");
-    s->count = capacity;
+    s->count = s->capacity = capacity;
     s->d_liq = static_cast<double*>(std::calloc(std::size_t(capacity), sizeof(double)));
     s->d_vap = static_cast<double*>(std::calloc(std::size_t(capacity), sizeof(double)));
     s->t_spino = static_cast<double*>(std::calloc(std::size_t(capacity), sizeof(double)));
@@ -267,6 +267,10 @@ int create_spinodal(TPF_MEDIA* media, const double* x, DATA_SPINO* s) {
         }
     }
 
+    // The table holds what its arrays hold: a sweep longer than that is
+    // refused rather than written past their end.
+    const std::size_t total = fall.size() + rise.size() + (known ? 1 : 0);
+    if (total > std::size_t(s->capacity)) return 1;
     int n = 0;
     for (auto it = fall.rbegin(); it != fall.rend(); ++it, ++n) {
         s->t_spino[n] = it->T;

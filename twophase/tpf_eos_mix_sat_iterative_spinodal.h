@@ -24,6 +24,7 @@ struct DATA_SPINO {
     double d_liq_last;  // last densities found for another composition
     double d_vap_last;
     int extrapolation_state;  // -1, or 1 once a query fell above its maximum
+    int capacity;             // points the arrays hold
 };
 
 extern "C" {

@@ -16,6 +16,10 @@
 
 namespace {
 
+// Relative density difference below which the two phases of a marched point
+// count as merged (the critical neighbourhood).
+constexpr double kApart = 0.03;
+
 constexpr double kR = 8.3144598;
 constexpr int N = TPF_SAT_INIT_COMPONENTS;
 
@@ -174,8 +178,8 @@ void sat_calc_from_pressure_temp_guess_ndnrfct(double* T, int*, void* data, doub
     *status = 1;
 }
 
-int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spino, int pos, double p,
-                                                    SAT_INIT_DATA* table) {
+int sat_calc_dew_point_newton(TPF_MEDIA* m, DATA_SPINO* spino, double p, double* Tio, double* x, double* DVio,
+                              double* DLio, int* iterations) {
     const int n = m->n_constituents;
     const double* z = m->mole_fractions;
     std::vector<int> rank(std::size_t(n), 0);
@@ -183,6 +187,87 @@ int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* sp
     std::stable_sort(rank.begin(), rank.end(), [&](int a, int b) { return z[a] > z[b]; });
     const int dep = rank[std::size_t(n - 1)];
     std::vector<double> J(std::size_t(n * n)), r(std::size_t(n), 0.0), delta(std::size_t(n), 0.0);
+    double T = *Tio, DV = *DVio, DL = *DLio;
+    bool conv = false, failed = false;
+    int it = 0;
+    for (; it < 30 && !conv && !failed; ++it) {
+        int kv = TPF_PHASE_VAPOR, kl = TPF_PHASE_LIQUID;
+        if (sat_calc_utils_pt_to_D_postTreated(m, spino, &kv, z, p, T, &DV) ||
+            sat_calc_utils_pt_to_D_postTreated(m, spino, &kl, x, p, T, &DL)) {
+            failed = true;
+            break;
+        }
+        double lv[N], ll[N], tv[N], tl[N];
+        mix_xlnphi_(m, z, DV, T, lv);
+        mix_xlnphi_(m, x, DL, T, ll);
+        mix_dlnphiidT_(m, z, DV, T, tv);
+        mix_dlnphiidT_(m, x, DL, T, tl);
+        TpfMixMatrix A, B;
+        mix_dlnphiidxj_TPZ_(m, x, DL, T, A);
+        mix_dlnphiidxj_(m, x, DL, T, B);
+        for (int i = 0; i < n; ++i) {
+            r[std::size_t(i)] = -(lv[i] - ll[i]);
+            // Element [k][i] of the derivative matrices is d/dx_k of
+            // constituent i's term; the dependent fraction x_dep enters
+            // through x_dep = 1 - sum of the others.
+            const double am = B.v[dep][i] + (i == dep ? 1.0 / x[dep] : 0.0);
+            for (int c = 0; c < n - 1; ++c) {
+                const int k = rank[std::size_t(c)];
+                J[std::size_t(i + n * c)] = -(A.v[k][i] - am);
+            }
+            J[std::size_t(i + n * (n - 1))] = tv[i] - tl[i];
+        }
+        int nn = n;
+        if (!matsol_(&nn, J.data(), r.data(), delta.data())) {
+            failed = true;
+            break;
+        }
+        auto liquidChange = [&](int c) {
+            if (c < n - 1) return std::fabs(delta[std::size_t(c)]);
+            double s = 0.0;
+            for (int k = 0; k < n - 1; ++k) s += delta[std::size_t(k)];
+            return std::fabs(s);
+        };
+        double big = 0.0;
+        for (double v : delta) big = std::max(big, std::fabs(v));
+        if (big >= 1e-6) {
+            bool tiny = false;
+            while (true) {
+                double worst = 0.0;
+                for (int c = 0; c < n; ++c) worst = std::max(worst, liquidChange(c));
+                if (worst <= 0.05) break;
+                for (double& v : delta) v *= 0.5;
+                big = 0.0;
+                for (double v : delta) big = std::max(big, std::fabs(v));
+                if (big < 1e-10) {
+                    tiny = true;
+                    break;
+                }
+            }
+            if (tiny) failed = true;
+        } else {
+            conv = true;
+        }
+        double s = 0.0;
+        for (int c = 0; c < n - 1; ++c) {
+            const int k = rank[std::size_t(c)];
+            x[k] += delta[std::size_t(c)];
+            s += x[k];
+        }
+        x[dep] = 1.0 - s;
+        T += delta[std::size_t(n - 1)];
+    }
+    if (iterations) *iterations = it;
+    *Tio = T;
+    *DVio = DV;
+    *DLio = DL;
+    return conv && !failed ? 0 : 1;
+}
+
+int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spino, int pos, double p,
+                                                    SAT_INIT_DATA* table) {
+    const int n = m->n_constituents;
+    const double* z = m->mole_fractions;
     while (true) {
         if (p >= mix_MaxP_(m, z) / 1000.0 || p >= 1e6) return 1;
         p = p < 10.0 ? p * 10.0 : p * 2.0;
@@ -208,72 +293,7 @@ int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* sp
             for (int i = 0; i < n; ++i) x[i] /= sum;
 
         double DV = -1.0, DL = -1.0;
-        bool conv = false, failed = false;
-        for (int it = 0; it < 30 && !conv && !failed; ++it) {
-            int kv = TPF_PHASE_VAPOR, kl = TPF_PHASE_LIQUID;
-            if (sat_calc_utils_pt_to_D_postTreated(m, spino, &kv, z, p, T, &DV) ||
-                sat_calc_utils_pt_to_D_postTreated(m, spino, &kl, x, p, T, &DL)) {
-                failed = true;
-                break;
-            }
-            double lv[N], ll[N], tv[N], tl[N];
-            mix_xlnphi_(m, z, DV, T, lv);
-            mix_xlnphi_(m, x, DL, T, ll);
-            mix_dlnphiidT_(m, z, DV, T, tv);
-            mix_dlnphiidT_(m, x, DL, T, tl);
-            TpfMixMatrix A, B;
-            mix_dlnphiidxj_TPZ_(m, x, DL, T, A);
-            mix_dlnphiidxj_(m, x, DL, T, B);
-            for (int i = 0; i < n; ++i) {
-                r[std::size_t(i)] = -(lv[i] - ll[i]);
-                const double am = B.v[i][dep] + (i == dep ? 1.0 / x[dep] : 0.0);
-                for (int c = 0; c < n - 1; ++c) {
-                    const int k = rank[std::size_t(c)];
-                    J[std::size_t(i + n * c)] = -(A.v[i][k] - am);
-                }
-                J[std::size_t(i + n * (n - 1))] = tv[i] - tl[i];
-            }
-            int nn = n;
-            if (!matsol_(&nn, J.data(), r.data(), delta.data())) {
-                failed = true;
-                break;
-            }
-            auto liquidChange = [&](int c) {
-                if (c < n - 1) return std::fabs(delta[std::size_t(c)]);
-                double s = 0.0;
-                for (int k = 0; k < n - 1; ++k) s += delta[std::size_t(k)];
-                return std::fabs(s);
-            };
-            double big = 0.0;
-            for (double v : delta) big = std::max(big, std::fabs(v));
-            if (big >= 1e-6) {
-                bool tiny = false;
-                while (true) {
-                    double worst = 0.0;
-                    for (int c = 0; c < n; ++c) worst = std::max(worst, liquidChange(c));
-                    if (worst <= 0.05) break;
-                    for (double& v : delta) v *= 0.5;
-                    big = 0.0;
-                    for (double v : delta) big = std::max(big, std::fabs(v));
-                    if (big < 1e-10) {
-                        tiny = true;
-                        break;
-                    }
-                }
-                if (tiny) failed = true;
-            } else {
-                conv = true;
-            }
-            double s = 0.0;
-            for (int c = 0; c < n - 1; ++c) {
-                const int k = rank[std::size_t(c)];
-                x[k] += delta[std::size_t(c)];
-                s += x[k];
-            }
-            x[dep] = 1.0 - s;
-            T += delta[std::size_t(n - 1)];
-        }
-        if (!conv || failed) continue;
+        if (sat_calc_dew_point_newton(m, spino, p, &T, x, &DV, &DL, nullptr) != 0) continue;
         if (sat_calc_utils_check_region(m, spino, TPF_PHASE_VAPOR, z, T, DV) ||
             sat_calc_utils_check_region(m, spino, TPF_PHASE_LIQUID, x, T, DL))
             continue;
@@ -284,54 +304,15 @@ int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* sp
     }
 }
 
-int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spino, int pos, double D, int mode,
-                                                   SAT_INIT_DATA* t) {
+// The density-specified Newton at parent density D from the start (lnK, T,
+// p, kinds, incipient density): 0 when converged, the solution written back.
+static int densityNewton(TPF_MEDIA* m, DATA_SPINO* spino, double D, double* lnK, double* Tio, double* pio, int* kindParIo,
+                  int* kindIncIo, double* DincIo, double* DpOut) {
     const int n = m->n_constituents;
     const double* z = m->mole_fractions;
-    const int rows = t->count;
-    int g = std::min(rows, 3), h;
-    if (mode == -1 || pos >= rows) {
-        h = pos - g;
-    } else if (mode == 1) {
-        g = std::min(rows - pos, 3);
-        h = pos;
-    } else {
-        h = pos < g ? 0 : pos - g;
-    }
-    if (g < 1 || h < 0 || h + g > rows) return 39;
-    const int prev = pos - 1 >= 0 && pos - 1 < rows ? pos - 1 : h;
-
-    // Start values by extrapolation in ln D.
-    double lx[3], ly[3];
     const double lnD = std::log(D);
-    auto extrap = [&](const double* col) {
-        for (int k = 0; k < g; ++k) {
-            lx[k] = std::log(t->d_parent[h + k]);
-            ly[k] = std::log(col[h + k]);
-        }
-        double v = 0.0;
-        polynom_extrapolation(g, lx, ly, lnD, &v);
-        return v;
-    };
-    double T = std::exp(extrap(t->t_sat));
-    double p = std::exp(extrap(t->p_sat));
-    double Dinc = std::exp(extrap(t->d_incipient));
-    if (D < 0.5 * m->rho_crit && p > 5.0 * m->p_crit) p = 0.5 * m->p_crit;
-    double y[N] = {}, lnK[N] = {}, K[N] = {}, sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-        double l = extrap(t->x_incipient[i]);
-        const double ref = std::log(t->x_incipient[i][prev]);
-        if (std::fabs(l - ref) > 5.0 && ref < -10.0) l = 0.5 * ref;
-        y[i] = std::exp(l);
-        if (y[i] < 1e-12) y[i] = 0.0;
-        if (y[i] > 1.0) y[i] = 1.0;
-        sum += y[i];
-    }
-    if (std::fabs(sum) > 1e-10)
-        for (int i = 0; i < n; ++i) y[i] /= sum;
-    int kindPar = t->kind_parent[prev], kindInc = t->kind_incipient[prev];
-    if (T <= 1e-10 || p <= 1e-10) return 39;
-    for (int i = 0; i < n; ++i) lnK[i] = std::log(z[i] / y[i]);
+    double T = *Tio, p = *pio, Dinc = *DincIo, y[N] = {}, K[N] = {};
+    int kindPar = *kindParIo, kindInc = *kindIncIo;
     double lnT = std::log(T), lnp = std::log(p);
     double F = lnD;
     if (std::fabs(F) <= 1e-12) F = F < 0.0 ? -1e-12 : 1e-12;
@@ -389,11 +370,105 @@ int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spi
         }
     }
     if (!conv) return 1;
+    *Tio = std::exp(lnT);
+    *pio = std::exp(lnp);
+    *kindParIo = kindPar;
+    *kindIncIo = kindInc;
+    *DincIo = Dinc;
+    *DpOut = Dp;
+    return 0;
+}
+
+int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* m, DATA_SPINO* spino, int pos, double D, int mode,
+                                                   SAT_INIT_DATA* t) {
+    const int n = m->n_constituents;
+    const double* z = m->mole_fractions;
+    const int rows = t->count;
+    int g = std::min(rows, 3), h;
+    if (mode == -1 || pos >= rows) {
+        h = pos - g;
+    } else if (mode == 1) {
+        g = std::min(rows - pos, 3);
+        h = pos;
+    } else {
+        h = pos < g ? 0 : pos - g;
+    }
+    if (g < 1 || h < 0 || h + g > rows) return 39;
+    const int prev = pos - 1 >= 0 && pos - 1 < rows ? pos - 1 : h;
+
+    // Start values by extrapolation in ln D.
+    double lx[3], ly[3];
+    const double lnD = std::log(D);
+    auto extrap = [&](const double* col) {
+        for (int k = 0; k < g; ++k) {
+            lx[k] = std::log(t->d_parent[h + k]);
+            ly[k] = std::log(col[h + k]);
+        }
+        double v = 0.0;
+        polynom_extrapolation(g, lx, ly, lnD, &v);
+        return v;
+    };
+    double T = std::exp(extrap(t->t_sat));
+    double p = std::exp(extrap(t->p_sat));
+    double Dinc = std::exp(extrap(t->d_incipient));
+    if (D < 0.5 * m->rho_crit && p > 5.0 * m->p_crit) p = 0.5 * m->p_crit;
+    double y[N] = {}, lnK[N] = {}, K[N] = {}, sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        double l = extrap(t->x_incipient[i]);
+        const double ref = std::log(t->x_incipient[i][prev]);
+        if (std::fabs(l - ref) > 5.0 && ref < -10.0) l = 0.5 * ref;
+        y[i] = std::exp(l);
+        if (y[i] < 1e-12) y[i] = 0.0;
+        if (y[i] > 1.0) y[i] = 1.0;
+        sum += y[i];
+    }
+    if (std::fabs(sum) > 1e-10)
+        for (int i = 0; i < n; ++i) y[i] /= sum;
+    int kindPar = t->kind_parent[prev], kindInc = t->kind_incipient[prev];
+    if (T <= 1e-10 || p <= 1e-10) return 39;
+    for (int i = 0; i < n; ++i) lnK[i] = std::log(z[i] / y[i]);
+    double Dp = D;
+    if (densityNewton(m, spino, D, lnK, &T, &p, &kindPar, &kindInc, &Dinc, &Dp) != 0) return 1;
     sat_calc_utils_calculate_incipient_compo(m, lnK, K, y);
-    T = std::exp(lnT);
-    p = std::exp(lnp);
     if (sat_calc_utils_check_region(m, spino, kindPar, z, T, Dp)) return 1;
     return SAT_INIT_DATA_saveSolution(m, y, kindPar, p, T, Dp, Dinc, kindInc, pos, t);
+}
+
+// Bubble points mirrored from dew points: for composition z with the dew
+// point (D, T, p, incipient liquid x at Dinc), the bubble point at the parent
+// density Dinc starts from the same T and p, the incipient vapour at D and
+// composition z^2/x.  Up to three of them, from the dew rows whose phases are
+// far apart (taken nearest the critical point first, so that the parent
+// densities rise), are appended; 1 when three were.
+int sat_raw_data_mirror_bubble_points(TPF_MEDIA* m, DATA_SPINO* spino, SAT_INIT_DATA* t) {
+    const int n = m->n_constituents;
+    const double* z = m->mole_fractions;
+    int stored = 0;
+    double lastD = t->d_parent[t->count - 1];
+    for (int j = t->count - 1; j >= 0 && stored < 3; --j) {
+        if (t->kind_parent[j] != TPF_PHASE_VAPOR || t->d_incipient[j] < (1.0 + 10.0 * kApart) * t->d_parent[j]) continue;
+        const double D = t->d_incipient[j];
+        if (D <= lastD) continue;
+        double lnK[N], y[N], K[N], sum = 0.0;
+        for (int i = 0; i < n; ++i) sum += z[i] * z[i] / t->x_incipient[i][j];
+        for (int i = 0; i < n; ++i) lnK[i] = std::log(z[i] / (z[i] * z[i] / t->x_incipient[i][j] / sum));
+        double T = t->t_sat[j], p = t->p_sat[j], Dinc = t->d_parent[j], Dp = D;
+        int kindPar = TPF_PHASE_LIQUID, kindInc = TPF_PHASE_VAPOR;
+        if (densityNewton(m, spino, D, lnK, &T, &p, &kindPar, &kindInc, &Dinc, &Dp) != 0) continue;
+        if (kindPar != TPF_PHASE_LIQUID || std::fabs(Dinc / Dp - 1.0) < kApart) continue;
+        if (sat_calc_utils_check_region(m, spino, kindPar, z, T, Dp)) continue;
+        sat_calc_utils_calculate_incipient_compo(m, lnK, K, y);
+        if (SAT_INIT_DATA_saveSolution(m, y, kindPar, p, T, Dp, Dinc, kindInc, t->count, t) != 0) break;
+        lastD = Dp;
+        ++stored;
+    }
+    return stored == 3 ? 1 : 0;
+}
+
+int sat_raw_data_drop_merged_points(SAT_INIT_DATA* t, double apart) {
+    const int before = t->count;
+    while (t->count > 10 && std::fabs(t->d_incipient[t->count - 1] / t->d_parent[t->count - 1] - 1.0) < apart) --t->count;
+    return t->count < before ? 1 : 0;
 }
 
 double sat_raw_data_next_marching_density(double last, int attempt) {
@@ -406,18 +481,45 @@ int sat_raw_data_calc_tables_with_density_marching_algo(TPF_MEDIA* m, DATA_SPINO
     if (sat_calc_from_pressure_find_and_save_next_point(m, spino, 0, 1e-4, t)) return 1;
     const double Tfirst = t->t_sat[0];
 
-    // Rising sweep.
-    int i = 0;
+    // Rising sweep.  Near the critical point the density-specified Newton can
+    // settle on points where the two phases have all but merged, from which
+    // the next starts diverge: when the sweep stalls there, those points are
+    // dropped and the sweep steps over the critical point, taking only points
+    // whose phases are apart.
+    int i = 0, attempts = 3;
+    double apart = 0.0;
+    bool mirrored = false;
     while (true) {
         ++i;
         const int last = t->count - 1;
         const double dl = t->d_parent[last];
         const double D = sat_raw_data_next_marching_density(dl, i);
         int r = sat_calc_from_density_find_and_save_next_point(m, spino, t->count, D, -1, t);
+        if (r == 0 && apart > 0.0 && std::fabs(t->d_incipient[t->count - 1] / t->d_parent[t->count - 1] - 1.0) < apart) {
+            --t->count;
+            r = 1;
+        }
         if (r != 0 && t->count < 30)
             r = sat_calc_from_pressure_find_and_save_next_point(m, spino, t->count, t->p_sat[last], t);
         if (r != 0) {
-            if (i > 3) {
+            if (i > attempts) {
+                if (apart == 0.0 && sat_raw_data_drop_merged_points(t, kApart)) {
+                    apart = kApart;
+                    attempts = 6;
+                    i = 0;
+                    continue;
+                }
+                if (!mirrored && t->kind_parent[t->count - 1] == TPF_PHASE_VAPOR) {
+                    // Stalled before the critical point: the bubble branch
+                    // starts again from mirrored dew points.
+                    mirrored = true;
+                    if (sat_raw_data_mirror_bubble_points(m, spino, t)) {
+                        apart = kApart;
+                        attempts = 6;
+                        i = 0;
+                        continue;
+                    }
+                }
                 if (t->t_sat[t->count - 1] >= Tfirst + 100.0) return 1;
                 break;
             }

@@ -36,6 +36,12 @@ int SAT_INIT_DATA_saveSolution(TPF_MEDIA* medium, const double* y, int kindParen
                                double Dinc, int kindInc, int pos, SAT_INIT_DATA* table);
 void SAT_INIT_DATA_flipTables(SAT_INIT_DATA* table);
 
+// Newton on the dew point of the medium's composition z at p (kPa): from T
+// and the incipient liquid x, the densities from DV and DL (-1: none yet).
+// 0 when converged (T, x, DV, DL updated), 1 otherwise; the count of
+// iterations goes to `iterations` when given.
+int sat_calc_dew_point_newton(TPF_MEDIA* medium, DATA_SPINO* spino, double p, double* T, double* x, double* DV,
+                              double* DL, int* iterations);
 int sat_calc_from_pressure_find_and_save_next_point(TPF_MEDIA* medium, DATA_SPINO* spino, int pos, double p,
                                                     SAT_INIT_DATA* table);
 int sat_calc_from_density_find_and_save_next_point(TPF_MEDIA* medium, DATA_SPINO* spino, int pos, double D,
@@ -78,6 +84,13 @@ void sat_raw_data_raise_minimum_temperature(TPF_MEDIA* medium, const SAT_INIT_DA
 // The next density tried by the rising sweep after attempt i from the last
 // stored density.
 double sat_raw_data_next_marching_density(double last, int attempt);
+// Drops the trailing rows (keeping ten) whose incipient density is within the
+// relative difference `apart` of the parent's; 1 when one was dropped.
+int sat_raw_data_drop_merged_points(SAT_INIT_DATA* table, double apart);
+// Appends three bubble points mirrored from the table's dew points far from
+// the critical point (the rising sweep's restart when it stalls before it);
+// 1 when three were found.
+int sat_raw_data_mirror_bubble_points(TPF_MEDIA* medium, DATA_SPINO* spino, SAT_INIT_DATA* table);
 
 // The cleaning and fitting of a marched raw table (steps after marching);
 // exposed for tests.  0 or 1 as the curve builder.

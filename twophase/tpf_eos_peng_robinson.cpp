@@ -109,9 +109,13 @@ TpfIsothermPoint isothermPoint(const TPF_EOS_PR_DATA* d, double rho, double T) {
             peng_robinson_intpdv(d, rho, T)};
 }
 
-// One equal-pressure, equal-area correction of (vV, vL) at T.
-void correctVolumes(const TPF_EOS_PR_DATA* d, double T, double* vV, double* vL) {
-    TpfSaturationVolumeStep(isothermPoint(d, 1.0 / *vV, T), isothermPoint(d, 1.0 / *vL, T), vV, vL);
+// (vV, vL) and p at T converged on equal pressure and equal Gibbs energy;
+// the lookup's values stand where the iteration does not settle.
+void convergedVolumes(const TPF_EOS_PR_DATA* d, double T, double* vV, double* vL, double* p) {
+    double rhoV = 1.0 / *vV, rhoL = 1.0 / *vL;
+    if (!TpfConvergedSaturation([d, T](double rho) { return isothermPoint(d, rho, T); }, &rhoV, &rhoL, p)) return;
+    *vV = 1.0 / rhoV;
+    *vL = 1.0 / rhoL;
 }
 
 }  // namespace
@@ -345,7 +349,7 @@ double peng_robinson_sat_dsat_from_p_alter(const TPF_EOS_PR* eos, double p, doub
                                            double* Tsat) {
     if (!eos || !eos->sat) return kNaN;
     if (!TpfPureSaturationFromP(eos->sat, p, rhoV, rhoL, Tsat)) return 0.0;
-    return 1.0 / tpf_eos_sat_get_dtdp_from_p(eos->sat, p);
+    return tpf_eos_sat_get_dpdt_from_t(eos->sat, *Tsat);
 }
 
 double peng_robinson_sat_dsat_from_p(const TPF_EOS_PR* eos, double p, double* vV, double* vL, double* Tsat) {
@@ -377,19 +381,14 @@ void peng_robinson_sat_from_t(const TPF_EOS_PR* eos, double T, double* vV, doubl
     if (T > tCrit(eos)) return;
     const double rhoL = 1.0 / *vL, rhoV = 1.0 / *vV;
     if ((rhoL - rhoV) * (rhoL - rhoV) <= 1e-12) return;
-    const double lookup = *psat;
-    correctVolumes(eos->data, T, vV, vL);
-    double p =
-        0.5 * (peng_robinson_pressure(eos->data, 1.0 / *vV, T) + peng_robinson_pressure(eos->data, 1.0 / *vL, T));
-    if (p < 0.0) p = lookup;
-    *psat = std::fmin(p, pCrit(eos));
+    convergedVolumes(eos->data, T, vV, vL, psat);
+    *psat = std::fmin(*psat, pCrit(eos));
 }
 
 void peng_robinson_sat_from_tv(const TPF_EOS_PR* eos, double T, double v, double* vV, double* vL, double* psat,
                                double* quality) {
     peng_robinson_sat_from_tx_opt(eos, T, 0.0, vV, vL, psat);
     if (T > tCrit(eos)) return;
-    const double lookup = *psat;
     // At the critical temperature the two volumes coincide and the
     // refinement would divide by their difference: the critical state, the
     // quality telling the side of the critical volume.
@@ -400,13 +399,8 @@ void peng_robinson_sat_from_tv(const TPF_EOS_PR* eos, double T, double v, double
         *quality = v >= *vV ? 1.0 : 0.0;
         return;
     }
-    correctVolumes(eos->data, T, vV, vL);
+    convergedVolumes(eos->data, T, vV, vL, psat);
     *quality = (v - *vL) / std::fabs(*vV - *vL);
-    const double pL = peng_robinson_pressure(eos->data, 1.0 / *vL, T);
-    const double pV = peng_robinson_pressure(eos->data, 1.0 / *vV, T);
-    double p = pL + (pV - pL) * *quality;
-    if (p < 0.0 && (pL < 0.0 || pV < 0.0)) p = lookup;
-    *psat = p;
 }
 
 }  // extern "C"

@@ -44,6 +44,68 @@ inline void TpfSaturationVolumeStep(const TpfIsothermPoint& vap, const TpfIsothe
     *vL += dvL;
 }
 
+// Saturated densities at one temperature that satisfy equal pressure and
+// equal Gibbs energy: Newton on (ln rhoV, ln rhoL) from the lookup's
+// densities, steps limited to 0.2 in the logarithm, until both steps are
+// below 1e-12 (the residuals are then at rounding).  point(rho) gives the
+// isotherm point at that density.  True with the densities and the vapour
+// side's pressure (the liquid side cannot resolve a pressure of a few pascal
+// near the triple point); false, with nothing written, when the phases merge,
+// the iteration does not settle, or it leaves the neighbourhood of the start
+// (a tenth in the logarithm): near the critical point the lookup's values
+// stand.
+template <class Point>
+bool TpfConvergedSaturation(Point point, double* rhoV, double* rhoL, double* p) {
+    const double lV0 = std::log(*rhoV), lL0 = std::log(*rhoL);
+    double lV = lV0, lL = lL0;
+    for (int i = 0; i < 60; ++i) {
+        const double rV = std::exp(lV), rL = std::exp(lL);
+        if (!(rL > rV)) return false;
+        const TpfIsothermPoint V = point(rV), L = point(rL);
+        const double dpV = -V.pv / (rV * rV), dpL = -L.pv / (rL * rL);  // (dp/drho)_T
+        if (!(dpV > 0.0 && dpL > 0.0)) return false;
+        const double dP = L.p - V.p;
+        const double dG = (V.intpdv - L.intpdv) + L.p / rL - V.p / rV;  // g_L - g_V
+        double sV = -(dP - rL * dG) / (dpV * (rL - rV));
+        double sL = -(dP - rV * dG) / (dpL * (rL - rV));
+        const double big = std::fmax(std::fabs(sV), std::fabs(sL));
+        if (!std::isfinite(big)) return false;
+        if (big > 0.2) {
+            sV *= 0.2 / big;
+            sL *= 0.2 / big;
+        }
+        lV += sV;
+        lL += sL;
+        if (std::fabs(lV - lV0) > 0.1 || std::fabs(lL - lL0) > 0.1) return false;
+        if (big < 1e-12) {
+            *rhoV = std::exp(lV);
+            *rhoL = std::exp(lL);
+            *p = point(*rhoV).p;
+            return *rhoL > *rhoV && *p > 0.0;
+        }
+    }
+    return false;
+}
+
+// A glide lookup at (p, T) below both branch ends: true inside the glide,
+// with the specific volume v = a/(p - b) of the lookup's two-phase line
+// p = a/v + b; otherwise
+// false, with the bubble temperature at p for a liquid-side pressure and the
+// dew temperature for a vapour-side one in *Ts.
+inline bool TpfGlideTwoPhase(const TPF_EOS_SAT_GLIDE* g, double p, double T, double* Ts, double* v) {
+    const double pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T), pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
+    const double a = tpf_eos_sat_glide_get_aPv_from_t(g, T);
+    if ((a < 0.0 && pL < p && p < pV) || (a > 0.0 && pV < p && p < pL)) {
+        *v = a / (p - tpf_eos_sat_glide_get_bPv_from_t(g, T));
+        return true;
+    }
+    if ((a <= 0.0 && p <= pL) || (a >= 0.0 && p >= pL))
+        *Ts = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
+    else if ((a <= 0.0 && p >= pV) || (a >= 0.0 && p <= pV))
+        *Ts = tpf_eos_sat_glide_get_tVapK_from_p(g, p);
+    return false;
+}
+
 // Phase tracking of a volume solver: side 1 vapour, 0 liquid; phase -1 (or
 // none) tracks nothing.  First evaluation: the side is stored.  Branches
 // kept (discontinuity mode nonzero): a change is reported and the stored

@@ -552,6 +552,15 @@ double tpf_sigma_(double*, double* T, int* fluid) { return tpf_compute_sigma(Med
 
 namespace {
 
+// The fluid index of a medium (its 1-based place in the root's list), for the
+// messages of routines that are handed the medium itself.
+int FluidIndexOf(const TPF_MEDIA* m) {
+    const TPF_SYSTEM* root = tpf_get_system_();
+    for (int i = 0; root && i < root->n_media; ++i)
+        if (root->media[i] == m) return i + 1;
+    return 0;
+}
+
 // A transport slot left empty: a refused medium is not initialised; an
 // initialised one lacks transport records that this build does not hold (its
 // initialisation named them).
@@ -566,7 +575,12 @@ Slot TransportSlot(Slot slot, const TPF_MEDIA* m, int fluid) {
     return slot;
 }
 
-double SlotMu(TPF_MEDIA* m, double rho, double T) { return TransportSlot(m->mu, m, m->medium_id)(m, rho, T); }
+template <typename Slot>
+Slot TransportSlot(Slot slot, const TPF_MEDIA* m) {
+    return slot ? slot : TransportSlot(slot, m, FluidIndexOf(m));
+}
+
+double SlotMu(TPF_MEDIA* m, double rho, double T) { return TransportSlot(m->mu, m)(m, rho, T); }
 
 double WithAdditive(const TPF_MEDIA* m, double mu, double w) {
     return std::pow(m->additive_viscosity, w) * std::pow(mu, 1.0 - w);
@@ -583,6 +597,19 @@ double Conductivity(TPF_MEDIA* m, const int* fluid, double v, double T) {
 }  // namespace
 
 extern "C" {
+
+void tpf_require_state_slots(TPF_MEDIA* m, int fluid) {
+    if (m->p && m->dpdv && m->dpdt && m->dudv && m->dudt && m->cv && m->cp && m->sat_from_trho) return;
+    zelfprintf(stderr, "\nTwo-phase fluid %d is not initialised.", fluid);
+    ZelExit(1);
+}
+
+void tpf_require_transport_slots(TPF_MEDIA* m, int fluid, int conductivity) {
+    TransportSlot(m->mu, m, fluid);
+    if (!conductivity) return;
+    TransportSlot(m->lambda_crit, m, fluid);
+    TransportSlot(m->lambda, m, fluid);
+}
 
 double tpfmu1p_(TPF_MEDIA* m, double* rho, double* T, double* w, int* phase) {
     const double mu = SlotMu(m, *rho, *T);

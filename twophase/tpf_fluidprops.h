@@ -91,6 +91,13 @@ void updateFlagAfterIterativeScheme_(int* flag);
 // conductivity (W/(m K)) through the medium's transport slots; w is the
 // additive's mass fraction in the liquid.
 extern "C" {
+// End the run with the not-initialised message unless the medium (fluid
+// index given for the message) has all its state slots.
+void tpf_require_state_slots(TPF_MEDIA* media, int fluid);
+// End the run with the not-initialised or the no-transport message unless
+// the medium has its viscosity slot and, when `conductivity` is nonzero, its
+// enhancement and conductivity slots.
+void tpf_require_transport_slots(TPF_MEDIA* media, int fluid, int conductivity);
 double tpfmu1p_(TPF_MEDIA* media, double* rho, double* T, double* w, int* phase);
 void tpfmu2p_(TPF_MEDIA* media, double* rho1, double* rho2, double* T, double* w, double* mu1, double* mu2);
 double tpf_mu_(double* p, double* v, double* T, double* unused, int* fluid);

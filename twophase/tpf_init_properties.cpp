@@ -154,7 +154,6 @@ int BuildMixtureData(TPF_MEDIA* m) {
     TPF_MIXTURE_DATA* d = tpf_mixt_build_binary_coefficients(m);
     if (!d) return 2;
     m->mixture_data = d;
-    m->mix_memory = init_MixMemory_();
     const double vr = Vr_mix_(m, m->mole_fractions);
     d->t_red = Tr_mix_(m, m->mole_fractions);
     d->rho_red = 1.0 / vr;
@@ -187,6 +186,76 @@ int InitMixture(TPF_MEDIA* m) {
     }
     media_calculate_missing_VDI_data(m);
     return 0;
+}
+
+// A medium id whose database composition has several constituents.
+bool IsBlend(int mediumId) {
+    int count = 1, fluids[TPF_MAX_CONSTITUENTS];
+    double fractions[TPF_MAX_CONSTITUENTS];
+    tpf_media_database_get_composition(mediumId, &count, fluids, fractions);
+    return count > 1;
+}
+
+// A refused medium keeps no property slot, so that every use of it stops
+// with the not-initialised message instead of evaluating a half-built
+// formulation.
+void ClearSlots(TPF_MEDIA* m) {
+    m->p = m->dpdv = m->dpdt = m->dudv = m->dudt = m->cv = m->cp = m->mu = nullptr;
+    m->lambda = nullptr;
+    m->lambda_crit = nullptr;
+    m->sat_from_trho = nullptr;
+}
+
+int InitMedia(TPF_MEDIA* m, int mediumId, int code, int count, const int* indices,
+              const double* massFractions) {
+    m->medium_id = mediumId;
+    int status = 0;
+    if (count == 1) {
+        m->n_constituents = 0;
+    } else {
+        if (code != 6 && !IsBlend(mediumId)) {
+            char name[TPF_MEDIA_NAME_LEN];
+            get_database_name(mediumId, name);
+            zelfprintf(stderr, "\nTwo-phase fluid %s (code %d) is a pure fluid: it takes no composition", name, code);
+            return 2;
+        }
+        if (tpf_mix_check_composition(count, massFractions) != 0) return 2;
+        m->mole_fractions = static_cast<double*>(std::calloc(static_cast<size_t>(count), sizeof(double)));
+        if (!m->mole_fractions) MemoryError("tpf_init_media");
+        m->n_constituents = count;
+        for (int i = 0; i < count; ++i) {
+            m->constituents[i] = tpf_create_TPF_MEDIA_instance();
+            m->constituents[i]->medium_id = indices[i];
+        }
+        for (int i = 0; i < count; ++i) {
+            TPF_MEDIA* c = m->constituents[i];
+            get_database_name(indices[i], c->name);  // named before its messages
+            const int s = tpf_init_pure_and_pseudo_media(c, indices[i], tpf_get_recommended_idxEos(indices[i]));
+            if (s > status) status = s;
+            if (status == 2) {
+                zelfprintf(stderr, "\nTwo-phase fluid initialization failure");
+                return 2;
+            }
+        }
+        mix_massFrac_to_xConsti(m, massFractions);
+    }
+
+    if (mediumId == TPF_USER_MIXTURE_ID) {
+        char text[TPF_MEDIA_NAME_LEN] = "";
+        double total = 0.0;
+        for (int i = 0; i < m->n_constituents; ++i) total += massFractions[i];
+        std::snprintf(text, sizeof text, "user defined mixture of ");
+        for (int i = 0; i < m->n_constituents; ++i) {
+            if (i > 0) std::strncat(text, ", ", sizeof text - std::strlen(text) - 1);
+            append_constituent_percentage_and_name(text, indices[i], 100.0 * massFractions[i] / total);
+        }
+        std::snprintf(m->name, sizeof m->name, "%s", text);
+    } else {
+        get_database_name(mediumId, m->name);
+    }
+
+    const int s = code == 6 ? InitMixture(m) : tpf_init_pure_and_pseudo_media(m, mediumId, code);
+    return s > status ? s : status;
 }
 
 }  // namespace
@@ -278,48 +347,9 @@ int tpf_init_pure_and_pseudo_media(TPF_MEDIA* m, int index, int code) {
 
 int tpf_init_media(TPF_MEDIA* m, int mediumId, int code, int count, const int* indices,
                    const double* massFractions) {
-    m->medium_id = mediumId;
-    int status = 0;
-    if (count == 1) {
-        m->n_constituents = 0;
-    } else {
-        if (tpf_mix_check_composition(count, massFractions) != 0) return 2;
-        m->mole_fractions = static_cast<double*>(std::calloc(static_cast<size_t>(count), sizeof(double)));
-        if (!m->mole_fractions) MemoryError("tpf_init_media");
-        m->n_constituents = count;
-        for (int i = 0; i < count; ++i) {
-            m->constituents[i] = tpf_create_TPF_MEDIA_instance();
-            m->constituents[i]->medium_id = indices[i];
-        }
-        for (int i = 0; i < count; ++i) {
-            TPF_MEDIA* c = m->constituents[i];
-            get_database_name(indices[i], c->name);  // named before its messages
-            const int s = tpf_init_pure_and_pseudo_media(c, indices[i], tpf_get_recommended_idxEos(indices[i]));
-            if (s > status) status = s;
-            if (status == 2) {
-                zelfprintf(stderr, "\nTwo-phase fluid initialization failure");
-                return 2;
-            }
-        }
-        mix_massFrac_to_xConsti(m, massFractions);
-    }
-
-    if (mediumId == TPF_USER_MIXTURE_ID) {
-        char text[TPF_MEDIA_NAME_LEN] = "";
-        double total = 0.0;
-        for (int i = 0; i < m->n_constituents; ++i) total += massFractions[i];
-        std::snprintf(text, sizeof text, "user defined mixture of ");
-        for (int i = 0; i < m->n_constituents; ++i) {
-            if (i > 0) std::strncat(text, ", ", sizeof text - std::strlen(text) - 1);
-            append_constituent_percentage_and_name(text, indices[i], 100.0 * massFractions[i] / total);
-        }
-        std::snprintf(m->name, sizeof m->name, "%s", text);
-    } else {
-        get_database_name(mediumId, m->name);
-    }
-
-    const int s = code == 6 ? InitMixture(m) : tpf_init_pure_and_pseudo_media(m, mediumId, code);
-    return s > status ? s : status;
+    const int status = InitMedia(m, mediumId, code, count, indices, massFractions);
+    if (status != 0) ClearSlots(m);
+    return status;
 }
 
 int tpfzel_create_and_init_media(int mediumId, int code, int count, const int* indices,

@@ -9,6 +9,7 @@
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_mix.h"
+#include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_system.h"
@@ -31,7 +32,6 @@ void tpf_reinit_media_as_blank(TPF_MEDIA* m) {
     m->mu_data = nullptr;
     m->ecs_data = nullptr;
     m->sigma_data = nullptr;
-    m->mix_memory = nullptr;
     m->unused_int = 0;
     m->molar_mass = m->gas_constant = m->specific_gas_constant = -10.0;
     m->unused_dbl[0] = m->unused_dbl[1] = -10.0;
@@ -106,6 +106,7 @@ extern "C" void tpf_media_get_data(int mediumNumber, int item, double* value) {
     // Glide lookups: items 10-12 the T-branch upper end, 20-22 the p-branch's.
     const TPF_EOS_SAT_GLIDE* glide = nullptr;
     if (m->eos_kind == 3 && m->eos_helmholtz) glide = m->eos_helmholtz->glide;
+    if (m->eos_kind == 6 && m->mixture_data) glide = m->mixture_data->glide;
     if (!glide) return;
     const double t[3] = {glide->t_branch_t, glide->t_branch_p, glide->t_branch_rho};
     const double p[3] = {glide->p_branch_t, glide->p_branch_p, glide->p_branch_rho};

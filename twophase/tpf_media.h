@@ -81,7 +81,6 @@ struct TPF_MEDIA {
     TPF_MUCOMP_DATA* mu_data;        // root cache
     TPF_TRNSP_ECS_DATA* ecs_data;
     const TPF_SIGMA_DATA* sigma_data;  // compiled-in record
-    void* mix_memory;                // owned mixture memo block
     int32_t unused_int;
     double boiling_q0;               // W/m2
     double boiling_alpha0;           // W/(m2 K)

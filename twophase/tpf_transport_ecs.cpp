@@ -254,20 +254,22 @@ TPF_TRNSP_ECS_DATA* tpf_ecs_from_record(const double* v, int length, int* refere
     return r;
 }
 
-bool tpf_transport_residual(TPF_MEDIA* media, double rho, double T, double* alphaR, double* Z) {
-    if (media->eos_kind == 6) {
-        // A mixture has no Helmholtz object of its own: its residual energy
-        // and Z come from the property routines.
-        if (!media->mixture_data) return false;
-        *alphaR = tpf_fres_(media, rho, T);
-        *Z = tpf_z_(media, rho, T);
-        return true;
+bool tpf_has_residual(const TPF_MEDIA* media) {
+    switch (media->eos_kind) {
+        case 1: return media->eos_mbwr != nullptr;
+        case 3: return media->eos_helmholtz && media->eos_helmholtz->data;
+        case 5: return media->eos_pr != nullptr;
+        case 6: return true;
+        default: return false;
     }
-    TPF_EOS_HELMHOLTZ* eos = media->eos_helmholtz;
-    if (!eos || !eos->data) return false;
-    const double rt = eos->specific_gas_constant * T;
-    *alphaR = Ar_(eos, rho, T) / rt;
-    *Z = 1.0 + rho * dAr_dRho_(eos, rho, T) / rt;
+}
+
+bool tpf_transport_residual(TPF_MEDIA* media, double rho, double T, double* alphaR, double* Z) {
+    // Every kind gives its residual energy and Z through the property
+    // routines; a kind without its formulation gives none.
+    if (!tpf_has_residual(media) || (media->eos_kind == 6 && !media->mixture_data)) return false;
+    *alphaR = tpf_fres_(media, rho, T);
+    *Z = tpf_z_(media, rho, T);
     return true;
 }
 

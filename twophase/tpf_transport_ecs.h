@@ -89,9 +89,12 @@ int media_calculate_missing_VDI_data(TPF_MEDIA* media);
 // length give 0); the caller owns it.  The reference index goes to *referenceIndex.
 TPF_TRNSP_ECS_DATA* tpf_ecs_from_record(const double* values, int length, int* referenceIndex);
 // Reduced residual Helmholtz energy and compressibility factor of a medium
-// from its Helmholtz object; false when it has none (the selection refuses
-// corresponding-states and mixture transport for such a medium).
+// from its property routines; false when its kind has no formulation built
+// (the selection leaves such a medium without corresponding-states transport).
 bool tpf_transport_residual(TPF_MEDIA* media, double rho, double T, double* alphaR, double* Z);
+// Whether the medium's kind has the formulation that gives its residual
+// energy and compressibility factor.
+bool tpf_has_residual(const TPF_MEDIA* media);
 // Releases the transport records a medium owns (its memo, a mixture's ECS
 // record and enhancement record).
 void tpf_release_media_transport(TPF_MEDIA* media);

@@ -37,15 +37,13 @@ int absentRecord(const char* table, int index, const TPF_MEDIA* media) {
     return TPF_TRANSPORT_ABSENT;
 }
 
-int needsHelmholtz(const TPF_MEDIA* media) {
-    if (media->eos_helmholtz && media->eos_helmholtz->data) return 0;
-    zelfprintf(stderr, "\nCorresponding-states transport of %s needs a Helmholtz equation of state.\n", media->name);
+// The corresponding-states models map the medium through its residual
+// Helmholtz energy and compressibility factor, which every kind gives.
+int needsResidual(const TPF_MEDIA* media) {
+    if (tpf_has_residual(media)) return 0;
+    zelfprintf(stderr, "\nCorresponding-states transport of %s needs an equation of state.\n", media->name);
     return TPF_TRANSPORT_ABSENT;
 }
-
-// The mixture models map the medium through its property routines; a
-// kind-6 mixture has no Helmholtz object of its own.
-int needsResidual(const TPF_MEDIA* media) { return media->eos_kind == 6 ? 0 : needsHelmholtz(media); }
 
 // A constituent whose models the mixture rules cannot use refuses the
 // medium; one with usable models but records absent from this build leaves
@@ -111,11 +109,21 @@ int checkViscosityForConductivity(const TPF_MEDIA* media) {
 }
 
 int ecsReference(TPF_MEDIA* media, int kind, int* lk, int* vk) {
-    if (const int st = needsHelmholtz(media)) return st;
+    if (const int st = needsResidual(media)) return st;
     return media_init_reference_transport_ecs_data(media, kind, lk, vk);
 }
 
-int mixtureReference(TPF_MEDIA* media, int* lk, int* vk) {
+// The mixture rules sum over the constituents: a blend made without them
+// would answer zero.
+int needsConstituents(const char* what, int type, const TPF_MEDIA* media) {
+    if (media->n_constituents > 0) return 0;
+    zelfprintf(stderr, "\n%s model type %d of %s needs the constituents of the blend; none were given.\n", what, type,
+               media->name);
+    return TPF_TRANSPORT_REFUSED;
+}
+
+int mixtureReference(const char* what, int type, TPF_MEDIA* media, int* lk, int* vk) {
+    if (const int st = needsConstituents(what, type, media)) return st;
     if (const int st = unsupportedConstituent(media)) return st;
     if (const int st = needsResidual(media)) return st;
     return media_mixture_init_reference_transport_ecs_data(media, lk, vk);
@@ -209,7 +217,7 @@ int media_init_mu(TPF_MEDIA* media, int type, int kind) {
             media->mu = &mu_ecs_;
             break;
         case 6:
-            if (const int st = mixtureReference(media, &lk, &vk)) return st;
+            if (const int st = mixtureReference("Viscosity", type, media, &lk, &vk)) return st;
             if (!(media->mu_data = init_mu_comp_(vk))) return absentRecord("mu_info", vk, media);
             media->mu = &mu_mix_;
             break;
@@ -245,7 +253,7 @@ int media_init_lambda(TPF_MEDIA* media, int type, int kind) {
             media->lambda = &lam_ecs_;
             break;
         case 5:
-            if (const int st = mixtureReference(media, &lk, &vk)) return st;
+            if (const int st = mixtureReference("Thermal-conductivity", type, media, &lk, &vk)) return st;
             if (!(media->lambda_data = tpf_init_and_get_lambda(lk))) return absentRecord("lambda_info", lk, media);
             media->lambda = &lam_mix_;
             break;
@@ -278,6 +286,7 @@ int media_init_lambda_crit(TPF_MEDIA* media, int type, int kind) {
             return 0;
         }
         case 3: {
+            if (const int st = needsConstituents("Critical-enhancement", type, media)) return st;
             LAMBDA_CRIT* rec = tpf_mixt_build_lambda_crit(media);
             if (!rec) {
                 zelfprintf(stderr, "\nA constituent of %s has no crossover enhancement record.\n", media->name);
@@ -302,7 +311,12 @@ void tpf_mixture_ecs_domain(TPF_MEDIA* media) {
 }
 
 int media_calculate_missing_VDI_data(TPF_MEDIA* media) {
-    const bool mixture = media->n_constituents > 0;
+    // The estimate's mixture is the multi-fluid medium; a pseudo-pure blend
+    // keeps the data of its record.
+    const bool mixture = media->eos_kind == 6;
+    const double m = media->molar_mass_g / 2.01594;
+    if (mixture || isMarker(media->boiling_c1)) media->boiling_c1 = 0.435 * std::pow(m, 0.27);
+    if (mixture || isMarker(media->boiling_c2)) media->boiling_c2 = 0.789 * std::pow(m, 0.11);
     const double pStar = 0.1 * media->p_crit * 1000.0;
     const TPF_EOS_SAT_GLIDE* glide = nullptr;
     const TPF_EOS_SAT* sat = nullptr;
@@ -310,28 +324,11 @@ int media_calculate_missing_VDI_data(TPF_MEDIA* media) {
     else if (media->eos_kind == 3 && media->eos_helmholtz) glide = media->eos_helmholtz->glide;
     else if (media->eos_kind == 1 && media->eos_mbwr) sat = media->eos_mbwr->sat;
     else if (media->eos_kind == 5 && media->eos_pr) sat = media->eos_pr->sat;
-    if (!glide && !sat) {
-        zelfprintf(stderr, "\nPool-boiling data of %s: no saturation curve to estimate from.\n", media->name);
-        return 2;
-    }
-    if (mixture || isMarker(media->boiling_alpha0)) {
-        const double tStar = glide ? tpf_eos_sat_glide_get_tVapK_from_p(glide, pStar) : tpf_eos_sat_get_t_from_p(sat, pStar);
-        const double slope =
-            glide ? tpf_eos_sat_glide_get_dpVapdt_from_t(glide, tStar) : tpf_eos_sat_get_dpdt_from_t(sat, tStar);
-        if (!media->sigma_data && media->eos_kind != 6) {
-            zelfprintf(stderr, "\nPool-boiling data of %s: no surface tension to estimate from.\n", media->name);
-            return 2;
-        }
-        const double sigma = tpf_compute_sigma(media, tStar);
-        media->boiling_q0 = 20000.0;
-        media->boiling_alpha0 = 3580.0 * std::pow((0.001 * slope) / (1000.0 * sigma), 0.6);
-    }
-    const double m = media->molar_mass_g / 2.01594;
-    if (mixture || isMarker(media->boiling_c1)) media->boiling_c1 = 0.435 * std::pow(m, 0.27);
-    if (mixture || isMarker(media->boiling_c2)) media->boiling_c2 = 0.789 * std::pow(m, 0.11);
-    double tNb;
+    // The normal boiling point picks the coefficient triples; without a curve
+    // the critical temperature bounds it from above.
+    double tNb = media->t_crit;
     if (glide) tNb = glide->p_branch_p >= kAtmosphere ? tpf_eos_sat_glide_get_tVapK_from_p(glide, kAtmosphere) : glide->p_branch_t;
-    else tNb = sat->p_crit >= kAtmosphere ? tpf_eos_sat_get_t_from_p(sat, kAtmosphere) : sat->t_crit;
+    else if (sat) tNb = sat->p_crit >= kAtmosphere ? tpf_eos_sat_get_t_from_p(sat, kAtmosphere) : sat->t_crit;
     if (tNb > 180.0 || media->medium_id == kMethane) {
         media->boiling_a1 = 0.8, media->boiling_a2 = 0.1, media->boiling_a3 = 0.76;
         media->boiling_b1 = 0.8, media->boiling_b2 = 0.13, media->boiling_b3 = 0.66;
@@ -339,6 +336,21 @@ int media_calculate_missing_VDI_data(TPF_MEDIA* media) {
         media->boiling_a1 = 0.7, media->boiling_a2 = 0.13, media->boiling_a3 = 0.48;
         media->boiling_b1 = 0.7, media->boiling_b2 = 0.18, media->boiling_b3 = 0.38;
     }
+    if (!(mixture || isMarker(media->boiling_alpha0))) return 0;
+    if (!glide && !sat) {
+        zelfprintf(stderr, "\nPool-boiling data of %s: no saturation curve to estimate from.\n", media->name);
+        return 2;
+    }
+    if (!media->sigma_data && media->eos_kind != 6) {
+        zelfprintf(stderr, "\nPool-boiling data of %s: no surface tension to estimate from.\n", media->name);
+        return 2;
+    }
+    const double tStar = glide ? tpf_eos_sat_glide_get_tVapK_from_p(glide, pStar) : tpf_eos_sat_get_t_from_p(sat, pStar);
+    const double slope =
+        glide ? tpf_eos_sat_glide_get_dpVapdt_from_t(glide, tStar) : tpf_eos_sat_get_dpdt_from_t(sat, tStar);
+    const double sigma = tpf_compute_sigma(media, tStar);
+    media->boiling_q0 = 20000.0;
+    media->boiling_alpha0 = 3580.0 * std::pow((0.001 * slope) / (1000.0 * sigma), 0.6);
     return 0;
 }
 

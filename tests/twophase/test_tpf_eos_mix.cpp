@@ -291,7 +291,6 @@ TEST_F(TpfMixMass, SetUpStoresTheReducingValuesAndTheCriticalEstimate) {
     EXPECT_EQ(mix_->eos_kind, 6);
     EXPECT_EQ(d->t_red, Tr_mix_(mix_, mix_->mole_fractions));
     EXPECT_EQ(d->rho_red, 1.0 / Vr_mix_(mix_, mix_->mole_fractions));
-    EXPECT_NE(mix_->mix_memory, nullptr);
     EXPECT_NEAR(mix_->t_crit, 0.7 * 351.255 + 0.3 * 339.173, 1e-12);
     EXPECT_NEAR(mix_->p_crit,
                 helmholtz_pressure_mix_(mix_, mix_->rho_crit * mix_->molar_mass_g, mix_->t_crit) / 1000.0, 1e-9);

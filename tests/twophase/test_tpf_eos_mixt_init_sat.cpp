@@ -113,6 +113,17 @@ TEST_F(MixtSatTest, SpinodalTableRisesAndEndsAtTheMaximum) {
         EXPECT_NEAR(mix_dp_dDmolL_(m, z, s->d_vap[i], s->t_spino[i]), 0.0, 1e-5) << i;
 }
 
+// Mended: the sweeps wrote their points (up to 2001) without looking at the
+// table's size.  A table too small for them is refused and nothing is
+// written past its end (the sanitizer build checks the writes).
+TEST_F(MixtSatTest, SpinodalTableTooSmallIsRefused) {
+    TPF_MEDIA* m = Make(R410aX32());
+    DATA_SPINO* small = create_DATA_SPINO_instance(m, 10);
+    EXPECT_EQ(create_spinodal(m, m->mole_fractions, small), 1);
+    reset_DATA_SPINO_instance(small);
+    std::free(small);
+}
+
 TEST_F(MixtSatTest, SpinodalQueries) {
     TPF_MEDIA* m = Make(R410aX32());
     const double* z = m->mole_fractions;
@@ -205,6 +216,46 @@ TEST_F(MixtSatTest, PhaseIdentification) {
         int kind = 0;
         sat_calc_utils_get_phase_state_from_TD(m, z, &kind, c.T, c.D);
         EXPECT_EQ(kind, c.kind) << c.T << " " << c.D;
+    }
+}
+
+// Mended: the dew-point Newton used the transpose of the composition
+// derivatives (element [i][j] is d ln(x_j phi_j)/d x_i): its step test
+// stopped short of equal fugacities (1e-8 in ln f), and it took one iteration
+// more from each start below (6 and 5; now 5 and 4, the far start being the
+// incipient liquid taken equal to the vapour, 10 K off).  The converged point
+// is a dew point: equal fugacities of both constituents.
+TEST_F(MixtSatTest, DewPointNewtonConvergesQuadratically) {
+    const double x32 = 0.3;
+    TPF_MEDIA* m = Make(x32);
+    DATA_SPINO* s = Spino(m);
+    ASSERT_EQ(create_spinodal(m, m->mole_fractions, s), 0);
+    const double p = 1000.0;  // kPa
+    double T = 280.0, x[2] = {0.45, 0.55}, DV = -1.0, DL = -1.0;
+    int its = 0;
+    ASSERT_EQ(sat_calc_dew_point_newton(m, s, p, &T, x, &DV, &DL, &its), 0);
+    const double Tdew = T, xdew = x[0];
+    // Equal fugacities at the converged point.
+    double lv[2], ll[2];
+    mix_xlnphi_(m, m->mole_fractions, DV, T, lv);
+    mix_xlnphi_(m, x, DL, T, ll);
+    EXPECT_NEAR(lv[0], ll[0], 1e-8);
+    EXPECT_NEAR(lv[1], ll[1], 1e-8);
+
+    struct Start {
+        double dT, dx;
+        int most;
+    } starts[] = {{3.0, 0.05, 5}, {10.0, x32 - xdew, 4}};
+    for (const Start& st : starts) {
+        SCOPED_TRACE(st.dT);
+        T = Tdew + st.dT;
+        x[0] = xdew + st.dx;
+        x[1] = 1.0 - x[0];
+        DV = DL = -1.0;
+        ASSERT_EQ(sat_calc_dew_point_newton(m, s, p, &T, x, &DV, &DL, &its), 0);
+        EXPECT_LE(its, st.most);
+        EXPECT_NEAR(T, Tdew, 1e-7);
+        EXPECT_NEAR(x[0], xdew, 1e-8);
     }
 }
 

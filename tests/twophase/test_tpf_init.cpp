@@ -208,7 +208,6 @@ TEST_F(TpfInit, PseudoPureBlendWithTabulatedCurveAndMixtureData) {
     EXPECT_EQ(m->n_constituents, 2);
     EXPECT_EQ(m->mu_model, 6);
     ASSERT_NE(m->mixture_data, nullptr);
-    ASSERT_NE(m->mix_memory, nullptr);
     // The tabulated curve's upper end opens the lookup: near the published
     // critical point of R410A (344.494 K, 4.9012 MPa).
     const TPF_EOS_SAT_GLIDE* g = m->eos_helmholtz->glide;
@@ -227,7 +226,6 @@ TEST_F(TpfInit, ResetReleasesTheEquationAndMixtureData) {
     tpf_reset_TPF_MEDIA_instance(m);
     EXPECT_EQ(m->eos_helmholtz, nullptr);
     EXPECT_EQ(m->mixture_data, nullptr);
-    EXPECT_EQ(m->mix_memory, nullptr);
     EXPECT_EQ(m->constituents[0], nullptr);
     std::free(m);
 }

@@ -10,6 +10,8 @@
 #include "runtime/discontinuity.h"
 #include "tests/twophase/tpf_fixture.h"
 #include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_eos_helm_inverse.h"
+#include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
@@ -52,6 +54,50 @@ protected:
     const TPF_EOS_SAT_GLIDE* g_ = nullptr;
     int f_ = 0;
 };
+
+// Mended: the branch ends of a mixture were not written at all.  They are
+// the ends of the mixture's own curve, next to its critical point (R410A's
+// published 344.49 K, 4.9012 MPa), and the curve's lookups meet them.
+TEST_F(TpfLeftover, BranchEndsOfTheMixtureCurve) {
+    double pc, vc, Tc;
+    tpf_crit_(&pc, &vc, &Tc, &f_);
+    double v[6];
+    const int items[6] = {10, 11, 12, 20, 21, 22};
+    for (int i = 0; i < 6; ++i) {
+        v[i] = -99.0;
+        tpf_media_get_data(f_, items[i], &v[i]);
+        EXPECT_NE(v[i], -99.0) << items[i];
+    }
+    for (int i : {0, 3}) {
+        EXPECT_NEAR(v[i], Tc, 0.01 * Tc) << items[i];
+        EXPECT_NEAR(v[i + 1], pc, 0.03 * pc) << items[i + 1];
+        EXPECT_NEAR(v[i + 2], 1.0 / vc, 0.15 / vc) << items[i + 2];
+    }
+    // The temperature branch ends at (v0, v1), the pressure branch at (v4, v3).
+    EXPECT_NEAR(tpf_eos_sat_glide_get_pVapA_from_t(g_, v[0] - 1e-6), v[1], 1e-3 * v[1]);
+    EXPECT_NEAR(tpf_eos_sat_glide_get_tVapK_from_p(g_, v[4] * (1.0 - 1e-9)), v[3], 1e-3 * v[3]);
+}
+
+// Built: the older volume solver stopped the run for every mixture.  Its
+// mixture branch (glide state, start density, density iteration on the
+// mixture's equation) gives the volume of the newer solver outside the glide,
+// on both sides, and the property API's p(T) to v routes there.
+TEST_F(TpfLeftover, OlderVolumeSolverServesTheMixture) {
+    const struct {
+        double p, T;
+    } states[] = {{1e5, 300.0}, {1e6, 250.0}, {2e6, 360.0}, {3e6, 300.0}, {5e5, 200.0}};
+    for (const auto& c : states) {
+        SCOPED_TRACE(std::to_string(c.p) + " Pa, " + std::to_string(c.T) + " K");
+        int count = 0, phase = -1, crossed = 0;
+        const double v = helmholtz_pt_to_v_obs(m_, c.p, c.T, &count);
+        EXPECT_GE(count, 1);
+        EXPECT_LE(count, 51);
+        EXPECT_NEAR(v, helmholtz_mix_pt_to_v(m_, c.p, c.T, 0.0, &phase, &crossed), 1e-10 * v);
+        EXPECT_NEAR(helmholtz_pressure_mix_(m_, 1.0 / v, c.T), c.p, 1e-8 * c.p);  // a root of the equation
+        double p = c.p, T = c.T;
+        EXPECT_EQ(tpf_ptov_(&p, &T, &count, &f_), v);
+    }
+}
 
 TEST_F(TpfLeftover, SaturationAtBubbleAndDewEnthalpy) {
     for (double p : {2e5, 1e6, 3e6}) {
@@ -137,6 +183,7 @@ TEST_F(TpfLeftover, PseudoPureFormulationAgreesWithTheMixtureCurve) {
     pure->eos_kind = 3;
     pure->eos_helmholtz = create_and_init_helmholtz_reference(21768, kR410a);
     ASSERT_NE(pure->eos_helmholtz->data, nullptr);
+    pure->specific_gas_constant = pure->eos_helmholtz->specific_gas_constant;
     for (double T = 220.0; T <= 330.0; T += 10.0) {
         SCOPED_TRACE(T);
         const double pBub = tpf_eos_sat_glide_get_pLiqA_from_t(g_, T);

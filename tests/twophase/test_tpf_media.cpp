@@ -24,7 +24,6 @@ void ExpectBlank(const TPF_MEDIA* m) {
     EXPECT_EQ(m->eos_mbwr, nullptr);
     EXPECT_EQ(m->eos_helmholtz, nullptr);
     EXPECT_EQ(m->mixture_data, nullptr);
-    EXPECT_EQ(m->mix_memory, nullptr);
     EXPECT_EQ(m->sigma_data, nullptr);
     EXPECT_EQ(m->molar_mass, -10.0);
     EXPECT_EQ(m->additive_ratio, -10.0);

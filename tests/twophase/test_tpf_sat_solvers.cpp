@@ -245,14 +245,6 @@ TEST_F(TpfSatSolvers, PressureFromDensityAndTemperature) {
     EXPECT_NEAR(tpf_eos_sat_get_t_from_p(mbwr_->sat, psat), 300.0, 1e-10);
 }
 
-TEST_F(TpfSatSolvers, MixtureMediumStopsInTheOlderVolumeSolver) {
-    helm_->eos_kind = 6;
-    int count = 0;
-    EXPECT_EQ(zeltest::FatalStatus([this, &count] { helmholtz_pt_to_v_obs(helm_, 1e6, 300.0, &count); }), 1);
-    EXPECT_EQ(zeltest::ErrText(), "\nThe volume solver of two-phase mixture media is not available!");
-    helm_->eos_kind = 3;
-}
-
 // ---- blend paths on the tabulated R410A curve ----
 
 class TpfBlendPaths : public tpftest::TpfTest {

@@ -310,4 +310,30 @@ TEST_F(TpfPoolBoiling, GivenValuesStayAndTheCoefficientTriplesFollowTheRule) {
     EXPECT_EQ(media_calculate_missing_VDI_data(none), 2);
 }
 
+// Mended: only the multi-fluid medium is the estimate's mixture (a medium
+// with constituents on another kind keeps its given values), and a refusal
+// for want of a surface tension still leaves c1, c2 and the triples set.
+TEST_F(TpfPoolBoiling, PseudoPureKeepsItsDataAndRefusalStillSetsTheCoefficients) {
+    TPF_MEDIA* blend = Curve(44, 374.0, 4000.0, 2.01594);
+    blend->n_constituents = 2;  // counted only: the estimate reads no constituent
+    blend->boiling_q0 = 1234.0;
+    blend->boiling_alpha0 = 5678.0;
+    blend->boiling_c1 = 0.25;
+    blend->boiling_c2 = 0.5;
+    ASSERT_EQ(media_calculate_missing_VDI_data(blend), 0);
+    EXPECT_EQ(blend->boiling_q0, 1234.0);
+    EXPECT_EQ(blend->boiling_alpha0, 5678.0);
+    EXPECT_EQ(blend->boiling_c1, 0.25);
+    EXPECT_EQ(blend->boiling_c2, 0.5);
+    blend->n_constituents = 0;
+
+    TPF_MEDIA* m = Curve(44, 374.0, 4000.0, 2.01594);
+    m->sigma_data = nullptr;
+    EXPECT_EQ(media_calculate_missing_VDI_data(m), 2);
+    EXPECT_EQ(m->boiling_c1, 0.435);  // M = 2.01594: the bare coefficients
+    EXPECT_EQ(m->boiling_c2, 0.789);
+    EXPECT_EQ(m->boiling_a1, 0.8);  // T_nb of the fixture curve is above 180 K
+    EXPECT_EQ(m->boiling_b3, 0.66);
+}
+
 }  // namespace
