@@ -100,13 +100,14 @@ const char* ResultsName(ZELSystem* sys) { return sys->fileNames ? sys->fileNames
 // formatted without regard to the host's locale.
 std::string PaddedTime(double t, bool scientific) { return zeltab::formatReal(t, scientific, 14, 25, scientific); }
 
-// One whole line of a text file with its line feed, as the state-title texts
-// are printed; false at the end (and when memory runs out, after the message).
-bool ReadTitleLine(FILE* f, std::string& line, const char* routine) {
-    bool lineFeed = false;
-    switch (zeltab::readWholeLine(f, line, &lineFeed)) {
+// One whole line of the state-title file and the line feed that ended it
+// ("" when the file ended first), as the titles are printed; false at the
+// end.  Memory that runs out is a fatal stop, the file closed first.
+bool ReadTitleLine(FILE* f, std::string& line, const char*& lineFeed, const char* routine) {
+    bool fed = false;
+    switch (zeltab::readWholeLine(f, line, &fed)) {
         case zeltab::LineRead::Line:
-            if (lineFeed) line += '\n';
+            lineFeed = fed ? "\n" : "";
             return true;
         case zeltab::LineRead::End: return false;
         case zeltab::LineRead::NoMemory: break;
@@ -516,10 +517,11 @@ void PrintStateTitle(FILE* stream, int i) {
         return;
     }
     std::string line;
+    const char* lineFeed = "";
     int k = 0;
-    while (ReadTitleLine(f, line, "PrintStateTitle"))
+    while (ReadTitleLine(f, line, lineFeed, "PrintStateTitle"))
         if (++k == i) {
-            zelfprintf(stream, " %s\n", line.c_str());
+            zelfprintf(stream, " %s%s\n", line.c_str(), lineFeed);
             break;
         }
     std::fclose(f);
@@ -530,11 +532,12 @@ void SummarizeErrors(ZELSystem* sys) {
     const char* name = sys->fileNames ? sys->fileNames->stateFileName : nullptr;
     FILE* f = name ? std::fopen(name, "r") : nullptr;
     std::string line;
+    const char* lineFeed = "";
     zelfprintf(stdout, "\n");
     for (int32_t i = 0; i < sys->nUnknowns; ++i) {
         zelfprintf(stdout, "State %2d controlled step %5d times\n", i + 1, sys->stepCounts ? sys->stepCounts[i] : 0);
-        if (f && ReadTitleLine(f, line, "SummarizeErrors")) {
-            zelfprintf(stdout, "    %s", line.c_str());
+        if (f && ReadTitleLine(f, line, lineFeed, "SummarizeErrors")) {
+            zelfprintf(stdout, "    %s%s", line.c_str(), lineFeed);
         } else {
             if (f) std::fclose(f);
             f = nullptr;
