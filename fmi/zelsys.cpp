@@ -11,6 +11,7 @@
 #include "runtime/generated_model.h"
 #include "runtime/initstate.h"
 #include "runtime/messages.h"
+#include "linalg/la_study.h"
 #include "params/model.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
@@ -169,6 +170,9 @@ int ZelsysInstantiate(ZELSystem** psys) {
     // Nothing of another instance may receive a fatal stop raised while this
     // one is being made: no system is current until the new one is.
     SetGlobalSystem(nullptr);
+    // The services that the runtime reaches in the libraries above it: the
+    // linear analysis here, the expression language with the model.
+    ZelAttachLinearAnalysis();
 
     ZelModel* model = nullptr;
     int status = createModel(&model, &GmodelDef, GParamInfo, GVarInfo, GsubmodelNameArray, GcontStateVarNum,

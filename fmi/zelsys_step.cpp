@@ -13,6 +13,7 @@
 #include "runtime/generated_model.h"
 #include "runtime/initstate.h"
 #include "runtime/messages.h"
+#include "runtime/results.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
 #include "runtime/statelock.h"
@@ -179,6 +180,12 @@ int zelOutputs(ZELSystem* sys, double target, int count, double* values) {
         Display("ZELOutputs> Expected %d outputs but got %d\n", sys->nOutputs, values ? count : 0);
         ZelExit(1);
     }
+    // A target that is no time at all would never be reached (+inf) or
+    // leave the time where it is as if the step had been made (NaN).
+    if (!std::isfinite(target)) {
+        zelfprintf(stderr, "ZELOutputs> The target time %g is not a finite time\n", target);
+        return 0;
+    }
     const SimOptions* opt = sys->simOptions;
     if (opt->runTypeBits == 4) return 1;   // a stabilising run only: nothing to integrate
     if (target < sys->time) {
@@ -271,7 +278,7 @@ void doAFixedStep(ZELSystem* sys, double target) {
     const SimOptions* opt = sys->simOptions;
     if (sys->firstCall) EvaluateAtTime(sys, true);
     const double span = target - sys->time;
-    if (!(span > 0.0)) return;
+    if (!(span > 0.0) || !std::isfinite(span)) return;
     const double h = opt->fixedStep;
     double n = 1.0, s = span;
     if (h > 0.0) {
@@ -284,7 +291,7 @@ void doAFixedStep(ZELSystem* sys, double target) {
         }
     }
     FixedStepPrintGrid* grid = GetFixedStepPrintGrid(sys);
-    const bool writing = sys->resultsOutput && !opt->resultsDisabled && grid;
+    const bool writing = sys->resultsOutput && !sys->resultsOutput->disabled && grid;
     for (double k = 0; k < n && !sys->runInterrupt; k += 1.0) {
         if (opt->fixedStepIntegrator == 1)
             DoAnABStep(sys, sys->nExplicit, opt->fixedStepOrder, &sys->time, s, sys->states, sys->explicitWork);

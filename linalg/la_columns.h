@@ -91,7 +91,8 @@ struct LinearizationFlag {
     LinearizationFlag& operator=(const LinearizationFlag&) = delete;
 };
 
-// "%25.14e" (zeroPad: "%025.14e"), independent of the process locale.
+// "%25.14e" (zeroPad: "%025.14e"), independent of the process locale: the
+// runtime's number formatter.
 std::string FormatE(double v, bool zeroPad = false);
 
 inline void Put(FILE* f, const std::string& s) {

@@ -4,7 +4,6 @@
 #include "linalg/la_linearize.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
 #include "runtime/subrecords.h"   // ZelModel
+#include "runtime/table_text.h"
 
 namespace {
 
@@ -343,17 +343,7 @@ double* lacol::AllocDoubles(size_t count) {
     return static_cast<double*>(std::malloc(std::max<size_t>(count, 1) * sizeof(double)));
 }
 
-std::string lacol::FormatE(double v, bool zeroPad) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    std::string s(buf, r.ptr);
-    if (s.size() < 25) {
-        // zero padding goes after the sign, blank padding before it
-        const size_t at = zeroPad && (s[0] == '-' || s[0] == '+') ? 1 : 0;
-        s.insert(at, 25 - s.size(), zeroPad ? '0' : ' ');
-    }
-    return s;
-}
+std::string lacol::FormatE(double v, bool zeroPad) { return zeltab::formatReal(v, true, 14, 25, zeroPad); }
 
 std::string lacol::JacobianFileName(int number) {
     const char* stem = GetJacFileName();

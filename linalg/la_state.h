@@ -2,8 +2,8 @@
 // times, the perturbation of a control that the model computes itself, the
 // last linearisation kept for reuse and the Jacobian-file number.  Each system
 // record holds its own in its study (sys->alaStudy), which linalg makes and
-// frees through the owner it attaches at start-up; two instances in one
-// process never share any of it.
+// frees through the owner that ZelAttachLinearAnalysis attaches; two
+// instances in one process never share any of it.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The linear-analysis study of each system record, made and freed through the
-// owner attached to the runtime at start-up, and the automatic linear
-// analysis that lives in it.
+// owner that ZelAttachLinearAnalysis attaches to the runtime, and the
+// automatic linear analysis that lives in it.
 #include "linalg/la_study.h"
 #include "runtime/results.h"
 
@@ -33,10 +33,6 @@ void FreeStudy(ZELSystem* sys) {
     delete sys->alaStudy;
     sys->alaStudy = nullptr;
 }
-[[maybe_unused]] const int kStudyOwnerAttached = ZelAttachSubrecordOwner(ZEL_SUBRECORD_ALA_STUDY, {&MakeStudy, &FreeStudy});
-// The performance-analyser file asks the analysis whether it runs and lets it
-// start and post-process with the file.
-[[maybe_unused]] const int kAnalyserAttached = ZelAttachAutoLinearAnalysis({&ALA_IsActive, &ALA_Init, &ALA_Finalize});
 
 // The end of a failed allocation of the automatic analysis: its text, then a
 // fatal stop that the recovery point catches.
@@ -89,6 +85,18 @@ ALA_STUDY::~ALA_STUDY() { FreeJobs(this); }
 ALA_STUDY* LACurrentStudy(void) { return LAStudyOf(GetGlobalSystem()); }
 
 extern "C" {
+
+int ZelAttachLinearAnalysis(void) {
+    static const int attached = [] {
+        // Every system record made from now on gets its study; the
+        // performance-analyser file asks the analysis whether it runs and
+        // lets it start and post-process with the file.
+        const int owner = ZelAttachSubrecordOwner(ZEL_SUBRECORD_ALA_STUDY, {&MakeStudy, &FreeStudy});
+        const int analyser = ZelAttachAutoLinearAnalysis({&ALA_IsActive, &ALA_Init, &ALA_Finalize});
+        return owner == 0 && analyser == 0 ? 0 : -1;
+    }();
+    return attached;
+}
 
 ALA_STUDY* new_ALA_STUDY(void) { return new (std::nothrow) ALA_STUDY(); }
 

@@ -12,6 +12,13 @@
 struct SparseMatrix;
 
 extern "C" {
+// Attaches the study's owner and the automatic analysis to the runtime, once:
+// every system record made afterwards gets its study, and the
+// performance-analyser file reaches the analysis.  Called by whoever makes
+// system records (the model-control API does at instantiation); linking the
+// library attaches nothing.  0, or -1 when the runtime refused.
+int ZelAttachLinearAnalysis(void);
+
 ALA_STUDY* new_ALA_STUDY(void);
 int ALA_IsFullAnalysisMode(void);
 double ALA_GetFinalTime(void);

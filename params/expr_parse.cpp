@@ -693,11 +693,12 @@ extern "C" int CheckExpressionQuietly(void* ignored, const char* text, int n, ch
     return CheckExpressionAndTokensQuietly(ignored, text, n, names, 1, quiet);
 }
 
-namespace {
 // The runtime's table transforms (processdata_) compile and evaluate through
-// these.
-[[maybe_unused]] const int kExpressionServiceAttached = ZelAttachExpressionService({&CheckExpression, &EvaluateExpression});
-}  // namespace
+// these.  Attached once, on the first call; later calls only read.
+extern "C" int ZelAttachExpressionLanguage(void) {
+    static const int attached = ZelAttachExpressionService({&CheckExpression, &EvaluateExpression});
+    return attached;
+}
 
 extern "C" void BeQuiet(void) { zelfprintf(stderr, "BeQuiet is now obsolete\n"); }
 

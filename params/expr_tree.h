@@ -100,6 +100,12 @@ int CheckExpressionQuietly(void* ignored, const char* text, int n, char** names,
 void BeQuiet(void);
 int DifferExpression(const char* text, int n, char** names, int order, const int* indices);
 
+// Hands the runtime this language's compiler and evaluator (the table
+// transforms of processdata_ use them); 0.  createModel calls it, so every
+// system made over a model has them; a program that makes a system without a
+// model calls it itself.  Nothing is attached by merely linking the library.
+int ZelAttachExpressionLanguage(void);
+
 // ---- forest of the current system ----
 Forest* GetForest(void);              // created on first use
 void DestroyAllBinaryTrees(int code, void* forest);   // at-end callback

@@ -4,35 +4,24 @@
 //
 // Fields are read whole, whatever their length.  An absent or empty field
 // that a form needs is written as ZELGP_LINE_ABSENT, which reads back absent,
-// so that no later field of the line shifts.
+// so that no later field of the line shifts.  A text that is the placeholder
+// itself (or the placeholder behind backslashes) is written with one more
+// backslash in front and read back without it, so it is never taken for an
+// absent field.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "params/gpfiles.h"
 #include "params/gpfiles_internal.h"
 #include "runtime/messages.h"
+#include "runtime/table_text.h"
 
 namespace {
 
 enum class Section { Integer, Real, Text };
-
-// Reads one line of any length (in pieces of up to 2047 characters), without
-// its line end (LF or CR LF).  False at the end of the file.
-bool ReadLine(FILE* f, std::string& line) {
-    line.clear();
-    char buf[2048];
-    bool any = false;
-    while (std::fgets(buf, sizeof buf, f)) {
-        any = true;
-        line += buf;
-        if (!line.empty() && line.back() == '\n') break;
-    }
-    if (!any) return false;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return true;
-}
 
 std::vector<std::string> Tokens(const char* line) {
     std::vector<std::string> out;
@@ -56,9 +45,23 @@ bool After(const std::string& field, const char* word, std::string& rest) {
     return true;
 }
 
+// The placeholder, possibly behind backslashes: the texts that the writer
+// escapes.
+bool LooksLikePlaceholder(const std::string& s) {
+    const size_t i = s.find_first_not_of('\\');
+    return i != std::string::npos && s.compare(i, std::string::npos, ZELGP_LINE_ABSENT) == 0;
+}
+
+std::string Escaped(std::string s) {
+    if (LooksLikePlaceholder(s)) s.insert(0, 1, '\\');
+    return s;
+}
+
 void Store(char** slot, const std::string* text) {
     if (!text || *text == ZELGP_LINE_ABSENT)
         ZELGPPrivate_String_ResetNew(slot, nullptr);
+    else if (LooksLikePlaceholder(*text))   // escaped: starts with a backslash
+        ZELGPPrivate_String_ResetNew(slot, text->c_str() + 1);
     else
         ZELGPPrivate_String_ResetNew(slot, text->c_str());
 }
@@ -94,19 +97,15 @@ int ReadForms(const char* line, ZELGP_GP* gp, int* counter, int type, std::vecto
 
 using LineVisitor = void (*)(ZELGP_GP* gp, void* data);
 
-// Walks a line file: checks the first line, switches sections, and hands every
-// parameter line that fills a form to the visitor (converted to UTF-8).
-int WalkFile(const char* path, LineVisitor visit, void* data) {
-    FILE* f = nullptr;
-    if (!path || ZELGPPrivate_IO_OpenFile(path, "r", &f) != 1) return -1;
+// Walks the lines of an open line file after its first one: switches
+// sections, and hands every parameter line that fills a form to the visitor
+// (converted to UTF-8).  0 at the end of the file, -1 when memory runs out.
+int WalkLines(FILE* f, LineVisitor visit, void* data) {
     std::string line;
-    if (!ReadLine(f, line) || line.find("integer parameters") == std::string::npos) {
-        ZELGPPrivate_IO_CloseFile(&f);
-        return -1;
-    }
     Section section = Section::Integer;
     int counter = 0;
-    while (ReadLine(f, line)) {
+    zeltab::LineRead got;
+    while ((got = zeltab::readWholeLine(f, line)) == zeltab::LineRead::Line) {
         if (line.find("real parameters") != std::string::npos) {
             section = Section::Real;
             continue;
@@ -129,8 +128,37 @@ int WalkFile(const char* path, LineVisitor visit, void* data) {
             ZELGPPrivate_GP_Destroy(&gp);
         }
     }
+    return got == zeltab::LineRead::End ? 0 : -1;
+}
+
+// Walks a line file: checks the first line, then its other lines.  -1 when
+// the file cannot be read, its first line is wrong or memory runs out; the
+// file is closed in every case.
+int WalkFile(const char* path, LineVisitor visit, void* data) {
+    FILE* f = nullptr;
+    if (!path || ZELGPPrivate_IO_OpenFile(path, "r", &f) != 1) return -1;
+    int rc = -1;
+    try {
+        std::string first;
+        if (zeltab::readWholeLine(f, first) == zeltab::LineRead::Line &&
+            first.find("integer parameters") != std::string::npos)
+            rc = WalkLines(f, visit, data);
+    } catch (const std::bad_alloc&) {
+        rc = -1;
+    }
     ZELGPPrivate_IO_CloseFile(&f);
-    return 0;
+    return rc;
+}
+
+// The result of an entry whose work runs out of memory: -1, as for every
+// other failure of the line files; no exception leaves the entry.
+template <class F>
+int MinusOneWithoutMemory(F&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 // A field of a line without its blanks; an absent or empty one becomes the
@@ -140,7 +168,7 @@ std::string Bare(const char* text) {
     if (text)
         for (const char* p = text; *p; ++p)
             if (*p != ' ') s += *p;
-    return s.empty() ? ZELGP_LINE_ABSENT : s;
+    return s.empty() ? ZELGP_LINE_ABSENT : Escaped(s);
 }
 
 std::string Title(const char* text) {
@@ -148,13 +176,13 @@ std::string Title(const char* text) {
     std::string s(text);
     for (char& c : s)
         if (c == ' ') c = '_';
-    return s;
+    return Escaped(s);
 }
 
-std::string AsIs(const char* text) { return text && *text ? text : ZELGP_LINE_ABSENT; }
+std::string AsIs(const char* text) { return text && *text ? Escaped(text) : ZELGP_LINE_ABSENT; }
 
 std::string Optional(const char* word, const char* text) {
-    return text && *text ? std::string(word) + "=" + text : std::string();
+    return text && *text ? std::string(word) + "=" + Escaped(text) : std::string();
 }
 
 // Writes the fields blank-separated, then the two optional fields (each after
@@ -176,20 +204,26 @@ extern "C" {
 
 int ZELGPPrivate_IO_ReadIntGPFromLegacyLine(const char* line, ZELGP_GP* gp, int* counter) {
     if (!gp) return -1;
-    return ReadForms(line, gp, counter, ZELGP_TYPE_INT,
-                     {&gp->name, &gp->title, &gp->value, &gp->minValue, &gp->maxValue, &gp->defaultValue});
+    return MinusOneWithoutMemory([&] {
+        return ReadForms(line, gp, counter, ZELGP_TYPE_INT,
+                         {&gp->name, &gp->title, &gp->value, &gp->minValue, &gp->maxValue, &gp->defaultValue});
+    });
 }
 
 int ZELGPPrivate_IO_ReadRealGPFromLegacyLine(const char* line, ZELGP_GP* gp, int* counter) {
     if (!gp) return -1;
-    return ReadForms(line, gp, counter, ZELGP_TYPE_REAL,
-                     {&gp->name, &gp->title, &gp->value, &gp->minValue, &gp->maxValue, &gp->defaultValue,
-                      &gp->unit});
+    return MinusOneWithoutMemory([&] {
+        return ReadForms(line, gp, counter, ZELGP_TYPE_REAL,
+                         {&gp->name, &gp->title, &gp->value, &gp->minValue, &gp->maxValue, &gp->defaultValue,
+                          &gp->unit});
+    });
 }
 
 int ZELGPPrivate_IO_ReadTextGPFromLegacyLine(const char* line, ZELGP_GP* gp, int* counter) {
     if (!gp) return -1;
-    return ReadForms(line, gp, counter, ZELGP_TYPE_TEXT, {&gp->name, &gp->title, &gp->value, &gp->defaultValue});
+    return MinusOneWithoutMemory([&] {
+        return ReadForms(line, gp, counter, ZELGP_TYPE_TEXT, {&gp->name, &gp->title, &gp->value, &gp->defaultValue});
+    });
 }
 
 int ZELGPPrivate_IO_ReadGPsFromLegacyFile(const char* path, ZELGP_GPList* list) {
@@ -216,8 +250,13 @@ int ZELGPPrivate_IO_ReadGPNamesFromLegacyFile(const char* path, int* count, char
     const int rc = WalkFile(
         path,
         [](ZELGP_GP* gp, void* d) {
+            // The record goes also when keeping its name runs out of memory
+            // (which ends the walk with -1).
+            struct Release {
+                ZELGP_GP*& gp;
+                ~Release() { ZELGPPrivate_GP_Destroy(&gp); }
+            } release{gp};
             static_cast<Names*>(d)->all.emplace_back(gp->name);
-            ZELGPPrivate_GP_Destroy(&gp);
         },
         &found);
     if (rc != 0) return rc;
@@ -230,21 +269,27 @@ int ZELGPPrivate_IO_ReadGPNamesFromLegacyFile(const char* path, int* count, char
 
 int ZELGPPrivate_IO_WriteIntGPToLegacyFile(FILE* file, ZELGP_GP* gp) {
     if (!gp) return -1;
-    return WriteFields(file, gp,
-                       {AsIs(gp->name), Title(gp->title), Bare(gp->value), Bare(gp->minValue), Bare(gp->maxValue),
-                        Bare(gp->defaultValue)});
+    return MinusOneWithoutMemory([&] {
+        return WriteFields(file, gp,
+                           {AsIs(gp->name), Title(gp->title), Bare(gp->value), Bare(gp->minValue), Bare(gp->maxValue),
+                            Bare(gp->defaultValue)});
+    });
 }
 
 int ZELGPPrivate_IO_WriteRealGPToLegacyFile(FILE* file, ZELGP_GP* gp) {
     if (!gp) return -1;
-    return WriteFields(file, gp,
-                       {AsIs(gp->name), Title(gp->title), Bare(gp->value), Bare(gp->minValue), Bare(gp->maxValue),
-                        Bare(gp->defaultValue), AsIs(gp->unit)});
+    return MinusOneWithoutMemory([&] {
+        return WriteFields(file, gp,
+                           {AsIs(gp->name), Title(gp->title), Bare(gp->value), Bare(gp->minValue), Bare(gp->maxValue),
+                            Bare(gp->defaultValue), AsIs(gp->unit)});
+    });
 }
 
 int ZELGPPrivate_IO_WriteTextGPToLegacyFile(FILE* file, ZELGP_GP* gp) {
     if (!gp) return -1;
-    return WriteFields(file, gp, {AsIs(gp->name), Title(gp->title), Bare(gp->value), Bare(gp->defaultValue)});
+    return MinusOneWithoutMemory([&] {
+        return WriteFields(file, gp, {AsIs(gp->name), Title(gp->title), Bare(gp->value), Bare(gp->defaultValue)});
+    });
 }
 
 // A record of a type outside 1-3, or without a name, refuses the whole write

@@ -406,9 +406,12 @@ int ZELGPPrivate_IO_ReadGPNamesFromXmlFile(const char* path, int* count, char***
     int mc = 0, lc = 0;
     char **mn = nullptr, **ln = nullptr;
     const int rc = ReadNames(path, &mc, &mn, &lc, &ln);
-    if (rc != 0) return rc;   // the caller's names stay as they were
-    // The caller's earlier names are released: the array is replaced.
+    // The caller's earlier names are released: the array is replaced, and
+    // after a failure it is empty with the count 0.
     ZELGPPrivate_StringList_Free(names, *count);
+    *names = nullptr;
+    *count = 0;
+    if (rc != 0) return rc;
     char** all = nullptr;
     if (mc + lc > 0) {
         all = static_cast<char**>(std::malloc(static_cast<size_t>(mc + lc) * sizeof(char*)));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "params/expr_tree.h"
 #include "params/globalparams.h"
 #include "runtime/messages.h"
 #include "runtime/strutil.h"
@@ -139,6 +140,9 @@ int createModel(ZelModel** out, const ModelDef* def, const ParamInfo* params, co
     if (!out) return -100;
     *out = nullptr;
     if (!def) return -401;
+    // The services that the runtime reaches in this library go in with the
+    // first model, whoever links what.
+    ZelAttachExpressionLanguage();
     auto* m = static_cast<ZelModel*>(std::calloc(1, sizeof(ZelModel)));
     if (!m) return -401;
     m->def = def;

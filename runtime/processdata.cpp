@@ -6,7 +6,7 @@
 #include "runtime/messages.h"
 
 namespace {
-// Attached at start-up by the expression language, constant afterwards.
+// Attached once by the expression language, constant afterwards.
 ZelExpressionService g_expressions{};
 
 int Compile(const char* text, int n, char** names) {

@@ -3,8 +3,9 @@
 // axis and one post-expression over the point's axis values and table value.
 //
 // The expression language lives above the runtime: it attaches its compile
-// and evaluate functions once at start-up (ZelAttachExpressionService, from a
-// static object of its parser).  Without them no expression compiles.
+// and evaluate functions (ZelAttachExpressionService) when a model is created
+// or when the program that makes the system asks it to.  Without them no
+// expression compiles.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ struct ZelExpressionService {
 };
 
 extern "C" {
-// 0 (the service is fixed at start-up and not changed afterwards).
+// 0 (the service is attached once and not changed afterwards).
 int ZelAttachExpressionService(ZelExpressionService service);
 
 // n axes of sizes[n]; axes holds every axis's values one after the other;

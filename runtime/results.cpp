@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cerrno>
 #include <cstring>
@@ -99,26 +98,22 @@ const char* ResultsName(ZELSystem* sys) { return sys->fileNames ? sys->fileNames
 
 // A time of the text files, "%25.14f" (fixed) or "%025.14e" (scientific),
 // formatted without regard to the host's locale.
-std::string PaddedTime(double t, bool scientific) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, t,
-                                 scientific ? std::chars_format::scientific : std::chars_format::fixed, 14);
-    std::string s(buf, r.ec == std::errc() ? r.ptr : buf);
-    if (s.size() >= 25) return s;
-    if (!scientific || !std::isfinite(t)) return std::string(25 - s.size(), ' ') + s;
-    const size_t sign = s[0] == '-' ? 1 : 0;   // zeros go after the sign
-    return s.substr(0, sign) + std::string(25 - s.size(), '0') + s.substr(sign);
-}
+std::string PaddedTime(double t, bool scientific) { return zeltab::formatReal(t, scientific, 14, 25, scientific); }
 
-// One whole line of a text file, its line feed kept; false at the end.
-bool ReadWholeLine(FILE* f, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::getc(f)) != EOF) {
-        line.push_back(static_cast<char>(c));
-        if (c == '\n') break;
+// One whole line of the state-title file and the line feed that ended it
+// ("" when the file ended first), as the titles are printed; false at the
+// end.  Memory that runs out is a fatal stop, the file closed first.
+bool ReadTitleLine(FILE* f, std::string& line, const char*& lineFeed, const char* routine) {
+    bool fed = false;
+    switch (zeltab::readWholeLine(f, line, &fed)) {
+        case zeltab::LineRead::Line:
+            lineFeed = fed ? "\n" : "";
+            return true;
+        case zeltab::LineRead::End: return false;
+        case zeltab::LineRead::NoMemory: break;
     }
-    return !line.empty();
+    std::fclose(f);
+    MemoryError(routine);
 }
 
 // ------------------------------------------------------------ helpers
@@ -522,10 +517,11 @@ void PrintStateTitle(FILE* stream, int i) {
         return;
     }
     std::string line;
+    const char* lineFeed = "";
     int k = 0;
-    while (ReadWholeLine(f, line))
+    while (ReadTitleLine(f, line, lineFeed, "PrintStateTitle"))
         if (++k == i) {
-            zelfprintf(stream, " %s\n", line.c_str());
+            zelfprintf(stream, " %s%s\n", line.c_str(), lineFeed);
             break;
         }
     std::fclose(f);
@@ -536,11 +532,12 @@ void SummarizeErrors(ZELSystem* sys) {
     const char* name = sys->fileNames ? sys->fileNames->stateFileName : nullptr;
     FILE* f = name ? std::fopen(name, "r") : nullptr;
     std::string line;
+    const char* lineFeed = "";
     zelfprintf(stdout, "\n");
     for (int32_t i = 0; i < sys->nUnknowns; ++i) {
         zelfprintf(stdout, "State %2d controlled step %5d times\n", i + 1, sys->stepCounts ? sys->stepCounts[i] : 0);
-        if (f && ReadWholeLine(f, line)) {
-            zelfprintf(stdout, "    %s", line.c_str());
+        if (f && ReadTitleLine(f, line, lineFeed, "SummarizeErrors")) {
+            zelfprintf(stdout, "    %s%s", line.c_str(), lineFeed);
         } else {
             if (f) std::fclose(f);
             f = nullptr;

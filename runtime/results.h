@@ -42,8 +42,9 @@ struct ZELResOutputRecord {
 };
 
 // The automatic linear analysis as the performance-analyser file needs it.
-// Its owner attaches the three functions once at start-up; until then the
-// analysis is never active and the other two do nothing.
+// Its owner attaches the three functions once, before the systems that use
+// them are made; until then the analysis is never active and the other two
+// do nothing.
 struct ZelAutoLinearAnalysis {
     int (*isActive)(void);
     void (*init)(double tstart, double tfinal);

@@ -104,10 +104,6 @@ void CloseFd(int32_t& fd) {
     fd = -1;
 }
 
-void CloseAtEnd(int /*code*/, int fd) {
-    if (fd >= 0) close(fd);
-}
-
 void RemoveIndFileAtEnd(int code, int /*arg*/) { removeIndFile(code); }
 
 [[noreturn]] void Fatal(const char* name, int instance, const char* text) {
@@ -267,14 +263,20 @@ void StartSlave(const char* name, int instance, const SlaveStart& s, int32_t* pi
 
     zelfprintf(stderr, s.childFormat, static_cast<int>(pid));
     // At-end callbacks run last registered first: the descriptor file goes,
-    // the slave is ended, then the master's ends are closed.
-    ZelInstallAtEnd(&CloseAtEnd, pipes[2]);
-    ZelInstallAtEnd(&CloseAtEnd, pipes[1]);
+    // then the slave is ended.  The master's two ends belong to the calling
+    // submodel, which closes them in its end function: closing them here by
+    // number at the end would close whatever file has reused the numbers.
     ZelInstallAtEnd(&killchild, static_cast<int>(pid));
     ZelInstallAtEnd(&RemoveIndFileAtEnd, 0);
 
+    // A failed handshake stops the run before the owner holds a working
+    // pipe set: its ends are closed here and marked closed (-1).
+    auto fatal = [&](const char* text) {
+        closeAll();
+        Fatal(name, instance, text);
+    };
     int32_t counts[4];
-    if (!ReadAll(pipes[2], counts, sizeof counts)) Fatal(name, instance, "%s instance %d cannot read from pipe\nFatal\n\n");
+    if (!ReadAll(pipes[2], counts, sizeof counts)) fatal("%s instance %d cannot read from pipe\nFatal\n\n");
     static const char* const kWhat[4] = {"real parameters", "integer parameters", "inputs", "outputs"};
     const int expected[4] = {nReal, nInt, nIn, nOut};
     for (int i = 0; i < 4; ++i) {
@@ -282,16 +284,16 @@ void StartSlave(const char* name, int instance, const SlaveStart& s, int32_t* pi
         zelfprintf(stderr, "%s instance %d number of %s is wrong\nFatal\n", name, instance, kWhat[i]);
         zelfprintf(stderr, "Executable %s expects %d.\n%s instance %d expects %d\n\n", s.shown.c_str(),
                    static_cast<int>(counts[i]), name, instance, expected[i]);
+        closeAll();
         ZelExit(1);
     }
     if (!WriteAll(pipes[1], reals, Bytes(nReal, sizeof(double))) ||
         !WriteAll(pipes[1], ints, Bytes(nInt, sizeof(int32_t))))
-        Fatal(name, instance, "%s instance %d cannot write to pipe\nFatal\n\n");
+        fatal("%s instance %d cannot write to pipe\nFatal\n\n");
     int32_t confirmation;
     if (!ReadAll(pipes[2], &confirmation, sizeof confirmation)) {
         zelfprintf(stderr, "%s instance %d cannot get confirmation from executable", name, instance);
-        zelfprintf(stderr, "\nFatal\n\n");
-        ZelExit(1);
+        fatal("\nFatal\n\n");
     }
 }
 

@@ -13,7 +13,10 @@
 // A pipe set is four descriptors: [0] to-slave read end, [1] to-slave write
 // end, [2] from-slave read end, [3] from-slave write end.  The master uses
 // [1] and [2]; once the slave runs, the master closes its copies of [0] and
-// [3] (they become -1) and the at-end callbacks close [1] and [2].
+// [3] (they become -1).  [1] and [2] belong to the calling submodel, which
+// closes them in its end function; the at-end callbacks only end the slave
+// and remove the descriptor file.  A start that stops fatally closes every
+// end it opened and leaves all four -1.
 //
 // With the descriptor-file start (OpenPipe) the master writes the slave's two
 // descriptors to "ZELfileind" in the working directory, which slaves rely on:

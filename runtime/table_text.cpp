@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -53,19 +54,50 @@ void freeCList(char** list, int n) {
     std::free(list);
 }
 
-bool readLine(FILE* f, std::string& line) {
+LineRead readWholeLine(FILE* f, std::string& line, bool* lineFeed) {
     line.clear();
-    if (!f) return false;
+    if (lineFeed) *lineFeed = false;
+    if (!f) return LineRead::End;
     int c;
     bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line.push_back(static_cast<char>(c));
+    try {
+        while ((c = std::fgetc(f)) != EOF) {
+            any = true;
+            if (c == '\n') {
+                if (lineFeed) *lineFeed = true;
+                break;
+            }
+            line.push_back(static_cast<char>(c));
+        }
+    } catch (const std::bad_alloc&) {
+        return LineRead::NoMemory;
     }
-    if (!any) return false;
+    if (!any) return LineRead::End;
     while (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    return LineRead::Line;
+}
+
+bool readLine(FILE* f, std::string& line) {
+    switch (readWholeLine(f, line)) {
+        case LineRead::Line: return true;
+        case LineRead::End: return false;
+        case LineRead::NoMemory: break;
+    }
+    throw std::bad_alloc();
+}
+
+std::string formatReal(double v, bool scientific, int precision, int width, bool zeroPad) {
+    // Room for the longest fixed form: 309 integer digits, the point and the
+    // precision asked for.
+    std::string s(330 + static_cast<size_t>(precision > 0 ? precision : 0), '\0');
+    const auto r = std::to_chars(s.data(), s.data() + s.size(), v,
+                                 scientific ? std::chars_format::scientific : std::chars_format::fixed, precision);
+    s.resize(r.ec == std::errc() ? static_cast<size_t>(r.ptr - s.data()) : 0);
+    if (static_cast<int>(s.size()) >= width) return s;
+    const size_t pad = static_cast<size_t>(width) - s.size();
+    if (!zeroPad || !std::isfinite(v)) return std::string(pad, ' ') + s;
+    const size_t sign = s[0] == '-' ? 1 : 0;   // zeros go after the sign
+    return s.insert(sign, pad, '0');
 }
 
 std::string_view skipBlanks(std::string_view s) {

@@ -33,8 +33,16 @@ OptStrList fromCList(const char* const* list, int n);
 void freeCList(char** list, int n);
 char* copyCString(std::string_view s, const char* tag);
 
-// Reads one whole line (any length) without its line end ("\n", "\r\n" or a
-// final "\r").  Returns false at end of file with nothing read.
+// The one whole-line reader of the runtime and the libraries: reads one line
+// of any length without its line end ("\n", "\r\n" or a final "\r").  End
+// at end of file with nothing read.  *lineFeed (when given) tells whether a
+// line feed ended the line.  Memory that runs out while the line grows gives
+// NoMemory (the line holds what was read), never an exception.
+enum class LineRead { Line, End, NoMemory };
+LineRead readWholeLine(FILE* f, std::string& line, bool* lineFeed = nullptr);
+
+// readWholeLine as a test: false at end of file; out of memory throws
+// std::bad_alloc.
 bool readLine(FILE* f, std::string& line);
 
 // The line with its leading blanks (spaces only) removed.
@@ -46,6 +54,13 @@ bool isWhite(char c);
 // On success the view is advanced past the number.
 bool scanReal(std::string_view& s, double& v);
 bool scanInt(std::string_view& s, int32_t& v);
+
+// The runtime's one number formatter for text files, locale-free: v as
+// printf's "%<width>.<precision>e" (scientific) or "%<width>.<precision>f"
+// (fixed) would write it in the C locale, with zeroPad as the "0" flag
+// (zeros after the sign; infinities and NaN are padded with blanks, as
+// printf pads them).
+std::string formatReal(double v, bool scientific, int precision, int width, bool zeroPad);
 
 // Scanf-like matching of a literal pattern at the start of s: a blank in the
 // pattern matches any run of white space (none included), other characters

@@ -7,10 +7,17 @@
 // k = 0.5 and c = u + step + offset (offset 0.25, step 0 before t = 1 and 1
 // after), so x0(t) = c/k + (x0(ta) - c/k) exp(-k (t - ta)) on each piece.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
+#include "runtime/filenames.h"
+#include "runtime/results.h"
 #include "runtime/runflags.h"
+#include "runtime/subrecords.h"
 #include "solvers/fixedstep/cosim.h"
 #include "solvers/fixedstep/fixedstep.h"
 #include "zelsys_fixture.h"
@@ -126,6 +133,85 @@ TEST_F(ZelsysStepTest, OutputsOnThePrintGridAcrossCalls) {
     for (size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(Written()[k], expected[k], 1e-9);
 }
 
+// Whether outputs are written follows the results record's own flag, not the
+// options' (the options' flag only seeds the record when a run prepares it).
+TEST_F(ZelsysStepTest, OutputsFollowTheRecordsOwnDisabledFlag) {
+    for (int recordDisabled : {1, 0}) {
+        FixedRun(2, 4, 0.01);
+        sys->resultsOutput = sys->resultsInit(1);
+        ASSERT_NE(sys->resultsOutput, nullptr);
+        sys->resultsOutput->disabled = recordDisabled;
+        sys->simOptions->resultsDisabled = !recordDisabled;
+        sys->resultsWriter = &RecordWrite;
+        Written().clear();
+        ASSERT_EQ(Step(0.25), 0);
+        EXPECT_EQ(Written().size(), recordDisabled ? 0u : 2u) << recordDisabled;
+        ZelsysTerminate(sys);
+        ZelsysRelease(&sys);
+    }
+}
+
+// With the system's own results writer the print times land in the results
+// file: header N = 2 and S = n (every variable saved, no save-flags file),
+// then the records at 0.1 and 0.2, each the time and all n values.
+TEST_F(ZelsysStepTest, ResultsFileOfAFixedStepRun) {
+    FixedRun(2, 4, 0.01);
+    std::string dir = (std::filesystem::temp_directory_path() / "zelstepXXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string name = dir + "/run.results";
+    ZelSetResultFileName(sys, name.c_str());
+    ZelConstructFileName(sys);
+    sys->simOptions->resultsDisabled = 0;
+    double tstart = 0.0;
+    ASSERT_EQ(ZelReadFile(sys, &tstart, nullptr), 0);
+    ASSERT_EQ(Step(0.25), 0);
+    ASSERT_EQ(CloseResultsFile(sys), 0);
+
+    std::ifstream in(name, std::ios::binary);
+    int32_t head[2] = {0, 0};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    EXPECT_EQ(head[0], 2);
+    EXPECT_EQ(head[1], TM_NVAR);
+    std::vector<double> records(2 * (TM_NVAR + 1));
+    in.read(reinterpret_cast<char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(double)));
+    ASSERT_TRUE(in.good());
+    in.get();
+    EXPECT_TRUE(in.eof());   // nothing after the two records
+    for (int k = 0; k < 2; ++k) {
+        const double* r = &records[size_t(k * (TM_NVAR + 1))];
+        const double t = 0.1 * (k + 1);
+        EXPECT_NEAR(r[0], t, 1e-12) << k;
+        EXPECT_NEAR(r[1 + TM_V_X0], Before(t), 1e-9) << k;   // RK4 with h = 0.01
+        EXPECT_EQ(r[1 + TM_V_LEVEL], r[1 + TM_V_X0]) << k;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A continuation run, and a run from old final values, take the state values
+// that the model holds after its initialisation instead of the initial
+// values.  The variable array was cleared when the initial values were set,
+// and the test model writes no state variable while it initialises, so the
+// level starts from 0 there and from its initial value 2 otherwise; the
+// start time is the options' (0.5) either way.
+TEST_F(ZelsysStepTest, ContinuationTakesTheModelsStateValues) {
+    for (int runBits : {1, 2, 0}) {
+        SetUpSystem();
+        ASSERT_EQ(ZelsysSetParamAsFixedStep(sys, 0.5, runBits, 2, 4, 0.01, 0.1), 0);
+        ASSERT_EQ(ZelsysInitialize(sys), 0);
+        EXPECT_EQ(isconrun_(), runBits == 1);
+        EXPECT_EQ(isusefinval_(), runBits == 2);
+        const double x0 = runBits ? 0.0 : 2.0;
+        EXPECT_EQ(sys->states[0], x0) << runBits;
+        ASSERT_EQ(ZelsysComputeAtTstart(sys, in, out), 0);
+        EXPECT_EQ(sys->time, 0.5);
+        ASSERT_EQ(Step(0.8), 0);
+        // Before the event at t = 1: c = 0.25 from x0 at 0.5.
+        EXPECT_NEAR(out[0], Level(x0, 0.25, 0.3), 1e-9) << runBits;
+        ZelsysTerminate(sys);
+        ZelsysRelease(&sys);
+    }
+}
+
 // Order switch 0 integrates with the present inputs and takes the new ones
 // afterwards; 1 takes them first.  The co-simulation record's time origin
 // follows the communication time.
@@ -173,6 +259,49 @@ TEST_F(ZelsysStepTest, IntegratingBackwardsFails) {
     EXPECT_TRUE(Contains(Err(), "trying to integrate backwards\n"));
     EXPECT_EQ(State(), ZELSYS_FAILED);
     EXPECT_EQ(sys->time, 0.1);
+}
+
+// Targets that are no step forward.  A target that is not a finite time is
+// refused with -700 and a message naming it (+inf once never returned, NaN
+// was a successful step that left the time alone); a target before the time
+// is the backward failure; a target equal to the time is a step of nothing.
+TEST_F(ZelsysStepTest, TargetsThatAreNoStepForward) {
+    struct Row {
+        double target;
+        int result;
+        const char* text;   // in the error stream or handed to the display hook
+        uint32_t state;
+    };
+    const Row rows[] = {
+        {HUGE_VAL, -700, "ZELOutputs> The target time inf is not a finite time\n", ZELSYS_FAILED},
+        {std::nan(""), -700, "ZELOutputs> The target time nan is not a finite time\n", ZELSYS_FAILED},
+        {0.05, -700, "trying to integrate backwards\n", ZELSYS_FAILED},
+        {0.1, 0, "", ZELSYS_RUNNING},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.target);
+        FixedRun(2, 4, 0.01);
+        ASSERT_EQ(Step(0.1), 0);
+        const int steps = Steps();
+        const double level = out[0];
+        ClearOutput();
+        Shown().clear();
+        sys->displayHook = &RecordDisplay;   // the backward text returns instead of stopping
+        EXPECT_EQ(Step(r.target), r.result);
+        sys->displayHook = nullptr;
+        const std::string told = Err() + (Shown().empty() ? std::string() : Shown()[0]);
+        if (*r.text) {
+            EXPECT_TRUE(Contains(told, r.text)) << told;
+        } else {
+            EXPECT_EQ(told, "");
+        }
+        EXPECT_EQ(State(), r.state);
+        EXPECT_EQ(sys->time, 0.1);
+        EXPECT_EQ(Steps(), steps);
+        EXPECT_EQ(out[0], level);
+        ZelsysTerminate(sys);
+        ZelsysRelease(&sys);
+    }
 }
 
 // A stabilising-only run type integrates nothing and writes no outputs.

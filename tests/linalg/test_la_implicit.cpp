@@ -131,6 +131,44 @@ TEST_F(KnownDAE, ControlsArePerturbedOncePerEvaluationOrSetDirectlyAndRestored) 
     EXPECT_EQ(model.study()->DPINDEX, -1);
 }
 
+// A control that the model neither copies in nor computes (it only reads it)
+// and that is not fixed: its first marked evaluation finds it still marked,
+// so it is held at plus and minus the step from then on, like a fixed one,
+// and put back afterwards.  G = -y + 3 w - y' gives B = 3 and D = 0.5 for
+// the observer o = 0.5 w (variable 2).
+TEST_F(DAETest, AControlTheModelNeverComputesIsHeld) {
+    model.create(1, 3);
+    model.v(1) = 2.0;
+    std::vector<double> seen;
+    model.body = [&seen](DAEModel& m, const double* y, const double* yp, double* g, int* flag) {
+        seen.push_back(m.v(1));
+        g[0] = -y[0] + 3.0 * m.v(1) - yp[0];
+        m.v(2) = 0.5 * m.v(1);
+        m.check(flag);
+    };
+    model.y = {0.4};
+    model.select({1}, {1}, {2});
+    Matrix B(GetSparseMatrixPtr(1, 1, 0)), D(GetSparseMatrixPtr(1, 1, 0));
+    ASSERT_EQ(DComputeB(model.sys, 1, 1, 1, 0.0, model.y.data(), model.yp.data(), B.get()), 1);
+    ExpectNear(RowsOf(B.get()), {3}, 1e-8, "B");
+    EXPECT_EQ(model.v(1), 2.0);
+    // The ordinary evaluation, the marked one that finds the control still
+    // marked, then held pairs 2 +- h, 4h, 16h, 64h, 256h.
+    const double h = 2.0 * 1e-7 + 1e-8;
+    ASSERT_EQ(seen.size(), 12u);
+    EXPECT_EQ(seen[0], 2.0);
+    EXPECT_EQ(seen[1], -1e30);   // the mark that no evaluation replaced
+    const double steps[5] = {h, 4 * h, 16 * h, 64 * h, 256 * h};
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_DOUBLE_EQ(seen[size_t(2 + 2 * k)], 2.0 + steps[k]) << k;
+        EXPECT_DOUBLE_EQ(seen[size_t(3 + 2 * k)], 2.0 - steps[k]) << k;
+    }
+    ASSERT_EQ(DComputeD(model.sys, 1, 1, 1, 0.0, model.y.data(), model.yp.data(), D.get()), 1);
+    ExpectNear(RowsOf(D.get()), {0.5}, 1e-8, "D");
+    EXPECT_EQ(model.v(1), 2.0);
+    EXPECT_EQ(model.study()->DPINDEX, -1);
+}
+
 TEST_F(DAETest, PerturbationCheckDoesNothingWithoutAControl) {
     model.create(1, 2);
     model.v(1) = 4.0;

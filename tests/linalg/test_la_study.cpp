@@ -245,6 +245,26 @@ TEST_F(Study, LALinesWhileThePerformanceFileIsOpen) {
     EXPECT_EQ(text, line(1.0, f1, 3.0 / kTwoPi, 0.1) + line(3.0, f3, f3, 1.0));
 }
 
+// An eigenvalue whose magnitude overflows gives an infinite frequency: the
+// line pads it with blanks, as the C library's "%025.14e" does, not with
+// zeros.
+TEST_F(Study, InfiniteFrequencyIsPaddedAsPrintfPadsIt) {
+    Start(1.0, 0.0, 10.0);
+    AddJob(1.0, 1, {-1.5e308});
+    FILE* perf = std::tmpfile();
+    ASSERT_NE(perf, nullptr);
+    sys->perfAnalyzer = perf;
+    ALA_PostProcessList();
+    sys->perfAnalyzer = nullptr;
+    std::rewind(perf);
+    char buf[512] = "";
+    ASSERT_NE(std::fgets(buf, sizeof buf, perf), nullptr);
+    std::fclose(perf);
+    char want[256];
+    std::snprintf(want, sizeof want, "LA;%025.14e;%025.14e;%025.14e;%025.14e\n", 1.0, HUGE_VAL, HUGE_VAL, 0.0);
+    EXPECT_STREQ(buf, want);
+}
+
 class EigenFile : public Study {
 protected:
     void SetUp() override {

@@ -61,6 +61,38 @@ TEST(GpLines, RoundTripPerType) {
     EXPECT_EQ(Or(u->value), "caf\xC3\xA9");   // Latin-1 in the file, UTF-8 in the record
 }
 
+// A text whose whole value is the two double quotes of the absent-field
+// placeholder (or that placeholder behind backslashes) is written with one
+// more backslash and comes back as it was; absent fields still come back
+// absent.
+TEST(GpLines, TextsThatLookLikeThePlaceholderSurvive) {
+    ScratchDir dir;
+    const std::string q = "\"\"", bq = "\\\"\"", bbq = "\\\\\"\"";   // "" \"" \\""
+    List l;
+    l.Add(ZELGP_GP_CreateText("t", q.c_str(), q.c_str(), bq.c_str(), q.c_str(), q.c_str()));
+    l.Add(ZELGP_GP_CreateReal("r", bbq.c_str(), q.c_str(), "m", nullptr, bq.c_str(), "1", nullptr, nullptr));
+    l.Add(ZELGP_GP_CreateText("\"\"a", "x\"\"", "\\", "a\"\"", nullptr, nullptr));
+    ASSERT_EQ(ZELGPPrivate_IO_WriteGPsToLegacyFile((dir / "Q.gp").c_str(), l.list), 0);
+    EXPECT_EQ(ReadFile(dir / "Q.gp"),
+              "# integer parameters\n# real parameters\n"
+              "r \\\\\\\"\" \\\"\" \"\" \\\\\"\" 1 m  \n"
+              "# text parameters\n"
+              "t \\\"\" \\\"\" \\\\\"\" Param_Id=\\\"\" Data_Path=\\\"\"\n"
+              "\"\"a x\"\" \\ a\"\"  \n");
+
+    List back;
+    ASSERT_EQ(ZELGPPrivate_IO_ReadGPsFromLegacyFile((dir / "Q.gp").c_str(), back.list), 0);
+    ASSERT_EQ(back.size(), 3u);
+    const ZELGP_GP *r = back[0], *t = back[1], *o = back[2];
+    EXPECT_EQ(Or(t->title) + "|" + Or(t->value) + "|" + Or(t->defaultValue) + "|" + Or(t->scopeId) + "|" +
+                  Or(t->dataPath),
+              q + "|" + q + "|" + bq + "|" + q + "|" + q);
+    EXPECT_EQ(Or(r->title) + "|" + Or(r->value) + "|" + Or(r->maxValue) + "|" + Or(r->defaultValue), bbq + "|" + q + "|" + bq + "|1");
+    EXPECT_EQ(r->minValue, nullptr);
+    EXPECT_EQ(Or(o->name) + "|" + Or(o->title) + "|" + Or(o->value) + "|" + Or(o->defaultValue),
+              "\"\"a|x\"\"|\\|a\"\"");
+}
+
 TEST(GpLines, OrdersCountEveryLineAndLinesOfAnyLength) {
     ScratchDir dir;
     const std::string longValue(5000, '7');

@@ -155,6 +155,32 @@ TEST(GpXml, MalformedDocumentsLeaveTheCallersListAlone) {
     }
 }
 
+// After a failure the all-names reader holds no names (count 0, the earlier
+// names released); the one-group readers leave their outputs as they were.
+TEST(GpXml, NameReadersAfterAFailure) {
+    ScratchDir dir;
+    const std::string path = dir / "M_.zelgp";
+    WriteFile(path, "<GLOBAL_PARAMS_LIST><PARAMETER><VARNAME>a</VARNAME>");   // cut short
+    char** names = nullptr;
+    int count = 0;
+    ASSERT_EQ(ZELGPPrivate_StringList_Append(&names, 0, "old"), 1);
+    count = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ZELGPPrivate_IO_ReadModelGPNamesFromXmlFile(path.c_str(), &count, &names), -1);
+    EXPECT_EQ(ZELGPPrivate_IO_ReadSCGPNamesFromXmlFile(path.c_str(), &count, &names), -1);
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(names[0], "old");
+    EXPECT_EQ(ZELGP_IO_ReadGPNames("M", dir.str().c_str(), "", &names, &count), -1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(names, nullptr);
+    ASSERT_EQ(ZELGPPrivate_StringList_Append(&names, 0, "old"), 1);
+    count = 1;
+    EXPECT_EQ(ZELGPPrivate_IO_ReadGPNamesFromXmlFile((dir / "absent.zelgp").c_str(), &count, &names), -1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(names, nullptr);
+    testing::internal::GetCapturedStderr();
+}
+
 TEST(GpXml, WriteFailureIsReported) {
     ScratchDir dir;
     // Every write lands on a full device.

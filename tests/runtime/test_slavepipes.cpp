@@ -311,14 +311,49 @@ TEST_F(SlavePipesTest, HostReaderReceivesTheSlaveStreams) {
     for (auto& h : Handed()) close(h.first);
 }
 
+// The owner closes its two ends in its end function; the end of the run
+// ends the slave and removes the descriptor file, and nothing stays open.
 TEST_F(SlavePipesTest, EndOfRunEndsTheSlaveAndLeavesNothingOpen) {
     Script("conn=file counts=0,0,1,1 n=0 end=stay");
     ASSERT_EQ(Open(0, nullptr, 0, nullptr, 1, 1), -999);
     EXPECT_TRUE(fs::exists("ZELfileind"));
+    EXPECT_EQ(pipes[0], -1);
+    EXPECT_EQ(pipes[3], -1);
+    close(pipes[1]);
+    close(pipes[2]);
     ZelCallAtEnd(0);
     EXPECT_FALSE(fs::exists("ZELfileind"));
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);   // no child left, reaped or not
     EXPECT_EQ(errno, ECHILD);
+    EXPECT_EQ(OpenFds(), fdsBefore_);
+}
+
+// Once the owner has closed its ends, files that reuse their numbers are
+// not the pipe's: the end of the run leaves them open.
+TEST_F(SlavePipesTest, EndOfRunLeavesFilesThatReuseTheNumbersOpen) {
+    Script("conn=file counts=0,0,1,1 n=0 end=stay");
+    ASSERT_EQ(Open(0, nullptr, 0, nullptr, 1, 1), -999);
+    const int numbers[2] = {pipes[1], pipes[2]};
+    close(pipes[1]);
+    close(pipes[2]);
+    std::ofstream("other.txt") << "x\n";
+    const int other = open("other.txt", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    for (int fd : numbers) ASSERT_EQ(dup2(other, fd), fd);
+    close(other);
+    ZelCallAtEnd(0);
+    for (int fd : numbers) {
+        EXPECT_NE(fcntl(fd, F_GETFD), -1) << fd;
+        close(fd);
+    }
+}
+
+// A handshake that fails leaves no end of the pipe set open.
+TEST_F(SlavePipesTest, FailedHandshakeClosesThePipeSet) {
+    Script("conn=file counts=0,0,3,1 n=0");
+    EXPECT_EQ(Open(0, nullptr, 0, nullptr, 1, 1), 1);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(pipes[k], -1) << k;
+    ZelCallAtEnd(0);
     EXPECT_EQ(OpenFds(), fdsBefore_);
 }
 
