@@ -4,8 +4,13 @@
 // initialisation.  The unit's FMI functions are linked in; the variables are
 // found by name in the committed model description.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <regex>
@@ -47,8 +52,8 @@ struct Unit {
     fmi2CallbackFunctions cb{&zelimport::RecordingLogger, nullptr, nullptr, nullptr, &log};
     fmi2Component c = nullptr;
 
-    Unit() {
-        c = fmi2Instantiate("hostile", fmi2ModelExchange, "", "", &cb, fmi2False, fmi2False);
+    explicit Unit(const std::string& location = "") {
+        c = fmi2Instantiate("hostile", fmi2ModelExchange, "", location.c_str(), &cb, fmi2False, fmi2False);
         EXPECT_NE(c, nullptr);
     }
     ~Unit() { fmi2FreeInstance(c); }
@@ -317,6 +322,39 @@ TEST(MorvellanHostile, ValuesReadRightAfterInitialisationAreThoseOfTheStates) {
     double sum = 0.0;
     for (int k = 1; k <= 8; ++k) sum += u.Real(Var("ESSBATCA01_" + std::to_string(k) + ".U").vr);
     EXPECT_NEAR(std::fabs(u.Real(Var("EBPS03_1.U").vr)), sum, 1e-9 * sum);
+}
+
+// The power profile's file replaced, in the unit's resources, by things that
+// never end (a named pipe without a writer, the zero device) or are no file
+// (a directory): initialisation neither waits nor fills the memory; it warns,
+// naming the file, and goes on with the model's own copy of the profile.
+TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
+    const std::string file = "module_power_WXRLAD17_23degC.data";
+    for (const char* kind : {"pipe", "zero", "directory"}) {
+        SCOPED_TRACE(kind);
+        char templ[] = "/tmp/zelhostile.XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        const std::string root = templ, where = root + "/Morvellan.data_WXRLAD17";
+        ASSERT_TRUE(std::filesystem::create_directory(where));
+        const std::string path = where + "/" + file;
+        if (std::string(kind) == "pipe")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else if (std::string(kind) == "zero")
+            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+        else
+            ASSERT_TRUE(std::filesystem::create_directory(path));
+        {
+            Unit u("file://" + root);
+            ASSERT_TRUE(u.Enter());
+            EXPECT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+            const std::string warnings = u.Messages(fmi2Warning);
+            EXPECT_NE(warnings.find(file + "' is not a regular file"), std::string::npos) << warnings;
+            std::vector<double> dx(kNx);
+            EXPECT_EQ(fmi2GetDerivatives(u.c, dx.data(), dx.size()), fmi2OK) << u.All();
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
 }
 
 }  // namespace
