@@ -221,6 +221,26 @@ TEST(MorvellanHostile, ValuesThatAreNotFiniteAreRefusedBySetReal) {
     EXPECT_EQ(u.SetReal("Ich_max", kNaN), fmi2Error);
 }
 
+// An integer global parameter takes whole values only: 2.7 through
+// fmi2SetReal would be computed with while fmi2GetInteger answers 2.
+TEST(MorvellanHostile, IntegerGlobalParameterRefusesAFraction) {
+    const fmi2ValueReference r = Var("ns_paths").vr;
+    ASSERT_EQ(Var("ns_paths").type, "Integer");
+    {
+        Unit u;
+        ASSERT_TRUE(u.Enter());
+        EXPECT_EQ(u.SetReal("ns_paths", 2.7), fmi2Error);
+        EXPECT_NE(u.Messages(fmi2Error).find("#r" + std::to_string(r) + "#"), std::string::npos) << u.All();
+    }
+    Unit u;
+    ASSERT_TRUE(u.Enter());
+    EXPECT_EQ(u.SetReal("ns_paths", 3.0), fmi2OK) << u.All();
+    int n = 0;
+    EXPECT_EQ(fmi2GetInteger(u.c, &r, 1, &n), fmi2OK);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(u.Real(r), 3.0);
+}
+
 // States and a time that are not finite reach the model (the setters of
 // states and time take them as the standard has it), but no getter that
 // evaluates hands out the result with OK: each returns Error, naming the
