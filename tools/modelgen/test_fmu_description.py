@@ -116,6 +116,25 @@ class EmitterTest(unittest.TestCase):
         ndiff = next(sv for sv in by_ref.values() if sv.get("name") == "ESSBATCA01_1.Ndiff")
         self.assertEqual(ndiff.get("causality"), "local")
 
+    def test_chosen_profiles_and_cell_events_suit_the_default_experiment(self):
+        # Each duty-cycle profile that does not repeat holds a defined stage up to
+        # the default experiment's stop time: its start delay plus its stages'
+        # durations reach past it.  The cells' open-circuit-voltage tables are
+        # linear interpolations, whose knots need no event.
+        root = ET.fromstring(fmu_description.description_file(self.d, self.units))
+        start = {sv.get("name"): sv[0].get("start") for sv in root.iter("ScalarVariable")}
+        stop = float(root.find("DefaultExperiment").get("stopTime"))
+        for k in range(1, 5):
+            u = f"UD00_{k}"
+            if start[f"{u}.cyclic"] == "2":
+                continue
+            n = int(start[f"{u}.nstages"])
+            end = float(start[f"{u}.t0"]) + sum(float(start[f"{u}.d{i}"]) for i in range(1, n + 1))
+            self.assertGreater(end, stop, u)
+        for k in range(1, 9):
+            self.assertEqual(start[f"ESSBATCA01_{k}.interpType"], "1")
+            self.assertEqual(start[f"ESSBATCA01_{k}.discontinuity"], "1")
+
 
 if __name__ == "__main__":
     unittest.main()
