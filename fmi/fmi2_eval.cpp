@@ -92,21 +92,18 @@ std::string VariableName(const ZELSystem* sys, int num) {
 
 }  // namespace
 
-bool FmiNonFiniteResult(InternalComponent* c, const char* function) {
+bool FmiNonFiniteResult(InternalComponent* c, const char* function, bool withTime) {
     const ZELSystem* sys = c->system;
     if (c->state != FMI_STATE_EVALUATION || !sys) return false;
     std::string name;
-    if (!std::isfinite(c->time)) {
-        name = "the time";
-    } else {
-        for (int k = 0; k < sys->nVariables && name.empty(); ++k)
-            if (!std::isfinite(sys->variables[k])) name = VariableName(sys, k);
-        for (int k = 0; k < c->nstate && name.empty(); ++k)
-            if (!std::isfinite(sys->derivatives[k])) {
-                const int* states = sys->model ? sys->model->stateIndex : nullptr;
-                name = "der(" + (states ? VariableName(sys, states[k]) : "state " + std::to_string(k)) + ")";
-            }
-    }
+    for (int k = 0; k < sys->nVariables && name.empty(); ++k)
+        if (!std::isfinite(sys->variables[k])) name = VariableName(sys, k);
+    for (int k = 0; k < c->nstate && name.empty(); ++k)
+        if (!std::isfinite(sys->derivatives[k])) {
+            const int* states = sys->model ? sys->model->stateIndex : nullptr;
+            name = "der(" + (states ? VariableName(sys, states[k]) : "state " + std::to_string(k)) + ")";
+        }
+    if (name.empty() && withTime && !std::isfinite(c->time)) name = "the time";
     if (name.empty()) return false;
     FmiFail(c, "%s%s: %s is not a finite number after the evaluation at t= %25.18e", function,
             FmiEscapeText(name.c_str()).c_str(), c->time);
@@ -162,7 +159,7 @@ fmi2Status fmi2GetDerivatives(fmi2Component comp, fmi2Real derivatives[], size_t
         const int r = FmiEvalOnDemand(c);
         if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetDerivatives");
         if (r != 0) return FmiFail(c, "%sfmi2GetDerivatives failed");
-        if (FmiNonFiniteResult(c, "fmi2GetDerivatives")) return fmi2Error;
+        if (FmiNonFiniteResult(c, "fmi2GetDerivatives", true)) return fmi2Error;
         for (size_t i = 0; i < nx; ++i) derivatives[i] = c->system->derivatives[i];
         FmiLog(c, fmi2OK, "debug", "%sfmi2GetDerivatives called at t= %25.18e", c->time);
         LogValues(c, "\tdv/dt[%d] = %f", "\tdv/dt[%d] = NaN", derivatives, c->nstate);
@@ -218,7 +215,7 @@ fmi2Status fmi2GetEventIndicators(fmi2Component comp, fmi2Real eventIndicators[]
             const int r = FMIfunceval(c, &flag);
             if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetEventIndicators");
             if (r != 0) return FmiFail(c, "%sfmi2GetEventIndicators failed");
-            if (FmiNonFiniteResult(c, "fmi2GetEventIndicators")) return fmi2Error;
+            if (FmiNonFiniteResult(c, "fmi2GetEventIndicators", true)) return fmi2Error;
             if (flag > 2) {
                 indicator = -c->eventSign;
                 FmiLog(c, fmi2OK, "debug", "%sfmi2GetEventIndicators reports a discontinuity");
@@ -300,8 +297,9 @@ fmi2Status fmi2NewDiscreteStates(fmi2Component comp, fmi2EventInfo* info) {
             }
         }
         // A value that is not finite is named first: it is what makes a
-        // later evaluation of the iteration fail, if one does.
-        if (FmiNonFiniteResult(c, "fmi2NewDiscreteStates")) return fmi2Error;
+        // later evaluation of the iteration fail, if one does.  (A time that
+        // is not a number has its own end: the iteration limit below.)
+        if (FmiNonFiniteResult(c, "fmi2NewDiscreteStates", false)) return fmi2Error;
         if (failed) return FmiFail(c, "%sfmi2NewDiscreteStates failed");
         if (!settled) {
             FmiLog(c, fmi2Discard, "error", "%sfmi2NewDiscreteStates reached maximum number of event iterations (%d)",

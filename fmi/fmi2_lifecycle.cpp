@@ -381,7 +381,7 @@ fmi2Status fmi2ExitInitializationMode(fmi2Component comp) {
                 status = FmiEndedDiscard(c, "fmi2ExitInitializationMode");
             else if (r != 0)
                 failed = true;
-            else if (FmiNonFiniteResult(c, "fmi2ExitInitializationMode"))
+            else if (FmiNonFiniteResult(c, "fmi2ExitInitializationMode", true))
                 return fmi2Error;
         }
         if (failed) {
