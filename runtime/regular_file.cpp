@@ -18,7 +18,8 @@ FILE* ZelOpenRegularFile(const char* path, const char* mode) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        if (e != ENOENT && e != ENOTDIR)
+        // A name that cannot be there is not worth a warning either.
+        if (e != ENOENT && e != ENOTDIR && e != ENAMETOOLONG)
             zelfprintf(stderr, "\nWarning: file '%s' exists but cannot be read (%s).\n", path, std::strerror(e));
         errno = e;
         return nullptr;
