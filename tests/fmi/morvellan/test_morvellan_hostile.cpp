@@ -5,11 +5,10 @@
 // found by name in the committed model description.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-
-#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -21,23 +20,15 @@
 #include "fmi/fmi2_component.h"
 #include "fmi/importer/fmi2_loader.h"
 #include "fmi/importer/fmu_unit.h"
+#include "tests/fmi/morvellan_fixture.h"
 
 namespace {
 
-constexpr int kNx = 41;
+using morvtest::kNx;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-const zelimport::ModelDescription& Description() {
-    static zelimport::ModelDescription md;
-    static bool read = false;
-    if (!read) {
-        std::string why;
-        read = zelimport::ReadModelDescription(ZEL_MORVELLAN_XML, &md, &why);
-        EXPECT_TRUE(read) << why;
-    }
-    return md;
-}
+using morvtest::Description;
 
 const zelimport::ScalarVariable& Var(const std::string& name) {
     static const zelimport::ScalarVariable none;
@@ -355,9 +346,9 @@ TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
     const std::string file = "module_power_WXRLAD17_23degC.data";
     for (const char* kind : {"pipe", "zero", "directory"}) {
         SCOPED_TRACE(kind);
-        char templ[] = "/tmp/zelhostile.XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        const std::string root = templ, where = root + "/Morvellan.data_WXRLAD17";
+        const morvtest::ScratchDir scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const std::string root = scratch.path, where = root + "/Morvellan.data_WXRLAD17";
         ASSERT_TRUE(std::filesystem::create_directory(where));
         const std::string path = where + "/" + file;
         if (std::string(kind) == "pipe")
@@ -375,8 +366,6 @@ TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
             std::vector<double> dx(kNx);
             EXPECT_EQ(fmi2GetDerivatives(u.c, dx.data(), dx.size()), fmi2OK) << u.All();
         }
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 }
 
