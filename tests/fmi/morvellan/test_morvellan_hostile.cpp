@@ -8,11 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,19 +91,28 @@ struct IntParam {
 };
 std::vector<IntParam> IntegerParameterRanges() {
     std::vector<IntParam> out;
-    const std::regex range(R"(\((-?\d+)\.\.(-?\d+)\))"), choice(R"((?:^|[:,] )(\d+) [a-zA-Z])");
     for (const zelimport::ScalarVariable& v : Description().variables) {
         if (v.type != "Integer" || v.causality != "parameter") continue;
-        std::smatch m;
-        if (std::regex_search(v.description, m, range)) {
-            out.push_back({v.name, std::stoi(m[1]), std::stoi(m[2])});
+        const std::string& d = v.description;
+        int lo = 0, hi = 0;
+        const size_t open = d.find('(');
+        if (open != std::string::npos && std::sscanf(d.c_str() + open, "(%d..%d)", &lo, &hi) == 2) {
+            out.push_back({v.name, lo, hi});
             continue;
         }
-        int lo = 1 << 30, hi = -(1 << 30);
-        for (auto it = std::sregex_iterator(v.description.begin(), v.description.end(), choice);
-             it != std::sregex_iterator(); ++it) {
-            lo = std::min(lo, std::stoi((*it)[1]));
-            hi = std::max(hi, std::stoi((*it)[1]));
+        // Numbered choices: a number after the start, ": " or ", " and before
+        // a space and a word.
+        lo = 1 << 30, hi = -(1 << 30);
+        for (size_t i = 0; i < d.size(); ++i) {
+            const bool after = i == 0 || (i >= 2 && d[i - 1] == ' ' && (d[i - 2] == ':' || d[i - 2] == ','));
+            if (!after || !std::isdigit(static_cast<unsigned char>(d[i]))) continue;
+            size_t j = i;
+            while (j < d.size() && std::isdigit(static_cast<unsigned char>(d[j]))) ++j;
+            if (j + 1 < d.size() && d[j] == ' ' && std::isalpha(static_cast<unsigned char>(d[j + 1]))) {
+                const int k = std::stoi(d.substr(i, j - i));
+                lo = std::min(lo, k);
+                hi = std::max(hi, k);
+            }
         }
         if (lo <= hi) out.push_back({v.name, lo, hi});
     }
@@ -117,7 +127,10 @@ TEST(MorvellanHostile, IntegerParametersAtTheirRangeBoundsAreCleanlyTakenOrRefus
     std::set<std::string> seen;
     int taken = 0, refused = 0;
     for (const IntParam& p : IntegerParameterRanges()) {
-        const std::string pattern = std::regex_replace(p.name, std::regex(R"(_\d+\.)"), ".");
+        // TYPE.name: one instance of each parameter of a type.
+        const size_t dot = p.name.find('.');
+        const std::string pattern =
+            dot == std::string::npos ? p.name : p.name.substr(0, p.name.find('_')) + p.name.substr(dot);
         if (!seen.insert(pattern).second) continue;
         for (int value : {p.lo, p.hi}) {
             SCOPED_TRACE(p.name + " = " + std::to_string(value));
