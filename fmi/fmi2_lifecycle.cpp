@@ -367,9 +367,8 @@ fmi2Status fmi2ExitInitializationMode(fmi2Component comp) {
             int r = FMIfunceval(c, &flag);
             // States the evaluation took over (the cell voltages set from
             // their open-circuit values) leave what was computed from the old
-            // ones behind, the samples taken at the start included: evaluate
-            // once more from them, and should that change the states again,
-            // leave the values to the next read.
+            // ones behind: evaluate once more from them, and should that
+            // change the states again, leave the values to the next read.
             if (r == 0 && AreStatesChanged(sys)) {
                 ClearStatesChanged(sys);
                 flag = 0;

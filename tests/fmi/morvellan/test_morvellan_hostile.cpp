@@ -322,8 +322,7 @@ TEST(MorvellanHostile, SetupExperimentRefusesTimesThatMakeNoExperiment) {
 // Right after initialisation every variable the unit exports (internal
 // variables, outputs, states, derivatives) reads as it does after the model
 // is evaluated again at the same point: the values computed before the cell
-// voltages were taken over into the states are not handed out, nor kept in
-// the samples of the voltage measurement chains.
+// voltages were taken over into the states are not handed out.
 TEST(MorvellanHostile, ValuesReadRightAfterInitialisationAreThoseOfTheStates) {
     Unit u;
     ASSERT_TRUE(u.Enter());
