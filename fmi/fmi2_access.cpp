@@ -59,6 +59,20 @@ fmi2Status ForEachReference(InternalComponent* c, const char* function, const fm
     });
 }
 
+// A value that is not a finite number, refused for an input or a parameter:
+// no range check of the model can tell it, and every result would follow it.
+fmi2Status NotFinite(InternalComponent* c, int ir, double v, const char* what, int ii) {
+    return FmiFail(c, "%sfmi2SetReal: the value %s of #r%d# (%s %d) is not a finite number", std::isnan(v) ? "NaN"
+                   : v > 0 ? "inf" : "-inf", ir, what, ii);
+}
+
+// A record of the real kinds (a real parameter or an initial value), which
+// is where a value that is not finite would land.
+bool IsRealParameter(ZELSystem* sys, int index) {
+    double v = 0.0;
+    return ZelsysGetDoubleParamValue(sys, 1, &index, &v) == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -252,12 +266,14 @@ fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         case VR_INPUT:
             if (!VrBelow(index, c->ninput))
                 return FmiFail(c, "%sfmi2SetReal called with a wrong value reference (%d) for input %d", ir, ii);
+            if (!std::isfinite(v)) return NotFinite(c, ir, v, "input", ii);
             c->inputs[index] = v;
             c->dirty = 1;
             LogReal(c, "%sfmi2SetReal, #r%d# = %f (input variable %d)",
                     "%sfmi2SetReal, #r%d# = NaN (input variable %d)", r, v, index);
             break;
         case VR_PARAMETER:
+            if (!std::isfinite(v) && IsRealParameter(c->system, ii)) return NotFinite(c, ir, v, "parameter", ii);
             if (ZelsysSetDoubleParamValue(c->system, 1, &ii, &v) != 0)
                 return FmiFail(c, "%sfmi2SetReal called with a wrong value reference (%d) for parameter %d", ir, ii);
             c->paramsChanged = 1;
@@ -269,6 +285,7 @@ fmi2Status fmi2SetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
             if (!VrBelow(index, c->ngp) || !c->gpNames)
                 return FmiFail(c, "%sfmi2SetReal called with a wrong value reference (%d) for global parameter %d",
                               ir, ii);
+            if (!std::isfinite(v)) return NotFinite(c, ir, v, "real or integer global parameter", ii);
             const char* name = c->gpNames[index];
             const int result = ZelsysSetDoubleGlobalParamValue(c->system, 1, &name, &v);
             fmiloadgp(c);
@@ -296,6 +313,11 @@ fmi2Status fmi2SetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
         const int v = value[i];
         switch (VrKindOf(r)) {
         case VR_PARAMETER:
+            if (ZelsysParamFixesLayout(c->system, ii))
+                return FmiFail(c,
+                               "%sfmi2SetInteger: #i%d# (parameter %d of %s) fixes the size of the model's storage or "
+                               "its number of states and cannot be set",
+                               ir, ii, ZelsysParamInstanceName(c->system, ii));
             if (ZelsysSetIntParamValue(c->system, 1, &ii, &v) != 0)
                 return FmiFail(c, "%sfmi2SetInteger called with a wrong value reference (%d) for parameter %d", ir,
                               ii);

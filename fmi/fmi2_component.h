@@ -176,6 +176,11 @@ void FmiPushInputs(InternalComponent* c);
 int FMIfunceval(InternalComponent* c, int* flag);
 // Evaluation on demand: only when the component is dirty (flag 1).
 int FmiEvalOnDemand(InternalComponent* c);
+// After an evaluation in state 2: the first variable, then the first state
+// derivative, that is not a finite number (then, with withTime, a time that
+// is not), logged by name with Error and the error state; false when every
+// value is finite.
+bool FmiNonFiniteResult(InternalComponent* c, const char* function, bool withTime);
 // Logs the one message that says a normal stop of the model made the values
 // of this call invalid; returns fmi2Discard.
 fmi2Status FmiEndedDiscard(InternalComponent* c, const char* function);

@@ -3,10 +3,12 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "fmi/fmi2_component.h"
 #include "fmi/zelsys.h"
 #include "runtime/runflags.h"
+#include "runtime/subrecords.h"
 
 namespace {
 
@@ -72,6 +74,42 @@ int FmiEvalOnDemand(InternalComponent* c) {
     return c->dirty ? FMIfunceval(c, &flag) : 0;
 }
 
+namespace {
+
+// The model's name of variable num, as exported: TYPE_n.name.
+std::string VariableName(const ZELSystem* sys, int num) {
+    const ZelModel* m = sys->model;
+    if (m && m->def && m->vars)
+        for (int i = 0; i < m->def->nVarRecords; ++i) {
+            const VarInfo& v = m->vars[i];
+            const int dim = v.dimension > 1 ? v.dimension : 1;
+            if (num < v.varNum || num >= v.varNum + dim || !v.submodelType || !v.name) continue;
+            std::string s = std::string(v.submodelType) + "_" + std::to_string(v.instance) + "." + v.name;
+            return dim > 1 ? s + "[" + std::to_string(num - v.varNum + 1) + "]" : s;
+        }
+    return "variable " + std::to_string(num);
+}
+
+}  // namespace
+
+bool FmiNonFiniteResult(InternalComponent* c, const char* function, bool withTime) {
+    const ZELSystem* sys = c->system;
+    if (c->state != FMI_STATE_EVALUATION || !sys) return false;
+    std::string name;
+    for (int k = 0; k < sys->nVariables && name.empty(); ++k)
+        if (!std::isfinite(sys->variables[k])) name = VariableName(sys, k);
+    for (int k = 0; k < c->nstate && name.empty(); ++k)
+        if (!std::isfinite(sys->derivatives[k])) {
+            const int* states = sys->model ? sys->model->stateIndex : nullptr;
+            name = "der(" + (states ? VariableName(sys, states[k]) : "state " + std::to_string(k)) + ")";
+        }
+    if (name.empty() && withTime && !std::isfinite(c->time)) name = "the time";
+    if (name.empty()) return false;
+    FmiFail(c, "%s%s: %s is not a finite number after the evaluation at t= %25.18e", function,
+            FmiEscapeText(name.c_str()).c_str(), c->time);
+    return true;
+}
+
 fmi2Status FmiEndedDiscard(InternalComponent* c, const char* function) {
     FmiLog(c, fmi2Discard, "warning",
            "%s%s: the model ended the simulation at t= %25.18e; no valid values are available, terminate the "
@@ -121,6 +159,7 @@ fmi2Status fmi2GetDerivatives(fmi2Component comp, fmi2Real derivatives[], size_t
         const int r = FmiEvalOnDemand(c);
         if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetDerivatives");
         if (r != 0) return FmiFail(c, "%sfmi2GetDerivatives failed");
+        if (FmiNonFiniteResult(c, "fmi2GetDerivatives", true)) return fmi2Error;
         for (size_t i = 0; i < nx; ++i) derivatives[i] = c->system->derivatives[i];
         FmiLog(c, fmi2OK, "debug", "%sfmi2GetDerivatives called at t= %25.18e", c->time);
         LogValues(c, "\tdv/dt[%d] = %f", "\tdv/dt[%d] = NaN", derivatives, c->nstate);
@@ -176,6 +215,7 @@ fmi2Status fmi2GetEventIndicators(fmi2Component comp, fmi2Real eventIndicators[]
             const int r = FMIfunceval(c, &flag);
             if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetEventIndicators");
             if (r != 0) return FmiFail(c, "%sfmi2GetEventIndicators failed");
+            if (FmiNonFiniteResult(c, "fmi2GetEventIndicators", true)) return fmi2Error;
             if (flag > 2) {
                 indicator = -c->eventSign;
                 FmiLog(c, fmi2OK, "debug", "%sfmi2GetEventIndicators reports a discontinuity");
@@ -248,11 +288,18 @@ fmi2Status fmi2NewDiscreteStates(fmi2Component comp, fmi2EventInfo* info) {
                 if (r == FMI_EVAL_ENDED) return ended(true);
                 failed |= r != 0;
                 FmiLog(c, fmi2OK, "debug", "%sfmi2NewDiscreteStates acknowledged a discontinuity");
-                if (AreStatesChanged(sys)) info->valuesOfContinuousStatesChanged = fmi2True;
+                if (AreStatesChanged(sys)) {
+                    info->valuesOfContinuousStatesChanged = fmi2True;
+                    c->dirty = 1;   // values computed before the states were taken over
+                }
                 ++accepted;
                 c->paramsChanged = 0;
             }
         }
+        // A value that is not finite is named first: it is what makes a
+        // later evaluation of the iteration fail, if one does.  (A time that
+        // is not a number has its own end: the iteration limit below.)
+        if (FmiNonFiniteResult(c, "fmi2NewDiscreteStates", false)) return fmi2Error;
         if (failed) return FmiFail(c, "%sfmi2NewDiscreteStates failed");
         if (!settled) {
             FmiLog(c, fmi2Discard, "error", "%sfmi2NewDiscreteStates reached maximum number of event iterations (%d)",

@@ -1,6 +1,7 @@
 // The component's lifecycle: instantiation and release, the experiment set-up,
 // initialisation, termination, and the functions the unit does not support.
 #include <cfloat>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -293,6 +294,11 @@ fmi2Status fmi2SetupExperiment(fmi2Component comp, fmi2Boolean, fmi2Real, fmi2Re
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
     if (FmiRefusedInState(c, FMI_FN_SETUP_EXPERIMENT)) return fmi2Error;
+    if (!std::isfinite(startTime))
+        return FmiFail(c, "%sfmi2SetupExperiment: the start time is not a finite number");
+    if (stopTimeDefined == fmi2True && !(stopTime >= startTime))
+        return FmiFail(c, "%sfmi2SetupExperiment: the stop time %25.18e is not at or after the start time %25.18e",
+                       stopTime, startTime);
     c->time = startTime;
     c->timeDefined = 1;
     c->tStop = stopTimeDefined == fmi2True ? stopTime : DBL_MAX;
@@ -357,12 +363,25 @@ fmi2Status fmi2ExitInitializationMode(fmi2Component comp) {
         if (!failed) {
             c->state = FMI_STATE_EVALUATION;
             int flag = 0;
-            const int r = FMIfunceval(c, &flag);
+            ClearStatesChanged(sys);
+            int r = FMIfunceval(c, &flag);
+            // States the evaluation took over (the cell voltages set from
+            // their open-circuit values) leave what was computed from the old
+            // ones behind: evaluate once more from them, and should that
+            // change the states again, leave the values to the next read.
+            if (r == 0 && AreStatesChanged(sys)) {
+                ClearStatesChanged(sys);
+                flag = 0;
+                r = FMIfunceval(c, &flag);
+                if (AreStatesChanged(sys)) c->dirty = 1;
+            }
             c->tLastEvent = c->time - 1.0;
             if (r == FMI_EVAL_ENDED)
                 status = FmiEndedDiscard(c, "fmi2ExitInitializationMode");
             else if (r != 0)
                 failed = true;
+            else if (FmiNonFiniteResult(c, "fmi2ExitInitializationMode", true))
+                return fmi2Error;
         }
         if (failed) {
             FmiLog(c, fmi2Fatal, "error", "%sfmi2ExitInitializationMode failed");

@@ -112,6 +112,12 @@ int ZelsysGetStringParamValue(ZELSystem* sys, int n, const int* indices, char** 
 int ZelsysSetIntParamValue(ZELSystem* sys, int n, const int* indices, const int* values);
 int ZelsysSetDoubleParamValue(ZELSystem* sys, int n, const int* indices, const double* values);
 int ZelsysSetStringParamValue(ZELSystem* sys, int n, const int* indices, const char* const* values);
+// A parameter whose value fixes the generated layout (store sizes, which
+// variables are states): the setters refuse it with -101.
+bool ZelsysParamFixesLayout(const ZELSystem* sys, int index);
+// The name of the submodel instance a parameter record belongs to ("" when
+// the record is unknown).
+const char* ZelsysParamInstanceName(const ZELSystem* sys, int index);
 
 // ---- global parameters (by name) ----
 int ZelsysGetDoubleGlobalParamValue(ZELSystem* sys, int n, const char* const* names, double* values);

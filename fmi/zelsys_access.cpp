@@ -44,6 +44,7 @@ template <class Set> int SetParams(ZELSystem* sys, int n, const int* indices, bo
         int tunable = 0;
         int status = isParamTunable(sys->model, indices[k], &tunable);
         if (status != 0) return status;
+        if (ZelsysParamFixesLayout(sys, indices[k])) return -101;
         if (ZelsysControlRequest(sys, tunable ? ZELSYS_REQ_SET_PARAM : ZELSYS_REQ_SET_FIXED_PARAM) != 0) return -1;
         status = set(k, indices[k]);
         if (status != 0) return status;
@@ -226,6 +227,19 @@ int ZelsysSetParamAsFixedStep(ZELSystem* sys, double startTime, int runBits, int
 }
 
 // ---------------------------------------------------------------- parameters
+
+bool ZelsysParamFixesLayout(const ZELSystem* sys, int index) {
+    const ZelModel* m = sys ? sys->model : nullptr;
+    return m && m->def && m->params && index >= 0 && index < m->def->nParamRecords &&
+           (m->params[index].flags & ZEL_PARAM_FLAG_FIXES_LAYOUT) != 0;
+}
+
+const char* ZelsysParamInstanceName(const ZELSystem* sys, int index) {
+    const ZelModel* m = sys ? sys->model : nullptr;
+    if (!m || !m->def || !m->params || !m->submodelNames || index < 0 || index >= m->def->nParamRecords) return "";
+    const int s = m->params[index].submodel;
+    return s >= 0 && m->submodelNames[s] ? m->submodelNames[s] : "";
+}
 
 int ZelsysGetIntParamValue(ZELSystem* sys, int n, const int* indices, int* values) {
     return GetParams(sys, n, indices, values != nullptr, [&](int k, int i) { return getIntParameter(sys->model, i, &values[k]); });

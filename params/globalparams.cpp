@@ -92,8 +92,10 @@ void ClearStore(ZELGlobalParams* gp) {
         FreeList(gp->numExpressions, gp->numCount);
         std::free(gp->numValues);
         std::free(gp->numStatus);
+        std::free(gp->numTypes);
         gp->numValues = nullptr;
         gp->numStatus = nullptr;
+        gp->numTypes = nullptr;
         gp->numCount = gp->numCapacity = 0;
     }
     if (gp->textCapacity > 0) {
@@ -186,6 +188,7 @@ void FreeZELGlobalParams(ZELGlobalParams* gp) {
     ClearStore(gp);
     // Lists whose capacity is 0 hold nothing; release what may remain.
     std::free(gp->numStatus);
+    std::free(gp->numTypes);
     std::free(gp->numValues);
     std::free(gp->numNames);
     std::free(gp->numExpressions);
@@ -220,7 +223,7 @@ int ZelAddGlobalParam(ZELSystem* sys, const char* name, const char* text, int ty
         if (gp->numCount == gp->numCapacity) {
             int cap = gp->numCapacity + kGrowth;
             bool ok = Grow(gp->numStatus, cap) && Grow(gp->numNames, cap) && Grow(gp->numExpressions, cap) &&
-                      Grow(gp->numValues, cap);
+                      Grow(gp->numValues, cap) && Grow(gp->numTypes, cap);
             if (!ok) return outOfMemory();
             gp->numCapacity = cap;
         }
@@ -229,6 +232,7 @@ int ZelAddGlobalParam(ZELSystem* sys, const char* name, const char* text, int ty
         gp->numExpressions[i] = textCopy;
         gp->numValues[i] = 0.0;
         gp->numStatus[i] = ZEL_GP_REGISTERED;
+        gp->numTypes[i] = type;
     } else {
         if (gp->textCount == gp->textCapacity) {
             int cap = gp->textCapacity + kGrowth;
@@ -392,8 +396,12 @@ int GetRealExpressionValue(const char* text, double* value) {
 int ChangeOrAddRealGlobalParamValue(const char* name, double value, int add) {
     ZELGlobalParams* gp = Store();
     if (!gp || !name) return -200;
+    // A value that is not a number, or a fraction for an integer parameter,
+    // would be computed with as it stands while reading back otherwise.
+    if (!std::isfinite(value)) return -200;
     int i = FindName(gp->numNames, gp->numCount, name);
     if (i >= 0) {
+        if (gp->numTypes && gp->numTypes[i] == ZEL_GP_INTEGER && value != std::trunc(value)) return -200;
         gp->numValues[i] = value;
         gp->numStatus[i] = ZEL_GP_SET;
         return 0;

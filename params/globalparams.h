@@ -39,6 +39,7 @@ struct ZELGlobalParams {
     char* masterPath;
     char* masterExtension;
     int32_t alreadyRead;
+    int32_t* numTypes;          // ZEL_GP_REAL or ZEL_GP_INTEGER, beside numNames
 };
 
 extern "C" {

@@ -299,6 +299,8 @@ int setDoubleParameter(ZelModel* model, int i, double value) {
     const ParamInfo* r = Record(model, i);
     double* slot = r ? RealSlot(model, *r) : nullptr;
     if (!slot) return -101;
+    // No submodel's range check can tell a value that is not a number.
+    if (!std::isfinite(value)) return -104;
     *slot = value;
     return 0;
 }
@@ -334,7 +336,7 @@ int setParameterFromString(ZelModel* model, int i, const char* text) {
         return status;
     }
     double v = 0.0;
-    if (GetRealExpressionValue(text, &v) != 0) return -104;
+    if (GetRealExpressionValue(text, &v) != 0 || !std::isfinite(v)) return -104;
     if (r->kind == ZEL_PARAM_INT) {
         int iv = 0;
         if (!TruncToInt(v, iv)) return -104;

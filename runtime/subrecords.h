@@ -39,8 +39,13 @@ struct ParamInfo {
     int32_t index;             // in the array of its kind
     int32_t varNum;            // variable receiving a kind-3 value, or -1
     int32_t submodel;          // index into the submodel-name array
-    int32_t flags;             // bit 0: tunable
+    int32_t flags;             // ZEL_PARAM_FLAG_* bits
 };
+// Bits of ParamInfo::flags: the parameter may be set after initialisation;
+// its value fixes the generated layout (store sizes, which variables are
+// states), so that it cannot be set at all.
+inline constexpr int32_t ZEL_PARAM_FLAG_TUNABLE = 1;
+inline constexpr int32_t ZEL_PARAM_FLAG_FIXES_LAYOUT = 2;
 
 // One generated variable record.
 struct VarInfo {

@@ -1,5 +1,6 @@
 #include "tables/table_format.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "tables/units.h"
 #include "runtime/messages.h"
+#include "runtime/regular_file.h"
 #include "runtime/zelsystem.h"
 #include "tables/table_store.h"
 #include "runtime/table_text.h"
@@ -220,10 +222,17 @@ FILE* CommonFopen(const char* name, const char* mode) {
         if (c == '\\') c = '/';
     bool changed = false;
     std::string resolved = resolvePath(copy, changed);
-    FILE* f = std::fopen(resolved.c_str(), mode);
-    if (!f && !changed) {
+    // Files are only read here; a writing mode keeps the plain open.
+    const bool reading = mode[0] == 'r' && !std::strchr(mode, '+');
+    auto open = [&](const std::string& path) {
+        return reading ? ZelOpenRegularFile(path.c_str(), mode) : std::fopen(path.c_str(), mode);
+    };
+    FILE* f = open(resolved);
+    // Only a file that is not there is looked for in the working directory;
+    // one that is there but was refused stays refused.
+    if (!f && !changed && errno == ENOENT) {
         std::string wd = workingDirectory();
-        if (!wd.empty()) f = std::fopen((wd + "/" + copy).c_str(), mode);
+        if (!wd.empty()) f = open(wd + "/" + copy);
     }
     return f;
 }

@@ -9,6 +9,7 @@
 #include "essbatca01_layout.h"
 #include "runtime/discontinuity.h"
 #include "runtime/mathfuncs.h"
+#include "runtime/finite_check.h"
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
 #include "runtime/zelsystem.h"
@@ -24,6 +25,8 @@ namespace {
 }
 
 // ---- parameter checks of the initialiser ----
+
+constexpr int kRealParams = 66;   // real parameters of one instance
 
 struct Checker {
     int level = 0;
@@ -230,6 +233,7 @@ void essbatca01in_(int32_t* n, double* rp, int32_t* ip, char** tp, int32_t* is, 
     const int32_t inst = *n;
     Checker c;
     const RunawayInit tr{xpos, xneg, xsei, zsei, xelec, {npos, nneg, nsei, nelec, nvent}, ventstate};
+    if (ZelRefuseNonFinite(rp, kRealParams)) c.level = 2;
     CheckParameters(c, rp, ip, tr);
     const int32_t N = ip[kN];
     if (2L * N + kStoreBase < 0) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "runtime/discontinuity.h"
+#include "runtime/finite_check.h"
 #include "runtime/messages.h"
 #include "runtime/timers.h"
 #include "runtime/zelsystem.h"
@@ -14,7 +15,7 @@ extern "C" {
 // ip: [0] law (1 uniform, 2 Gaussian), [1] seed; rs[0] next instant;
 // is[0] generator.
 void sigrand0in_(int32_t* inst, double* rp, int32_t* ip, double* /*rs*/, int32_t* is) {
-    bool fatal = false;
+    bool fatal = ZelRefuseNonFinite(rp, 5);
     if (!(rp[4] > 0)) {
         zelfprintf(stderr, "\nThe sample time must be strictly positive.\n");
         fatal = true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/discontinuity.h"
+#include "runtime/finite_check.h"
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
@@ -63,7 +64,9 @@ void zoh00in_(int32_t* inst, double* rp, double* /*output0*/) {
     double T = rp[0];
     const double offset = rp[1];
     bool fatal = true;
-    if (T < 0)
+    if (ZelRefuseNonFinite(rp, 2))
+        fatal = true;   // named above
+    else if (T < 0)
         zelfprintf(stderr, "Sample period (%le) cannot be negative.", T);
     else if (T == 0)
         // A zero period would never move the next sample instant forward.

@@ -110,7 +110,8 @@ ESS_IP = [
     ("1", C("linear interpolation")),
     ("1", C("default out-of-range mode")),
     ("1", C("default out-of-range mode")),
-    ("2", C("discontinuity handling on")),
+    ("1", C("no events at the knots of the open-circuit-voltage tables: a kink of a linear interpolation "
+            "needs none")),
     ("1", C("default cubic out-of-range mode")),
 ]
 OCV_LAW = "3.21+1.5e-3*soc+9e-6*sinh((soc-55)/4.7)"
@@ -334,7 +335,9 @@ def ud00(k):
         why = C("charge-current enable profile after the power profile")
         # Profile 3 ramps down over about two minutes; profile 4 rests far past any run's end.
         down = ("(8*18)*0.935", C("a ramp down of about two minutes (134.64 s)")) if k == 3 else ("1*60", why)
-        rest = ("9200*2+1200", C("a final rest (19600 s) that outlasts the 2500 s run")) if k == 4 else ("5*60", why)
+        # Every profile ends in a rest past the default experiment's 2500 s, so that no run of it
+        # reaches a stage that is not defined.
+        rest = ("9200*2+1200", C("a final rest (19600 s) that outlasts the 2500 s run"))
         rp = [("10*60", why)] + stages([("0", "1", "1*60", why), ("1", "1", "20*60", why),
                                         ("1", "0") + down, ("0", "0") + rest])
         ip = [("4", C("four stages")), ("1", C("not cyclic"))]

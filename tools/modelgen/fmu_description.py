@@ -11,6 +11,9 @@ Value references follow the unit's encoding, kind * 2**27 + index:
   0 the visible internal variables that no other kind exports (TYPE_n.name).
 Hidden variables stay out.
 
+Parameters that fix the generated layout (tools/modelgen/layout_params.py)
+are exported as constants (local, constant, exact): not settable.
+
 Chosen: inputs start at 0; outputs are continuous; a parameter whose value
 text depends on global parameters stays a settable parameter whose start is
 the value computed from the global parameters' values.
@@ -25,6 +28,7 @@ from xml.sax.saxutils import quoteattr
 
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "modelcheck"))
 import check  # noqa: E402  (the description checker's value-text reader)
+from layout_params import fixes_layout  # noqa: E402
 
 KIND_SHIFT = 27
 VR_VARIABLE, VR_INPUT, VR_OUTPUT, VR_PARAMETER, VR_GLOBAL, VR_STATE, VR_DERIVATIVE = 0, 1, 2, 3, 5, 6, 7
@@ -244,6 +248,10 @@ def model_variables(d):
         where = f"parameter record {p['record']}"
         attrs = {"causality": "parameter", "variability": "tunable" if p["tunable"] else "fixed",
                  "initial": "exact"}
+        if fixes_layout(p):
+            if p["tunable"]:
+                raise DescriptionError(f"{where}: a parameter that fixes the layout cannot be tunable")
+            attrs = {"causality": "local", "variability": "constant", "initial": "exact"}
         inst = instance_name(p["type"], p["inst"])
         if p["kind"] in ARRAY_OF_KIND:
             t = templates.get((p["type"], ARRAY_OF_KIND[p["kind"]], p["position"]))

@@ -29,6 +29,7 @@ import subprocess
 import sys
 
 from fmu_description import DescriptionError, description_file
+from layout_params import fixes_layout
 from residual import ArgError, residual_file
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -220,9 +221,10 @@ def definition(d):
     out.append("const ModelDef GmodelDef = {\n")
     out += [f"    {n},   // {what}\n" for what, n in words]
     out.append("};\n\n")
-    out.append(f"// kind, 0, index, variable, instance, flags (bit 0 tunable)\nconst ParamInfo GParamInfo[{len(ps)}] = {{\n")
-    out += [f"    {{{p['kind']}, 0, {p['index']}, {p['var']}, {p['name_index']}, {1 if p['tunable'] else 0}}},\n"
-            for p in ps]
+    out.append("// kind, 0, index, variable, instance, flags (bit 0 tunable, bit 1 fixes the layout)\n"
+               f"const ParamInfo GParamInfo[{len(ps)}] = {{\n")
+    out += [f"    {{{p['kind']}, 0, {p['index']}, {p['var']}, {p['name_index']}, "
+            f"{(1 if p['tunable'] else 0) | (2 if fixes_layout(p) else 0)}}},\n" for p in ps]
     out.append("};\n\n")
     out.append(f"// variable, save flag, dimension, instance, type, name\nconst VarInfo GVarInfo[{len(records)}] = {{\n")
     dims = {}

@@ -8,6 +8,7 @@ import xml.etree.ElementTree as ET
 
 import fmu_description
 import generate
+import layout_params
 
 
 def description():
@@ -68,6 +69,71 @@ class EmitterTest(unittest.TestCase):
                 fmu_description.description_file(d, self.units)
             self.assertIn(f"parameter record {p['record']}", str(e.exception))
             self.assertIn(why, str(e.exception))
+
+    def test_combinations_follow_the_fmi2_rules(self):
+        # FMI 2.0 (section 2.2.7): the causality/variability pairs allowed, the
+        # initial values each allows (first one the default), and start given
+        # exactly when initial is exact or approx, or for an input.  FMPy is not
+        # packaged for this system; this is the part of its check that concerns
+        # the variables.
+        allowed = {
+            ("output", "constant"): ("exact",), ("local", "constant"): ("exact",),
+            ("parameter", "fixed"): ("exact",), ("parameter", "tunable"): ("exact",),
+            ("calculatedParameter", "fixed"): ("calculated", "approx"),
+            ("calculatedParameter", "tunable"): ("calculated", "approx"),
+            ("local", "fixed"): ("calculated", "approx"), ("local", "tunable"): ("calculated", "approx"),
+            ("input", "discrete"): (None,), ("input", "continuous"): (None,),
+            ("output", "discrete"): ("calculated", "exact", "approx"),
+            ("output", "continuous"): ("calculated", "exact", "approx"),
+            ("local", "discrete"): ("calculated", "exact", "approx"),
+            ("local", "continuous"): ("calculated", "exact", "approx"),
+        }
+        for path in (os.path.join(generate.ROOT, "model", "modelDescription.xml"), None):
+            text = (open(path, encoding="utf-8").read() if path
+                    else fmu_description.description_file(self.d, self.units))
+            root = ET.fromstring(text)
+            for sv in root.iter("ScalarVariable"):
+                name = sv.get("name")
+                causality, variability = sv.get("causality", "local"), sv.get("variability", "continuous")
+                self.assertIn((causality, variability), allowed, name)
+                initials = allowed[(causality, variability)]
+                initial = sv.get("initial", initials[0])
+                self.assertIn(initial, initials, name)
+                typed = sv[0]
+                if variability == "continuous":
+                    self.assertEqual(typed.tag, "Real", name)
+                has_start = typed.get("start") is not None
+                self.assertEqual(has_start, initial in ("exact", "approx") or causality == "input", name)
+
+    def test_parameters_that_fix_the_layout_are_constants(self):
+        root = ET.fromstring(fmu_description.description_file(self.d, self.units))
+        by_ref = {int(sv.get("valueReference")): sv for sv in root.iter("ScalarVariable")}
+        fixed = [p for p in self.d["parameters"] if layout_params.fixes_layout(p)]
+        self.assertEqual(len(fixed), 8 * 7 + 1)   # seven settings of each cell, the power sensor's output
+        for p in fixed:
+            sv = by_ref[3 << 27 | p["record"]]
+            self.assertEqual((sv.get("causality"), sv.get("variability")), ("local", "constant"), sv.get("name"))
+        ndiff = next(sv for sv in by_ref.values() if sv.get("name") == "ESSBATCA01_1.Ndiff")
+        self.assertEqual(ndiff.get("causality"), "local")
+
+    def test_chosen_profiles_and_cell_events_suit_the_default_experiment(self):
+        # Each duty-cycle profile that does not repeat holds a defined stage up to
+        # the default experiment's stop time: its start delay plus its stages'
+        # durations reach past it.  The cells' open-circuit-voltage tables are
+        # linear interpolations, whose knots need no event.
+        root = ET.fromstring(fmu_description.description_file(self.d, self.units))
+        start = {sv.get("name"): sv[0].get("start") for sv in root.iter("ScalarVariable")}
+        stop = float(root.find("DefaultExperiment").get("stopTime"))
+        for k in range(1, 5):
+            u = f"UD00_{k}"
+            if start[f"{u}.cyclic"] == "2":
+                continue
+            n = int(start[f"{u}.nstages"])
+            end = float(start[f"{u}.t0"]) + sum(float(start[f"{u}.d{i}"]) for i in range(1, n + 1))
+            self.assertGreater(end, stop, u)
+        for k in range(1, 9):
+            self.assertEqual(start[f"ESSBATCA01_{k}.interpType"], "1")
+            self.assertEqual(start[f"ESSBATCA01_{k}.discontinuity"], "1")
 
 
 if __name__ == "__main__":

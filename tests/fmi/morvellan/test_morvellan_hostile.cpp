@@ -1,0 +1,384 @@
+// The battery-module unit under input a user would not mean to give: sizes
+// that the generated storage is laid out for, values that are not numbers,
+// experiments that make no sense, and the values read right after
+// initialisation.  The unit's FMI functions are linked in; the variables are
+// found by name in the committed model description.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fmi/fmi2_component.h"
+#include "fmi/importer/fmi2_loader.h"
+#include "fmi/importer/fmu_unit.h"
+#include "tests/fmi/morvellan_fixture.h"
+
+namespace {
+
+using morvtest::kNx;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+using morvtest::Description;
+
+const zelimport::ScalarVariable& Var(const std::string& name) {
+    static const zelimport::ScalarVariable none;
+    const zelimport::ScalarVariable* v = Description().Find(name);
+    EXPECT_NE(v, nullptr) << name;
+    return v ? *v : none;
+}
+
+// One component, instantiated, set up at t = 0 and in initialisation mode.
+struct Unit {
+    zelimport::LogRecorder log;
+    fmi2CallbackFunctions cb{&zelimport::RecordingLogger, nullptr, nullptr, nullptr, &log};
+    fmi2Component c = nullptr;
+
+    explicit Unit(const std::string& location = "") {
+        c = fmi2Instantiate("hostile", fmi2ModelExchange, "", location.c_str(), &cb, fmi2False, fmi2False);
+        EXPECT_NE(c, nullptr);
+    }
+    ~Unit() { fmi2FreeInstance(c); }
+    Unit(const Unit&) = delete;
+    Unit& operator=(const Unit&) = delete;
+
+    InternalComponent* Internal() const { return static_cast<InternalComponent*>(c); }
+    int State() const { return Internal()->state; }
+
+    bool Enter() {
+        return fmi2SetupExperiment(c, fmi2False, 0.0, 0.0, fmi2False, 0.0) == fmi2OK &&
+               fmi2EnterInitializationMode(c) == fmi2OK;
+    }
+    fmi2Status SetReal(const std::string& name, double v) {
+        const fmi2ValueReference r = Var(name).vr;
+        return fmi2SetReal(c, &r, 1, &v);
+    }
+    fmi2Status SetInt(const std::string& name, int v) {
+        const fmi2ValueReference r = Var(name).vr;
+        return fmi2SetInteger(c, &r, 1, &v);
+    }
+    double Real(fmi2ValueReference r) {
+        double v = kNaN;
+        EXPECT_EQ(fmi2GetReal(c, &r, 1, &v), fmi2OK) << All();
+        return v;
+    }
+    // The messages of a status, or of every status.
+    std::string Messages(int status = -1) const {
+        std::string s;
+        for (const zelimport::LogRecord& r : log.records)
+            if (status < 0 || r.status == status) s += "[" + r.category + "] " + r.message + "\n";
+        return s;
+    }
+    std::string All() const { return Messages(); }
+};
+
+// The integer parameters of the description and the range of settings the
+// description gives for each: "(a..b)", or the numbered choices
+// "1 no, 2 yes".  Parameters whose description gives no range are left out.
+struct IntParam {
+    std::string name;
+    int lo, hi;
+};
+std::vector<IntParam> IntegerParameterRanges() {
+    std::vector<IntParam> out;
+    for (const zelimport::ScalarVariable& v : Description().variables) {
+        if (v.type != "Integer" || v.causality != "parameter") continue;
+        const std::string& d = v.description;
+        int lo = 0, hi = 0;
+        const size_t open = d.find('(');
+        if (open != std::string::npos && std::sscanf(d.c_str() + open, "(%d..%d)", &lo, &hi) == 2) {
+            out.push_back({v.name, lo, hi});
+            continue;
+        }
+        // Numbered choices: a number after the start, ": " or ", " and before
+        // a space and a word.
+        lo = 1 << 30, hi = -(1 << 30);
+        for (size_t i = 0; i < d.size(); ++i) {
+            const bool after = i == 0 || (i >= 2 && d[i - 1] == ' ' && (d[i - 2] == ':' || d[i - 2] == ','));
+            if (!after || !std::isdigit(static_cast<unsigned char>(d[i]))) continue;
+            size_t j = i;
+            while (j < d.size() && std::isdigit(static_cast<unsigned char>(d[j]))) ++j;
+            if (j + 1 < d.size() && d[j] == ' ' && std::isalpha(static_cast<unsigned char>(d[j + 1]))) {
+                const int k = std::stoi(d.substr(i, j - i));
+                lo = std::min(lo, k);
+                hi = std::max(hi, k);
+            }
+        }
+        if (lo <= hi) out.push_back({v.name, lo, hi});
+    }
+    return out;
+}
+
+// The first instance's copy of each integer parameter, at both ends of its
+// range: the unit either initialises and evaluates finite derivatives, or
+// refuses (a setter's Error, or a failed initialisation) -- it never writes
+// outside its storage (the sanitizer build runs this too).
+TEST(MorvellanHostile, IntegerParametersAtTheirRangeBoundsAreCleanlyTakenOrRefused) {
+    std::set<std::string> seen;
+    int taken = 0, refused = 0;
+    for (const IntParam& p : IntegerParameterRanges()) {
+        // TYPE.name: one instance of each parameter of a type.
+        const size_t dot = p.name.find('.');
+        const std::string pattern =
+            dot == std::string::npos ? p.name : p.name.substr(0, p.name.find('_')) + p.name.substr(dot);
+        if (!seen.insert(pattern).second) continue;
+        for (int value : {p.lo, p.hi}) {
+            SCOPED_TRACE(p.name + " = " + std::to_string(value));
+            Unit u;
+            ASSERT_TRUE(u.Enter());
+            if (u.SetInt(p.name, value) != fmi2OK) {
+                ++refused;
+                continue;
+            }
+            const fmi2Status s = fmi2ExitInitializationMode(u.c);
+            if (s != fmi2OK) {
+                EXPECT_NE(u.Messages(fmi2Fatal) + u.Messages(fmi2Error), "");
+                ++refused;
+                continue;
+            }
+            std::vector<double> dx(kNx);
+            fmi2EventInfo info{};
+            EXPECT_EQ(fmi2NewDiscreteStates(u.c, &info), fmi2OK) << u.All();
+            EXPECT_EQ(fmi2GetDerivatives(u.c, dx.data(), dx.size()), fmi2OK) << u.All();
+            for (double d : dx) EXPECT_TRUE(std::isfinite(d));
+            ++taken;
+        }
+    }
+    EXPECT_GE(taken, 80);
+    RecordProperty("refused", refused);
+}
+
+// The parameters that fix the generated layout, from the submodels' variable
+// lists: the settings of the cell that decide which of its variables are
+// states (hysteresis, charge transfer, diffusion and its number of lumped
+// states, thermal runaway, ageing and its current filter), and the power
+// sensor's output computation, whose activity setting needs a state the model
+// does not have.  Each is exported as a constant and refused by the setter,
+// whatever the value, with a message naming it.
+TEST(MorvellanHostile, ParametersThatFixTheLayoutAreConstantsAndRefused) {
+    std::vector<std::string> names{"EBPOT1_1.outputCalc"};
+    for (int k = 1; k <= 8; ++k)
+        for (const char* s : {"hystModel", "ctModel", "diffModel", "Ndiff", "runawayModel", "agingModel",
+                              "IfiltAging"})
+            names.push_back("ESSBATCA01_" + std::to_string(k) + "." + s);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const zelimport::ScalarVariable& v = Var(name);
+        EXPECT_EQ(v.causality, "local");
+        EXPECT_EQ(v.variability, "constant");
+        for (int value : {1, 2, 1000}) {
+            Unit u;
+            ASSERT_TRUE(u.Enter());
+            EXPECT_EQ(u.SetInt(name, value), fmi2Error);
+            EXPECT_EQ(u.State(), FMI_STATE_ERROR);
+            const std::string instance = name.substr(0, name.find('_')) + " instance " +
+                                         name.substr(name.find('_') + 1, name.find('.') - name.find('_') - 1);
+            EXPECT_NE(u.Messages(fmi2Error).find("#i" + std::to_string(v.vr) + "# (parameter"), std::string::npos)
+                << u.All();
+            EXPECT_NE(u.Messages(fmi2Error).find(instance), std::string::npos) << u.All();
+        }
+    }
+    // Exactly these are constants among the parameters.
+    int constants = 0;
+    for (const zelimport::ScalarVariable& v : Description().variables)
+        constants += v.variability == "constant" && v.name.rfind("init(", 0) != 0 && v.vr >> 27 == 3;
+    EXPECT_EQ(constants, static_cast<int>(names.size()));
+}
+
+// Values that are not numbers, for parameters of every kind the issue met
+// (noise bounds of a random block, a measurement gain held as a global
+// parameter, an initial energy, the cell capacity's global, a cell's own
+// capacity) and for inputs: each refused by fmi2SetReal with Error and a
+// message naming the reference, before and after initialisation.
+TEST(MorvellanHostile, ValuesThatAreNotFiniteAreRefusedBySetReal) {
+    const char* names[] = {"SIGRAND0_1.min",   "SIGRAND0_1.variance", "a__EBVT51_1", "init(EBPOT1_1.Enpos)",
+                           "Cn",               "ESSBATCA01_1.Qcell",  "Ich_max",     "SoC",
+                           "command_cell3"};
+    for (const char* name : names)
+        for (double bad : {kNaN, kInf, -kInf}) {
+            SCOPED_TRACE(std::string(name) + " = " + std::to_string(bad));
+            Unit u;
+            ASSERT_TRUE(u.Enter());
+            EXPECT_EQ(u.SetReal(name, bad), fmi2Error);
+            EXPECT_EQ(u.State(), FMI_STATE_ERROR);
+            const std::string errors = u.Messages(fmi2Error);
+            EXPECT_NE(errors.find("#r" + std::to_string(Var(name).vr) + "#"), std::string::npos) << errors;
+            EXPECT_NE(errors.find("is not a finite number"), std::string::npos) << errors;
+        }
+    // The same finite values are taken.
+    Unit u;
+    ASSERT_TRUE(u.Enter());
+    EXPECT_EQ(u.SetReal("SIGRAND0_1.min", -0.001), fmi2OK) << u.All();
+    EXPECT_EQ(u.SetReal("Ich_max", 10.0), fmi2OK) << u.All();
+    EXPECT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+    // After initialisation an input still refuses them.
+    EXPECT_EQ(u.SetReal("Ich_max", kNaN), fmi2Error);
+}
+
+// An integer global parameter takes whole values only: 2.7 through
+// fmi2SetReal would be computed with while fmi2GetInteger answers 2.
+TEST(MorvellanHostile, IntegerGlobalParameterRefusesAFraction) {
+    const fmi2ValueReference r = Var("ns_paths").vr;
+    ASSERT_EQ(Var("ns_paths").type, "Integer");
+    {
+        Unit u;
+        ASSERT_TRUE(u.Enter());
+        EXPECT_EQ(u.SetReal("ns_paths", 2.7), fmi2Error);
+        EXPECT_NE(u.Messages(fmi2Error).find("#r" + std::to_string(r) + "#"), std::string::npos) << u.All();
+    }
+    Unit u;
+    ASSERT_TRUE(u.Enter());
+    EXPECT_EQ(u.SetReal("ns_paths", 3.0), fmi2OK) << u.All();
+    int n = 0;
+    EXPECT_EQ(fmi2GetInteger(u.c, &r, 1, &n), fmi2OK);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(u.Real(r), 3.0);
+}
+
+// States and a time that are not finite reach the model (the setters of
+// states and time take them as the standard has it), but no getter that
+// evaluates hands out the result with OK: each returns Error, naming the
+// first variable that is not finite.
+TEST(MorvellanHostile, EvaluationsThatGiveNonFiniteValuesReturnErrorNamingTheVariable) {
+    struct Case {
+        const char* what;
+        std::function<void(Unit&)> spoil;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"NaN state of charge", [](Unit& u) {
+             std::vector<double> x(kNx);
+             ASSERT_EQ(fmi2GetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
+             x[(Var("ESSBATCA01_2.soc").vr & 0x7ffffff)] = kNaN;
+             ASSERT_EQ(fmi2SetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
+         }, "ESSBATCA01_2."},
+        // The first value an infinite time spoils, whichever it is.
+        {"infinite time", [](Unit& u) { ASSERT_EQ(fmi2SetTime(u.c, kInf), fmi2OK); }, ""},
+    };
+    using Call = std::function<fmi2Status(Unit&)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"fmi2GetDerivatives", [](Unit& u) {
+             std::vector<double> d(kNx);
+             return fmi2GetDerivatives(u.c, d.data(), d.size());
+         }},
+        {"fmi2GetEventIndicators", [](Unit& u) {
+             double z = 0.0;
+             return fmi2GetEventIndicators(u.c, &z, 1);
+         }},
+        {"fmi2NewDiscreteStates", [](Unit& u) {
+             fmi2EventInfo info{};
+             return fmi2NewDiscreteStates(u.c, &info);
+         }},
+    };
+    for (const Case& k : cases)
+        for (const auto& [function, call] : calls) {
+            SCOPED_TRACE(std::string(k.what) + ", " + function);
+            Unit u;
+            ASSERT_TRUE(u.Enter());
+            ASSERT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+            k.spoil(u);
+            EXPECT_EQ(call(u), fmi2Error);
+            EXPECT_EQ(u.State(), FMI_STATE_ERROR);
+            const std::string errors = u.Messages(fmi2Error) + u.Messages(fmi2Discard);
+            EXPECT_NE(errors.find(std::string(function) + ": " + k.named), std::string::npos) << errors;
+            EXPECT_TRUE(errors.find("is not a finite number") != std::string::npos ||
+                        errors.find("maximum number of event iterations") != std::string::npos)
+                << errors;
+        }
+}
+
+// An experiment that cannot be run is refused: a start time that is not a
+// number, a stop time before the start (or not a number) when one is given.
+TEST(MorvellanHostile, SetupExperimentRefusesTimesThatMakeNoExperiment) {
+    struct Case {
+        double start;
+        fmi2Boolean stopDefined;
+        double stop;
+        fmi2Status expected;
+    };
+    const Case cases[] = {
+        {kNaN, fmi2False, 0.0, fmi2Error}, {kInf, fmi2False, 0.0, fmi2Error}, {10.0, fmi2True, 5.0, fmi2Error},
+        {0.0, fmi2True, kNaN, fmi2Error},  {5.0, fmi2True, 5.0, fmi2OK},      {5.0, fmi2False, -1.0, fmi2OK},
+        {0.0, fmi2True, kInf, fmi2OK},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.start) + " " + std::to_string(k.stop));
+        Unit u;
+        EXPECT_EQ(fmi2SetupExperiment(u.c, fmi2False, 0.0, k.start, k.stopDefined, k.stop), k.expected) << u.All();
+        EXPECT_EQ(u.State(), k.expected == fmi2OK ? FMI_STATE_INSTANTIATED : FMI_STATE_ERROR);
+    }
+}
+
+// Right after initialisation every variable the unit exports (internal
+// variables, outputs, states, derivatives) reads as it does after the model
+// is evaluated again at the same point: the values computed before the cell
+// voltages were taken over into the states are not handed out.
+TEST(MorvellanHostile, ValuesReadRightAfterInitialisationAreThoseOfTheStates) {
+    Unit u;
+    ASSERT_TRUE(u.Enter());
+    ASSERT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+    std::vector<fmi2ValueReference> refs;
+    std::vector<std::string> names;
+    for (const zelimport::ScalarVariable& v : Description().variables) {
+        const unsigned kind = v.vr >> 27;
+        if (v.type == "Real" && (kind == 0 || kind == 2 || kind == 6 || kind == 7)) {
+            refs.push_back(v.vr);
+            names.push_back(v.name);
+        }
+    }
+    std::vector<double> first(refs.size()), again(refs.size());
+    ASSERT_EQ(fmi2GetReal(u.c, refs.data(), refs.size(), first.data()), fmi2OK) << u.All();
+    ASSERT_EQ(fmi2SetTime(u.c, 0.0), fmi2OK);   // forces a fresh evaluation at the same point
+    ASSERT_EQ(fmi2GetReal(u.c, refs.data(), refs.size(), again.data()), fmi2OK) << u.All();
+    int stale = 0;
+    for (size_t i = 0; i < refs.size(); ++i)
+        if (first[i] != again[i] && ++stale <= 5) ADD_FAILURE() << names[i] << ": " << first[i] << " then " << again[i];
+    EXPECT_EQ(stale, 0);
+    // The power source's voltage is the module's: the sum of the cell voltages.
+    double sum = 0.0;
+    for (int k = 1; k <= 8; ++k) sum += u.Real(Var("ESSBATCA01_" + std::to_string(k) + ".U").vr);
+    EXPECT_NEAR(std::fabs(u.Real(Var("EBPS03_1.U").vr)), sum, 1e-9 * sum);
+}
+
+// The power profile's file replaced, in the unit's resources, by things that
+// never end (a named pipe without a writer, the zero device) or are no file
+// (a directory): initialisation neither waits nor fills the memory; it warns,
+// naming the file, and goes on with the model's own copy of the profile.
+TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
+    const std::string file = "module_power_WXRLAD17_23degC.data";
+    for (const char* kind : {"pipe", "zero", "directory"}) {
+        SCOPED_TRACE(kind);
+        const morvtest::ScratchDir scratch;
+        ASSERT_FALSE(scratch.path.empty());
+        const std::string root = scratch.path, where = root + "/Morvellan.data_WXRLAD17";
+        ASSERT_TRUE(std::filesystem::create_directory(where));
+        const std::string path = where + "/" + file;
+        if (std::string(kind) == "pipe")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else if (std::string(kind) == "zero")
+            ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+        else
+            ASSERT_TRUE(std::filesystem::create_directory(path));
+        {
+            Unit u("file://" + root);
+            ASSERT_TRUE(u.Enter());
+            EXPECT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+            const std::string warnings = u.Messages(fmi2Warning);
+            EXPECT_NE(warnings.find(file + "' is not a regular file"), std::string::npos) << warnings;
+            std::vector<double> dx(kNx);
+            EXPECT_EQ(fmi2GetDerivatives(u.c, dx.data(), dx.size()), fmi2OK) << u.All();
+        }
+    }
+}
+
+}  // namespace
