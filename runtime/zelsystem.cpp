@@ -18,10 +18,9 @@
 #include "runtime/subrecords.h"
 
 namespace {
-// The systems created and not yet deleted, and the process-wide stores that
-// release their entries with them.  One lock covers both, so that no system
-// is created or deleted while a store decides what the ending one takes with
-// it.
+// The systems created and not yet deleted.  Their lock is held while the
+// process-wide stores release what an ending system takes along, so that no
+// system is created or deleted while that is decided.
 std::mutex g_liveMutex;
 std::vector<ZELSystem*> g_liveSystems;
 // The stores have a lock of their own: a store registers on its first use,

@@ -166,6 +166,12 @@ RtableInMemory* findTable(ListId id, const char* name, int source) {
     return nullptr;
 }
 
+// 1 when a compiled-in table of the name is in the list, else 0.
+int existsIn(ListId id, const char* name) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
+    return findTable(id, name, 1) ? 1 : 0;
+}
+
 // The newest table of the name and source that the current system
 // registered, else the first one (lock held): what a registration goes on to
 // complete is its own table, never another instance's.
@@ -399,26 +405,11 @@ void rtablem3d_add(const char* name, int p, int s, const int* pointsPerSlice, co
     rtablem3d_add2(name, p, s, pointsPerSlice, slicesPerPart, x, y, z, values, units, 1);
 }
 
-int rtable0d_exist(const char* name) {
-    std::lock_guard<std::mutex> lock(g_tablesMutex);
-    return findTable(L0D, name, 1) ? 1 : 0;
-}
-int rtablexy_exist(const char* name) {
-    std::lock_guard<std::mutex> lock(g_tablesMutex);
-    return findTable(LXY, name, 1) ? 1 : 0;
-}
-int rtableml_exist(const char* name) {
-    std::lock_guard<std::mutex> lock(g_tablesMutex);
-    return findTable(LML, name, 1) ? 1 : 0;
-}
-int rtablemd_exist(const char* name) {
-    std::lock_guard<std::mutex> lock(g_tablesMutex);
-    return findTable(LMD, name, 1) ? 1 : 0;
-}
-int rtablem3d_exist(const char* name) {
-    std::lock_guard<std::mutex> lock(g_tablesMutex);
-    return findTable(LM3D, name, 1) ? 1 : 0;
-}
+int rtable0d_exist(const char* name) { return existsIn(L0D, name); }
+int rtablexy_exist(const char* name) { return existsIn(LXY, name); }
+int rtableml_exist(const char* name) { return existsIn(LML, name); }
+int rtablemd_exist(const char* name) { return existsIn(LMD, name); }
+int rtablem3d_exist(const char* name) { return existsIn(LM3D, name); }
 int rtablend_exist(const char* name, int* d) {
     std::lock_guard<std::mutex> lock(g_tablesMutex);
     RtableInMemory* r = findTable(LND, name, 1);
