@@ -8,7 +8,8 @@
 // Instances may run in different threads at once.  Creation, release and the
 // end of an instance's run take the table's lock; a lookup takes none: entries
 // sit in blocks that never move (a creation in another thread cannot
-// invalidate an entry in use), and the extent and the freed marks are atomic.
+// invalidate an entry in use; they go only when the table is emptied), and the
+// extent and the freed marks are atomic.
 //
 // Each entry belongs to the system that was current at its creation.  The end
 // of that system's run (or its deletion) releases it, unless a lookup from
@@ -80,6 +81,7 @@ public:
     // the last live system (state that lives beside the table).
     explicit constexpr HandleTable(HandleReuse reuse, void (*onRelease)(void) = nullptr)
         : reuse_(reuse), onRelease_(onRelease) {}
+    ~HandleTable() { FreeBlocks(); }
 
     int32_t Size() const { return size_.load(std::memory_order_acquire); }
     bool Created(int32_t h) const { return h >= 0 && h < Size(); }
@@ -90,7 +92,7 @@ public:
     T& operator[](int32_t h) {
         Slot& s = SlotOf(h);
         const ZELSystem* owner = s.owner.load(std::memory_order_relaxed);
-        if (owner && owner != CurrentGlobalSystem) s.owner.store(nullptr, std::memory_order_relaxed);
+        if (owner && owner != GetGlobalSystem()) s.owner.store(nullptr, std::memory_order_relaxed);
         return s.value;
     }
 
@@ -134,7 +136,7 @@ public:
         }
         Slot& s = SlotOf(h);
         s.value = std::move(value);
-        s.owner.store(CurrentGlobalSystem, std::memory_order_relaxed);
+        s.owner.store(GetGlobalSystem(), std::memory_order_relaxed);
         s.freed.store(0, std::memory_order_release);
         if (h == n) size_.store(n + 1, std::memory_order_release);
         ++live_;
@@ -228,18 +230,15 @@ private:
         --live_;
     }
 
-    // Lock held.  The blocks stay for the next entries: the table's memory
-    // never grows past its largest extent.
+    // Lock held.  No entry is live, so no lookup can be under way.
     void ClearLocked() {
-        const int32_t n = Size();
-        for (int32_t h = 0; h < n; ++h) {
-            Slot& s = SlotOf(h);
-            s.value = T{};
-            s.owner.store(nullptr, std::memory_order_relaxed);
-            s.freed.store(0, std::memory_order_relaxed);
-        }
-        live_ = 0;
         size_.store(0, std::memory_order_release);
+        FreeBlocks();
+        live_ = 0;
+    }
+
+    void FreeBlocks() {
+        for (std::atomic<Slot*>& b : blocks_) delete[] b.exchange(nullptr, std::memory_order_acq_rel);
     }
 
     void Refuse(int32_t h, const char* routine, const HandleMessages& m) {

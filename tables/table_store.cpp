@@ -137,7 +137,7 @@ void addRecord(ListId id, const char* name, const char* const* units, int nUnits
             r->units = fromCList(units, nUnits);
         }
         r->source = source;
-        r->owner = CurrentGlobalSystem;
+        r->owner = GetGlobalSystem();
         fill(*r);
     } catch (const std::bad_alloc&) {
         delete r;
@@ -160,7 +160,7 @@ RtableInMemory* findTable(ListId id, const char* name, int source) {
     if (!name) return nullptr;
     for (RtableInMemory* r : lists[id].items)
         if (r->source == source && r->name == name) {
-            if (r->owner && r->owner != CurrentGlobalSystem) r->owner = nullptr;
+            if (r->owner && r->owner != GetGlobalSystem()) r->owner = nullptr;
             return r;
         }
     return nullptr;
@@ -177,11 +177,10 @@ int existsIn(ListId id, const char* name) {
 // complete is its own table, never another instance's.
 RtableInMemory* findOwnTable(ListId id, const char* name, int source) {
     if (!name) return nullptr;
+    const ZELSystem* current = GetGlobalSystem();
     const std::vector<RtableInMemory*>& items = lists[id].items;
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if ((*it)->owner == CurrentGlobalSystem && CurrentGlobalSystem && (*it)->source == source &&
-            (*it)->name == name)
-            return *it;
+        if (current && (*it)->owner == current && (*it)->source == source && (*it)->name == name) return *it;
     return findTable(id, name, source);
 }
 
