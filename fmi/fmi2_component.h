@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fmi/fmi2_api.h"
@@ -58,6 +59,15 @@ inline bool VrBelow(unsigned index, int count) { return count > 0 && index < sta
 // 0) inside this evaluation or an earlier one: the values are not valid.
 inline constexpr int FMI_EVAL_ENDED = 1;
 
+// Runtime text of a component on its way to the logger (fmi2_text.cpp): the
+// text after the last line end of each stream, and the whole lines printed
+// during the running call, handed over when its outcome is known.
+struct FmiRuntimeText {
+    std::string partial[2];                         // output stream, error stream
+    std::vector<std::pair<int, std::string>> held;  // (stream index, lines)
+    int depth = 0;                                  // call scopes open on the component
+};
+
 struct InternalComponent {
     std::string instanceName;
     std::vector<double> inputs;          // ninput values, as last set by fmi2SetReal
@@ -91,6 +101,35 @@ struct InternalComponent {
     // fmi2CompletedIntegratorStep or fmi2NewDiscreteStates asks the importer
     // to terminate.
     int ended = 0;
+    mutable FmiRuntimeText runtimeText;
+};
+
+// Hands the runtime lines held for the component to its logger before a
+// message of the given status: error-stream lines go with that status when
+// it is Error or worse (they are the cause of the failure it reports), as
+// warnings otherwise; output-stream lines as OK.
+void FmiHandOverRuntimeText(const InternalComponent* c, fmi2Status status);
+
+// One exported call on a component: while it runs, the runtime's text printed
+// on this thread goes to this component's logger, whole up to each line end,
+// and is held until the call's outcome is known.  Done records that outcome;
+// the end of the outermost scope hands over what is left (text without a
+// line end too).
+class FmiCallScope {
+public:
+    explicit FmiCallScope(InternalComponent* c);
+    ~FmiCallScope();
+    FmiCallScope(const FmiCallScope&) = delete;
+    FmiCallScope& operator=(const FmiCallScope&) = delete;
+    fmi2Status Done(fmi2Status status) {
+        status_ = status;
+        return status;
+    }
+
+private:
+    InternalComponent* c_;
+    InternalComponent* previous_;
+    fmi2Status status_ = fmi2OK;
 };
 
 // ---- logging of the FMI functions ----
@@ -101,6 +140,7 @@ struct InternalComponent {
 template <class... Args>
 void FmiLog(const InternalComponent* c, fmi2Status status, const char* category, const char* format, Args... args) {
     if (!c || !c->functions.logger) return;
+    FmiHandOverRuntimeText(c, status);
     if (category[0] == 'd' && !c->loggingOn) return;   // "debug"
     c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(), status, category, format,
                         kFmiModelIdentifier, args...);
@@ -141,8 +181,9 @@ template <class... Args> fmi2Status FmiFail(InternalComponent* c, const char* fo
 // a fatal stop or an allocation failure outside a recovery point is logged and
 // ends in the error state with fmi2Error.
 template <class Body> fmi2Status FmiGuarded(InternalComponent* c, const char* function, Body&& body) {
+    FmiCallScope scope(c);
     try {
-        return body();
+        return scope.Done(body());
     } catch (const ZelFatalStop& stop) {
         FmiLog(c, fmi2Error, "error", "%s%s: the model stopped with status %d", function, stop.status);
     } catch (const std::bad_alloc&) {
@@ -151,7 +192,7 @@ template <class Body> fmi2Status FmiGuarded(InternalComponent* c, const char* fu
         FmiLog(c, fmi2Error, "error", "%s%s: internal error", function);
     }
     c->state = FMI_STATE_ERROR;
-    return fmi2Error;
+    return scope.Done(fmi2Error);
 }
 
 // A null array with a non-zero count: logged, error state, false.
@@ -187,16 +228,21 @@ fmi2Status FmiEndedDiscard(InternalComponent* c, const char* function);
 
 // ---- runtime printer and log target ----
 extern "C" {
-// The runtime printer: forwards runtime text to the bound component's logger
-// (category "model"); drops it when no component is bound.
+// The runtime printer: forwards runtime text to the logger of the component
+// that the calling thread works on (category "model"): the one bound on this
+// thread, else the one whose system is the thread's current system; drops
+// it when there is none.
 int fmifprintf(FILE* stream, const char* format, va_list args);
 }
-// Binds the component as the log target of the runtime printer when none is
-// bound (returns 1 then); never rebinds another component.
+// Binds the component as this thread's log target when none is bound
+// (returns 1 then); never rebinds another component.
 int FmiBindLogTarget(InternalComponent* c);
-// Unbinds the log target, whatever component it is.
+// Unbinds this thread's log target, whatever component it is.
 void FmiUnbindLogTarget(void);
 InternalComponent* FmiLogTarget(void);
+// Records the component as the one its system's text goes to (at
+// instantiation, once the system exists).
+void FmiAttachToSystem(InternalComponent* c);
 
 // ---- text encoding ----
 struct DecodedText {

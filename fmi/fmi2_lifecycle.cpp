@@ -2,12 +2,12 @@
 // initialisation, termination, and the functions the unit does not support.
 #include <cfloat>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -65,26 +65,20 @@ fmi2Status SetInternalResources(InternalComponent* c) {
 }
 
 // Ends and releases the component's system (both accept a system that was
-// never made), unbinds the log target when it is this component and frees the
-// record.  Nothing leaves it: the record is freed in every case.
+// never made) and frees the record; what the system prints on the way still
+// reaches this component's logger.  Nothing leaves it: the record is freed in
+// every case.
 void ReleaseComponent(InternalComponent* c) {
-    try {
-        SetGlobalSystem(c->system);
-        ZelsysTerminate(c->system);
-        ZelsysRelease(&c->system);
-    } catch (...) {
+    {
+        FmiCallScope scope(c);
+        try {
+            SetGlobalSystem(c->system);
+            ZelsysTerminate(c->system);
+            ZelsysRelease(&c->system);
+        } catch (...) {
+        }
     }
-    if (FmiLogTarget() == c) FmiUnbindLogTarget();
     cleanInternalComponent(c);
-}
-
-// Prints through the runtime printer to the bound component.
-int PrintToLogTarget(FILE* stream, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int n = fmifprintf(stream, format, args);
-    va_end(args);
-    return n;
 }
 
 }  // namespace
@@ -183,7 +177,12 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
                kFmiModelIdentifier, static_cast<int>(sizeof(InternalComponent)));
         return nullptr;
     }
+    // From here on the runtime's text goes to this component's logger; the
+    // scope ends before a failed component is released.
+    std::optional<FmiCallScope> scope(std::in_place, c);
     auto fail = [&]() -> fmi2Component {
+        scope->Done(fmi2Error);
+        scope.reset();
         ReleaseComponent(c);
         return nullptr;
     };
@@ -221,16 +220,15 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
                 c->resourceDir = dir;
         }
 
-        // The first component binds; with another one bound already this is
-        // an ordinary print of an empty text to the error stream, which that
-        // component's logger receives as an empty warning.
-        if (!FmiBindLogTarget(c)) PrintToLogTarget(stderr, "");
+        // One printer for every component: it finds the component of the
+        // call on its thread.
         ZelsysSetLogger(&fmifprintf);
 
         if (ZelsysInstantiate(&c->system) != 0) {
             FmiLog(c, fmi2Fatal, "error", "%sfmi2Instantiate: internal error during Quenor system instantiation");
             return fail();
         }
+        FmiAttachToSystem(c);
         if (!c->resourceDir.empty()) {
             ZelsysSetInputDir(c->system, c->resourceDir.c_str());
             ZelsysSetOutputDir(c->system, c->resourceDir.c_str());
@@ -275,11 +273,8 @@ fmi2Component fmi2Instantiate(fmi2String instanceName, fmi2Type fmuType, fmi2Str
 }
 
 void fmi2FreeInstance(fmi2Component comp) {
+    // The printer stays: the other components' text keeps reaching them.
     if (InternalComponent* c = AsComponent(comp)) ReleaseComponent(c);
-    // Runtime text is dropped until the next instantiation installs the
-    // printer and binds its component again.
-    ZelsysSetLogger(nullptr);
-    FmiUnbindLogTarget();
 }
 
 fmi2Status fmi2SetDebugLogging(fmi2Component comp, fmi2Boolean loggingOn, size_t, const fmi2String[]) {

@@ -4,15 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fmi/fmi2_component.h"
+#include "runtime/propslots.h"
 
 namespace {
 
-// The process-wide log target of the runtime printer.
-InternalComponent* g_logTarget = nullptr;
+// The log target of the runtime printer, one per thread: the component whose
+// call this thread runs.
+thread_local InternalComponent* t_logTarget = nullptr;
+
+// The data store under which a system keeps its component.
+constexpr const char* kComponentStore = "FMI_Component";
 
 constexpr size_t kPrintBufferSize = 16384;
+constexpr size_t kMaxMessage = kPrintBufferSize - 1;
 
 int HexValue(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -51,17 +59,100 @@ const char* const me_fsm_state_name[5] = {"instantiated", "initialization", "und
 std::string FmiEscapeText(const char* text) { return DoubleEvery(text, '#'); }
 
 int FmiBindLogTarget(InternalComponent* c) {
-    if (g_logTarget || !c) return 0;
-    g_logTarget = c;
+    if (t_logTarget || !c) return 0;
+    t_logTarget = c;
     return 1;
 }
 
-void FmiUnbindLogTarget(void) { g_logTarget = nullptr; }
+void FmiUnbindLogTarget(void) { t_logTarget = nullptr; }
 
-InternalComponent* FmiLogTarget(void) { return g_logTarget; }
+InternalComponent* FmiLogTarget(void) { return t_logTarget; }
+
+void FmiAttachToSystem(InternalComponent* c) {
+    if (c && c->system) ZelNewDataStore(c->system, kComponentStore, 0, c);
+}
+
+namespace {
+
+// The component that receives the text printed on this thread.
+InternalComponent* TextTarget() {
+    if (t_logTarget) return t_logTarget;
+    ZELSystem* sys = GetGlobalSystem();
+    return sys ? static_cast<InternalComponent*>(ZelGetDataStore(sys, kComponentStore, 0)) : nullptr;
+}
+
+// One message to the logger, at most kMaxMessage characters of Latin-1 text
+// per call: '#' doubled, UTF-8, '%' doubled (the text is data, the logger
+// formats its message).
+void SendPiece(const InternalComponent* c, fmi2Status status, const std::string& piece) {
+    char buffer[kPrintBufferSize];
+    std::memcpy(buffer, piece.data(), piece.size());
+    buffer[piece.size()] = '\0';
+    escape_hash_mark(buffer, sizeof buffer);
+    char* utf8 = encode_utf8(buffer);
+    if (!utf8) return;
+    const std::string message = DoubleEvery(utf8, '%');
+    std::free(utf8);
+    c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(), status, "model", message.c_str());
+}
+
+void Send(const InternalComponent* c, fmi2Status status, const std::string& text) {
+    if (!c->functions.logger) return;
+    for (size_t at = 0; at < text.size(); at += kMaxMessage) SendPiece(c, status, text.substr(at, kMaxMessage));
+}
+
+// Stream index 0 is the output stream (OK, only printed with logging on), 1
+// the error stream.
+fmi2Status StatusOf(int stream, fmi2Status outcome) {
+    if (stream == 0) return fmi2OK;
+    return outcome >= fmi2Error ? outcome : fmi2Warning;
+}
+
+// A chunk of whole lines: held while a call runs, else sent now.
+void Deliver(const InternalComponent* c, int stream, std::string chunk) {
+    if (chunk.empty()) return;
+    FmiRuntimeText& t = c->runtimeText;
+    if (t.depth > 0)
+        t.held.emplace_back(stream, std::move(chunk));
+    else
+        Send(c, StatusOf(stream, fmi2OK), chunk);
+}
+
+// Moves the text without a line end into the held lines (end of a call).
+void EndPartialLines(const InternalComponent* c) {
+    FmiRuntimeText& t = c->runtimeText;
+    for (int stream = 0; stream < 2; ++stream) {
+        if (t.partial[stream].empty()) continue;
+        t.held.emplace_back(stream, std::move(t.partial[stream]));
+        t.partial[stream].clear();
+    }
+}
+
+}  // namespace
+
+void FmiHandOverRuntimeText(const InternalComponent* c, fmi2Status status) {
+    if (!c) return;
+    FmiRuntimeText& t = c->runtimeText;
+    if (t.held.empty()) return;
+    std::vector<std::pair<int, std::string>> held;
+    held.swap(t.held);
+    for (const auto& [stream, text] : held) Send(c, StatusOf(stream, status), text);
+}
+
+FmiCallScope::FmiCallScope(InternalComponent* c) : c_(c), previous_(t_logTarget) {
+    t_logTarget = c;
+    if (c) ++c->runtimeText.depth;
+}
+
+FmiCallScope::~FmiCallScope() {
+    t_logTarget = previous_;
+    if (!c_ || --c_->runtimeText.depth > 0) return;
+    EndPartialLines(c_);
+    FmiHandOverRuntimeText(c_, status_);
+}
 
 extern "C" int fmifprintf(FILE* stream, const char* format, va_list args) {
-    InternalComponent* c = g_logTarget;
+    InternalComponent* c = TextTarget();
     if (!c || !format) return 0;   // nothing bound: the text is dropped
     char buffer[kPrintBufferSize];
     va_list ap;
@@ -71,16 +162,24 @@ extern "C" int fmifprintf(FILE* stream, const char* format, va_list args) {
     if (n < 0) return 0;
     const int length = static_cast<int>(std::strlen(buffer));
     if (stream == stdout && !c->loggingOn) return length;
-    escape_hash_mark(buffer, sizeof buffer);
-    char* utf8 = encode_utf8(buffer);
-    if (!utf8) return length;
-    // The text is data: '%' doubled so that the logger's formatting gives it
-    // back unchanged.
-    const std::string message = DoubleEvery(utf8, '%');
-    std::free(utf8);
-    if (c->functions.logger)
-        c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(),
-                            stream == stdout ? fmi2OK : fmi2Warning, "model", message.c_str());
+    // Text reaches the logger whole up to its line end: what follows the last
+    // line end waits for the rest of its line (or the end of the call).
+    const int index = stream == stdout ? 0 : 1;
+    std::string& partial = c->runtimeText.partial[index];
+    partial.append(buffer, static_cast<size_t>(length));
+    const size_t end = partial.rfind('\n');
+    if (end != std::string::npos) {
+        std::string rest = partial.substr(end + 1);
+        partial.resize(end + 1);
+        std::string chunk = std::move(partial);
+        partial = std::move(rest);
+        Deliver(c, index, std::move(chunk));
+    }
+    if (partial.size() >= kMaxMessage) {
+        std::string chunk = std::move(partial);
+        partial.clear();
+        Deliver(c, index, std::move(chunk));
+    }
     return length;
 }
 

@@ -20,7 +20,7 @@
 #include "runtime/zelsystem.h"
 
 extern "C" {
-int FOREST_PROP_IDX = -1;
+std::atomic<int> FOREST_PROP_IDX{-1};
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // the current system (property slot "BINARYTREE").
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Token and node kinds.
@@ -89,7 +90,7 @@ struct Forest {
 
 extern "C" {
 // Cached slot index of "BINARYTREE" (-1 until first looked up).
-extern int FOREST_PROP_IDX;
+extern std::atomic<int> FOREST_PROP_IDX;   // looked up by whichever thread comes first
 
 // ---- parsing and storing (handles >= 0, or -1) ----
 int CheckExpressionAndTokensQuietly(void* ignored, const char* text, int n, char** names,

@@ -115,11 +115,14 @@ bool FoldStatus(const ZelModel* m, int i, int status, char* message, int& result
     return false;
 }
 
-// Line buffers of the stream readers, kept between calls.
-char* g_valueLine = nullptr;
-int g_valueLineSize = 0;
-char* g_textLine = nullptr;
-int g_textLineSize = 0;
+// Line buffers of the stream readers, kept between calls of one thread
+// (instances in other threads read with their own).
+struct LineBuffer {
+    char* text = nullptr;
+    int size = 0;
+    ~LineBuffer() { std::free(text); }
+};
+thread_local LineBuffer g_valueLine, g_textLine;
 
 char* ExpandedCopy(const char* text) {
     char* expanded = GetTextGlobalParam(text);
@@ -507,10 +510,10 @@ int GetAndInterpretValues(FILE* stream, double* reals, int nReals, int* ints, in
     for (int k = 0; k < total; ++k) {
         double v = 0.0;
         int iv = 0;
-        bool ok = zelfgets(stream, &g_valueLine, &g_valueLineSize) != nullptr;
+        bool ok = zelfgets(stream, &g_valueLine.text, &g_valueLine.size) != nullptr;
         if (ok) {
-            StripReturn(g_valueLine);
-            ok = GetRealExpressionValue(g_valueLine, &v) == 0;
+            StripReturn(g_valueLine.text);
+            ok = GetRealExpressionValue(g_valueLine.text, &v) == 0;
         }
         const bool isReal = k < nReals;
         if (ok && !isReal) ok = TruncToInt(v, iv);
@@ -530,23 +533,23 @@ int GetAndInterpretValues(FILE* stream, double* reals, int nReals, int* ints, in
 void GetAndInterpretTextValues(FILE* stream, char** values, int n, const char* message) {
     if (!values) return;
     for (int k = 0; k < n; ++k) {
-        if (!zelfgetsclean(stream, &g_textLine, &g_textLineSize, 0)) {
+        if (!zelfgetsclean(stream, &g_textLine.text, &g_textLine.size, 0)) {
             DisplayMessage(message);
             return;
         }
         std::free(values[k]);
-        values[k] = ExpandedCopy(g_textLine);
+        values[k] = ExpandedCopy(g_textLine.text);
     }
 }
 
 void GetTextValues(FILE* stream, char** values, int n, const char* message) {
     if (!values) return;
     for (int k = 0; k < n; ++k) {
-        if (!zelfgetsclean(stream, &g_textLine, &g_textLineSize, 1)) {
+        if (!zelfgetsclean(stream, &g_textLine.text, &g_textLine.size, 1)) {
             DisplayMessage(message);
             return;
         }
-        values[k] = strdup(g_textLine);
+        values[k] = strdup(g_textLine.text);
         if (!values[k]) MemoryError("GetTextValues");
     }
 }

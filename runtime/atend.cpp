@@ -150,9 +150,9 @@ void ZelInstallOnModelUnload(ZelUnloadFunc f) {
     rec->onUnload->items[rec->onUnload->count++] = f;
 }
 
-int ZelCallAtEnd(int code) {
-    InstallAtEndRecord* rec = ZelGetAtEndRecord(CurrentGlobalSystem);
-    if (!rec) return 0;
+// Runs a record's at-end callbacks and resets, newest first.
+static void RunAtEndRecord(InstallAtEndRecord* rec, int code) {
+    if (!rec) return;
     if (rec->atEnd) {
         // Each item leaves the vector before it runs: callbacks registered
         // meanwhile land past the items still to run and are released unrun
@@ -173,6 +173,14 @@ int ZelCallAtEnd(int code) {
     }
     RestoreAndFree(rec->resetInts);
     RestoreAndFree(rec->resetDbls);
+}
+
+int ZelCallAtEnd(int code) {
+    ZELSystem* sys = CurrentGlobalSystem;
+    RunAtEndRecord(ZelGetAtEndRecord(sys), code);
+    // The process-wide stores follow the callbacks: the system's own entries
+    // go, and everything when it is the last live system.
+    if (sys) ZelSharedStoresEndOfRun(sys);
     return 0;
 }
 

@@ -2,60 +2,64 @@
 // surfaces and random generators are referred to by integer handles into
 // tables that every instance in the process shares.  They all live the same
 // way: an entry is created and addressed by its index, a freed entry keeps its
-// place with a freed mark, and the table is released at the end of a run only
-// when no other live instance may still hold its handles.
+// place with a freed mark, and entries are released with the instance that
+// made them.
 //
-// SharedTableLife is that release: registered with the at-end callbacks of the
-// system that is current at the first creation, and handed over to another
-// live system when the system it is registered with ends its run.  The units
-// manager and the in-memory table lists, which are looked up by name rather
-// than by handle, use it on its own.
+// Instances may run in different threads at once.  Creation, release and the
+// end of an instance's run take the table's lock; a lookup takes none: entries
+// sit in blocks that never move (a creation in another thread cannot
+// invalidate an entry in use; they go only when the table is emptied), and the
+// extent and the freed marks are atomic.
 //
-// HandleTable<T> adds the entries: the reuse policy of the table, the freed
-// mark, and the messages for a handle that names no entry or a freed one.
+// Each entry belongs to the system that was current at its creation.  The end
+// of that system's run (or its deletion) releases it, unless a lookup from
+// another system made it shared: a shared entry, like one made without any
+// system, stays until the last live system ends.  So one instance that ends
+// never invalidates a handle that another live instance uses, and an instance
+// kept alive does not keep the entries of the instances that came and went.
+//
+// SharedTableLife is the release as a whole, for the stores looked up by name
+// (the units manager, the substitution list): registered with the runtime on
+// first use, its function runs when the last live system ends.
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <utility>
-#include <vector>
 
-#include "runtime/atend.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 
-class SharedTableLife {
+class SharedTableLife : public ZelSharedStore {
 public:
-    using AtEnd = void (*)(int code, int arg);
+    using Release = void (*)(void);
+    using Count = long (*)(void);
 
-    explicit constexpr SharedTableLife(AtEnd atEnd) : atEnd_(atEnd) {}
+    explicit constexpr SharedTableLife(Release release, Count count = nullptr) : release_(release), count_(count) {}
 
-    // Registers the at-end release with the current system unless one is
-    // pending.  Without a current system nobody could release the table at the
-    // end of a run: the next call under a system registers.
+    // Makes the store known to the runtime (once).
     void Register() {
-        if (registered_ || !GetGlobalSystem()) return;
-        ZelInstallAtEnd(atEnd_, 0);
-        registered_ = true;
+        std::call_once(once_, [this] { ZelRegisterSharedStore(this); });
     }
 
-    // Called from the at-end release: false when another live system took the
-    // registration over (the table stays), true when the table must go now.
-    bool ReleaseNow() {
-        if (ZelHandOverAtEnd(atEnd_, 0)) return false;
-        registered_ = false;
-        return true;
-    }
+    void ReleaseOwnedBy(const ZELSystem*) override {}
+    void ReleaseAll() override { release_(); }
+    long Entries() override { return count_ ? count_() : 0; }
 
 private:
-    AtEnd atEnd_;
-    bool registered_ = false;
+    Release release_;
+    Count count_;
+    std::once_flag once_;
 };
 
 // Which entry a creation takes.
 enum class HandleReuse {
     FreedEntry,  // the first freed entry, else a new one at the end
-    AppendOnly,  // always a new one at the end; a freed last entry leaves the table
+    AppendOnly,  // always a new one at the end; freed last entries leave the table
 };
 
 // Texts for a handle that names no live entry: one for a handle no creation
@@ -71,16 +75,26 @@ struct HandleMessages {
 };
 
 template <class T>
-class HandleTable {
+class HandleTable : public ZelSharedStore {
 public:
-    constexpr HandleTable(HandleReuse reuse, SharedTableLife::AtEnd atEnd) : reuse_(reuse), life_(atEnd) {}
+    // onRelease, when given, runs after the table was emptied by the end of
+    // the last live system (state that lives beside the table).
+    explicit constexpr HandleTable(HandleReuse reuse, void (*onRelease)(void) = nullptr)
+        : reuse_(reuse), onRelease_(onRelease) {}
+    ~HandleTable() { FreeBlocks(); }
 
-    int32_t Size() const { return static_cast<int32_t>(entries_.size()); }
+    int32_t Size() const { return size_.load(std::memory_order_acquire); }
     bool Created(int32_t h) const { return h >= 0 && h < Size(); }
-    bool IsFreed(int32_t h) const { return freed_[static_cast<size_t>(h)] != 0; }
+    bool IsFreed(int32_t h) const { return SlotOf(h).freed.load(std::memory_order_acquire) != 0; }
 
-    // Entry h, live or freed; h must be created.
-    T& operator[](int32_t h) { return entries_[static_cast<size_t>(h)]; }
+    // Entry h, live or freed; h must be created.  A lookup from a system
+    // other than the entry's owner makes the entry shared.
+    T& operator[](int32_t h) {
+        Slot& s = SlotOf(h);
+        const ZELSystem* owner = s.owner.load(std::memory_order_relaxed);
+        if (owner && owner != GetGlobalSystem()) s.owner.store(nullptr, std::memory_order_relaxed);
+        return s.value;
+    }
 
     // The live entry h, or null.
     T* Find(int32_t h) { return Created(h) && !IsFreed(h) ? &(*this)[h] : nullptr; }
@@ -101,28 +115,31 @@ public:
     // Room for one more entry, so that the next Add cannot fail; throws
     // std::bad_alloc.
     void ReserveOne() {
-        entries_.reserve(entries_.size() + 1);
-        freed_.reserve(freed_.size() + 1);
+        std::lock_guard<std::mutex> lock(mutex_);
+        EnsureBlock(Size());
     }
 
-    // Stores value in the entry the reuse policy gives and returns its handle;
-    // registers the table's release.  Throws std::bad_alloc when the table
+    // Stores value in the entry the reuse policy gives and returns its handle,
+    // owned by the current system.  Throws std::bad_alloc when the table
     // cannot grow (nothing changed then).
     int32_t Add(T value) {
+        std::call_once(registered_, [this] { ZelRegisterSharedStore(this); });
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int32_t n = Size();
         int32_t h = -1;
         if (reuse_ == HandleReuse::FreedEntry)
-            for (int32_t i = 0; i < Size() && h < 0; ++i)
+            for (int32_t i = 0; i < n && h < 0; ++i)
                 if (IsFreed(i)) h = i;
         if (h < 0) {
-            ReserveOne();
-            entries_.push_back(std::move(value));
-            freed_.push_back(0);
-            h = Size() - 1;
-        } else {
-            (*this)[h] = std::move(value);
-            freed_[static_cast<size_t>(h)] = 0;
+            EnsureBlock(n);
+            h = n;
         }
-        life_.Register();
+        Slot& s = SlotOf(h);
+        s.value = std::move(value);
+        s.owner.store(GetGlobalSystem(), std::memory_order_relaxed);
+        s.freed.store(0, std::memory_order_release);
+        if (h == n) size_.store(n + 1, std::memory_order_release);
+        ++live_;
         return h;
     }
 
@@ -132,36 +149,98 @@ public:
     // table drops a freed last entry.  The texts of m are printed for a handle
     // never created or already freed (which change nothing).
     Freeing Free(int32_t h, const char* routine, const HandleMessages& m) {
-        if (!Created(h)) {
-            Refuse(h, routine, m);
-            return Freeing::NotCreated;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (Created(h) && !IsFreed(h)) {
+                FreeEntry(h);
+                if (reuse_ == HandleReuse::AppendOnly && h == Size() - 1) size_.store(h, std::memory_order_release);
+                return Freeing::Freed;
+            }
         }
-        if (IsFreed(h)) {
-            Refuse(h, routine, m);
-            return Freeing::AlreadyFreed;
-        }
-        (*this)[h] = T{};
-        freed_[static_cast<size_t>(h)] = 1;
-        if (reuse_ == HandleReuse::AppendOnly && h == Size() - 1) {
-            entries_.pop_back();
-            freed_.pop_back();
-        }
-        return Freeing::Freed;
+        const bool created = Created(h);
+        Refuse(h, routine, m);
+        return created ? Freeing::AlreadyFreed : Freeing::NotCreated;
     }
 
     // Every entry released; handles start again at 0.
     void Clear() {
-        std::vector<T>().swap(entries_);
-        std::vector<char>().swap(freed_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ClearLocked();
     }
 
-    // Registers the release without creating an entry (a table whose life is
-    // shared with state of its own).
-    void Register() { life_.Register(); }
-    // For the at-end release: true when the table must be cleared now.
-    bool ReleaseNow() { return life_.ReleaseNow(); }
+    void ReleaseOwnedBy(const ZELSystem* sys) override {
+        if (!sys) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int32_t n = Size();
+        for (int32_t h = 0; h < n; ++h) {
+            Slot& s = SlotOf(h);
+            if (!s.freed.load(std::memory_order_relaxed) && s.owner.load(std::memory_order_relaxed) == sys)
+                FreeEntry(h);
+        }
+        if (live_ == 0) {
+            ClearLocked();
+        } else if (reuse_ == HandleReuse::AppendOnly) {
+            int32_t m = n;
+            while (m > 0 && IsFreed(m - 1)) --m;
+            size_.store(m, std::memory_order_release);
+        }
+    }
+
+    void ReleaseAll() override {
+        Clear();
+        if (onRelease_) onRelease_();
+    }
+
+    long Entries() override { return Size(); }
 
 private:
+    struct Slot {
+        T value{};
+        std::atomic<const ZELSystem*> owner{nullptr};
+        std::atomic<char> freed{0};
+    };
+
+    // Block k holds kFirstBlock << k entries, so that 27 blocks reach past
+    // the largest handle.
+    static constexpr int32_t kFirstBlock = 16;
+    static constexpr int kBlocks = 28;
+    static int BlockOf(int32_t h) {
+        return std::bit_width(static_cast<uint32_t>(h / kFirstBlock) + 1u) - 1;
+    }
+    static int32_t BlockStart(int k) { return kFirstBlock * ((int32_t{1} << k) - 1); }
+
+    Slot& SlotOf(int32_t h) const {
+        const int k = BlockOf(h);
+        return blocks_[k].load(std::memory_order_acquire)[h - BlockStart(k)];
+    }
+
+    // The block that holds entry h exists (lock held); throws std::bad_alloc.
+    void EnsureBlock(int32_t h) {
+        const int k = BlockOf(h);
+        if (blocks_[k].load(std::memory_order_relaxed)) return;
+        blocks_[k].store(new Slot[static_cast<size_t>(kFirstBlock) << k], std::memory_order_release);
+    }
+
+    // Lock held; h live.
+    void FreeEntry(int32_t h) {
+        Slot& s = SlotOf(h);
+        s.value = T{};
+        s.owner.store(nullptr, std::memory_order_relaxed);
+        s.freed.store(1, std::memory_order_release);
+        --live_;
+    }
+
+    // Lock held.  No entry is live, so no lookup can be under way.
+    void ClearLocked() {
+        size_.store(0, std::memory_order_release);
+        FreeBlocks();
+        live_ = 0;
+    }
+
+    void FreeBlocks() {
+        for (std::atomic<Slot*>& b : blocks_) delete[] b.exchange(nullptr, std::memory_order_acq_rel);
+    }
+
     void Refuse(int32_t h, const char* routine, const HandleMessages& m) {
         const char* text = Created(h) ? m.freed : m.notCreated;
         if (!text) return;
@@ -171,7 +250,10 @@ private:
     }
 
     HandleReuse reuse_;
-    SharedTableLife life_;
-    std::vector<T> entries_;
-    std::vector<char> freed_;
+    void (*onRelease_)(void);
+    std::once_flag registered_;
+    std::mutex mutex_;
+    std::atomic<int32_t> size_{0};
+    int32_t live_ = 0;   // entries not freed (lock held)
+    mutable std::atomic<Slot*> blocks_[kBlocks] = {};
 };

@@ -12,7 +12,7 @@
 #include "runtime/propslots.h"
 
 extern "C" {
-int INITIAL_STATE_REGISTER_PROP_IDX = -1;
+std::atomic<int> INITIAL_STATE_REGISTER_PROP_IDX{-1};
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // model's initialisation the register is applied to the state array.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/zelsystem.h"
@@ -62,7 +63,7 @@ struct InitialStateRegister {
 
 extern "C" {
 // Slot number of the register, -1 until the first registration looks it up.
-extern int INITIAL_STATE_REGISTER_PROP_IDX;
+extern std::atomic<int> INITIAL_STATE_REGISTER_PROP_IDX;   // looked up by whichever thread comes first
 
 // Registration (a NULL system means the current one).  Each returns the
 // register's copy of the free text.

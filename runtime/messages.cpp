@@ -2,19 +2,30 @@
 // substitution applied on the way, and the fatal end of a failed allocation.
 #include "runtime/messages.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
-#include "runtime/atend.h"
+#include "runtime/handle_table.h"
 #include "runtime/zelsystem.h"
 
 namespace {
-ZelPrinter g_printer = &std::vfprintf;
+// The installed printer: one for the process, read by every thread.
+std::atomic<ZelPrinter> g_printer{&std::vfprintf};
 
-// Process-wide substitution list, grown one entry per registration.
+// Process-wide substitution list, grown one entry per registration.  Its
+// lock covers every reading and writing of the entries; the count is also
+// read without it, to pass over the substitution while the list is empty.
+std::recursive_mutex g_blMutex;
 BLEntry* firstBL = nullptr;
-int numBL = 0;
+std::atomic<int> numBL{0};
+
+// The list goes when the last live system ends.
+void ReleaseBL() { FreeAllBL(); }
+long CountBL() { return numBL.load(std::memory_order_acquire); }
+SharedTableLife g_blLife(&ReleaseBL, &CountBL);
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...) {
@@ -45,26 +56,22 @@ std::string EscapePercent(const std::string& s) {
     return out;
 }
 
-// The at-end release of the list: the list is process-wide, so it is emptied
-// only when the terminating system is the last live one; otherwise the
-// release moves on to another live system.
-void FreeAllBLAtEnd(int, int) {
-    if (!ZelHandOverAtEnd(&FreeAllBLAtEnd, 0)) FreeAllBL();
+int Print(FILE* stream, const char* format, va_list args) {
+    const ZelPrinter printer = g_printer.load(std::memory_order_acquire);
+    return printer ? printer(stream, format, args) : 0;
 }
-
-int Print(FILE* stream, const char* format, va_list args) { return g_printer(stream, format, args); }
 }  // namespace
 
 extern "C" {
-void zelInstallFprintf(ZelPrinter printer) { g_printer = printer; }
-ZelPrinter zelGetFprintf(void) { return g_printer; }
+void zelInstallFprintf(ZelPrinter printer) { g_printer.store(printer, std::memory_order_release); }
+ZelPrinter zelGetFprintf(void) { return g_printer.load(std::memory_order_acquire); }
 
 int localzelfprintf(FILE* stream, const char* format, va_list args) {
-    if (!g_printer) return 0;
+    if (!g_printer.load(std::memory_order_acquire)) return 0;
     if (!format) return 0;
     static const char kInstance[] = " instance ";
     const char* p = std::strstr(format, kInstance);
-    if (numBL == 0 || !p) return Print(stream, format, args);
+    if (numBL.load(std::memory_order_acquire) == 0 || !p) return Print(stream, format, args);
 
     const size_t P = static_cast<size_t>(p - format);
     // The word in front of " instance ": after the nearest blank before it.
@@ -115,9 +122,13 @@ int localzelfprintf(FILE* stream, const char* format, va_list args) {
         pattern = Format("%s instance %d", name.c_str(), instance);
     }
 
-    const BLEntry* e = FindBL(name.c_str(), instance);
-    std::string replacement =
-        e ? Format("%s instance %d", e->newName, e->newInstance) : Format("%s instance %d", name.c_str(), instance);
+    std::string replacement;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_blMutex);
+        const BLEntry* e = FindBL(name.c_str(), instance);
+        replacement = e ? Format("%s instance %d", e->newName, e->newInstance)
+                        : Format("%s instance %d", name.c_str(), instance);
+    }
     replacement = EscapePercent(replacement);
 
     std::string copy(format);
@@ -157,6 +168,7 @@ ZEL_FORWARD(zelwarning, stderr)
 
 const BLEntry* FindBL(const char* name, int instance) {
     if (!name) return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(g_blMutex);
     const BLEntry* found = nullptr;
     const char* n = name;
     int inst = instance;
@@ -179,8 +191,9 @@ const BLEntry* FindBL(const char* name, int instance) {
 
 void blacklistsub_(const char* newName, int* newInstance, const char* oldName, int* oldInstance) {
     if (!newName || !newInstance || !oldName || !oldInstance) return;
+    g_blLife.Register();
+    std::lock_guard<std::recursive_mutex> lock(g_blMutex);
     if (FindBL(oldName, *oldInstance)) return;
-    if (numBL == 0) ZelInstallAtEnd(&FreeAllBLAtEnd, 0);
     auto* grown = static_cast<BLEntry*>(std::realloc(firstBL, sizeof(BLEntry) * static_cast<size_t>(numBL + 1)));
     if (!grown) MemoryError("blacklistsub_");
     firstBL = grown;
@@ -194,10 +207,11 @@ void blacklistsub_(const char* newName, int* newInstance, const char* oldName, i
     }
     e.newInstance = *newInstance;
     e.oldInstance = *oldInstance;
-    ++numBL;
+    numBL.fetch_add(1, std::memory_order_release);
 }
 
 int zelupdatesubname(const char* name, char** newName, int instance, int* newInstance) {
+    std::lock_guard<std::recursive_mutex> lock(g_blMutex);
     const BLEntry* e = FindBL(name, instance);
     if (!e) return 0;
     if (newName) {
@@ -210,16 +224,17 @@ int zelupdatesubname(const char* name, char** newName, int instance, int* newIns
 }
 
 void FreeAllBL(void) {
+    std::lock_guard<std::recursive_mutex> lock(g_blMutex);
     for (int i = 0; i < numBL; ++i) {
         std::free(firstBL[i].newName);
         std::free(firstBL[i].oldName);
     }
     std::free(firstBL);
     firstBL = nullptr;
-    numBL = 0;
+    numBL.store(0, std::memory_order_release);
 }
 
-int ZelNumBL(void) { return numBL; }
+int ZelNumBL(void) { return numBL.load(std::memory_order_acquire); }
 
 void MemoryError(const char* routine) {
     zelfprintf(stderr, "\n\nCould not allocate storage in %s\n", routine ? routine : "");

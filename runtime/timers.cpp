@@ -1,10 +1,12 @@
 // Process timer, random-number generators and the activity index.
 #include "runtime/timers.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -32,11 +34,23 @@ struct ProcessTimer {
 
 // ---------------------------------------------------------------- generators
 
-// The handle table of the generators (entries are never freed); the default
-// generator's seeding shares its release.
-HandleTable<RandomGenerator> g_generators(HandleReuse::AppendOnly, &reinitrand);
+// The handle table of the generators (entries are never freed one by one;
+// each goes with the instance that made it).
+HandleTable<RandomGenerator> g_generators(HandleReuse::AppendOnly);
+
+// The default generator is one sequence for the whole process: its draws
+// take a lock, and it is unseeded again when the last live system ends.
+std::mutex g_defaultMutex;
 RandomGenerator g_default{};                  // seed 0, all-zero table at load
 int32_t g_defaultUnseeded = 1;
+
+void UnseedDefault(void) {
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
+    g_defaultUnseeded = 1;
+    g_default.seed = 1;
+    g_default.hasSpare = 0;
+}
+SharedTableLife g_defaultLife(&UnseedDefault);
 constexpr HandleMessages kEvalMessages = {"Call to %s with invalid id %d.\n", nullptr, nullptr, false};
 
 uint32_t absSeed(int32_t seed) {
@@ -80,17 +94,18 @@ double gaussian(RandomGenerator& g, double mean, double variance) {
 
 // ------------------------------------------------------------------ activity
 
-int g_activitySlot = -1;  // slot of "ACTIVITY", looked up once
+std::atomic<int> g_activitySlot{-1};  // slot of "ACTIVITY", looked up once
 
 ActivityList* activityList(bool create) {
     ZELSystem* sys = CurrentGlobalSystem;
     if (!sys || !sys->propertySlots) return nullptr;
-    if (g_activitySlot < 0) g_activitySlot = ZelGetPropertyIndex("ACTIVITY");
-    auto* list = static_cast<ActivityList*>(sys->propertySlots[g_activitySlot]);
+    int slot = g_activitySlot.load(std::memory_order_relaxed);
+    if (slot < 0) g_activitySlot.store(slot = ZelGetPropertyIndex("ACTIVITY"), std::memory_order_relaxed);
+    auto* list = static_cast<ActivityList*>(sys->propertySlots[slot]);
     if (!list && create) {
         list = static_cast<ActivityList*>(std::calloc(1, sizeof(ActivityList)));
         if (!list) MemoryError("setactivity");
-        sys->propertySlots[g_activitySlot] = list;
+        sys->propertySlots[slot] = list;
         ZelInstallAtEnd(&FreeAllActivities, 0);
     }
     return list;
@@ -190,24 +205,26 @@ int32_t zelrandeval_(int32_t* handle, double* out) {
 }
 
 void zelsran_(int32_t* seed) {
+    g_defaultLife.Register();
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
     if (!g_defaultUnseeded) return;
-    g_generators.Register();
     g_defaultUnseeded = 0;
     g_default.seed = absSeed(seed ? *seed : 0);
     fillTable(g_default);
 }
 
-double zelran_(double* lo, double* hi) { return uniform(g_default, *lo, *hi); }
+double zelran_(double* lo, double* hi) {
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
+    return uniform(g_default, *lo, *hi);
+}
 
-double zelnorm_(double* mean, double* variance) { return gaussian(g_default, *mean, *variance); }
+double zelnorm_(double* mean, double* variance) {
+    std::lock_guard<std::mutex> lock(g_defaultMutex);
+    return gaussian(g_default, *mean, *variance);
+}
 
 void reinitrand(int /*code*/, int /*arg*/) {
-    // The generator table is shared by all instances: while another instance
-    // lives, hand the release over to it instead of invalidating its handles.
-    if (!g_generators.ReleaseNow()) return;
-    g_defaultUnseeded = 1;
-    g_default.seed = 1;
-    g_default.hasSpare = 0;
+    UnseedDefault();
     g_generators.Clear();
 }
 
@@ -328,7 +345,7 @@ void FreeAllActivities(int /*code*/, int /*arg*/) {
     }
     std::free(list->items);
     std::free(list);
-    CurrentGlobalSystem->propertySlots[g_activitySlot] = nullptr;
+    CurrentGlobalSystem->propertySlots[g_activitySlot.load(std::memory_order_relaxed)] = nullptr;
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "runtime/atend.h"
@@ -17,7 +18,21 @@
 #include "runtime/subrecords.h"
 
 namespace {
-std::vector<ZELSystem*> g_liveSystems;   // created and not yet deleted
+// The systems created and not yet deleted.  Their lock is held while the
+// process-wide stores release what an ending system takes along, so that no
+// system is created or deleted while that is decided.
+std::mutex g_liveMutex;
+std::vector<ZELSystem*> g_liveSystems;
+// The stores have a lock of their own: a store registers on its first use,
+// which may come while it holds its own lock, and the releases take the
+// store's lock under g_liveMutex.
+std::mutex g_storesMutex;
+std::vector<ZelSharedStore*> g_sharedStores;
+
+std::vector<ZelSharedStore*> SharedStores() {
+    std::lock_guard<std::mutex> lock(g_storesMutex);
+    return g_sharedStores;
+}
 int g_allocBudget = -1;                  // test support: allocations left before failing
 // The owners of the sub-records above the runtime, attached at start-up by
 // static objects of their files (constant-initialised, so attaching from any
@@ -47,14 +62,29 @@ template <class T> void FreeField(T*& p) {
     p = nullptr;
 }
 
-void RegisterLive(ZELSystem* sys) { g_liveSystems.push_back(sys); }
+void RegisterLive(ZELSystem* sys) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_liveSystems.push_back(sys);
+}
+
+// With g_liveMutex held: sys's entries leave every store, and everything
+// goes when no other live system is left.
+void ReleaseSharedEntries(const ZELSystem* sys) {
+    const std::vector<ZelSharedStore*> stores = SharedStores();
+    for (ZelSharedStore* s : stores) s->ReleaseOwnedBy(sys);
+    const bool othersLive = std::any_of(g_liveSystems.begin(), g_liveSystems.end(),
+                                        [sys](const ZELSystem* o) { return o != sys; });
+    if (!othersLive)
+        for (ZelSharedStore* s : stores) s->ReleaseAll();
+}
+
 void UnregisterLive(ZELSystem* sys) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
     auto it = std::find(g_liveSystems.begin(), g_liveSystems.end(), sys);
     if (it == g_liveSystems.end()) return;
     g_liveSystems.erase(it);
-    // The last system is gone: nothing can use the process-wide substitution
-    // list any more, even when no termination released it.
-    if (g_liveSystems.empty()) FreeAllBL();
+    // A system deleted without a termination leaves nothing behind either.
+    ReleaseSharedEntries(sys);
 }
 
 int ModelStates(const ZelModel* m) { return (m && m->def) ? m->def->nStates + m->def->nImplicit : 0; }
@@ -84,8 +114,25 @@ void ReleaseSubrecord(ZELSystem* sys, int kind) {
 }
 }  // namespace
 
+void ZelRegisterSharedStore(ZelSharedStore* store) {
+    std::lock_guard<std::mutex> lock(g_storesMutex);
+    if (std::find(g_sharedStores.begin(), g_sharedStores.end(), store) == g_sharedStores.end())
+        g_sharedStores.push_back(store);
+}
+
+long ZelSharedStoreEntries(void) {
+    long n = 0;
+    for (ZelSharedStore* s : SharedStores()) n += s->Entries();
+    return n;
+}
+
+void ZelSharedStoresEndOfRun(ZELSystem* sys) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    ReleaseSharedEntries(sys);
+}
+
 extern "C" {
-ZELSystem* CurrentGlobalSystem = nullptr;
+thread_local ZELSystem* CurrentGlobalSystem = nullptr;
 
 void SetGlobalSystem(ZELSystem* sys) { CurrentGlobalSystem = sys; }
 ZELSystem* GetGlobalSystem(void) { return CurrentGlobalSystem; }
@@ -96,17 +143,9 @@ int ZelAttachSubrecordOwner(int kind, ZelSubrecordOwner owner) {
     return 0;
 }
 
-int ZelLiveSystemCount(void) { return static_cast<int>(g_liveSystems.size()); }
-
-int ZelHandOverAtEnd(void (*release)(int, int), int arg) {
-    ZELSystem* current = CurrentGlobalSystem;
-    for (auto it = g_liveSystems.rbegin(); it != g_liveSystems.rend(); ++it) {
-        if (*it != current) {
-            ZelInstallAtEndEx(*it, release, arg);
-            return 1;
-        }
-    }
-    return 0;
+int ZelLiveSystemCount(void) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return static_cast<int>(g_liveSystems.size());
 }
 
 void ZelFailAllocationsAfter(int k) { g_allocBudget = k < 0 ? -1 : k; }

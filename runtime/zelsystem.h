@@ -175,7 +175,10 @@ struct ZELSystem {
 };
 
 extern "C" {
-extern ZELSystem* CurrentGlobalSystem;
+// The system that the calling thread works on: each thread selects its own,
+// so that instances in different threads never see each other's system.
+// Initial-exec TLS keeps a read as cheap as a plain global's.
+extern thread_local ZELSystem* CurrentGlobalSystem __attribute__((tls_model("initial-exec")));
 
 void SetGlobalSystem(ZELSystem* sys);
 ZELSystem* GetGlobalSystem(void);
@@ -215,14 +218,40 @@ void upcount(ZELSystem* sys, int stateNumber);
 double GetLastPrintTime(void);
 void SetCondStopTime(ZELSystem* sys, double t);
 
-// Systems alive in the process (created and not yet deleted).  Process-wide
-// tables release themselves only when the last live system ends: an at-end
-// release calls ZelHandOverAtEnd, which moves the registration to another
-// live system and returns 1, or returns 0 when the current system is the
-// last one (the caller then releases).
+// Systems alive in the process (created and not yet deleted).
 int ZelLiveSystemCount(void);
-int ZelHandOverAtEnd(void (*release)(int, int), int arg);
+}
 
+// A process-wide store shared by the instances (handle tables, in-memory
+// tables, units, the substitution list).  Each entry belongs to the system
+// that was current when it was made, or to none when it is shared.  The
+// runtime releases a system's entries when that system ends its run
+// (ZelCallAtEnd) or is deleted, and everything when the last live system
+// does; it calls these under its own lock, never while the store's lock is
+// held by the caller.
+class ZelSharedStore {
+public:
+    // Drops the entries that belong to sys; shared ones stay.
+    virtual void ReleaseOwnedBy(const ZELSystem* sys) = 0;
+    // Drops every entry: no live system is left to use one.
+    virtual void ReleaseAll() = 0;
+    // Entries held now, freed marks included (the table's extent).
+    virtual long Entries() = 0;
+
+protected:
+    ~ZelSharedStore() = default;
+};
+
+// Adds a store to those released with the systems (once per store; stores
+// are objects of static lifetime).
+void ZelRegisterSharedStore(ZelSharedStore* store);
+// Entries held by every registered store together.
+long ZelSharedStoreEntries(void);
+// The end of sys's run: its entries go, and everything when sys is the last
+// live system.  ZelCallAtEnd calls it after the callbacks.
+void ZelSharedStoresEndOfRun(ZELSystem* sys);
+
+extern "C" {
 // Test support: the next k allocations of the system record's own arrays
 // succeed and the ones after fail (k < 0: never fail).
 void ZelFailAllocationsAfter(int k);

@@ -19,15 +19,9 @@
 
 namespace {
 
-// The handle table, shared by every instance in the process.  At the end of
-// a run it stays while another live instance may hold handles (the
-// registration moves to it); the last one releases it.
-void ReleaseAtEnd(int, int);
-HandleTable<NDSpline> splines(HandleReuse::FreedEntry, &ReleaseAtEnd);
-
-void ReleaseAtEnd(int, int) {
-    if (splines.ReleaseNow()) FreeAllNDSplines();
-}
+// The handle table, shared by every instance in the process; each entry goes
+// with the instance that made it (runtime/handle_table.h).
+HandleTable<NDSpline> splines(HandleReuse::FreedEntry);
 
 // A freed record is refused as one never created; freeing it again does nothing.
 constexpr const char* kInvalidIndex = "\n\nCall to %s with invalid index %d\n";

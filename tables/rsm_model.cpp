@@ -36,11 +36,7 @@ struct ResponseSurfaceModel {
     bool Polynomial() const { return type >= 3; }
 };
 
-void RsmAtEnd(int, int);
-HandleTable<ResponseSurfaceModel> rsm_list(HandleReuse::FreedEntry, &RsmAtEnd);
-void RsmAtEnd(int, int) {
-    if (rsm_list.ReleaseNow()) FreeAllRSM();
-}
+HandleTable<ResponseSurfaceModel> rsm_list(HandleReuse::FreedEntry);
 
 // A freed record is refused as one never created; freeing it again does nothing.
 constexpr HandleMessages kUseMessages = {"\n\nCall to %s with invalid index %d\n",

@@ -26,12 +26,7 @@ struct LinearSpline2d {
 };
 
 // Entries are never freed one by one.
-void Spline2dAtEnd(int, int);
-HandleTable<LinearSpline2d> lsplines(HandleReuse::AppendOnly, &Spline2dAtEnd);
-
-void Spline2dAtEnd(int, int) {
-    if (lsplines.ReleaseNow()) FreeLinearSplineSpace2d();
-}
+HandleTable<LinearSpline2d> lsplines(HandleReuse::AppendOnly);
 
 constexpr HandleMessages kUseMessages = {"\n\nCall to %s with invalid index %d\n", nullptr,
                                          "Terminating program.\n\n", true};

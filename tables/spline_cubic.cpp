@@ -22,12 +22,7 @@ struct CubicSpline {
     int32_t cyclic = 0;
 };
 
-void CubicAtEnd(int, int);
-HandleTable<CubicSpline> csplines(HandleReuse::AppendOnly, &CubicAtEnd);
-
-void CubicAtEnd(int, int) {
-    if (csplines.ReleaseNow()) FreeAllCubicSplines();
-}
+HandleTable<CubicSpline> csplines(HandleReuse::AppendOnly);
 
 constexpr HandleMessages kUseMessages = ZEL_SPLINE_USE_MESSAGES("cubic");
 constexpr HandleMessages kFreeMessages = ZEL_SPLINE_FREE_MESSAGES("cubic");

@@ -28,12 +28,7 @@ struct LinearSpline {
     int32_t timeAxis = 0;
 };
 
-void LinearAtEnd(int, int);
-HandleTable<LinearSpline> lsplines(HandleReuse::AppendOnly, &LinearAtEnd);
-
-void LinearAtEnd(int, int) {
-    if (lsplines.ReleaseNow()) FreeAllLinearSplines();
-}
+HandleTable<LinearSpline> lsplines(HandleReuse::AppendOnly);
 
 constexpr HandleMessages kUseMessages = ZEL_SPLINE_USE_MESSAGES("linear");
 constexpr HandleMessages kFreeMessages = ZEL_SPLINE_FREE_MESSAGES("linear");

@@ -34,17 +34,8 @@ struct MultiSpline3d {
     double period = 0.0;
 };
 
-void MultiAtEnd(int, int);
-void Multi3AtEnd(int, int);
-HandleTable<MultiSpline> msplines(HandleReuse::FreedEntry, &MultiAtEnd);
-HandleTable<MultiSpline3d> msplines_3d(HandleReuse::FreedEntry, &Multi3AtEnd);
-
-void MultiAtEnd(int, int) {
-    if (msplines.ReleaseNow()) FreeAllMultiSplines();
-}
-void Multi3AtEnd(int, int) {
-    if (msplines_3d.ReleaseNow()) FreeAllMulti3Splines();
-}
+HandleTable<MultiSpline> msplines(HandleReuse::FreedEntry);
+HandleTable<MultiSpline3d> msplines_3d(HandleReuse::FreedEntry);
 
 // An evaluated handle must name a live entry; a freed entry is refused as well.
 constexpr HandleMessages kMultiUse = {

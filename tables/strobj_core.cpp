@@ -27,11 +27,7 @@ constexpr int32_t kMaxVariables = 512;  // names of an expression; inputs of the
 constexpr int32_t kMaxAxes = 8;
 
 // A freed entry stays addressable: its kind, -1, tells it apart.
-void ExpressAtEnd(int, int);
-HandleTable<ExpressStructure> xpress(HandleReuse::FreedEntry, &ExpressAtEnd);
-void ExpressAtEnd(int, int) {
-    if (xpress.ReleaseNow()) LocalExpressFree();
-}
+HandleTable<ExpressStructure> xpress(HandleReuse::FreedEntry);
 
 constexpr HandleMessages kSilent = {nullptr, nullptr, nullptr, false};
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct RtableInMemory {
     OptStrList tokens;
     std::vector<char*> tokenView;  // C form of tokens, pointing into them
     int32_t source = 1;
+    // The system that registered the table; null once another system looked
+    // it up (it then stays until the last live system ends).
+    const ZELSystem* owner = nullptr;
 
     std::vector<double> values;  // 0-D values, table values of N-D, MD, M3D; XY values
     OptStr valueUnit;            // 0-D: unit of the values of a cached file read
@@ -45,27 +49,55 @@ struct RtableInMemory {
 
 namespace {
 
-// A list of named tables; its cleaner is registered like the release of a
-// handle table (tables are found by name, never freed one by one).
+// The six lists of named tables, shared by the instances of the process.
+// Tables are found by name, never freed one by one: a table goes with the
+// system that registered it (at the end of its run or its deletion) unless
+// another system looked it up.  One lock covers every list: registrations,
+// lookups with their copies, releases.
 struct TableList {
     std::vector<RtableInMemory*> items;
-    SharedTableLife life;
 };
 
-TableList lists[6] = {{{}, SharedTableLife(&FreeAll0DTablesInMemory)},
-                      {{}, SharedTableLife(&FreeAllNDTablesInMemory)},
-                      {{}, SharedTableLife(&FreeAllXYTablesInMemory)},
-                      {{}, SharedTableLife(&FreeAllMultiLineTablesInMemory)},
-                      {{}, SharedTableLife(&FreeAllMDTablesInMemory)},
-                      {{}, SharedTableLife(&FreeAllM3DTablesInMemory)}};
+std::mutex g_tablesMutex;
+TableList lists[6];
 enum ListId { L0D = 0, LND, LXY, LML, LMD, LM3D };
 
+// Lock held.
 void clearList(ListId id) {
     TableList& l = lists[id];
     for (RtableInMemory* r : l.items) delete r;
     l.items.clear();
     l.items.shrink_to_fit();
 }
+
+// The lists as one process-wide store released with the systems.
+class TableStore : public ZelSharedStore {
+public:
+    void ReleaseOwnedBy(const ZELSystem* sys) override {
+        if (!sys) return;
+        std::lock_guard<std::mutex> lock(g_tablesMutex);
+        for (TableList& l : lists) {
+            auto kept = l.items.begin();
+            for (RtableInMemory* r : l.items) {
+                if (r->owner == sys) delete r;
+                else *kept++ = r;
+            }
+            l.items.erase(kept, l.items.end());
+        }
+    }
+    void ReleaseAll() override {
+        std::lock_guard<std::mutex> lock(g_tablesMutex);
+        for (int id = L0D; id <= LM3D; ++id) clearList(static_cast<ListId>(id));
+    }
+    long Entries() override {
+        std::lock_guard<std::mutex> lock(g_tablesMutex);
+        long n = 0;
+        for (const TableList& l : lists) n += static_cast<long>(l.items.size());
+        return n;
+    }
+};
+TableStore g_tableStore;
+std::once_flag g_tableStoreRegistered;
 
 struct Tags {
     const char* grow;
@@ -86,18 +118,12 @@ const Tags kTags[6] = {
     {"rtablem3d_add failed to do a realloc", "rtablem3d_add tablesm3d_ptr",
      "rtablem3d_add name, x_f_sizes, y_sizes, xvalues etc."}};
 
-// Appends a new record to a list: registers the cleaner on first use, grows
-// the list by 5 entries, fills the common head.  The payload is filled by
-// the caller inside the same allocation guard.
+// Appends a new record to a list, owned by the current system: grows the
+// list by 5 entries, fills the common head.  The payload is filled by the
+// caller inside the same allocation guard, before the lists are locked.
 template <class Fill>
 void addRecord(ListId id, const char* name, const char* const* units, int nUnits, int source, Fill fill) {
-    TableList& l = lists[id];
-    l.life.Register();
-    try {
-        if (l.items.size() == l.items.capacity()) l.items.reserve(l.items.size() + 5);
-    } catch (const std::bad_alloc&) {
-        MemoryError(kTags[id].grow);
-    }
+    std::call_once(g_tableStoreRegistered, [] { ZelRegisterSharedStore(&g_tableStore); });
     RtableInMemory* r = nullptr;
     try {
         r = new RtableInMemory();
@@ -111,19 +137,51 @@ void addRecord(ListId id, const char* name, const char* const* units, int nUnits
             r->units = fromCList(units, nUnits);
         }
         r->source = source;
+        r->owner = GetGlobalSystem();
         fill(*r);
     } catch (const std::bad_alloc&) {
         delete r;
         MemoryError(kTags[id].arrays);
     }
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
+    TableList& l = lists[id];
+    try {
+        if (l.items.size() == l.items.capacity()) l.items.reserve(l.items.size() + 5);
+    } catch (const std::bad_alloc&) {
+        delete r;
+        MemoryError(kTags[id].grow);
+    }
     l.items.push_back(r);
 }
 
+// The first table of the name and source (lock held).  A table that another
+// system finds becomes shared: that system may still hold a text of it.
 RtableInMemory* findTable(ListId id, const char* name, int source) {
     if (!name) return nullptr;
     for (RtableInMemory* r : lists[id].items)
-        if (r->source == source && r->name == name) return r;
+        if (r->source == source && r->name == name) {
+            if (r->owner && r->owner != GetGlobalSystem()) r->owner = nullptr;
+            return r;
+        }
     return nullptr;
+}
+
+// 1 when a compiled-in table of the name is in the list, else 0.
+int existsIn(ListId id, const char* name) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
+    return findTable(id, name, 1) ? 1 : 0;
+}
+
+// The newest table of the name and source that the current system
+// registered, else the first one (lock held): what a registration goes on to
+// complete is its own table, never another instance's.
+RtableInMemory* findOwnTable(ListId id, const char* name, int source) {
+    if (!name) return nullptr;
+    const ZELSystem* current = GetGlobalSystem();
+    const std::vector<RtableInMemory*>& items = lists[id].items;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (current && (*it)->owner == current && (*it)->source == source && (*it)->name == name) return *it;
+    return findTable(id, name, source);
 }
 
 // Sum and product of the point counts in 64 bits; negative counts count as 0.
@@ -346,25 +404,27 @@ void rtablem3d_add(const char* name, int p, int s, const int* pointsPerSlice, co
     rtablem3d_add2(name, p, s, pointsPerSlice, slicesPerPart, x, y, z, values, units, 1);
 }
 
-int rtable0d_exist(const char* name) { return findTable(L0D, name, 1) ? 1 : 0; }
-int rtablexy_exist(const char* name) { return findTable(LXY, name, 1) ? 1 : 0; }
-int rtableml_exist(const char* name) { return findTable(LML, name, 1) ? 1 : 0; }
-int rtablemd_exist(const char* name) { return findTable(LMD, name, 1) ? 1 : 0; }
-int rtablem3d_exist(const char* name) { return findTable(LM3D, name, 1) ? 1 : 0; }
+int rtable0d_exist(const char* name) { return existsIn(L0D, name); }
+int rtablexy_exist(const char* name) { return existsIn(LXY, name); }
+int rtableml_exist(const char* name) { return existsIn(LML, name); }
+int rtablemd_exist(const char* name) { return existsIn(LMD, name); }
+int rtablem3d_exist(const char* name) { return existsIn(LM3D, name); }
 int rtablend_exist(const char* name, int* d) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     RtableInMemory* r = findTable(LND, name, 1);
     if (r && d) *d = r->dim;
     return r ? 1 : 0;
 }
 
 char** rtable_add_tokens2(const char* name, int kind, const char* const* tokens, int n, int source) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     ListId id;
     if (kind >= 0 && kind <= 7) id = LND;
     else if (kind == TABLE_FORMAT_T1D) id = LMD;
     else if (kind == TABLE_FORMAT_XY) id = LXY;
     else if (kind == TABLE_FORMAT_T3D) id = LM3D;
     else return nullptr;
-    RtableInMemory* r = findTable(id, name, source);
+    RtableInMemory* r = findOwnTable(id, name, source);
     if (!r) return nullptr;
     try {
         r->tokens = fromCList(tokens, n);
@@ -382,6 +442,7 @@ char** rtable_add_tokens(const char* name, int kind, const char* const* tokens, 
 }
 
 int zel_get_table_tokens_from_memory(const char* name, char*** tokens, int* n, int source) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     if (tokens) *tokens = nullptr;
     if (n) *n = 0;
     for (ListId id : {LND, LXY, LMD, LM3D}) {
@@ -397,6 +458,7 @@ int zel_get_table_tokens_from_memory(const char* name, char*** tokens, int* n, i
 }
 
 int rtable0d_from_memory(const char* name, int* n, double** values, int source) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     setNone(values);
     RtableInMemory* r = findTable(L0D, name, source);
     if (!r) {
@@ -410,6 +472,7 @@ int rtable0d_from_memory(const char* name, int* n, double** values, int source) 
 }
 
 const char* rtable0d_unit_from_memory(const char* name, int source) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     RtableInMemory* r = findTable(L0D, name, source);
     return r && r->valueUnit ? r->valueUnit->c_str() : nullptr;
 }
@@ -419,11 +482,14 @@ int rtablend_from_memory(const char* name, int* d, int** points, double** axes, 
     setNone(points);
     setNone(axes);
     setNone(values);
+    std::unique_lock<std::mutex> lock(g_tablesMutex);
     RtableInMemory* r = findTable(LND, name, source);
     if (!r) return -1;
     int want = d ? *d : 0;
     if (want > 0 && want != r->dim) {
-        zelfprintf(stderr, "Table dimension does not correspond to requested value (%d and %d).\n", want, r->dim);
+        const int dim = r->dim;
+        lock.unlock();
+        zelfprintf(stderr, "Table dimension does not correspond to requested value (%d and %d).\n", want, dim);
         return -1;
     }
     const char* tag = "rtablend_from_memory failed to malloc memory";
@@ -460,6 +526,7 @@ int rtable3d_from_memory(const char* name, int* nx, int* ny, int* nz, double** x
 
 int rtablexy_from_memory(const char* name, int* rows, int* cols, double** values, TableHeader* header,
                          int source) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     setNone(values);
     RtableInMemory* r = findTable(LXY, name, source);
     if (!r) {
@@ -476,6 +543,7 @@ int rtablexy_from_memory(const char* name, int* rows, int* cols, double** values
 
 int rtablemd_from_memory(const char* name, int** points, double** x, double** curveValues, double** values,
                          TableHeader* header, int source) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     setNone(points);
     setNone(x);
     setNone(curveValues);
@@ -493,6 +561,7 @@ int rtablemd_from_memory(const char* name, int** points, double** x, double** cu
 
 int rtablem3d_from_memory(const char* name, int* p, int** pointsPerSlice, int** slicesPerPart, double** x,
                           double** y, double** z, double** values, TableHeader* header, int source) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     setNone(pointsPerSlice);
     setNone(slicesPerPart);
     setNone(x);
@@ -514,6 +583,7 @@ int rtablem3d_from_memory(const char* name, int* p, int** pointsPerSlice, int** 
 }
 
 char** rtableml_from_memory(const char* name, int* n, const int* skipComment, int source) {
+    std::lock_guard<std::mutex> lock(g_tablesMutex);
     RtableInMemory* r = findTable(LML, name, source);
     if (!r) {
         if (n) *n = -1;
@@ -531,11 +601,11 @@ char** rtableml_from_memory(const char* name, int* n, const int* skipComment, in
     return toCList(kept, "CopyStringList failed to malloc memory");
 }
 
-// Each cleaner keeps its list while another live instance may use it (the
-// registration moves to that instance); the last instance releases it.
-#define ZEL_TABLE_CLEANER(fn, id)                       \
-    void fn(int, int) {                                 \
-        if (lists[id].life.ReleaseNow()) clearList(id); \
+// Each cleaner empties its list for every instance at once.
+#define ZEL_TABLE_CLEANER(fn, id)                             \
+    void fn(int, int) {                                       \
+        std::lock_guard<std::mutex> lock(g_tablesMutex);      \
+        clearList(id);                                        \
     }
 ZEL_TABLE_CLEANER(FreeAll0DTablesInMemory, L0D)
 ZEL_TABLE_CLEANER(FreeAllNDTablesInMemory, LND)

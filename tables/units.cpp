@@ -1,9 +1,11 @@
 #include "tables/units.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,9 +19,19 @@
 
 namespace {
 
-UnitsManager* manager = nullptr;
-// Released like a process-wide handle table: by the last live instance.
-SharedTableLife managerLife(&FreeAllUnitStuff);
+// The one units manager of the process, read by every instance: made once
+// under the lock and published only when it is complete, released when the
+// last live system ends.  While a thread builds it, that thread alone sees
+// it through Manager().
+std::recursive_mutex managerMutex;
+std::atomic<UnitsManager*> published{nullptr};
+thread_local UnitsManager* building = nullptr;
+
+UnitsManager* Manager() { return building ? building : published.load(std::memory_order_acquire); }
+
+void ReleaseManager() { FreeAllUnitStuff(0, 0); }
+long CountManager() { return published.load(std::memory_order_acquire) ? 1 : 0; }
+SharedTableLife managerLife(&ReleaseManager, &CountManager);
 
 constexpr double kPi = 3.141592653589793;
 constexpr size_t kMaxNameField = 63;         // unit, related and preferred names
@@ -208,7 +220,7 @@ int extractUnitsFields(UnitDomain* d, const std::string& rawLine, bool isBase) {
 }
 
 UnitDomain* findDomain(const std::string& name) {
-    for (UnitDomain* d = manager->domains; d; d = d->next)
+    for (UnitDomain* d = Manager()->domains; d; d = d->next)
         if (d->name == name) return d;
     return nullptr;
 }
@@ -223,14 +235,14 @@ void setPreferredLinks(UnitDomain* d) {
         }
         const DomainUnit* r = u->base ? u : d->base;
         if (!r || r->relatedName.empty()) continue;
-        DomainUnit* rel = GetUnit(manager, r->relatedName.c_str());
+        DomainUnit* rel = GetUnit(Manager(), r->relatedName.c_str());
         if (rel && rel->domain != d) u->preferred = domainUnit(rel->domain, u->preferredName);
     }
 }
 
 void loadLines(char** lines, int n, const std::string& path) {
     UnitDomain* current = nullptr;
-    UnitDomain** tail = &manager->domains;
+    UnitDomain** tail = &Manager()->domains;
     std::vector<UnitDomain*> hidden;  // repeated headers: parsed, never entered
     int state = 0;
     for (int i = 0; i < n; ++i) {
@@ -255,7 +267,7 @@ void loadLines(char** lines, int n, const std::string& path) {
         state = state == 1 ? 2 : 3;
     }
     for (UnitDomain* d : hidden) freeDomain(d);
-    for (UnitDomain* d = manager->domains; d; d = d->next) setPreferredLinks(d);
+    for (UnitDomain* d = Manager()->domains; d; d = d->next) setPreferredLinks(d);
 }
 
 // ---- compound unit texts -----------------------------------------------------
@@ -302,7 +314,7 @@ TokenResult tokenFactor(const std::string& t, std::map<std::string, TokenResult>
         memo[t] = r;
         return r;
     };
-    if (DomainUnit* u = GetUnit(manager, t.c_str())) return done({true, u->factor, u});
+    if (DomainUnit* u = GetUnit(Manager(), t.c_str())) return done({true, u->factor, u});
     if (t.size() <= 1 || t.size() > kMaxToken) return done(res);
     if (t.size() > 2 && t.compare(0, 2, "da") == 0) {
         TokenResult r = tokenFactor(t.substr(2), memo);
@@ -348,37 +360,49 @@ const int32_t kTemperatureExponents[7] = {0, 0, 0, 1, 0, 0, 0};
 
 extern "C" {
 
-UnitsManager* GetUnitsManager(void) { return manager; }
+UnitsManager* GetUnitsManager(void) { return Manager(); }
 
 void FreeAllUnitStuff(int, int) {
-    // Kept while another live instance may use it; the last one releases it.
-    if (!managerLife.ReleaseNow()) return;
-    if (!manager) return;
-    for (UnitDomain* d = manager->domains; d;) {
+    std::lock_guard<std::recursive_mutex> lock(managerMutex);
+    UnitsManager* m = published.exchange(nullptr);
+    if (!m) return;
+    for (UnitDomain* d = m->domains; d;) {
         UnitDomain* next = d->next;
         freeDomain(d);
         d = next;
     }
-    delete manager;
-    manager = nullptr;
+    delete m;
 }
 
 void InitUnitsManager(const char* directory) {
-    if (manager) return;
+    if (Manager()) return;
     managerLife.Register();
+    std::lock_guard<std::recursive_mutex> lock(managerMutex);
+    if (Manager()) return;
+    UnitsManager* made = nullptr;
     try {
-        manager = new UnitsManager();
-        manager->directory = directory ? directory : "";
-        manager->fileName = "ZEL.units";
+        made = new UnitsManager();
+        made->directory = directory ? directory : "";
+        made->fileName = "ZEL.units";
     } catch (const std::bad_alloc&) {
+        delete made;
         MemoryError("InitUnitsManager");
     }
+    // Published on every way out, a fatal stop included, as it then stands.
+    struct Publish {
+        UnitsManager* m;
+        ~Publish() {
+            building = nullptr;
+            published.store(m, std::memory_order_release);
+        }
+    } publish{made};
+    building = made;
     int keep = 0, n = 0;
-    std::string path = "./" + manager->fileName;
+    std::string path = "./" + Manager()->fileName;
     char** lines = rtableml_quiet(path.c_str(), &n, &keep, 0);
     if (!lines || n <= 0) {
         zeltab::freeCList(lines, n);
-        path = manager->directory + "/" + manager->fileName;
+        path = Manager()->directory + "/" + Manager()->fileName;
         lines = rtableml_quiet(path.c_str(), &n, &keep, 1);
     }
     if (lines && n > 0) loadLines(lines, n, path);
@@ -388,7 +412,7 @@ void InitUnitsManager(const char* directory) {
 DomainUnit* GetUnit(UnitsManager* m, const char* name) {
     if (!m) {
         InitUnitsManager("$ZEL");
-        m = manager;
+        m = Manager();
     }
     if (!m || !name) return nullptr;
     for (UnitDomain* d = m->domains; d; d = d->next)
@@ -400,7 +424,7 @@ int AreUnitsHomogeneous(const char* u1, const char* u2) {
     InitUnitsManager("$ZEL");
     if (!u1 || !u2) return 0;
     if (std::strcmp(u1, u2) == 0) return 1;
-    for (UnitDomain* d = manager->domains; d; d = d->next)
+    for (UnitDomain* d = Manager()->domains; d; d = d->next)
         if (domainUnit(d, u1) && domainUnit(d, u2)) return 1;
     return 0;
 }
@@ -476,7 +500,7 @@ int GetConvFactAndBase(const char* unit, double* factor, double* offset, int* ex
     if (factor) *factor = 1.0;
     if (offset) *offset = 0.0;
     if (!unit) return 0;
-    if (DomainUnit* u = GetUnit(manager, unit)) {
+    if (DomainUnit* u = GetUnit(Manager(), unit)) {
         f = u->factor;
         o = u->offset;
         for (int k = 0; k < 7; ++k) e[k] = u->domain->exponents[k];
@@ -531,8 +555,8 @@ int GetConvFact(const char* unit, double* factor, double* offset) {
 int GetConvFactFromU1toU2(const char* u1, const char* u2, double* factor, double* offset) {
     InitUnitsManager("$ZEL");
     if (!u1 || !u2 || !factor || !offset) return 0;
-    DomainUnit* U1 = GetUnit(manager, u1);
-    DomainUnit* U2 = GetUnit(manager, u2);
+    DomainUnit* U1 = GetUnit(Manager(), u1);
+    DomainUnit* U2 = GetUnit(Manager(), u2);
     if (U1 && U2 && !AreUnitsHomogeneous(u1, u2)) {
         const DomainUnit* R = U1->base ? U1 : U1->domain->base;
         if (!R || R->relatedName.empty() || !AreUnitsHomogeneous(R->relatedName.c_str(), u2)) {

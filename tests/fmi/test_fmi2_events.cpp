@@ -155,7 +155,8 @@ TEST_F(Fmi2Events, FailedEvaluationEndsInTheErrorState) {
     double d[2];
     EXPECT_EQ(lib.GetDerivatives(i.c, d, 2), fmi2Error);
     EXPECT_EQ(i.Count(std::string(kId) + "fmi2GetDerivatives failed", "error", fmi2Error), 1);
-    EXPECT_EQ(i.Count("Error in TESTTANK instance 1 at time = 0.75 s", "model", fmi2Warning), 1) << i.All();
+    // The cause arrives with the status of the call that failed.
+    EXPECT_EQ(i.Count("Error in TESTTANK instance 1 at time = 0.75 s", "model", fmi2Error), 1) << i.All();
     EXPECT_EQ(StateName(i), "error");
 }
 

@@ -257,8 +257,9 @@ TEST_F(Fmi2Lifecycle, FailedInitialisationIsFatal) {
     EXPECT_EQ(lib.EnterInitializationMode(i.c), fmi2OK);
     EXPECT_EQ(lib.ExitInitializationMode(i.c), fmi2Fatal);
     EXPECT_EQ(i.Count(std::string(kId) + "fmi2ExitInitializationMode failed", "error", fmi2Fatal), 1);
-    // The initialiser's own messages reached the logger through the printer.
-    EXPECT_EQ(i.Count("order must be in range [1..3].", "model", fmi2Warning), 1) << i.All();
+    // The initialiser's own messages reached the logger through the printer,
+    // with the status of the call that failed.
+    EXPECT_EQ(i.Count("order must be in range [1..3].", "model", fmi2Fatal), 1) << i.All();
     EXPECT_EQ(StateName(i), "error");
 }
 

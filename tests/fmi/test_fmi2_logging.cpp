@@ -149,8 +149,56 @@ TEST_F(Fmi2Printer, RuntimeTextIsDataForTheLogger) {
     EXPECT_EQ(log.records[0].category, "model");
     EXPECT_EQ(log.records[0].instance, "host");
     // Latin-1 inside, UTF-8 to the logger.
-    Print(stderr, "\xE9");
-    EXPECT_EQ(log.records.back().message, "\xC3\xA9");
+    Print(stderr, "\xE9\n");
+    EXPECT_EQ(log.records.back().message, "\xC3\xA9\n");
+}
+
+// A message printed in pieces reaches the logger as one, once its line ends;
+// a line that the same print began stays for the rest of it.
+TEST_F(Fmi2Printer, PiecesOfALineArriveAsOneMessage) {
+    ASSERT_EQ(FmiBindLogTarget(&comp), 1);
+    Print(stderr, "Error in %s instance %d", "ESSBATCA01", 3);
+    EXPECT_TRUE(log.records.empty());
+    Print(stderr, " at time = %g s\nnext", 0.5);
+    ASSERT_EQ(log.records.size(), 1u);
+    EXPECT_EQ(log.records[0].message, "Error in ESSBATCA01 instance 3 at time = 0.5 s\n");
+    EXPECT_EQ(log.records[0].status, fmi2Warning);
+    Print(stderr, " line\n");
+    ASSERT_EQ(log.records.size(), 2u);
+    EXPECT_EQ(log.records[1].message, "next line\n");
+}
+
+// Inside a call, the runtime's lines wait for its outcome: the cause of a
+// failure arrives with the failure's status, just before the failure's own
+// message; after a call that succeeds, as a warning; text without a line end
+// is handed over at the end of the call.  The scope also binds the printer
+// to its component on this thread, and only there.
+TEST_F(Fmi2Printer, LinesOfACallTakeItsStatus) {
+    for (fmi2Status outcome : {fmi2Error, fmi2Fatal, fmi2OK}) {
+        SCOPED_TRACE(outcome);
+        log.records.clear();
+        {
+            FmiCallScope scope(&comp);
+            EXPECT_EQ(FmiLogTarget(), &comp);
+            Print(stderr, "\nsetting must be in range [1..6].\n");
+            Print(stderr, "Terminating the program.");
+            EXPECT_TRUE(log.records.empty());
+            if (outcome != fmi2OK) FmiLog(&comp, outcome, "error", "%sfmi2ExitInitializationMode failed");
+            scope.Done(outcome);
+        }
+        EXPECT_EQ(FmiLogTarget(), nullptr);
+        ASSERT_EQ(log.records.size(), outcome != fmi2OK ? 3u : 2u);
+        EXPECT_EQ(log.records[0].message, "\nsetting must be in range [1..6].\n");
+        EXPECT_EQ(log.records[0].status, outcome != fmi2OK ? outcome : fmi2Warning);
+        EXPECT_EQ(log.records[0].category, "model");
+        if (outcome != fmi2OK) {
+            EXPECT_EQ(log.records[1].category, "error");
+            EXPECT_EQ(log.records[2].message, "Terminating the program.");
+        } else {
+            EXPECT_EQ(log.records[1].message, "Terminating the program.");
+            EXPECT_EQ(log.records[1].status, fmi2Warning);
+        }
+    }
 }
 
 TEST_F(Fmi2Printer, OutputStreamOnlyWithLogging) {
@@ -210,33 +258,37 @@ TEST_F(Fmi2Logging, MessagesStartWithTheModelNameAndDebugNeedsLogging) {
     }
 }
 
-TEST_F(Fmi2Logging, RuntimeMessagesReachTheFirstComponent) {
+// Each component's logger receives the runtime text of its own calls, and
+// only that: no empty warning when another one is instantiated, nothing lost
+// when another one is freed, and the cause of a failed initialisation with
+// the status the call returns, before the call's own message.
+TEST_F(Fmi2Logging, RuntimeMessagesReachTheirOwnComponent) {
     Instance& a = InState(0, true);
     // Instantiation prints on the output stream: with logging on it reaches
     // the logger as an OK "model" message.
     EXPECT_EQ(a.Count("Instantiating a system with 2 unknowns.", "model", fmi2OK), 1) << a.All();
-    // A second component: one empty warning to the first one's logger; the
-    // runtime keeps printing to the first.
     const size_t before = a.log.records.size();
     Instance& b = InState(0, true);
     ASSERT_NE(b.c, nullptr);
-    ASSERT_GT(a.log.records.size(), before);
-    EXPECT_EQ(a.log.records[before].message, "");
-    EXPECT_EQ(a.log.records[before].status, fmi2Warning);
-    EXPECT_EQ(a.log.records[before].category, "model");
-    EXPECT_EQ(b.Count("Instantiating a system"), 0);
-    EXPECT_EQ(a.Count("Instantiating a system"), 2);
-    // Freeing either component silences the runtime until the next
-    // instantiation.
+    EXPECT_EQ(a.log.records.size(), before) << a.All();
+    EXPECT_EQ(b.Count("Instantiating a system with 2 unknowns.", "model", fmi2OK), 1) << b.All();
     lib.FreeInstance(b.c);
     b.c = nullptr;
-    const size_t after = a.log.records.size();
+    EXPECT_EQ(a.log.records.size(), before) << a.All();
     EXPECT_EQ(SetInt(a, kParOrder, 9), fmi2OK);
     EXPECT_EQ(lib.SetupExperiment(a.c, 0, 0, 0.0, 0, 0), fmi2OK);
     EXPECT_EQ(lib.EnterInitializationMode(a.c), fmi2OK);
     EXPECT_EQ(lib.ExitInitializationMode(a.c), fmi2Fatal);
-    EXPECT_EQ(a.Count("order must be in range"), 0);
-    EXPECT_GT(a.log.records.size(), after);   // its own FMI message still arrives
+    int cause = -1, failed = -1;
+    for (size_t i = before; i < a.log.records.size(); ++i) {
+        const LogRecord& r = a.log.records[i];
+        if (r.message == "\norder must be in range [1..3].\n") cause = static_cast<int>(i);
+        if (r.message.find("fmi2ExitInitializationMode failed") != std::string::npos) failed = static_cast<int>(i);
+    }
+    ASSERT_GE(cause, 0) << a.All();
+    EXPECT_EQ(a.log.records[static_cast<size_t>(cause)].status, fmi2Fatal);
+    EXPECT_EQ(a.log.records[static_cast<size_t>(cause)].category, "model");
+    EXPECT_GT(failed, cause) << a.All();
     Instance& c = InState(0, true);
     EXPECT_EQ(c.Count("Instantiating a system", "model"), 1);
 }

@@ -1,9 +1,10 @@
 // Every process-wide handle table, one row each: handles count from 0, a
 // handle never created and a freed one are refused with their texts, a
 // creation takes a freed entry or appends as the table's reuse rule says,
-// and the entries outlive the end of one of two instances and go with the
-// last one.  The units manager and the in-memory tables, looked up by name,
-// share only the last part.
+// and the end of one of two instances takes its own entries with it, keeps
+// those the other one uses, and the last one takes the rest.  The units
+// manager and the in-memory tables, looked up by name, share only the last
+// part (the units manager is one for all, so only the last instance ends it).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,6 +50,7 @@ struct Kind {
     std::function<void(int32_t)> release;       // null: never freed one by one
     std::vector<Probe> probes;
     Probe releaseTexts;                         // release of handles 7 and 0 (freed)
+    bool oneForAll = false;                     // one store for every instance, never an instance's own
 };
 
 // The value of h, NaN when refused (by a fatal stop or a result of 0).
@@ -358,7 +360,7 @@ std::vector<Kind> Kinds(const std::filesystem::path& dir) {
                          InitUnitsManager(dir.c_str());
                          return 0;
                      },
-                     [](int32_t) { return GetUnitsManager() ? 1.0 : kNaN; }, nullptr, {}, {}});
+                     [](int32_t) { return GetUnitsManager() ? 1.0 : kNaN; }, nullptr, {}, {}, true});
     return kinds;
 }
 
@@ -415,16 +417,25 @@ TEST_F(HandleTables, EveryKindKeepsTheSameLife) {
             EXPECT_EQ(ValueOrNaN(k, h2), 13.0);
         }
 
-        // The end of one instance leaves the entries of both usable; the
-        // end of the last live one releases the table.
+        // The end of one instance takes its own entries along, but not one
+        // that the other instance uses (h1, looked up from b); the end of
+        // the last live one releases the table.
         SetGlobalSystem(b);
         const int32_t hb = k.make(14.0);
+        EXPECT_EQ(ValueOrNaN(k, h1), handles ? 11.0 : 1.0);
         SetGlobalSystem(a);
+        const int32_t ha = k.make(16.0);
+        EXPECT_EQ(ValueOrNaN(k, ha), handles ? 16.0 : 1.0);
         ZelCallAtEnd(0);
         deleteCommonZelsystem(&a);
         SetGlobalSystem(b);
         EXPECT_EQ(ValueOrNaN(k, hb), handles ? 14.0 : 1.0);
         EXPECT_EQ(ValueOrNaN(k, h1), handles ? 11.0 : 1.0);
+        if (k.oneForAll) {
+            EXPECT_EQ(ValueOrNaN(k, ha), 1.0);
+        } else {
+            EXPECT_TRUE(std::isnan(ValueOrNaN(k, ha))) << "released with its instance";
+        }
         ZelCallAtEnd(0);
         EXPECT_TRUE(std::isnan(ValueOrNaN(k, hb))) << "released with the last instance";
 

@@ -1,0 +1,102 @@
+// The battery-module unit as a parallel co-simulation uses it: one instance
+// per thread, each through its own short mission, several rounds, and every
+// message at the logger of the instance that printed it.
+#ifdef ZEL_MORVELLAN_UNIT
+#include <thread>
+
+#include "tests/fmi/morvellan_fixture.h"
+
+namespace {
+
+using namespace morvtest;
+
+constexpr int kThreads = 8;
+
+// Global parameters of instance k: each instance runs its own case.
+struct Case {
+    double Cn, Tamb, SOCinit;
+};
+Case CaseOf(int k) { return {40.0 + k, 15.0 + 2.0 * k, 55.0 + 4.0 * k}; }
+
+struct Mission {
+    std::vector<std::vector<double>> snapshots;   // outputs and states, one per half second
+    std::string failure;                          // empty when every call was OK
+    std::string misrouted;                        // records that name another instance
+    int instantiations = 0;                       // "Instantiating a system" lines received
+};
+
+// Instantiate (debug logging on, so that the runtime's progress lines reach
+// the logger), initialise with the case's global parameters, step, free.
+Mission RunMission(zelimport::Fmi2Library& lib, const std::string& resources, int k, double end) {
+    Mission m;
+    const std::string name = "inst" + std::to_string(k);
+    const Case g = CaseOf(k);
+    {
+        Component c(lib);
+        if (!c.Instantiate(resources, name.c_str(), true)) {
+            m.failure = "instantiation failed";
+            return m;
+        }
+        const bool ok = c.Initialise([&](Component& x) {
+            return x.SetReal(Ref("Cn"), g.Cn) == fmi2OK && x.SetReal(Ref("Tamb"), g.Tamb) == fmi2OK &&
+                   x.SetReal(Ref("SOCinit"), g.SOCinit) == fmi2OK;
+        });
+        if (!ok) {
+            m.failure = "initialisation failed:\n" + c.All();
+            return m;
+        }
+        m.snapshots.push_back(c.Snapshot());
+        const int perSnapshot = static_cast<int>(std::lround(0.5 / kStep));
+        for (int s = 1; c.t < end - kStep / 2; ++s) {
+            if (c.Step(kStep) != fmi2OK) {
+                m.failure = "step failed at t = " + std::to_string(c.t) + ":\n" + c.Errors();
+                return m;
+            }
+            if (s % perSnapshot == 0) m.snapshots.push_back(c.Snapshot());
+        }
+        c.Free();
+        for (const LogRecord& r : c.log.records) {
+            if (r.instance != name) m.misrouted += r.instance + ": " + r.message + "\n";
+            if (r.message.find("Instantiating a system with 41 unknowns.") != std::string::npos) ++m.instantiations;
+        }
+    }
+    return m;
+}
+
+// Eight threads, each with its own instance and case, two rounds: every
+// trajectory equals the same case run alone to the last bit, and each
+// instance's logger receives its own runtime lines and nobody else's.
+// Before instances were kept apart, two threads were enough to corrupt the
+// heap (AddressSanitizer: double free in the expression store).
+TEST_F(MorvellanTest, EightThreadsWithTheirOwnInstancesMatchSoloRuns) {
+    const double end = kSanitized ? 1.0 : 5.0;
+    const int rounds = 2;
+    std::vector<Mission> solo;
+    for (int k = 0; k < kThreads; ++k) {
+        solo.push_back(RunMission(lib, resources.path, k, end));
+        ASSERT_TRUE(solo.back().failure.empty()) << solo.back().failure;
+        ASSERT_EQ(solo.back().snapshots.size(), static_cast<size_t>(std::lround(end / 0.5)) + 1);
+    }
+    EXPECT_NE(solo[0].snapshots, solo[1].snapshots);
+
+    std::vector<std::vector<Mission>> parallel(kThreads);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k)
+        threads.emplace_back([&, k] {
+            for (int r = 0; r < rounds; ++r) parallel[k].push_back(RunMission(lib, resources.path, k, end));
+        });
+    for (std::thread& t : threads) t.join();
+
+    for (int k = 0; k < kThreads; ++k)
+        for (int r = 0; r < rounds; ++r) {
+            SCOPED_TRACE("instance " + std::to_string(k) + ", round " + std::to_string(r));
+            const Mission& m = parallel[k][static_cast<size_t>(r)];
+            ASSERT_TRUE(m.failure.empty()) << m.failure;
+            EXPECT_TRUE(m.snapshots == solo[static_cast<size_t>(k)].snapshots);
+            EXPECT_EQ(m.misrouted, "");
+            EXPECT_EQ(m.instantiations, 1);
+        }
+}
+
+}  // namespace
+#endif
