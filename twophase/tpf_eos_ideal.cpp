@@ -78,6 +78,12 @@ const Cp0Set kCp0Sets[] = {
     // + four Planck-Einstein terms, 412.44 K, 3.71616644216198 mol/dm3.
     {21, 3.71616644216198, 152.0384, kR236eaRui2013},
     {52, 3.71616644216198, 152.0384, kR236eaRui2013},
+    // Set 54: KR, Lemmon & Span (2006) alpha0: 1.5 ln tau + a1 + a2 tau,
+    // reducing state 209.48 K, 10.85 mol/dm3.
+    {54, 10.85, 83.798,
+     {2, 209.48, 1, 1, 2, 0, 0, 0,
+      1.5, -3.7506412806, 3.7798018435,
+      1, 0, 1}},
     // Set 29: C12H26, Lemmon & Huber (2004) alpha0: 22.085 ln tau + four
     // Planck-Einstein terms, 658.1 K, 1.33 mol/dm3; no constant or linear term
     // (the source's enthalpy-entropy offset is its own reference-state choice
