@@ -7,7 +7,9 @@ Gibbs energy, solved as in sat_maxwell.py from the file's ancillary
 densities), and the density at three (p, T) states: liquid (0.7 Tc, 2 pc),
 vapour (0.9 Tc, half the saturation pressure there) and supercritical
 (1.5 Tc, 2 pc); and the ideal-gas u0/(R T) and cv0/R at 300 K from the
-file's `EOS[0].alpha0` (its ln delta part does not enter them).  The residual part, reducing state, gas constant and molar
+file's `EOS[0].alpha0` (its ln delta part does not enter them; the file's
+enthalpy-entropy offset is that file's reference-state choice, not part of
+the publication, and is left out as in the library's sets).  The residual part, reducing state, gas constant and molar
 mass are the fluid-data file's (`EOS[0]`); Tc and pc are its reducing state.
 
     python3 tools/twophase/tier2_states.py > tests/twophase/tier2_states_expected.h
@@ -26,6 +28,17 @@ mp.mp.dps = 40
 # (name, database index, code, file)
 MEDIA = [
     ("KR", 37, 19634, "Krypton"),
+    ("PH2", 0, 3, "ParaHydrogen"),
+    ("H2", 1, 3, "Hydrogen"),
+    ("R1234ZE", 21, 3, "R1234ze(E)"),
+    ("NOVEC649", 22, 3, "Novec649"),
+    ("C8H18", 33, 3, "n-Octane"),
+    ("C2H6O", 35, 3, "Ethanol"),
+    ("OH2", 40, 3, "OrthoHydrogen"),
+    ("R227EA", 45, 3, "R227EA"),
+    ("R601A", 46, 3, "Isopentane"),
+    ("C2H6", 47, 3, "Ethane"),
+    ("R601", 48, 3, "n-Pentane"),
 ]
 
 
@@ -43,7 +56,10 @@ def ideal(eos, Tr, T):
                 total += mp.fsum(mp.mpf(n) * tau ** mp.mpf(t) for n, t in zip(b["n"], b["t"]))
             elif kind == "IdealGasHelmholtzPlanckEinstein":
                 total += mp.fsum(mp.mpf(n) * mp.log(1 - mp.exp(-mp.mpf(t) * tau)) for n, t in zip(b["n"], b["t"]))
-            else:
+            elif kind == "IdealGasHelmholtzPlanckEinsteinFunctionT":
+                total += mp.fsum(mp.mpf(n) * mp.log(1 - mp.exp(-mp.mpf(v) / mp.mpf(b["Tcrit"]) * tau))
+                                 for n, v in zip(b["n"], b["v"]))
+            elif kind != "IdealGasHelmholtzEnthalpyEntropyOffset":
                 raise ValueError("ideal-gas term " + kind)
         return total
     tau = Tr / T
