@@ -31,7 +31,8 @@ DATA = os.path.join(HERE, "..", "..", "..", "shared", "fluid-data", "fluids")
 if not os.path.isdir(DATA):
     DATA = "/work/shared/fluid-data/fluids"
 
-# slot: (database name, code, P, G, file or None, transcribed)
+# slot: (database name, code, P, G, file or None, transcribed); database index
+# 30 is isobutane, 41 n-butane.
 SLOTS = {
     0: ("PH2", 35794, 50, 0, "ParaHydrogen", False), 1: ("H2", 35794, 50, 0, "Hydrogen", False),
     2: ("HE", 35794, 50, 0, "Helium", False), 7: ("CO2", 35794, 50, 0, None, False),
@@ -40,7 +41,7 @@ SLOTS = {
     15: ("C2H4", 3, 12, 0, "Ethylene", False), 16: ("R22", 3, 22, 0, "R22", False),
     18: ("R123", 35794, 50, 0, "R123", False), 20: ("R143A", 3, 17, 0, "R143a", False),
     21: ("R152A", 35794, 50, 0, "R152A", False), 22: ("R236FA", 35794, 50, 0, "R236FA", False),
-    23: ("R245FA", 3, 12, 0, "R245fa", False), 26: ("C4H10", 35794, 50, 0, "n-Butane", False),
+    23: ("R245FA", 3, 12, 0, "R245fa", False), 26: ("C4H10", 35794, 50, 0, "IsoButane", False),
     27: ("C7H16", 19634, 12, 0, "n-Heptane", False), 28: ("C8H18", 3, 10, 4, "n-Octane", True),
     30: ("R1234YF", 44257, 17, 0, "R1234yf", False), 31: ("R404A", 21768, 22, 0, "R404A", False),
     32: ("R407C", 21768, 21, 0, "R407C", False), 34: ("R507A", 21768, 22, 0, "R507A", False),
@@ -49,14 +50,14 @@ SLOTS = {
     39: ("NOVEC649", 3, 10, 7, "Novec649", True), 41: ("C5H10", 3, 10, 4, "Cyclopentane", False),
     42: ("R1234YF", 59736, 10, 5, "R1234yf", False), 45: ("KR", 19634, 12, 0, "Krypton", True),
     47: ("H2", 3, 9, 5, "Hydrogen", True), 48: ("PH2", 3, 9, 5, "ParaHydrogen", True),
-    49: ("OH2", 3, 9, 5, "OrthoHydrogen", True), 50: ("C4H10", 3, 23, 2, "IsoButane", False),
+    49: ("OH2", 3, 9, 5, "OrthoHydrogen", True), 50: ("C4H10", 3, 23, 2, "n-Butane", True),
     51: ("CH4O", 3, 14, 0, "Methanol", False), 52: ("R1336MZZ", 3, 10, 8, "R1336mzz(E)", False),
     54: ("NOVEC7000", 3, 10, 6, None, False), 55: ("R227EA", 3, 11, 7, "R227EA", True),
     56: ("R601A", 3, 12, 0, "Isopentane", True), 57: ("C2H6", 3, 39, 5, "Ethane", True),
     58: ("R601", 3, 11, 5, "n-Pentane", True),
 }
 # Ideal-gas set of each transcribed slot (the database entry's).
-IDEAL = {45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72, 58: 73}
+IDEAL = {45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72, 58: 73, 50: 59}
 # Fast-path flag 0 for slots 54 to 58, 1 for every other filled slot.
 FLAG0 = range(54, 59)
 

@@ -35,6 +35,7 @@ MEDIA = [
     ("C8H18", 33, 3, "n-Octane"),
     ("C2H6O", 35, 3, "Ethanol"),
     ("OH2", 40, 3, "OrthoHydrogen"),
+    ("C4H10", 41, 3, "n-Butane"),
     ("R227EA", 45, 3, "R227EA"),
     ("R601A", 46, 3, "Isopentane"),
     ("C2H6", 47, 3, "Ethane"),
