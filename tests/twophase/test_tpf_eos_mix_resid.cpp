@@ -440,13 +440,18 @@ TEST_F(TpfTest, TranscribedSetsGiveThePublishedCriticalPressures) {
     // Published critical points: R32 351.255 K, 8.1500846 mol/dm3, 5.782 MPa
     // (Tillner-Roth & Yokozeki 1997); R125 339.173 K, 4.779 mol/dm3,
     // 3.6177 MPa (Lemmon & Jacobsen 2005); R410A 344.494 K, 6.324 mol/dm3,
-    // 4.9012 MPa (Lemmon 2003).  The equations meet them to 0.1 %.
+    // 4.9012 MPa, R404A 345.27 K, 4.94 mol/dm3, 3.7348 MPa, R407C 359.345 K,
+    // 5.26 mol/dm3, 4.6317 MPa, R507A 343.765 K, 4.96403 mol/dm3, 3.7049 MPa
+    // (Lemmon 2003).  The equations meet them to 0.1 %.
     const struct {
         tpftest::PureFluid f;
         double T, rhoMol, p;
     } cases[] = {{kR32, 351.255, 8.1500846, 5.782e6},
                  {kR125, 339.173, 4.779, 3.6177e6},
-                 {{25, 33, 33, "R410A"}, 344.494, 6.324, 4.9012e6}};
+                 {{25, 33, 33, "R410A"}, 344.494, 6.324, 4.9012e6},
+                 {{23, 31, 31, "R404A"}, 345.27, 4.94, 3.7348e6},
+                 {{24, 32, 32, "R407C"}, 359.345, 5.26, 4.6317e6},
+                 {{26, 34, 34, "R507A"}, 343.765, 4.96403, 3.7049e6}};
     for (const auto& c : cases) {
         TPF_MEDIA* m = tpftest::MakePure(c.f);
         const double rho = c.rhoMol * m->molar_mass_g;

@@ -43,8 +43,8 @@ SLOTS = {
     21: ("R152A", 35794, 50, 0, "R152A", False), 22: ("R236FA", 35794, 50, 0, "R236FA", False),
     23: ("R245FA", 3, 12, 0, "R245fa", False), 26: ("C4H10", 35794, 50, 0, "IsoButane", False),
     27: ("C7H16", 19634, 12, 0, "n-Heptane", False), 28: ("C8H18", 3, 10, 4, "n-Octane", True),
-    30: ("R1234YF", 44257, 17, 0, "R1234yf", False), 31: ("R404A", 21768, 22, 0, "R404A", False),
-    32: ("R407C", 21768, 21, 0, "R407C", False), 34: ("R507A", 21768, 22, 0, "R507A", False),
+    30: ("R1234YF", 44257, 17, 0, "R1234yf", False), 31: ("R404A", 21768, 22, 0, "R404A", True),
+    32: ("R407C", 21768, 21, 0, "R407C", True), 34: ("R507A", 21768, 22, 0, "R507A", True),
     35: ("XE", 35794, 50, 0, "Xenon", False), 36: ("R1234ZE", 3, 10, 6, "R1234ze(E)", True),
     37: ("H2O2", 3, 12, 0, None, False), 38: ("R1233ZD", 3, 10, 5, "R1233zd(E)", False),
     39: ("NOVEC649", 3, 10, 7, "Novec649", True), 41: ("C5H10", 3, 10, 4, "Cyclopentane", False),
@@ -57,7 +57,7 @@ SLOTS = {
     58: ("R601", 3, 11, 5, "n-Pentane", True),
 }
 # Ideal-gas set of each transcribed slot (the database entry's).
-IDEAL = {45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72, 58: 73, 50: 59}
+IDEAL = {45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72, 58: 73, 50: 59, 31: 31, 32: 32, 34: 34}
 # Fast-path flag 0 for slots 54 to 58, 1 for every other filled slot.
 FLAG0 = range(54, 59)
 
