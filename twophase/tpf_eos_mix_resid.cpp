@@ -63,6 +63,32 @@ const PairRow kPairRows[] = {
     {102, {9, 11, 1, kR32R125BetaT, kR32R125GammaT, kR32R125BetaV, kR32R125GammaV, 1, 0,
            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
            0, 0, 0, 0, 0, 0, 0}},
+    // R32-R134A, R125-R143A, R125-R134A, R143A-R134A, Lemmon & Jacobsen
+    // (2004): as R32-R125 (tools/twophase/mix_pair_derived.py); F and the
+    // departure function (2: R32-R134a, 3: the generalised HFC function) as
+    // published.
+    {107, {9, 12, 2, kR32R134aBetaT, kR32R134aGammaT, kR32R134aBetaV, kR32R134aGammaV, 1, 0,
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+           0, 0, 0, 0, 0, 0, 0}},
+    {119, {11, 14, 3, kR125R143aBetaT, kR125R143aGammaT, kR125R143aBetaV, kR125R143aGammaV, 1.1697, 0,
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+           0, 0, 0, 0, 0, 0, 0}},
+    {124, {11, 12, 3, kR125R134aBetaT, kR125R134aGammaT, kR125R134aBetaV, kR125R134aGammaV, 1, 0,
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+           0, 0, 0, 0, 0, 0, 0}},
+    {138, {14, 12, 3, kR143aR134aBetaT, kR143aR134aGammaT, kR143aR134aBetaV, kR143aR134aGammaV, 0.5557, 0,
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+           0, 0, 0, 0, 0, 0, 0}},
+    // R32-R236EA and R125-R236EA, Bell & Lemmon (2016): beta/gamma as
+    // published, F = 0 (no departure function).  The file gives the first
+    // pair as R236EA/R32: in the stored (R32, R236EA) orientation beta_T is
+    // the reciprocal.  Critical lines and transport interaction: 0.
+    {114, {9, 16, 0, 1.0 / 0.99812, 1.01165, 1, 1, 0, 0,
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+           0, 0, 0, 0, 0, 0, 0}},
+    {131, {11, 16, 0, 0.99947, 1.01046, 1, 1, 0, 0,
+           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+           0, 0, 0, 0, 0, 0, 0}},
 };
 
 // Transcribed departure records: index, then 142 values (K_p, K_e, n, t, d, c,
@@ -79,6 +105,19 @@ const DepartureRecord kDepartures[] = {
          4.5, 0.57, 1.9, 1.2, 0.5, 2.6, 11.4, 4.5,
          2, 5, 1, 3, 9, 2, 3, 6,
          1, 1, 2, 2, 2, 3, 3, 3}},
+    // R32-R134A, Lemmon & Jacobsen (2004): four terms n d^d t^t exp(-d^l).
+    {2, {4, 0,
+         0.22909, 0.094074, 0.00039876, 0.021113,
+         1.9, 0.25, 0.07, 2.0,
+         1, 3, 8, 1,
+         1, 1, 1, 2}},
+    // The generalised HFC function of Lemmon & Jacobsen (2004): four terms
+    // n d^d t^t exp(-d^l).
+    {3, {4, 0,
+         -0.013073, 0.018259, 8.1299e-06, 0.0078496,
+         7.4, 0.35, 10.0, 5.3,
+         1, 3, 11, 2,
+         1, 1, 2, 3}},
 };
 // clang-format on
 

@@ -51,24 +51,38 @@ TEST_F(TpfDeparture, RecordZeroContributesNothing) {
     EXPECT_EQ(tpf_get_departure_data(11), nullptr);
 }
 
-TEST_F(TpfDeparture, RecordOneIsThePublishedR32R125Function) {
-    // Lemmon & Jacobsen (2004), R32/R125: sum of N_k d^d_k t^t_k exp(-d^l_k),
-    // evaluated here term by term from the paper's table.
-    const double n[] = {-0.0072955, 0.078035, 0.61007, 0.64246, 0.014965, -0.34049, 0.085658, -0.064429};
-    const double t[] = {4.5, 0.57, 1.9, 1.2, 0.5, 2.6, 11.4, 4.5};
-    const double d[] = {2, 5, 1, 3, 9, 2, 3, 6};
-    const double l[] = {1, 1, 2, 2, 2, 3, 3, 3};
+// Lemmon & Jacobsen (2004): each departure function is the sum of
+// N_k d^d_k t^t_k exp(-d^l_k), evaluated here term by term from the paper's
+// tables (R32/R125, R32/R134a, and the generalised HFC function).
+TEST_F(TpfDeparture, RecordsAreThePublishedFunctions) {
+    const struct {
+        int record, terms;
+        double n[8], t[8], d[8], l[8];
+    } cases[] = {
+        {1, 8,
+         {-0.0072955, 0.078035, 0.61007, 0.64246, 0.014965, -0.34049, 0.085658, -0.064429},
+         {4.5, 0.57, 1.9, 1.2, 0.5, 2.6, 11.4, 4.5},
+         {2, 5, 1, 3, 9, 2, 3, 6},
+         {1, 1, 2, 2, 2, 3, 3, 3}},
+        {2, 4, {0.22909, 0.094074, 0.00039876, 0.021113}, {1.9, 0.25, 0.07, 2.0}, {1, 3, 8, 1}, {1, 1, 1, 2}},
+        {3, 4, {-0.013073, 0.018259, 8.1299e-06, 0.0078496}, {7.4, 0.35, 10.0, 5.3}, {1, 3, 11, 2}, {1, 1, 2, 3}},
+    };
     const double delta = 1.2, tau = 0.9;
-    double expect = 0.0;
-    for (int k = 0; k < 8; ++k)
-        expect += n[k] * std::pow(delta, d[k]) * std::pow(tau, t[k]) * std::exp(-std::pow(delta, l[k]));
-    TPF_DEPARTURE_DATA* d1 = tpf_get_departure_data(1);
-    ASSERT_NE(d1, nullptr);
-    EXPECT_EQ(d1->n_polynomial, 8);
-    EXPECT_EQ(d1->n_exponential, 0);
-    EXPECT_NEAR(Alphae_(d1, memo_, delta, tau), expect, 1e-14);
-    // Built once per run, kept in the root.
-    EXPECT_EQ(tpf_get_departure_data(1), d1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        double expect = 0.0;
+        for (int k = 0; k < c.terms; ++k)
+            expect += c.n[k] * std::pow(delta, c.d[k]) * std::pow(tau, c.t[k]) * std::exp(-std::pow(delta, c.l[k]));
+        TPF_DEPARTURE_DATA* dep = tpf_get_departure_data(c.record);
+        ASSERT_NE(dep, nullptr);
+        EXPECT_EQ(dep->n_polynomial, c.terms);
+        EXPECT_EQ(dep->n_exponential, 0);
+        TPF_MIX_MEMORY* memo = init_MixMemory_();  // a memo block serves one record
+        EXPECT_NEAR(Alphae_(dep, memo, delta, tau), expect, 1e-14);
+        Free_MixtMemory_(memo);
+        // Built once per run, kept in the root.
+        EXPECT_EQ(tpf_get_departure_data(c.record), dep);
+    }
 }
 
 // Each derivative against a central difference of the one below it.
@@ -204,15 +218,78 @@ TEST_F(TpfTest, MissingPairNamesBothConstituentsAndFails) {
 }
 
 TEST_F(TpfTest, PairWhoseDataIsNotTranscribedIsRefused) {
-    // R32-R134A is a row of the table whose values are not transcribed.
+    // R134A-R1234ZE is a row of the table whose values are not transcribed.
     int status = -1;
-    TPF_MEDIA* m = MakeMixture({kR32, kR134A}, {0.5, 0.5}, &status);
+    TPF_MEDIA* m = MakeMixture({kR134A, tpftest::PureFluid{21, 36, 36, "R1234ZE"}}, {0.5, 0.5}, &status);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(m->mixture_data, nullptr);
-    EXPECT_NE(zeltest::ErrText().find("mixture data of R32 and R134A (table mixt_binary_coeffs, row 107)"),
+    EXPECT_NE(zeltest::ErrText().find("mixture data of R134A and R1234ZE (table mixt_binary_coeffs, row 177)"),
               std::string::npos)
         << zeltest::ErrText();
     FreeMixture(m);
+}
+
+// The HFC pairs against their published reducing functions at x = (0.7, 0.3)
+// of the stored (first, second) order, with the reducing states of the pure
+// formulations.  Lemmon & Jacobsen (2004): T_r = x1 T1 + x2 T2 + x1 x2 zeta,
+// v_r = x1 v1 + x2 v2 + x1 x2 xi.  Bell & Lemmon (2016): the beta/gamma form
+// Y_r = x1^2 Y1 + x2^2 Y2 + 2 x1 x2 beta gamma (x1 + x2) / (beta^2 x1 + x2) Y12
+// in the published orientation (first fluid a, second b), Y12 = sqrt(T1 T2)
+// and (v1^(1/3) + v2^(1/3))^3 / 8.
+TEST_F(TpfTest, TranscribedPairsGiveTheirPublishedReducingFunctions) {
+    const struct {
+        int row, first, second, departure;
+        double f, t1, rho1, t2, rho2;
+        bool quadratic;       // Lemmon & Jacobsen form, else Bell & Lemmon
+        double a, b, c, e;    // zeta, xi; or beta_T, gamma_T, beta_v, gamma_v
+        bool publishedSwapped;  // published as (second, first)
+    } cases[] = {
+        {107, 9, 12, 2, 1.0, 351.255, 8.1500846, 374.18, 4.978830171, true, 7.909, -0.002039, 0, 0, false},
+        {119, 11, 14, 3, 1.1697, 339.173, 4.779, 345.857, 5.12845, true, 5.551, -0.0004452, 0, 0, false},
+        {124, 11, 12, 3, 1.0, 339.173, 4.779, 374.18, 4.978830171, true, -0.4326, -0.0003453, 0, 0, false},
+        {138, 14, 12, 3, 0.5557, 345.857, 5.12845, 374.18, 4.978830171, true, 2.324, 0.0006182, 0, 0, true},
+        {114, 9, 16, 0, 0.0, 351.255, 8.1500846, 412.44, 3.71616644216198, false, 0.99812, 1.01165, 1, 1, true},
+        {131, 11, 16, 0, 0.0, 339.173, 4.779, 412.44, 3.71616644216198, false, 0.99947, 1.01046, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        bool swapped = true;
+        ASSERT_EQ(tpf_mix_find_pair_row(c.first, c.second, &swapped), c.row);
+        EXPECT_FALSE(swapped);
+        const double* row = tpf_mix_pair_row(c.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row[2], c.departure);
+        EXPECT_EQ(row[7], c.f);
+        auto* d = static_cast<TPF_MIXTURE_DATA*>(std::calloc(1, sizeof(TPF_MIXTURE_DATA)));
+        for (int i = 0; i < 2; ++i) d->beta_t[i][i] = d->gamma_t[i][i] = d->beta_v[i][i] = d->gamma_v[i][i] = 1.0;
+        tpf_mix_set_pair(d, 0, 1, row, false, tpf_get_departure_data(c.departure));
+        const double tRed[] = {c.t1, c.t2}, rhoRed[] = {c.rho1, c.rho2};
+        tpf_mix_fill_reducing_pairs(d, 2, tRed, rhoRed);
+        const double x[] = {0.7, 0.3};
+        const double tr = Yr_mix_(2, d->t_c_pair, d->c_t, x, d->beta_t);
+        const double vr = Yr_mix_(2, d->v_c_pair, d->c_v, x, d->beta_v);
+        const double v1 = 1.0 / c.rho1, v2 = 1.0 / c.rho2;
+        double expectT, expectV;
+        if (c.quadratic) {
+            expectT = x[0] * c.t1 + x[1] * c.t2 + x[0] * x[1] * c.a;
+            expectV = x[0] * v1 + x[1] * v2 + x[0] * x[1] * c.b;
+        } else {
+            // Published orientation: a is the published first fluid.
+            const double xa = c.publishedSwapped ? x[1] : x[0], xb = c.publishedSwapped ? x[0] : x[1];
+            const double v12 = std::pow(std::cbrt(v1) + std::cbrt(v2), 3) / 8.0;
+            auto form = [&](double ya, double yb, double y12, double beta, double gamma) {
+                return xa * xa * ya + xb * xb * yb + 2.0 * xa * xb * beta * gamma * (xa + xb) / (beta * beta * xa + xb) * y12;
+            };
+            const double ta = c.publishedSwapped ? c.t2 : c.t1, tb = c.publishedSwapped ? c.t1 : c.t2;
+            const double va = c.publishedSwapped ? v2 : v1, vb = c.publishedSwapped ? v1 : v2;
+            expectT = form(ta, tb, std::sqrt(c.t1 * c.t2), c.a, c.b);
+            expectV = form(va, vb, v12, c.c, c.e);
+        }
+        EXPECT_NEAR(tr, expectT, 1e-11 * expectT);
+        EXPECT_NEAR(vr, expectV, 1e-13 * expectV);
+        tpf_reset_TPF_MIXTURE_DATA_instance(d);
+        std::free(d);
+    }
 }
 
 // ---- the R32/R125 binary ----
@@ -363,13 +440,18 @@ TEST_F(TpfTest, TranscribedSetsGiveThePublishedCriticalPressures) {
     // Published critical points: R32 351.255 K, 8.1500846 mol/dm3, 5.782 MPa
     // (Tillner-Roth & Yokozeki 1997); R125 339.173 K, 4.779 mol/dm3,
     // 3.6177 MPa (Lemmon & Jacobsen 2005); R410A 344.494 K, 6.324 mol/dm3,
-    // 4.9012 MPa (Lemmon 2003).  The equations meet them to 0.1 %.
+    // 4.9012 MPa, R404A 345.27 K, 4.94 mol/dm3, 3.7348 MPa, R407C 359.345 K,
+    // 5.26 mol/dm3, 4.6317 MPa, R507A 343.765 K, 4.96403 mol/dm3, 3.7049 MPa
+    // (Lemmon 2003).  The equations meet them to 0.1 %.
     const struct {
         tpftest::PureFluid f;
         double T, rhoMol, p;
     } cases[] = {{kR32, 351.255, 8.1500846, 5.782e6},
                  {kR125, 339.173, 4.779, 3.6177e6},
-                 {{25, 33, 33, "R410A"}, 344.494, 6.324, 4.9012e6}};
+                 {{25, 33, 33, "R410A"}, 344.494, 6.324, 4.9012e6},
+                 {{23, 31, 31, "R404A"}, 345.27, 4.94, 3.7348e6},
+                 {{24, 32, 32, "R407C"}, 359.345, 5.26, 4.6317e6},
+                 {{26, 34, 34, "R507A"}, 343.765, 4.96403, 3.7049e6}};
     for (const auto& c : cases) {
         TPF_MEDIA* m = tpftest::MakePure(c.f);
         const double rho = c.rhoMol * m->molar_mass_g;

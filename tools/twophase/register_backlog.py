@@ -81,9 +81,10 @@ def main(argv):
             status, reason = reg[key]
             if not status.startswith("absent"):
                 continue
-            if name in TIER1 and reason in ("", "-"):
+            surveyed = name in TIER1 or code not in (1, 5)
+            if surveyed and reason in ("", "-"):
                 faults.append(f"{name} code {code}: {key} is absent without a reason")
-            missing.append(f"{key} ({reason})" if name in TIER1 else key)
+            missing.append(f"{key} ({reason})" if surveyed else key)
         if missing:
             (tier1 if name in TIER1 else tier2).append(f"  {name} code {code}: " + "; ".join(missing))
     print("Tier-1 records absent for lack of published data:")

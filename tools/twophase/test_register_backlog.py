@@ -23,8 +23,8 @@ LINES = {
     "cp 21": "sourced | -",
     "helm 43": "sourced | -",
     "cp 52": "sourced | -",
-    "helm 16": "absent | -",
-    "cp 14": "absent | -",
+    "helm 16": "absent | 22-term layout",
+    "cp 14": "absent | slot 16 absent",
 }
 
 
@@ -50,11 +50,12 @@ class Backlog(unittest.TestCase):
         self.assertEqual(rc, 0)
         self.assertIn("  N2 code 1: mbwr 7 (no MBWR equation); cp 11 (no ideal part)", out)
         self.assertNotIn("R236EA", out)
-        self.assertIn("Tier-2 backlog (1 entries, 2 distinct records):\n  R22 code 3: helm 16; cp 14", out)
+        self.assertIn("Tier-2 backlog (1 entries, 2 distinct records):\n  R22 code 3: helm 16 (22-term layout); cp 14 (slot 16 absent)", out)
 
     def test_refusals(self):
         cases = [
             ({"cp 11": "absent | -"}, "N2 code 1: cp 11 is absent without a reason"),
+            ({"helm 16": "absent | -"}, "R22 code 3: helm 16 is absent without a reason"),
             ({"base 0": None}, "R236EA code 77777: no register line for base 0"),
             ({"helm 44": "found | -"}, "helm 44: unknown status 'found'"),
         ]

@@ -1,0 +1,65 @@
+// Second-tier media end to end: each transcribed formulation initialises,
+// and its saturation states and single-phase densities agree with the
+// published equation evaluated independently, ideal-gas part included
+// (tier2_states_expected.h, written by tools/twophase/tier2_states.py at 40
+// digits).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/twophase/tier2_states_expected.h"
+#include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_eos_ideal.h"
+#include "twophase/tpf_fluidprops.h"
+#include "twophase/tpf_init_properties.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+using zeltest::ErrText;
+
+class TpfTier2 : public tpftest::TpfTest {
+protected:
+    int Init(int index, int code) {
+        const int one[1] = {index};
+        const double w[1] = {1.0};
+        int number = 0;
+        const int s = tpfzel_create_and_init_media(index, code, 1, one, w, 1, 1, &number);
+        EXPECT_EQ(s, 0) << ErrText();
+        return s == 0 ? tpf_get_system_()->n_media : 0;
+    }
+    static double Rel(double a, double b) { return std::fabs(a / b - 1.0); }
+};
+
+TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
+    for (const tpftier2::Medium& m : tpftier2::kMedia) {
+        SCOPED_TRACE(std::string(m.name) + " code " + std::to_string(m.code));
+        int f = Init(m.index, m.code);
+        ASSERT_NE(f, 0);
+        for (const tpftier2::SatRow& row : m.sat) {
+            SCOPED_TRACE("saturation at " + std::to_string(row.T) + " K");
+            double T = row.T, rhoV = 0.0, rhoL = 0.0, p = 0.0;
+            tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &f);
+            EXPECT_LT(Rel(p, row.p), 1e-7);
+            EXPECT_LT(Rel(rhoV, row.rhoV), 1e-7);
+            EXPECT_LT(Rel(rhoL, row.rhoL), 1e-7);
+        }
+        const char* region[] = {"liquid", "vapour", "supercritical"};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(region[i]);
+            double p = m.pt[i].p, T = m.pt[i].T;
+            int count = 0;
+            const double v = tpf_ptov_(&p, &T, &count, &f);
+            EXPECT_LT(Rel(1.0 / v, m.pt[i].rho), 1e-8);
+        }
+        // The ideal-gas set, within the factor 1.00000457 of the form-2 sets.
+        TPF_MEDIA* medium = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+        const double R = medium->specific_gas_constant;
+        EXPECT_LT(Rel(ideal_u0_(medium, 300.0) / (R * 300.0), m.u0OverRT), 1e-5);
+        EXPECT_LT(Rel(ideal_cv0_(medium, 300.0) / R, m.cv0OverR), 1e-5);
+    }
+}
+
+}  // namespace

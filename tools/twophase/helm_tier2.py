@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Residual Helmholtz slots and ideal-gas sets of the second-tier fluids,
+transcribed from the published fluid-data files, and the survey of which
+published equations fit the slot layouts the database names.
+
+    helm_tier2.py survey           one line per second-tier slot: fits or why not
+    helm_tier2.py emit SLOT        the C++ slot text of a fitting slot and of
+                                   its form-2 ideal-gas set
+    helm_tier2.py --check CPP IDEAL_CPP
+                                   fails unless every transcribed slot in CPP and
+                                   every ideal-gas set in IDEAL_CPP holds the
+                                   file's values term by term
+
+Only slots whose published equation has exactly the layout's counts of power
+and Gaussian terms (Gaussian terms with p = q = 2) are transcribed; nothing is
+fitted or converted beyond units (mol/m3 / 1000, Pa / 1000, kg/mol x 1000).
+
+Ideal-gas sets (form 2, reducing temperature = the slot's): LogTau a as the log
+term (exponent 1); Lead a1, a2 as power terms tau^0, tau^1 (left out when both
+are 0), Power n, t; PlanckEinstein n, -t; PlanckEinsteinFunctionT n, -v/Tcrit.
+The files' EnthalpyEntropyOffset is their own reference-state choice, not part
+of the publication, and is left out (as for the first tier).
+"""
+import json
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "..", "..", "..", "shared", "fluid-data", "fluids")
+if not os.path.isdir(DATA):
+    DATA = "/work/shared/fluid-data/fluids"
+
+# slot: (database name, code, P, G, file or None, transcribed); database index
+# 30 is isobutane, 41 n-butane.
+SLOTS = {
+    0: ("PH2", 35794, 50, 0, "ParaHydrogen", False), 1: ("H2", 35794, 50, 0, "Hydrogen", False),
+    2: ("HE", 35794, 50, 0, "Helium", False), 7: ("CO2", 35794, 50, 0, None, False),
+    8: ("O2", 35794, 50, 0, "Oxygen", False), 9: ("CH4", 35794, 50, 0, "Methane", False),
+    10: ("NH3", 3, 21, 0, "Ammonia", False), 14: ("C2H6O", 3, 16, 9, "Ethanol", True),
+    15: ("C2H4", 3, 12, 0, "Ethylene", False), 16: ("R22", 3, 22, 0, "R22", False),
+    18: ("R123", 35794, 50, 0, "R123", False), 20: ("R143A", 3, 17, 0, "R143a", False),
+    21: ("R152A", 35794, 50, 0, "R152A", False), 22: ("R236FA", 35794, 50, 0, "R236FA", False),
+    23: ("R245FA", 3, 12, 0, "R245fa", False), 26: ("C4H10", 35794, 50, 0, "IsoButane", False),
+    27: ("C7H16", 19634, 12, 0, "n-Heptane", False), 28: ("C8H18", 3, 10, 4, "n-Octane", True),
+    30: ("R1234YF", 44257, 17, 0, "R1234yf", False), 31: ("R404A", 21768, 22, 0, "R404A", True),
+    32: ("R407C", 21768, 21, 0, "R407C", True), 34: ("R507A", 21768, 22, 0, "R507A", True),
+    35: ("XE", 35794, 50, 0, "Xenon", False), 36: ("R1234ZE", 3, 10, 6, "R1234ze(E)", True),
+    37: ("H2O2", 3, 12, 0, None, False), 38: ("R1233ZD", 3, 10, 5, "R1233zd(E)", False),
+    39: ("NOVEC649", 3, 10, 7, "Novec649", True), 41: ("C5H10", 3, 10, 4, "Cyclopentane", False),
+    42: ("R1234YF", 59736, 10, 5, "R1234yf", False), 45: ("KR", 19634, 12, 0, "Krypton", True),
+    47: ("H2", 3, 9, 5, "Hydrogen", True), 48: ("PH2", 3, 9, 5, "ParaHydrogen", True),
+    49: ("OH2", 3, 9, 5, "OrthoHydrogen", True), 50: ("C4H10", 3, 23, 2, "n-Butane", True),
+    51: ("CH4O", 3, 14, 0, "Methanol", False), 52: ("R1336MZZ", 3, 10, 8, "R1336mzz(E)", False),
+    54: ("NOVEC7000", 3, 10, 6, None, False), 55: ("R227EA", 3, 11, 7, "R227EA", True),
+    56: ("R601A", 3, 12, 0, "Isopentane", True), 57: ("C2H6", 3, 39, 5, "Ethane", True),
+    58: ("R601", 3, 11, 5, "n-Pentane", True),
+}
+# Ideal-gas set of each transcribed slot (the database entry's).
+IDEAL = {45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72, 58: 73, 50: 59, 31: 31, 32: 32, 34: 34}
+# Fast-path flag 0 for slots 54 to 58, 1 for every other filled slot.
+FLAG0 = range(54, 59)
+
+
+def load(name):
+    with open(os.path.join(DATA, name + ".json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def published(fluid):
+    """(power terms, Gaussian terms, other term types) of the file's alphar."""
+    eos = load(fluid)["EOS"][0]
+    power, gauss, other = [], [], []
+    for b in eos["alphar"]:
+        rows = [dict((k, b[k][i]) for k in b if isinstance(b[k], list)) for i in range(len(b["n"]))]
+        if b["type"] == "ResidualHelmholtzPower":
+            power += rows
+        elif b["type"] == "ResidualHelmholtzGaussian":
+            gauss += rows
+        else:
+            other.append(f"{len(rows)} {b['type'].replace('ResidualHelmholtz', '')}")
+    return eos, power, gauss, other
+
+
+def fit(slot):
+    """None when the file's equation has the slot's layout, else the reason."""
+    name, code, P, G, fluid, _ = SLOTS[slot]
+    if fluid is None:
+        return "no published file holds this fluid's equation"
+    eos, power, gauss, other = published(fluid)
+    got = f"{len(power)} power" + (f" + {len(gauss)} Gaussian" if gauss else "") + \
+        "".join(" + " + o for o in other)
+    key = eos["BibTeX_EOS"]
+    if other or len(power) != P or len(gauss) != G:
+        return f"{P}+{G}-term layout: the published equation ({key}) has {got} terms"
+    return None
+
+
+def fmt(x):
+    return repr(float(x)) if not float(x).is_integer() or abs(x) >= 1e16 else str(int(x))
+
+
+def si(x, scale):
+    """A unit conversion, to the 15 digits the published value has."""
+    return float(f"{x * scale:.15g}")
+
+
+def slot_values(slot):
+    name, code, P, G, fluid, _ = SLOTS[slot]
+    eos, power, gauss, _ = published(fluid)
+    st = eos["STATES"]
+    red = st["reducing"]
+    crit = st.get("critical", red)
+    head = [eos["Ttriple"], eos["T_max"], si(eos["p_max"], 1e-3), si(st["sat_min_liquid"]["rhomolar"], 1e-3),
+            si(eos["molar_mass"], 1e3), crit["T"], si(crit["p"], 1e-3), si(crit["rhomolar"], 1e-3), red["T"],
+            si(red["rhomolar"], 1e-3), eos["gas_constant"], eos["acentric"], P, G]
+    terms = power + gauss
+    body = [t["n"] for t in terms] + [t["t"] for t in terms] + [t["d"] for t in terms]
+    body += [t["l"] for t in power] + [2 for _ in gauss]
+    body += [2 for _ in gauss] + [t["eta"] for t in gauss] + [t["beta"] for t in gauss]
+    body += [t["gamma"] for t in gauss] + [t["epsilon"] for t in gauss]
+    return head + body + [0 if slot in FLAG0 else 1]
+
+
+def ideal_values(slot):
+    """(reducing density, molar mass, the 42-value record up to its last term)."""
+    eos = load(SLOTS[slot][4])["EOS"][0]
+    red = eos["STATES"]["reducing"]
+    logs, powers, planck = [], [], []
+    for b in eos["alpha0"]:
+        kind = b["type"].replace("IdealGasHelmholtz", "")
+        if kind == "Lead":
+            if b["a1"] != 0 or b["a2"] != 0:
+                powers += [(b["a1"], 0), (b["a2"], 1)]
+        elif kind == "LogTau":
+            logs.append((b["a"], 1))
+        elif kind == "Power":
+            powers += list(zip(b["n"], b["t"]))
+        elif kind == "PlanckEinstein":
+            planck += [(n, -t) for n, t in zip(b["n"], b["t"])]
+        elif kind == "PlanckEinsteinFunctionT":
+            planck += [(n, -v / b["Tcrit"]) for n, v in zip(b["n"], b["v"])]
+        elif kind != "EnthalpyEntropyOffset":
+            raise ValueError(f"{SLOTS[slot][4]}: ideal-gas term {kind} has no form-2 place")
+    terms = logs + powers + planck
+    q = [2, red["T"], 1, len(logs), len(powers), len(planck), 0, 0] + [c for c, _ in terms] + [e for _, e in terms]
+    return si(red["rhomolar"], 1e-3), si(eos["molar_mass"], 1e3), q
+
+
+def emit(slot):
+    v = [fmt(x) for x in slot_values(slot)]
+    rho, M, q = ideal_values(slot)
+    return (f"    {{{slot}, {{" + ", ".join(v) + "}},\n" +
+            f"    {{{IDEAL[slot]}, {fmt(rho)}, {fmt(M)},\n     {{" + ", ".join(fmt(x) for x in q) + "}},")
+
+
+def numbers(text):
+    return [float(x) for x in re.sub(r"//[^\n]*", "", text).replace("\n", " ").replace("{", " ").split(",")
+            if x.strip()]
+
+
+def check(cpp, ideal_cpp):
+    text = open(cpp, encoding="utf-8").read()
+    itext = open(ideal_cpp, encoding="utf-8").read()
+    bad = []
+    for slot, (name, code, P, G, fluid, done) in SLOTS.items():
+        if not done:
+            continue
+        m = re.search(r"\{" + str(slot) + r", \{([^}]*)\}\}", text)
+        if not m:
+            bad.append(f"slot {slot}: not found")
+            continue
+        if numbers(m.group(1)) != [float(x) for x in slot_values(slot)]:
+            bad.append(f"slot {slot}: differs from {fluid}.json")
+        m = re.search(r"\{" + str(IDEAL[slot]) + r", ([^{]*)\{([^}]*)\}\}", itext)
+        rho, M, q = ideal_values(slot)
+        if not m or numbers(m.group(1) + m.group(2)) != [float(x) for x in [rho, M] + q]:
+            bad.append(f"ideal-gas set {IDEAL[slot]}: missing or differs from {fluid}.json")
+    for b in bad:
+        print("FAULT: " + b, file=sys.stderr)
+    return 1 if bad else 0
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[1] == "survey":
+        for slot in sorted(SLOTS):
+            name, code, P, G, fluid, done = SLOTS[slot]
+            why = fit(slot)
+            print(f"helm {slot} {name} code {code} [{P}+{G}]: " + (
+                ("transcribed" if done else "fits") if why is None else "absent: " + why))
+        return 0
+    if len(argv) == 3 and argv[1] == "emit":
+        print(emit(int(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == "--check":
+        return check(argv[2], argv[3])
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
