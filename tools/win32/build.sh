@@ -9,11 +9,12 @@
 # machine lacks: reference LAPACK/BLAS (double precision), expat, zlib and
 # libarchive (the importer's .fmu unpacking), and googletest from Debian's
 # googletest package.  They go to build-win32/deps/prefix once; a later run
-# reuses them (delete build-win32/deps to rebuild them).
+# reuses them (delete build-win32/deps to rebuild them; $ZEL_WIN32_DEPS puts
+# them elsewhere, e.g. in a folder that outlives the work tree).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${ZEL_WIN32_BUILD:-$root/build-win32}"
-deps="$build/deps"
+deps="${ZEL_WIN32_DEPS:-$build/deps}"
 prefix="$deps/prefix"
 jobs="${JOBS:-$(nproc)}"
 toolchain="$root/cmake/toolchain-i686-w64-mingw32.cmake"
