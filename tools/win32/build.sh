@@ -44,7 +44,7 @@ if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sou
   fi
   need_update=1
 fi
-pkgs=(g++-mingw-w64-i686 gfortran-mingw-w64-i686 wine wine32:i386 dpkg-dev cmake make googletest)
+pkgs=(g++-mingw-w64-i686 gfortran-mingw-w64-i686 wine wine32:i386 qemu-user-static dpkg-dev cmake make googletest)
 missing=()
 for p in "${pkgs[@]}"; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
@@ -53,6 +53,19 @@ if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
   if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
+fi
+
+# wine32 is 32-bit Linux code.  A kernel booted without 32-bit emulation (as
+# on the project's machines) refuses it; qemu's user-mode i386 emulator then
+# runs it, registered for i386 programs with binfmt_misc.
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  step "running i386 programs through qemu-i386-static"
+  mountpoint -q /proc/sys/fs/binfmt_misc || $SUDO mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+      | $SUDO tee /proc/sys/fs/binfmt_misc/register >/dev/null
+  fi
+  /usr/lib/wine/wine --version >/dev/null 2>&1 || { echo "wine32 cannot run on this machine" >&2; exit 1; }
 fi
 
 # --- Dependencies, cross-built once --------------------------------------
