@@ -18,6 +18,26 @@ function(zel_folder_target dir out)
   endif()
 endfunction()
 
+# zel_platform_sources(<list variable>): a platform source <name>_win32.cpp
+# takes the place of <name>.cpp in the Windows build and is left out of every
+# other, so that only the platform layer knows the platform.
+function(zel_platform_sources var)
+  set(_kept "")
+  foreach(f ${${var}})
+    if(f MATCHES "_win32\\.(cpp|c)$")
+      if(WIN32)
+        list(APPEND _kept ${f})
+      endif()
+    else()
+      string(REGEX REPLACE "\\.(cpp|c)$" "_win32.\\1" _win ${f})
+      if(NOT (WIN32 AND EXISTS ${_win}))
+        list(APPEND _kept ${f})
+      endif()
+    endif()
+  endforeach()
+  set(${var} ${_kept} PARENT_SCOPE)
+endfunction()
+
 # zel_layer(<folder> [BUILDS_ON <folder>...]): the folder's library and its
 # place in the layers.  A folder without sources still gets an interface
 # library that carries its layers below, so that whatever builds on it links.
@@ -34,6 +54,7 @@ function(zel_layer dir)
   endforeach()
   file(GLOB _src CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  zel_platform_sources(_src)
   if(_src)
     add_library(${target} STATIC ${_src})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})

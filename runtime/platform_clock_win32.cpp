@@ -1,0 +1,49 @@
+// The Windows platform clock, in place of platform_clock.cpp in the Windows
+// build: process CPU time, monotonic wall time, calendar time and sleeping
+// from the Windows services, replaceable as a whole for tests.
+#include "runtime/platform_clock.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace {
+
+int64_t fileTime100ns(const FILETIME& t) {
+    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+// User plus kernel time of this process (the pseudo handle needs no closing).
+int64_t cpuTime100ns() {
+    FILETIME creation, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exited, &kernel, &user)) return 0;
+    return fileTime100ns(kernel) + fileTime100ns(user);
+}
+
+// The 64-bit tick count: the 32-bit one wraps after 49.7 days of uptime.
+int64_t tickMs() { return static_cast<int64_t>(GetTickCount64()); }
+
+// 100 ns units since 1601-01-01 (UTC).
+int64_t systemTime100ns() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return fileTime100ns(now);
+}
+
+void sleepMs(int64_t ms) {
+    // Sleep takes 32 bits, and INFINITE (all ones) would never return.
+    const int64_t kChunk = 0x7FFFFFFF;
+    while (ms > 0) {
+        const int64_t part = ms < kChunk ? ms : kChunk;
+        Sleep(static_cast<DWORD>(part));
+        ms -= part;
+    }
+}
+
+const ZelClock kPlatformClock{&cpuTime100ns, &tickMs, &systemTime100ns, &sleepMs};
+const ZelClock* g_clock = &kPlatformClock;
+
+}  // namespace
+
+const ZelClock& ZelGetClock() { return *g_clock; }
+
+void ZelSetClock(const ZelClock* clock) { g_clock = clock ? clock : &kPlatformClock; }

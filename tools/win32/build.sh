@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Builds the unit, its test importer and its test programs for 32-bit Windows
+# into build-win32/ (or $ZEL_WIN32_BUILD), beside the Linux build.
+#
+# Installs what it needs with apt-get when missing: the i386 architecture in
+# dpkg, the MinGW-w64 C++ and Fortran cross compilers, wine with its 32-bit
+# half, and deb-src entries for the Debian archives already configured.
+# Cross-builds, from their Debian source packages, the libraries a Windows
+# machine lacks: reference LAPACK/BLAS (double precision), expat, zlib and
+# libarchive (the importer's .fmu unpacking), and googletest from Debian's
+# googletest package.  They go to build-win32/deps/prefix once; a later run
+# reuses them (delete build-win32/deps to rebuild them; $ZEL_WIN32_DEPS puts
+# them elsewhere, e.g. in a folder that outlives the work tree).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${ZEL_WIN32_BUILD:-$root/build-win32}"
+deps="${ZEL_WIN32_DEPS:-$build/deps}"
+prefix="$deps/prefix"
+jobs="${JOBS:-$(nproc)}"
+toolchain="$root/cmake/toolchain-i686-w64-mingw32.cmake"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+
+step() { echo "== $* ($(date -u +%H:%M:%S))"; }
+
+# --- Packages -----------------------------------------------------------
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+need_update=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  step "adding the i386 architecture"
+  $SUDO dpkg --add-architecture i386
+  need_update=1
+fi
+# apt-get source needs deb-src entries: the same archives as the binary ones.
+src_list=/etc/apt/sources.list.d/zel-deb-src.sources
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  step "adding deb-src entries"
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
+  else
+    grep -E '^deb ' /etc/apt/sources.list | sed -E 's/^deb /deb-src /' \
+      | $SUDO tee /etc/apt/sources.list.d/zel-deb-src.list >/dev/null
+  fi
+  need_update=1
+fi
+pkgs=(g++-mingw-w64-i686 gfortran-mingw-w64-i686 wine wine32:i386 qemu-user-static dpkg-dev cmake make googletest)
+missing=()
+for p in "${pkgs[@]}"; do installed "$p" || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
+  step "installing ${missing[*]:-nothing (package lists only)}"
+  $SUDO apt-get update -qq
+  if [ ${#missing[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+fi
+
+# wine32 is 32-bit Linux code.  A kernel booted without 32-bit emulation (as
+# on the project's machines) refuses it; qemu's user-mode i386 emulator then
+# runs it, registered for i386 programs with binfmt_misc.
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  step "running i386 programs through qemu-i386-static"
+  mountpoint -q /proc/sys/fs/binfmt_misc || $SUDO mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+      | $SUDO tee /proc/sys/fs/binfmt_misc/register >/dev/null
+  fi
+  /usr/lib/wine/wine --version >/dev/null 2>&1 || { echo "wine32 cannot run on this machine" >&2; exit 1; }
+fi
+
+# --- Dependencies, cross-built once --------------------------------------
+mkdir -p "$deps/src" "$prefix"
+cross_cmake() {  # cross_cmake <name> <source dir> <cmake options...>
+  local name="$1" src="$2"
+  shift 2
+  cmake -S "$src" -B "$deps/build-$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
+  cmake --build "$deps/build-$name" -j"$jobs" >/dev/null
+  cmake --install "$deps/build-$name" >/dev/null
+}
+# debian_source <source package>: unpacks it under deps/src, prints its folder.
+debian_source() {
+  local pkg="$1" dir
+  dir="$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n 1)"
+  if [ -z "$dir" ]; then
+    # Newest version first; a mirror may lack one (the security archive's
+    # sources), so the older ones are tried in turn.
+    local v
+    for v in $(apt-cache showsrc --only-source "$pkg" | sed -n 's/^Version: //p' | sort -u -r -V); do
+      (cd "$deps/src" && apt-get source -qq --only-source "$pkg=$v" >/dev/null 2>&1) && break
+    done
+    dir="$(find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n 1)"
+    [ -n "$dir" ] || { echo "apt-get source $pkg failed" >&2; exit 1; }
+  fi
+  echo "$dir"
+}
+# build_dep <name> <function>: runs the function unless its stamp is there.
+build_dep() {
+  local name="$1"
+  if [ -f "$deps/$name.done" ]; then return; fi
+  step "cross-building $name"
+  "$2"
+  touch "$deps/$name.done"
+}
+
+dep_lapack() {
+  # Double precision only (the code calls dgeevx_ and what it needs).
+  cross_cmake lapack "$(debian_source lapack)" -DBUILD_SINGLE=OFF -DBUILD_DOUBLE=ON -DBUILD_COMPLEX=OFF \
+    -DBUILD_COMPLEX16=OFF -DBUILD_TESTING=OFF -DTEST_FORTRAN_COMPILER=OFF -DCBLAS=OFF -DLAPACKE=OFF -DBUILD_INDEX64=OFF
+}
+dep_expat() {
+  local src
+  src="$(debian_source expat)"
+  [ -f "$src/CMakeLists.txt" ] || src="$src/expat"
+  # Debian's security patches test "XML_DTD == 1", as the autotools build
+  # defines it; the CMake build defines it empty.
+  sed -i -E 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$src/expat_config.h.cmake"
+  cross_cmake expat "$src" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
+}
+dep_zlib() {
+  # The library alone, compiled directly: Debian's source lacks the Windows
+  # resource file that zlib's CMake build wants for its DLL.
+  local src obj="$deps/build-zlib"
+  src="$(debian_source zlib)"
+  mkdir -p "$obj" "$prefix/lib" "$prefix/include"
+  cp "$src/zconf.h.in" "$prefix/include/zconf.h"
+  cp "$src/zlib.h" "$prefix/include/"
+  for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+           uncompr zutil; do
+    i686-w64-mingw32-gcc-posix -O2 -msse2 -mfpmath=sse -I"$prefix/include" -c "$src/$c.c" -o "$obj/$c.o" &
+  done
+  wait
+  rm -f "$prefix/lib/libz.a"
+  i686-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$obj"/*.o
+}
+dep_libarchive() {
+  # Only what reading a zip archive needs (deflate through zlib), and only the
+  # static library, installed under the name the importer's build looks for.
+  local src b="$deps/build-libarchive"
+  src="$(debian_source libarchive)"
+  cmake -S "$src" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix" -DENABLE_OPENSSL=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_LZ4=OFF \
+    -DENABLE_BZip2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_LIBB2=OFF -DENABLE_CNG=OFF \
+    -DENABLE_ICONV=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF \
+    -DENABLE_TEST=OFF -DENABLE_WERROR=OFF -DENABLE_ZLIB=ON -Wno-dev >/dev/null
+  grep -q '^ZLIB_LIBRARY_RELEASE:FILEPATH=.*libz.a' "$b/CMakeCache.txt" \
+    || { echo "libarchive: the cross-built zlib was not found" >&2; exit 1; }
+  cmake --build "$b" -j"$jobs" --target archive_static >/dev/null
+  cp "$b/libarchive/libarchive_static.a" "$prefix/lib/libarchive.a"
+  cp "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$prefix/include/"
+}
+dep_googletest() {
+  cross_cmake googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF
+}
+for d in lapack expat zlib libarchive googletest; do build_dep "$d" "dep_$d"; done
+
+# --- The project ---------------------------------------------------------
+step "building the project"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_PREFIX_PATH="$prefix" "${launcher[@]}" "$@" >/dev/null
+cmake --build "$build" -j"$jobs" ${ZEL_WIN32_TARGETS:+--target $ZEL_WIN32_TARGETS}
+step "done"
