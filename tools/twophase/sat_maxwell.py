@@ -19,16 +19,18 @@ ancillary equations' densities.
   102.032 g/mol, w 0.32684, c 0.001032 dm3/mol).  The lowest temperature is
   the file's `Ttriple`.
 
-Writes a C++ header of {T, p, rhoV, rhoL} rows (K, Pa, kg/m3); `--check FILE`
+Writes FILE, a C++ header of {T, p, rhoV, rhoL} rows (K, Pa, kg/m3); `--check FILE`
 compares instead.
 
-    python3 tools/twophase/sat_maxwell.py > tests/twophase/sat_maxwell_expected.h
+    python3 tools/twophase/sat_maxwell.py tests/twophase/sat_maxwell_expected.h
 """
 import json
 import os
 import sys
 
 import mpmath as mp
+
+import generated_files
 
 mp.mp.dps = 40
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -268,17 +270,5 @@ def header():
     return "\n".join(out) + "\n"
 
 
-def main():
-    text = header()
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
-        with open(sys.argv[2]) as f:
-            if f.read() != text:
-                print("sat_maxwell: %s differs from the published equations' states" % sys.argv[2])
-                return 1
-        return 0
-    sys.stdout.write(text)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generated_files.main(__doc__, [header]))

@@ -12,7 +12,7 @@ enthalpy-entropy offset is that file's reference-state choice, not part of
 the publication, and is left out as in the library's sets).  The residual part, reducing state, gas constant and molar
 mass are the fluid-data file's (`EOS[0]`); Tc and pc are its reducing state.
 
-    python3 tools/twophase/tier2_states.py > tests/twophase/tier2_states_expected.h
+    python3 tools/twophase/tier2_states.py tests/twophase/tier2_states_expected.h
     python3 tools/twophase/tier2_states.py --check tests/twophase/tier2_states_expected.h
 """
 import os
@@ -21,6 +21,7 @@ import sys
 import mpmath as mp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generated_files  # noqa: E402
 import sat_maxwell as sm  # noqa: E402
 
 mp.mp.dps = 40
@@ -136,17 +137,5 @@ def header():
     return "\n".join(out)
 
 
-def main(argv):
-    text = header()
-    if len(argv) == 3 and argv[1] == "--check":
-        with open(argv[2], encoding="utf-8") as f:
-            if f.read() != text:
-                print("FAULT: " + argv[2] + " differs from the published equations' states", file=sys.stderr)
-                return 1
-        return 0
-    sys.stdout.write(text)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(generated_files.main(__doc__, [header]))
