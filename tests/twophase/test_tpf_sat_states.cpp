@@ -19,17 +19,8 @@
 
 namespace {
 
-using zeltest::ErrText;
-
 class TpfSatStates : public tpftest::TpfTest {
 protected:
-    int Init(int index, int code) {
-        const int one[1] = {index};
-        const double w[1] = {1.0};
-        int number = 0;
-        EXPECT_EQ(tpfzel_create_and_init_media(index, code, 1, one, w, 1, 1, &number), 0) << ErrText();
-        return tpf_get_system_()->n_media;
-    }
     struct Sat {
         double p, rhoV, rhoL;
     };
@@ -52,7 +43,7 @@ TEST_F(TpfSatStates, EqualPressureAndGibbsEnergyFromTheTriplePointTo099Tc) {
     for (const auto* table : {&tpfsat::kHelmholtz, &tpfsat::kPengRobinson}) {
         for (const tpfsat::SatMedium& medium : *table) {
             SCOPED_TRACE(std::string(medium.name) + " code " + std::to_string(medium.code));
-            int f = Init(medium.index, medium.code);
+            int f = InitPure(medium.index, medium.code);
             double worst = 0.0, worstT = 0.0;
             for (const tpfsat::SatRow& row : medium.rows) {
                 const Sat s = At(f, row.T);
@@ -74,7 +65,7 @@ TEST_F(TpfSatStates, ApproachToTheCriticalTemperature) {
     } media[] = {{12, 3}, {9, 3}, {2, 19634}, {12, 5}, {5, 5}};
     for (const auto& c : media) {
         SCOPED_TRACE(std::to_string(c.index) + " code " + std::to_string(c.code));
-        int f = Init(c.index, c.code);
+        int f = InitPure(c.index, c.code);
         double pc, vc, Tc;
         tpf_crit_(&pc, &vc, &Tc, &f);
         double last = At(f, Tc - 1e-2).p;
@@ -98,7 +89,7 @@ TEST_F(TpfSatStates, ApproachToTheCriticalTemperature) {
 // published equation's, to the lookup's accuracy).
 TEST_F(TpfSatStates, PengRobinsonSaturationSlope) {
     for (int index : {12, 5}) {
-        int f = Init(index, 5);
+        int f = InitPure(index, 5);
         const TPF_EOS_SAT* lookup = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f)->eos_pr->sat;
         double pc, vc, Tc;
         tpf_crit_(&pc, &vc, &Tc, &f);

@@ -18,25 +18,15 @@
 
 namespace {
 
-using zeltest::ErrText;
-
 class TpfTier2 : public tpftest::TpfTest {
 protected:
-    int Init(int index, int code) {
-        const int one[1] = {index};
-        const double w[1] = {1.0};
-        int number = 0;
-        const int s = tpfzel_create_and_init_media(index, code, 1, one, w, 1, 1, &number);
-        EXPECT_EQ(s, 0) << ErrText();
-        return s == 0 ? tpf_get_system_()->n_media : 0;
-    }
     static double Rel(double a, double b) { return std::fabs(a / b - 1.0); }
 };
 
 TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
     for (const tpftier2::Medium& m : tpftier2::kMedia) {
         SCOPED_TRACE(std::string(m.name) + " code " + std::to_string(m.code));
-        int f = Init(m.index, m.code);
+        int f = InitPure(m.index, m.code);
         ASSERT_NE(f, 0);
         for (const tpftier2::SatRow& row : m.sat) {
             SCOPED_TRACE("saturation at " + std::to_string(row.T) + " K");

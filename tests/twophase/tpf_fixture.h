@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/test_system.h"
+#include "twophase/tpf_init_properties.h"
+#include "twophase/tpf_system.h"
 
 namespace tpftest {
 
@@ -12,6 +14,16 @@ class TpfTest : public ::testing::Test {
 protected:
     void SetUp() override { zeltest::OpenSystem(&sys_, 4, false); }
     void TearDown() override { zeltest::CloseSystem(&sys_); }
+    // Initialises the pure medium (index, code); its fluid number, 0 when the
+    // initialisation failed (a test failure).
+    static int InitPure(int index, int code) {
+        const int one[1] = {index};
+        const double w[1] = {1.0};
+        int number = 0;
+        const int s = tpfzel_create_and_init_media(index, code, 1, one, w, 1, 1, &number);
+        EXPECT_EQ(s, 0) << zeltest::ErrText();
+        return s == 0 ? tpf_get_system_()->n_media : 0;
+    }
     ZELSystem* sys_ = nullptr;
 };
 
