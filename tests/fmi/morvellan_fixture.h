@@ -15,6 +15,7 @@
 
 #include "fmi/importer/fmi2_loader.h"
 #include "fmi/importer/fmu_unit.h"
+#include "tests/common/scratch_dir.h"
 
 namespace morvtest {
 
@@ -50,18 +51,7 @@ inline fmi2ValueReference Ref(const std::string& name) {
     return v ? v->vr : 0;
 }
 
-// An empty temporary directory, removed at scope exit.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char templ[] = "/tmp/zelmorv.XXXXXX";
-        if (mkdtemp(templ)) path = templ;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using zeltest::ScratchDir;
 
 // One component and its fixed-step driver.
 struct Component {

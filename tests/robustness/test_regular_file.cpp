@@ -13,21 +13,12 @@
 
 #include "runtime/regular_file.h"
 #include "tables/table_format.h"
+#include "tests/common/scratch_dir.h"
 #include "tests/common/test_system.h"
 
 namespace {
 
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char templ[] = "/tmp/zelregular.XXXXXX";
-        if (mkdtemp(templ)) path = templ;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
+using zeltest::ScratchDir;
 
 class RegularFile : public ::testing::Test {
 protected:
