@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""Surface-tension and conductivity records of the second-tier fluids,
+transcribed from their published fluid-data files, and the published
+correlations evaluated independently (mpmath) for the tests.
+
+Sources, per fluid file (`fluids/<file>.json`):
+  `ANCILLARIES.surface_tension`: sigma = sum a_i (1 - T/Tc)^n_i (N/m), taken
+      as published: Tc and the (a_i, n_i) pairs.
+  `TRANSPORT.conductivity`, composite rows of `lambda_info`:
+      dilute "ratio_of_polynomials": sum A_i Tr^n_i / sum B_j Tr^m_j (W/(m K)),
+          Tr = T/T_reducing; the denominator is left out when it is the
+          constant 1 (B = [1], m = [0]);
+      residual "polynomial": sum B_i tau^t_i delta^d_i, tau = T_reducing/T,
+          delta = rho/rhomass_reducing; the exponents of tau become exponents
+          of T/T_reducing with the opposite sign, the mass reducing density
+          is divided by the molar mass (mol/dm3);
+      validity: `EOS[0]` Ttriple, T_max, p_max (kPa) and the density of
+          `STATES.sat_min_liquid` (mol/dm3).
+  `TRANSPORT.conductivity.critical` "simplified_Olchowy_Sengers", rows of
+      `lambdacrit_info` (nu, gamma, R0, xi0, Gamma, qD, Tref): zeta0, GAMMA,
+      qD, R0 and gamma as published; where the file leaves R0 or gamma out,
+      the method's 1.03 and 1.239; nu = 0.63; Tref = 1.5 Tc (the reducing
+      temperature of `EOS[0]`).  A corresponding-states conductivity ("ECS")
+      publishes q_D only (1/m): the row takes it with the method's generic
+      amplitudes xi0 = 0.194 nm, Gamma = 0.0496, R0 = 1.03, gamma = 1.239.
+
+The expected values: at the liquid (0.7 Tc, 2 pc) and vapour (0.9 Tc, half
+the saturation pressure) states of tools/twophase/tier2_states.py, whose
+densities come from the published equation of state, the surface tension and
+the conductivity without its critical enhancement, both in the published form.
+
+Usage: transport_tier2.py DATA_H EXPECTED_H          writes both headers
+       transport_tier2.py --check DATA_H EXPECTED_H  exits 1 when one differs
+"""
+import os
+import sys
+
+import mpmath as mp
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import generated_files  # noqa: E402
+import sat_maxwell as sm  # noqa: E402
+import tier2_states  # noqa: E402
+
+mp.mp.dps = 40
+
+# (label, database index, file, sigma (type, kind), lambda_info row, lambdacrit_info kind)
+# None where the database gives the fluid no record of that table.
+FLUIDS = [
+    ("PH2", 0, "ParaHydrogen", (1, 3), 23, 0),
+    ("H2", 1, "Hydrogen", (1, 15), 22, 1),
+    ("R143A", 14, "R143a", (2, 10), None, 11),
+    ("R1234ZE", 21, "R1234ze(E)", (1, 18), 17, 18),
+    ("R404A", 23, "R404A", (2, 11), None, None),
+    ("R407C", 24, "R407C", (1, 17), None, None),
+    ("R507A", 26, "R507A", (2, 12), None, None),
+    ("C7H16", 32, "n-Heptane", (2, 16), 14, 28),
+    ("C8H18", 33, "n-Octane", (2, 15), None, 29),
+    ("C2H6O", 35, "Ethanol", (1, 11), 6, 31),
+    ("KR", 37, "Krypton", (1, 22), None, None),
+    ("R600", 41, "n-Butane", (1, 24), 20, 35),
+    ("R227EA", 45, "R227EA", (2, 22), None, 39),
+    ("R601A", 46, "Isopentane", (1, 27), 25, 40),
+    ("C2H6", 47, "Ethane", (2, 23), None, 41),
+    ("R601", 48, "n-Pentane", (2, 24), 27, 42),
+]
+
+# Media whose equations this build initialises, for the end-to-end part of the test.
+END_TO_END = {"PH2", "H2", "R1234ZE", "C8H18", "C2H6O", "KR", "R600", "R227EA", "R601A", "C2H6", "R601"}
+
+GENERIC_CRIT = {"zeta0": 1.94e-10, "GAMMA": 0.0496, "R0": 1.03, "gamma": 1.239}
+
+
+def transport(fluid):
+    return sm.load(fluid).get("TRANSPORT", {})
+
+
+def sigma_terms(fluid):
+    st = sm.load(fluid)["ANCILLARIES"].get("surface_tension")
+    if not st:
+        return None
+    assert len(st["a"]) == len(st["n"])
+    return st["Tc"], [x for pair in zip(st["a"], st["n"]) for x in pair]
+
+
+def lambda_row(fluid):
+    d = sm.load(fluid)
+    eos = d["EOS"][0]
+    cond = d["TRANSPORT"]["conductivity"]
+    dil, res = cond["dilute"], cond["residual"]
+    assert dil["type"] == "ratio_of_polynomials" and res["type"] == "polynomial"
+    m_g = eos["molar_mass"] * 1000.0
+    v = [eos["Ttriple"], eos["T_max"], eos["p_max"] / 1000.0,
+         eos["STATES"]["sat_min_liquid"]["rhomolar"] / 1000.0]
+    den = list(zip(dil["B"], dil["m"]))
+    if den == [(1.0, 0)] or den == [(1, 0)]:
+        den = []
+    v += [len(dil["A"]), len(den), dil["T_reducing"], 1]
+    for a, n in list(zip(dil["A"], dil["n"])) + den:
+        v += [a, n]
+    v += [len(res["B"]), 0, res["T_reducing"], res["rhomass_reducing"] / m_g, 1]
+    for b, t, dd in zip(res["B"], res["t"], res["d"]):
+        v += [b, -t if t else 0, dd, 0]
+    return v
+
+
+def crit_row(fluid):
+    d = sm.load(fluid)
+    cond = d["TRANSPORT"]["conductivity"]
+    c = cond.get("critical")
+    if cond.get("type") == "ECS":
+        c = dict(GENERIC_CRIT, qD=cond["q_D"])
+    else:
+        assert c["type"] == "simplified_Olchowy_Sengers"
+    tc = d["EOS"][0]["STATES"]["reducing"]["T"]
+    return [0.63, c.get("gamma", 1.239), c.get("R0", 1.03), c["zeta0"], c["GAMMA"], c["qD"], 1.5 * tc, 0, 0]
+
+
+def sigma_value(tc, terms, T):
+    return mp.fsum(mp.mpf(a) * (1 - T / mp.mpf(tc)) ** mp.mpf(n) for a, n in zip(terms[::2], terms[1::2]))
+
+
+def lambda_background(fluid, T, rho):
+    """Dilute gas plus residual in the file's own form: W/(m K) at T (K), rho (kg/m3)."""
+    cond = transport(fluid)["conductivity"]
+    dil, res = cond["dilute"], cond["residual"]
+    tr = T / mp.mpf(dil["T_reducing"])
+    num = mp.fsum(mp.mpf(a) * tr ** mp.mpf(n) for a, n in zip(dil["A"], dil["n"]))
+    den = mp.fsum(mp.mpf(b) * tr ** mp.mpf(m) for b, m in zip(dil["B"], dil["m"]))
+    tau, delta = mp.mpf(res["T_reducing"]) / T, rho / mp.mpf(res["rhomass_reducing"])
+    return num / den + mp.fsum(mp.mpf(b) * tau ** mp.mpf(t) * delta ** mp.mpf(dd)
+                               for b, t, dd in zip(res["B"], res["t"], res["d"]))
+
+
+def states(fluid, with_density):
+    """Liquid and vapour (T, rho in kg/m3) from the published equation of state;
+    the temperatures alone (rho 0) where no density is needed."""
+    if with_density:
+        # Only the (p, T) states are needed: the ideal-gas part (whose Aly-Lee
+        # form that script does not evaluate, n-heptane) is left out.
+        tier2_states.ideal = lambda eos, Tr, T: (None, None)
+        _, pt, _ = tier2_states.medium(fluid)
+        return [(T, rho) for _, T, rho in pt[:2]]
+    tr = mp.mpf(sm.load(fluid)["EOS"][0]["STATES"]["reducing"]["T"])
+    return [(mp.mpf("0.7") * tr, 0), (mp.mpf("0.9") * tr, 0)]
+
+
+def num(x):
+    return repr(float(x))
+
+
+def array(values, per_line=6, indent="    "):
+    rows = [", ".join(num(x) for x in values[i:i + per_line]) + "," for i in range(0, len(values), per_line)]
+    return "".join(f"{indent}{r}\n" for r in rows)
+
+
+def data_header():
+    out = ["// Generated by tools/twophase/transport_tier2.py from the published fluid-data",
+           "// files of the second-tier fluids (publications in twophase/data/REGISTER.md);",
+           "// do not edit.", "#pragma once", "", "namespace tpftier2data {", "",
+           "// Surface tension: critical temperature (K) and (a_i N/m, n_i) pairs."]
+    for label, _, fluid, _, _, _ in FLUIDS:
+        s = sigma_terms(fluid)
+        if s:
+            out.append(f"inline constexpr double kSigmaTc{label} = {num(s[0])};")
+            out.append(f"inline constexpr double kSigma{label}[] = {{{', '.join(num(x) for x in s[1])}}};")
+    out += ["", "// Rows of `lambda_info`.", "struct LambdaRow {", "    int row;", "    int length;",
+            "    double v[96];", "};", "inline constexpr LambdaRow kLambdaRows[] = {"]
+    for label, _, fluid, _, row, _ in FLUIDS:
+        if row is None or row not in LAMBDA_ROWS:
+            continue
+        v = lambda_row(fluid)
+        assert len(v) <= 96
+        out.append(f"    // Row {row}: {label}, {transport(fluid)['conductivity']['BibTeX']}.")
+        out.append(f"    {{{row}, {len(v)}, {{")
+        out.append(array(v, indent="        ").rstrip("\n"))
+        out.append("    }},")
+    out += ["};", "", "// Rows of `lambdacrit_info`: nu, gamma, R0, xi0 (m), Gamma, qD (1/m), Tref (K).",
+            "struct CritRow {", "    int kind;", "    double v[9];", "};", "inline constexpr CritRow kCritRows[] = {"]
+    for label, _, fluid, _, _, kind in FLUIDS:
+        if kind is None:
+            continue
+        out.append(f"    {{{kind}, {{{', '.join(num(x) for x in crit_row(fluid))}}}}},  // {label}, "
+                   f"{transport(fluid)['conductivity']['BibTeX']}")
+    out += ["};", "", "}  // namespace tpftier2data", ""]
+    return "\n".join(out)
+
+
+# Composite conductivity rows the files publish in a form that fits.
+LAMBDA_ROWS = {23, 22, 17, 14, 6, 20, 25, 27}
+
+
+def expected_header():
+    out = ["// Generated by tools/twophase/transport_tier2.py: the published surface-tension and",
+           "// conductivity correlations of the second-tier fluids evaluated in their own form",
+           "// (mpmath) at a liquid and a vapour state whose densities come from the published",
+           "// equations of state (tools/twophase/tier2_states.py).  Do not edit.", "#pragma once", "",
+           "namespace tpftier2transport {", "",
+           "struct State {", "    double T, rho;   // K, kg/m3",
+           "    double rhoMolar;  // mol/dm3 (the file's molar mass)",
+           "    double sigma;    // N/m",
+           "    double lambda;   // W/(m K), dilute gas and residual part (no critical enhancement)",
+           "};",
+           "struct Fluid {", "    const char* name;", "    int index;",
+           "    bool endToEnd;  // the medium initialises in this build",
+           "    int sigmaType, sigmaKind;  // the database's surface-tension record",
+           "    int lambdaRow;  // -1: no composite conductivity row",
+           "    int critKind;   // -1: no crossover enhancement row",
+           "    State liquid, vapour;", "};", "", "inline constexpr Fluid kFluids[] = {"]
+    for label, index, fluid, (st, sk), row, kind in FLUIDS:
+        s = sigma_terms(fluid)
+        m_g = mp.mpf(sm.load(fluid)["EOS"][0]["molar_mass"]) * 1000
+        cells = []
+        for T, rho in states(fluid, row in LAMBDA_ROWS):
+            sig = sigma_value(s[0], s[1], T) if s else 0
+            lam = lambda_background(fluid, T, rho) if row in LAMBDA_ROWS else 0
+            cells.append(f"{{{num(T)}, {num(rho)}, {num(rho / m_g)}, {num(sig)}, {num(lam)}}}")
+        r = row if row in LAMBDA_ROWS else -1
+        k = kind if kind is not None else -1
+        e2e = "true" if label in END_TO_END else "false"
+        out.append(f'    {{"{label}", {index}, {e2e}, {st}, {sk}, {r}, {k},')
+        out.append(f"     {cells[0]},")
+        out.append(f"     {cells[1]}}},")
+    out += ["};", "", "}  // namespace tpftier2transport", ""]
+    return "\n".join(out)
+
+
+if __name__ == "__main__":
+    sys.exit(generated_files.main(__doc__, [data_header, expected_header]))
