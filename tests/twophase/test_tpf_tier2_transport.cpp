@@ -1,4 +1,4 @@
-// Surface tension and conductivity of the second-tier fluids against their
+// Surface tension, conductivity and viscosity of the second-tier fluids against their
 // published correlations evaluated independently (tier2_transport_expected.h,
 // written by tools/twophase/transport_tier2.py with mpmath) at a liquid and a
 // vapour state, whose densities come from the published equations of state.
@@ -15,6 +15,7 @@
 #include "twophase/tpf_lam_comp.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_media_database.h"
+#include "twophase/tpf_mu_comp.h"
 #include "twophase/tpf_sigma.h"
 #include "twophase/tpf_system.h"
 
@@ -25,13 +26,15 @@ using tpftier2transport::State;
 
 class TpfTier2Transport : public tpftest::TpfTest {};
 
-TEST_F(TpfTier2Transport, SurfaceTensionAndConductivityMatchThePublishedCorrelations) {
+TEST_F(TpfTier2Transport, SurfaceTensionAndTransportMatchThePublishedCorrelations) {
     for (const Fluid& f : tpftier2transport::kFluids) {
         SCOPED_TRACE(f.name);
         const TPF_SIGMA_DATA* sigma = tpf_get_sigma_data(f.sigmaType, f.sigmaKind);
         ASSERT_NE(sigma, nullptr);
         TPF_LAMBDA_DATA* lambda = f.lambdaRow >= 0 ? tpf_init_and_get_lambda(f.lambdaRow) : nullptr;
         ASSERT_EQ(lambda != nullptr, f.lambdaRow >= 0);
+        TPF_MUCOMP_DATA* mu = f.muRow >= 0 ? init_mu_comp_(f.muRow) : nullptr;
+        ASSERT_EQ(mu != nullptr, f.muRow >= 0);
         LAMBDA_CRIT* crit = f.critKind >= 0 ? tpf_init_and_get_lambda_crit(f.critKind) : nullptr;
         EXPECT_EQ(crit != nullptr, f.critKind >= 0);
 
@@ -48,6 +51,10 @@ TEST_F(TpfTier2Transport, SurfaceTensionAndConductivityMatchThePublishedCorrelat
                 EXPECT_EQ(medium->lambda, &lam_comp_);
                 EXPECT_EQ(medium->lambda_data, lambda);
             }
+            if (mu) {
+                EXPECT_EQ(medium->mu, &tpf_mu_composite);
+                EXPECT_EQ(medium->mu_data, mu);
+            }
             if (crit) {
                 EXPECT_EQ(medium->lambda_crit_data, crit);
             }
@@ -56,6 +63,9 @@ TEST_F(TpfTier2Transport, SurfaceTensionAndConductivityMatchThePublishedCorrelat
             SCOPED_TRACE("T = " + std::to_string(s.T) + " K");
             const double st = f.endToEnd ? tpf_compute_sigma(medium, s.T) : tpf_sigma_compute_from_t(sigma, s.T);
             EXPECT_NEAR(st / s.sigma, 1.0, 1e-12);
+            if (mu) {
+                EXPECT_NEAR(tpf_mu_composite(medium, s.rho, s.T) / s.eta, 1.0, 1e-12);
+            }
             if (!lambda) continue;
             const double lam = f.endToEnd ? lam_comp_(medium, s.rho, s.T, 0.0)
                                           : thc_dilute_gas(medium, s.T) + thc_residual(lambda->coeffs, s.T, s.rhoMolar);

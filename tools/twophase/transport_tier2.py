@@ -16,6 +16,18 @@ Sources, per fluid file (`fluids/<file>.json`):
           is divided by the molar mass (mol/dm3);
       validity: `EOS[0]` Ttriple, T_max, p_max (kPa) and the density of
           `STATES.sat_min_liquid` (mol/dm3).
+  `TRANSPORT.viscosity`, composite rows of `mu_info` (the layout of
+      tools/twophase/mu_r125_row.py): eta = eta0 (1 + B rho) + d_eta,
+      dilute "collision_integral": C sqrt(M T) / (sigma^2 Omega),
+          Omega = exp(sum a_i (ln T*)^t_i), t_i among 0..4 (collision-integral
+          code 120, prefactor A = C sqrt(M), M in g/mol, sigma in nm);
+          "powers_of_T" (ethanol): the row's own dilute-gas polynomial, which
+          the file's coefficients must equal;
+      B "Rainwater-Friend": the nine published b_i (form code 555, scale
+          N_A sigma^3 = 0.6022137 sigma^3 dm3/mol);
+      d_eta "modified_Batschinski_Hildebrand": as for R125 (coefficients in
+          micro Pa s, exponents of tau negated, the free-volume term as
+          sum2/sum3 over S = delta_0(T)).
   `TRANSPORT.conductivity.critical` "simplified_Olchowy_Sengers", rows of
       `lambdacrit_info` (nu, gamma, R0, xi0, Gamma, qD, Tref): zeta0, GAMMA,
       qD, R0 and gamma as published; where the file leaves R0 or gamma out,
@@ -45,6 +57,7 @@ import tier2_states  # noqa: E402
 mp.mp.dps = 40
 
 # (label, database index, file, sigma (type, kind), lambda_info row, lambdacrit_info kind)
+# and, in MU_ROWS, the `mu_info` rows.
 # None where the database gives the fluid no record of that table.
 FLUIDS = [
     ("PH2", 0, "ParaHydrogen", (1, 3), 23, 0),
@@ -67,6 +80,13 @@ FLUIDS = [
 
 # Media whose equations this build initialises, for the end-to-end part of the test.
 END_TO_END = {"PH2", "H2", "R1234ZE", "C8H18", "C2H6O", "KR", "R600", "R227EA", "R601A", "C2H6", "R601"}
+
+# Composite viscosity rows the files publish in a form that fits.
+MU_ROWS = {"C2H6O": 7, "R600": 17}
+# The dilute-gas polynomial of row 7, micro Pa s: -1.03116 + 0.0348379 T - 6.50264e-6 T^2.
+C2H6O_DILUTE = [-1.03116, 0.0348379, -6.50264e-6]
+RF_T = [0, -0.25, -0.5, -0.75, -1.0, -1.25, -1.5, -2.5, -5.5]
+N_A_SCALE = 0.6022137  # dm3/mol per nm^3
 
 GENERIC_CRIT = {"zeta0": 1.94e-10, "GAMMA": 0.0496, "R0": 1.03, "gamma": 1.239}
 
@@ -102,6 +122,62 @@ def lambda_row(fluid):
     for b, t, dd in zip(res["B"], res["t"], res["d"]):
         v += [b, -t if t else 0, dd, 0]
     return v
+
+
+def mu_row(fluid):
+    d = sm.load(fluid)
+    eos = d["EOS"][0]
+    visc = d["TRANSPORT"]["viscosity"]
+    dil, rf, mbh = visc["dilute"], visc["initial_density"], visc["higher_order"]
+    assert rf["type"] == "Rainwater-Friend" and rf["t"] == RF_T
+    assert mbh["type"] == "modified_Batschinski_Hildebrand" and mbh["p"] == [1] and mbh["q"] == [0]
+    sigma, eps = visc["sigma_eta"] * 1e9, visc["epsilon_over_k"]
+    v = [eos["Ttriple"], eos["T_max"], eos["p_max"] / 1000.0, eos["STATES"]["sat_min_liquid"]["rhomolar"] / 1000.0]
+    if dil["type"] == "collision_integral":
+        ci = [0.0] * 5
+        for a, t in zip(dil["a"], dil["t"]):
+            ci[t] = a
+        v += [sigma, eps, dil["C"] * (dil["molar_mass"] * 1000.0) ** 0.5, 120] + ci
+    else:
+        assert dil["type"] == "powers_of_T" and dil["t"] == [0, 1, 2]
+        assert [a * 1e6 for a in dil["a"]] == C2H6O_DILUTE or all(
+            abs(a * 1e6 / c - 1) < 1e-15 for a, c in zip(dil["a"], C2H6O_DILUTE))
+        v += [sigma, eps, 0, 121]
+    n1, n2 = len(mbh["a"]), len(mbh["f"])
+    v += [111, len(mbh["g"]), n1, n2, 2, 0, 0, mbh["T_reduce"], mbh["rhomolar_reduce"] / 1000.0, 1]
+    for g, h in zip(mbh["g"], mbh["h"]):
+        v += [g, -h if h else 0]
+    for a, d1, t1, gm, l in zip(mbh["a"], mbh["d1"], mbh["t1"], mbh["gamma"], mbh["l"]):
+        assert gm in (0, -1)
+        v += [a * 1e6, -t1 if t1 else 0, d1, 0, l if gm else 0]
+    for f, d2, t2 in zip(mbh["f"], mbh["d2"], mbh["t2"]):
+        v += [f * 1e6, -t2 if t2 else 0, d2 + 1, 0, 0]
+    v += [1, 0, 0, 2, 0, -1, 0, 1, 1, 0]
+    v += [len(rf["b"]), 555, eps, N_A_SCALE * sigma ** 3] + rf["b"]
+    assert len(v) <= 120
+    return v
+
+
+def viscosity(fluid, T, rho_molar):
+    """The correlation in its published form: Pa s at T (K), rho (mol/dm3)."""
+    visc = transport(fluid)["viscosity"]
+    dil, rf, mbh = visc["dilute"], visc["initial_density"], visc["higher_order"]
+    sigma, eps = mp.mpf(visc["sigma_eta"]) * 10**9, mp.mpf(visc["epsilon_over_k"])
+    t_star = T / eps
+    if dil["type"] == "collision_integral":
+        omega = mp.exp(mp.fsum(mp.mpf(a) * mp.log(t_star) ** t for a, t in zip(dil["a"], dil["t"])))
+        eta0 = mp.mpf(dil["C"]) * mp.sqrt(mp.mpf(dil["molar_mass"]) * 1000 * T) / (sigma ** 2 * omega)
+    else:
+        eta0 = mp.fsum(mp.mpf(a) * T ** t for a, t in zip(dil["a"], dil["t"]))
+    b = N_A_SCALE * sigma ** 3 * mp.fsum(mp.mpf(c) * t_star ** mp.mpf(t) for c, t in zip(rf["b"], rf["t"]))
+    tau, delta = mp.mpf(mbh["T_reduce"]) / T, rho_molar * 1000 / mp.mpf(mbh["rhomolar_reduce"])
+    d_eta = mp.fsum(mp.mpf(a) * delta ** d * tau ** mp.mpf(t) * mp.exp(gm * delta ** l)
+                    for a, d, t, gm, l in zip(mbh["a"], mbh["d1"], mbh["t1"], mbh["gamma"], mbh["l"]))
+    delta0 = (mp.fsum(mp.mpf(g) * tau ** mp.mpf(h) for g, h in zip(mbh["g"], mbh["h"]))
+              / mp.fsum(mp.mpf(p) * tau ** mp.mpf(q) for p, q in zip(mbh["p"], mbh["q"])))
+    d_eta += mp.fsum(mp.mpf(f) * delta ** d * tau ** mp.mpf(t) for f, d, t in zip(mbh["f"], mbh["d2"], mbh["t2"])) * (
+        1 / (delta0 - delta) - 1 / delta0)
+    return eta0 * (1 + b * rho_molar) + d_eta
 
 
 def crit_row(fluid):
@@ -164,6 +240,16 @@ def data_header():
         if s:
             out.append(f"inline constexpr double kSigmaTc{label} = {num(s[0])};")
             out.append(f"inline constexpr double kSigma{label}[] = {{{', '.join(num(x) for x in s[1])}}};")
+    out += ["", "// Rows of `mu_info` (120 values; the rest of a row is 0).", "struct MuRow {", "    int row;",
+            "    double v[120];", "};", "inline constexpr MuRow kMuRows[] = {"]
+    for label, _, fluid, _, _, _ in FLUIDS:
+        if label not in MU_ROWS:
+            continue
+        out.append(f"    // Row {MU_ROWS[label]}: {label}, {transport(fluid)['viscosity']['BibTeX']}.")
+        out.append(f"    {{{MU_ROWS[label]}, {{")
+        out.append(array(mu_row(fluid), indent="        ").rstrip("\n"))
+        out.append("    }},")
+    out += ["};"]
     out += ["", "// Rows of `lambda_info`.", "struct LambdaRow {", "    int row;", "    int length;",
             "    double v[96];", "};", "inline constexpr LambdaRow kLambdaRows[] = {"]
     for label, _, fluid, _, row, _ in FLUIDS:
@@ -200,25 +286,29 @@ def expected_header():
            "    double rhoMolar;  // mol/dm3 (the file's molar mass)",
            "    double sigma;    // N/m",
            "    double lambda;   // W/(m K), dilute gas and residual part (no critical enhancement)",
+           "    double eta;      // Pa s",
            "};",
            "struct Fluid {", "    const char* name;", "    int index;",
            "    bool endToEnd;  // the medium initialises in this build",
            "    int sigmaType, sigmaKind;  // the database's surface-tension record",
            "    int lambdaRow;  // -1: no composite conductivity row",
+           "    int muRow;      // -1: no composite viscosity row",
            "    int critKind;   // -1: no crossover enhancement row",
            "    State liquid, vapour;", "};", "", "inline constexpr Fluid kFluids[] = {"]
     for label, index, fluid, (st, sk), row, kind in FLUIDS:
         s = sigma_terms(fluid)
         m_g = mp.mpf(sm.load(fluid)["EOS"][0]["molar_mass"]) * 1000
         cells = []
-        for T, rho in states(fluid, row in LAMBDA_ROWS):
+        for T, rho in states(fluid, row in LAMBDA_ROWS or label in MU_ROWS):
             sig = sigma_value(s[0], s[1], T) if s else 0
             lam = lambda_background(fluid, T, rho) if row in LAMBDA_ROWS else 0
-            cells.append(f"{{{num(T)}, {num(rho)}, {num(rho / m_g)}, {num(sig)}, {num(lam)}}}")
+            eta = viscosity(fluid, T, rho / m_g) if label in MU_ROWS else 0
+            cells.append(f"{{{num(T)}, {num(rho)}, {num(rho / m_g)}, {num(sig)}, {num(lam)}, {num(eta)}}}")
         r = row if row in LAMBDA_ROWS else -1
+        mu = MU_ROWS.get(label, -1)
         k = kind if kind is not None else -1
         e2e = "true" if label in END_TO_END else "false"
-        out.append(f'    {{"{label}", {index}, {e2e}, {st}, {sk}, {r}, {k},')
+        out.append(f'    {{"{label}", {index}, {e2e}, {st}, {sk}, {r}, {mu}, {k},')
         out.append(f"     {cells[0]},")
         out.append(f"     {cells[1]}}},")
     out += ["};", "", "}  // namespace tpftier2transport", ""]
