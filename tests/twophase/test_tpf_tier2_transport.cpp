@@ -3,7 +3,9 @@
 // written by tools/twophase/transport_tier2.py with mpmath) at a liquid and a
 // vapour state, whose densities come from the published equations of state.
 // Media that initialise in this build are checked end to end: the database's
-// codes pick the records and the medium's own operations give the values.
+// codes pick the records and the medium's own operations give the values,
+// the critical enhancement included (at a nominal viscosity, against the
+// published form with the published equation of state's cp, cv and slopes).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,6 +67,14 @@ TEST_F(TpfTier2Transport, SurfaceTensionAndTransportMatchThePublishedCorrelation
             EXPECT_NEAR(st / s.sigma, 1.0, 1e-12);
             if (mu) {
                 EXPECT_NEAR(tpf_mu_composite(medium, s.rho, s.T) / s.eta, 1.0, 1e-12);
+            }
+            if (crit && f.endToEnd) {
+                // Through the medium's equation of state and constants: its
+                // ideal-gas set and its Boltzmann constant (gas constant over
+                // its Avogadro number) agree with the published ones to about
+                // 5e-6.
+                const double lc = medium->lambda_crit(medium, s.rho, s.T, tpftier2transport::kNominalViscosity);
+                EXPECT_NEAR(lc, s.lambdaCrit, 2e-5 * s.lambdaCrit);
             }
             if (!lambda) continue;
             const double lam = f.endToEnd ? lam_comp_(medium, s.rho, s.T, 0.0)

@@ -38,8 +38,14 @@ Sources, per fluid file (`fluids/<file>.json`):
 
 The expected values: at the liquid (0.7 Tc, 2 pc) and vapour (0.9 Tc, half
 the saturation pressure) states of tools/twophase/tier2_states.py, whose
-densities come from the published equation of state, the surface tension and
-the conductivity without its critical enhancement, both in the published form.
+densities come from the published equation of state, the surface tension,
+the conductivity without its critical enhancement and the viscosity, in the
+published form; and the critical enhancement in the published simplified
+Olchowy-Sengers form, lambda_c = rho cp R0 k_B T / (6 pi eta xi) (Omega -
+Omega_0), with cp, cv and the slopes d rho/d p at T and Tref from the
+published equation of state (`EOS[0]`, ideal part as tier2_states.py
+evaluates it), the critical point being the reducing state, at the nominal
+viscosity ETA_NOMINAL (the enhancement is inversely proportional to it).
 
 Usage: transport_tier2.py DATA_H EXPECTED_H          writes both headers
        transport_tier2.py --check DATA_H EXPECTED_H  exits 1 when one differs
@@ -53,6 +59,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generated_files  # noqa: E402
 import sat_maxwell as sm  # noqa: E402
 import tier2_states  # noqa: E402
+
+IDEAL = tier2_states.ideal  # u0/(R T), cv0/R of a file's ideal-gas part
 
 mp.mp.dps = 40
 
@@ -180,6 +188,47 @@ def viscosity(fluid, T, rho_molar):
     return eta0 * (1 + b * rho_molar) + d_eta
 
 
+ETA_NOMINAL = 1e-4  # Pa s
+K_B = mp.mpf("1.380649e-23")  # J/K
+
+
+def enhancement(fluid, crit, T, rho):
+    """The simplified Olchowy-Sengers enhancement (W/(m K)) of a crossover row
+    (nu, gamma, R0, xi0, Gamma, qD, Tref) at T (K), rho (kg/m3)."""
+    eos = sm.load(fluid)["EOS"][0]
+    terms = sm.residual_terms(eos)
+    red = eos["STATES"]["reducing"]
+    Tr, rhor, pc = mp.mpf(red["T"]), mp.mpf(red["rhomolar"]), mp.mpf(red["p"])
+    R, M = mp.mpf(eos["gas_constant"]), mp.mpf(eos["molar_mass"])
+    nu, gamma, r0, xi0, big_gamma, qd, t_ref = (mp.mpf(x) for x in crit[:7])
+    rho_m = rho / M  # mol/m3
+    delta = rho_m / rhor
+
+    def ar(d, t):
+        return sm.alphar(terms, d, t)
+
+    def slope(temp):  # d rho/d p at constant T, mol/(m3 Pa)
+        tau = Tr / temp
+        a_d = mp.diff(lambda x: ar(x, tau), delta)
+        a_dd = mp.diff(lambda x: ar(x, tau), delta, 2)
+        return 1 / (R * temp * (1 + 2 * delta * a_d + delta ** 2 * a_dd))
+
+    tau = Tr / T
+    a_d = mp.diff(lambda x: ar(x, tau), delta)
+    a_tt = mp.diff(lambda x: ar(delta, x), tau, 2)
+    a_dt = mp.diff(lambda x, y: ar(x, y), (delta, tau), (1, 1))
+    cv = R * (IDEAL(eos, Tr, T)[1] - tau ** 2 * a_tt)
+    cp = cv + R * (1 + delta * a_d - delta * tau * a_dt) ** 2 * slope(T) * R * T
+    chi = pc * rho_m / rhor ** 2 * (slope(T) - t_ref / T * slope(t_ref))
+    if chi <= 0:
+        return mp.mpf(0)
+    xi = xi0 * (chi / big_gamma) ** (nu / gamma)
+    qx = qd * xi
+    omega = 2 / mp.pi * ((cp - cv) / cp * mp.atan(qx) + cv / cp * qx)
+    omega0 = 2 / mp.pi * (1 - mp.exp(-1 / (1 / qx + (qx * rhor / rho_m) ** 2 / 3)))
+    return rho_m * cp * r0 * K_B * T / (6 * mp.pi * ETA_NOMINAL * xi) * (omega - omega0)
+
+
 def crit_row(fluid):
     d = sm.load(fluid)
     cond = d["TRANSPORT"]["conductivity"]
@@ -215,7 +264,10 @@ def states(fluid, with_density):
         # Only the (p, T) states are needed: the ideal-gas part (whose Aly-Lee
         # form that script does not evaluate, n-heptane) is left out.
         tier2_states.ideal = lambda eos, Tr, T: (None, None)
-        _, pt, _ = tier2_states.medium(fluid)
+        try:
+            _, pt, _ = tier2_states.medium(fluid)
+        finally:
+            tier2_states.ideal = IDEAL
         return [(T, rho) for _, T, rho in pt[:2]]
     tr = mp.mpf(sm.load(fluid)["EOS"][0]["STATES"]["reducing"]["T"])
     return [(mp.mpf("0.7") * tr, 0), (mp.mpf("0.9") * tr, 0)]
@@ -287,6 +339,7 @@ def expected_header():
            "    double sigma;    // N/m",
            "    double lambda;   // W/(m K), dilute gas and residual part (no critical enhancement)",
            "    double eta;      // Pa s",
+           "    double lambdaCrit;  // W/(m K), the enhancement at the nominal viscosity",
            "};",
            "struct Fluid {", "    const char* name;", "    int index;",
            "    bool endToEnd;  // the medium initialises in this build",
@@ -294,16 +347,20 @@ def expected_header():
            "    int lambdaRow;  // -1: no composite conductivity row",
            "    int muRow;      // -1: no composite viscosity row",
            "    int critKind;   // -1: no crossover enhancement row",
-           "    State liquid, vapour;", "};", "", "inline constexpr Fluid kFluids[] = {"]
+           "    State liquid, vapour;", "};", "",
+           f"inline constexpr double kNominalViscosity = {num(ETA_NOMINAL)};  // Pa s", "",
+           "inline constexpr Fluid kFluids[] = {"]
     for label, index, fluid, (st, sk), row, kind in FLUIDS:
         s = sigma_terms(fluid)
         m_g = mp.mpf(sm.load(fluid)["EOS"][0]["molar_mass"]) * 1000
         cells = []
-        for T, rho in states(fluid, row in LAMBDA_ROWS or label in MU_ROWS):
+        with_crit = kind is not None and label in END_TO_END
+        for T, rho in states(fluid, row in LAMBDA_ROWS or label in MU_ROWS or with_crit):
             sig = sigma_value(s[0], s[1], T) if s else 0
             lam = lambda_background(fluid, T, rho) if row in LAMBDA_ROWS else 0
             eta = viscosity(fluid, T, rho / m_g) if label in MU_ROWS else 0
-            cells.append(f"{{{num(T)}, {num(rho)}, {num(rho / m_g)}, {num(sig)}, {num(lam)}, {num(eta)}}}")
+            lc = enhancement(fluid, crit_row(fluid), T, rho) if with_crit else 0
+            cells.append(f"{{{num(T)}, {num(rho)}, {num(rho / m_g)}, {num(sig)}, {num(lam)}, {num(eta)}, {num(lc)}}}")
         r = row if row in LAMBDA_ROWS else -1
         mu = MU_ROWS.get(label, -1)
         k = kind if kind is not None else -1
