@@ -90,8 +90,11 @@ FLUIDS = [
 # (the viscosity rows and the enhancement are checked through their media only).
 END_TO_END = {"PH2", "H2", "R1234ZE", "C8H18", "C2H6O", "KR", "R600", "R227EA", "R601A", "C2H6", "R601"}
 
-# Composite viscosity rows the files publish in a form that fits.
+# Composite rows the files publish in a form that fits: viscosity (by fluid)
+# and conductivity.  Ethane's conductivity (row 26) is left out: its dilute-gas
+# part is not given in the file.
 MU_ROWS = {"C2H6O": 7, "R600": 17}
+LAMBDA_ROWS = {23, 22, 17, 14, 6, 20, 25, 27}
 # The dilute-gas polynomial of row 7, micro Pa s: -1.03116 + 0.0348379 T - 6.50264e-6 T^2.
 C2H6O_DILUTE = [-1.03116, 0.0348379, -6.50264e-6]
 RF_T = [0, -0.25, -0.5, -0.75, -1.0, -1.25, -1.5, -2.5, -5.5]
@@ -122,7 +125,7 @@ def lambda_row(fluid):
     v = [eos["Ttriple"], eos["T_max"], eos["p_max"] / 1000.0,
          eos["STATES"]["sat_min_liquid"]["rhomolar"] / 1000.0]
     den = list(zip(dil["B"], dil["m"]))
-    if den == [(1.0, 0)] or den == [(1, 0)]:
+    if den == [(1, 0)]:  # a constant 1: no denominator
         den = []
     v += [len(dil["A"]), len(den), dil["T_reducing"], 1]
     for a, n in list(zip(dil["A"], dil["n"])) + den:
@@ -149,8 +152,7 @@ def mu_row(fluid):
         v += [sigma, eps, dil["C"] * (dil["molar_mass"] * 1000.0) ** 0.5, 120] + ci
     else:
         assert dil["type"] == "powers_of_T" and dil["t"] == [0, 1, 2]
-        assert [a * 1e6 for a in dil["a"]] == C2H6O_DILUTE or all(
-            abs(a * 1e6 / c - 1) < 1e-15 for a, c in zip(dil["a"], C2H6O_DILUTE))
+        assert all(abs(a * 1e6 / c - 1) < 1e-15 for a, c in zip(dil["a"], C2H6O_DILUTE))
         v += [sigma, eps, 0, 121]
     n1, n2 = len(mbh["a"]), len(mbh["f"])
     v += [111, len(mbh["g"]), n1, n2, 2, 0, 0, mbh["T_reduce"], mbh["rhomolar_reduce"] / 1000.0, 1]
@@ -324,9 +326,6 @@ def data_header():
     out += ["};", "", "}  // namespace tpftier2data", ""]
     return "\n".join(out)
 
-
-# Composite conductivity rows the files publish in a form that fits.
-LAMBDA_ROWS = {23, 22, 17, 14, 6, 20, 25, 27}
 
 
 def expected_header():
