@@ -1,7 +1,10 @@
 // Compiled-in conductivity data: the rows of `lambda_info`, the rows of
-// `lambdacrit_info` and the industrial water conductivity equation.  Each
+// `lambdacrit_info` (those of the second-tier fluids generated into
+// tpf_transport_tier2_data.h) and the industrial water conductivity equation.  Each
 // record's publication is listed in twophase/data/REGISTER.md.
 #include "twophase/tpf_lam_comp.h"
+
+#include "twophase/tpf_transport_tier2_data.h"
 
 namespace {
 
@@ -101,12 +104,20 @@ extern "C" const double* tpf_lambda_info_row(int row, int* length) {
         if (length) *length = r.length;
         return r.v;
     }
+    // The second-tier rows (tools/twophase/transport_tier2.py).
+    for (const tpftier2data::LambdaRow& r : tpftier2data::kLambdaRows) {
+        if (r.row != row) continue;
+        if (length) *length = r.length;
+        return r.v;
+    }
     if (length) *length = 0;
     return nullptr;
 }
 
 extern "C" const double* tpf_lambdacrit_info_row(int kind) {
     for (const CritRow& r : kCrit)
+        if (r.kind == kind) return r.v;
+    for (const tpftier2data::CritRow& r : tpftier2data::kCritRows)
         if (r.kind == kind) return r.v;
     return nullptr;
 }

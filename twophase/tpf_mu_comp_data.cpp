@@ -2,6 +2,7 @@
 // formulation.  Each record's publication is listed in twophase/data/REGISTER.md.
 #include "twophase/tpf_mu_comp.h"
 #include "twophase/tpf_mu_comp_row_r125.h"
+#include "twophase/tpf_transport_tier2_data.h"
 
 namespace {
 
@@ -89,6 +90,9 @@ extern "C" const double* tpf_mu_info_row(int row) {
     // Row 10 (R125) is derived by tools/twophase/mu_r125_row.py.
     if (row == 10) return kMuRowR125;
     for (const MuRow& r : kRows)
+        if (r.row == row) return r.v;
+    // The second-tier rows (tools/twophase/transport_tier2.py).
+    for (const tpftier2data::MuRow& r : tpftier2data::kMuRows)
         if (r.row == row) return r.v;
     return nullptr;
 }

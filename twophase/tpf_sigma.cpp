@@ -4,7 +4,10 @@
 #include "twophase/tpf_sigma.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+
+#include "twophase/tpf_transport_tier2_data.h"
 
 namespace {
 
@@ -32,12 +35,19 @@ constexpr SigmaSlot absent(const char* fluid) { return {fluid, false, {0.0, 0, n
 constexpr SigmaSlot present(const char* fluid, double tc, const double* terms, int pairs) {
     return {fluid, true, {tc, pairs, terms}};
 }
+// A record of the second-tier fluids (tools/twophase/transport_tier2.py).
+namespace t2 = tpftier2data;
+template <std::size_t N>
+constexpr SigmaSlot present(const char* fluid, double tc, const double (&terms)[N]) {
+    static_assert(N % 2 == 0);
+    return present(fluid, tc, terms, static_cast<int>(N / 2));
+}
 
 const SigmaSlot kType1[] = {
     present("R134A", 374.21, kR134A, 1),  // 0
     present("CO2", 304.128, kCO2, 1),     // 1
     absent("O2"),                         // 2
-    absent("PH2"),                        // 3
+    present("PH2", t2::kSigmaTcPH2, t2::kSigmaPH2),       // 3
     absent("H2O2"),                       // 4
     present("N2", 126.192, kN2, 1),       // 5
     absent("R152A"),                      // 6
@@ -45,23 +55,23 @@ const SigmaSlot kType1[] = {
     present("R125", 339.173, kR125, 1),   // 8
     present("R410A", 344.56, kR410A, 1),  // 9
     absent("R22"),                        // 10
-    absent("C2H6O"),                      // 11
+    present("C2H6O", t2::kSigmaTcC2H6O, t2::kSigmaC2H6O), // 11
     present("R32", 351.255, kR32, 1),     // 12
     absent("C2H4"),                       // 13
     absent("R123"),                       // 14
-    absent("H2"),                         // 15
+    present("H2", t2::kSigmaTcH2, t2::kSigmaH2),          // 15
     absent("R13B1"),                      // 16
-    absent("R407C"),                      // 17
-    absent("R1234ZE"),                    // 18
+    present("R407C", t2::kSigmaTcR407C, t2::kSigmaR407C), // 17
+    present("R1234ZE", t2::kSigmaTcR1234ZE, t2::kSigmaR1234ZE),  // 18
     absent("R1233ZD"),                    // 19
     absent("NOVEC649"),                   // 20
     absent("C5H10"),                      // 21
-    absent("KR"),                         // 22
+    present("KR", t2::kSigmaTcKR, t2::kSigmaKR),          // 22
     absent("AIR"),                        // 23
-    absent("R600"),                       // 24
+    present("R600", t2::kSigmaTcR600, t2::kSigmaR600),    // 24
     absent("R1336MZZZ"),                  // 25
     absent("NOVEC7000"),                  // 26
-    absent("R601A"),                      // 27
+    present("R601A", t2::kSigmaTcR601A, t2::kSigmaR601A), // 27
 };
 
 const SigmaSlot kType2[] = {
@@ -75,21 +85,21 @@ const SigmaSlot kType2[] = {
     absent(nullptr),                              // 7: no record
     absent("HE"),                                 // 8
     absent("NH3"),                                // 9
-    absent("R143A"),                              // 10
-    absent("R404A"),                              // 11
-    absent("R507A"),                              // 12
+    present("R143A", t2::kSigmaTcR143A, t2::kSigmaR143A), // 10
+    present("R404A", t2::kSigmaTcR404A, t2::kSigmaR404A), // 11
+    present("R507A", t2::kSigmaTcR507A, t2::kSigmaR507A), // 12
     absent("XE"),                                 // 13
     present("C12H26", 658.1, kC12H26, 2),         // 14
-    absent("C8H18"),                              // 15
-    absent("C7H16"),                              // 16
+    present("C8H18", t2::kSigmaTcC8H18, t2::kSigmaC8H18), // 15
+    present("C7H16", t2::kSigmaTcC7H16, t2::kSigmaC7H16), // 16
     absent("CH4O"),                               // 17
     absent("R450A"),                              // 18
     absent("R452B"),                              // 19
     absent("R454C"),                              // 20
     absent("R455A"),                              // 21
-    absent("R227EA"),                             // 22
-    absent("C2H6"),                               // 23
-    absent("R601"),                               // 24
+    present("R227EA", t2::kSigmaTcR227EA, t2::kSigmaR227EA),  // 22
+    present("C2H6", t2::kSigmaTcC2H6, t2::kSigmaC2H6),    // 23
+    present("R601", t2::kSigmaTcR601, t2::kSigmaR601),    // 24
 };
 
 constexpr int kSize1 = static_cast<int>(sizeof(kType1) / sizeof(kType1[0]));

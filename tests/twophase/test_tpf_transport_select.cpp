@@ -200,7 +200,7 @@ TEST_F(TpfSelect, UnlistedTypesAndKindsAreRefused) {
                  {&media_init_mu, 1, 0, A},     {&media_init_mu, 1, 30, A},     {&media_init_lambda, 2, 0, R},
                  {&media_init_lambda, 3, 1, R}, {&media_init_lambda, 6, 3, R},  {&media_init_lambda, -4, 0, R},
                  {&media_init_lambda, 1, 36, A}, {&media_init_lambda_crit, 2, 6, R}, {&media_init_lambda_crit, 4, 0, R},
-                 {&media_init_lambda_crit, 1, 0, A}, {&media_init_lambda_crit, 2, -1, R}};
+                 {&media_init_lambda_crit, 1, 3, A}, {&media_init_lambda_crit, 2, -1, R}};
     for (const Case& c : cases) {
         TPF_MEDIA* m = Medium(12);
         zeltest::ClearText();
