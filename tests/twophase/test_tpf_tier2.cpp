@@ -14,6 +14,7 @@
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_init_properties.h"
 #include "twophase/tpf_media.h"
+#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
 
 namespace {
@@ -21,6 +22,24 @@ namespace {
 class TpfTier2 : public tpftest::TpfTest {
 protected:
     static double Rel(double a, double b) { return std::fabs(a / b - 1.0); }
+    // The medium's single-phase densities at the expected (p, T) states and
+    // its ideal-gas set at 300 K.
+    template <typename Row>
+    static void ExpectStatesAndIdealGas(int f, const Row& m) {
+        const char* region[] = {"liquid", "vapour", "supercritical"};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(region[i]);
+            double p = m.pt[i].p, T = m.pt[i].T;
+            int count = 0;
+            const double v = tpf_ptov_(&p, &T, &count, &f);
+            EXPECT_LT(Rel(1.0 / v, m.pt[i].rho), 1e-8);
+        }
+        // The ideal-gas set, within the factor 1.00000457 of the form-2 sets.
+        TPF_MEDIA* medium = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+        const double R = medium->specific_gas_constant;
+        EXPECT_LT(Rel(ideal_u0_(medium, 300.0) / (R * 300.0), m.u0OverRT), 1e-5);
+        EXPECT_LT(Rel(ideal_cv0_(medium, 300.0) / R, m.cv0OverR), 1e-5);
+    }
 };
 
 TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
@@ -36,19 +55,35 @@ TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
             EXPECT_LT(Rel(rhoV, row.rhoV), 1e-7);
             EXPECT_LT(Rel(rhoL, row.rhoL), 1e-7);
         }
-        const char* region[] = {"liquid", "vapour", "supercritical"};
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE(region[i]);
-            double p = m.pt[i].p, T = m.pt[i].T;
-            int count = 0;
-            const double v = tpf_ptov_(&p, &T, &count, &f);
-            EXPECT_LT(Rel(1.0 / v, m.pt[i].rho), 1e-8);
+        ExpectStatesAndIdealGas(f, m);
+    }
+}
+
+// The pseudo-pure blends with their database compositions: bubble and dew
+// pressures and the two saturated densities come from their compiled-in
+// tables (spline between rows 2 to 3 K apart: 1e-4), the single-phase states
+// and the ideal-gas part from their own equations.
+TEST_F(TpfTier2, PseudoPureBlendsMatchTheirPublishedAncillariesAndEquations) {
+    for (const tpftier2::Blend& m : tpftier2::kBlends) {
+        SCOPED_TRACE(m.name);
+        int count = 0, fluids[TPF_MAX_CONSTITUENTS], number = 0;
+        double fractions[TPF_MAX_CONSTITUENTS];
+        tpf_media_database_get_composition(m.index, &count, fluids, fractions);
+        ASSERT_GT(count, 1);
+        ASSERT_EQ(tpfzel_create_and_init_media(m.index, 21768, count, fluids, fractions, 1, 1, &number), 0)
+            << zeltest::ErrText();
+        int f = tpf_get_system_()->n_media;
+        for (const tpftier2::GlideRow& row : m.sat) {
+            SCOPED_TRACE("saturation at " + std::to_string(row.T) + " K");
+            double T = row.T, bubble = 0.0, dew = 1.0, rhoV = 0.0, rhoL = 0.0, pB = 0.0, pD = 0.0;
+            tpf_sat2_t_(&T, &bubble, &rhoV, &rhoL, &pB, &f);
+            EXPECT_LT(Rel(pB, row.pBubble), 1e-4);
+            EXPECT_LT(Rel(rhoL, row.rhoL), 1e-4);
+            tpf_sat2_t_(&T, &dew, &rhoV, &rhoL, &pD, &f);
+            EXPECT_LT(Rel(pD, row.pDew), 1e-4);
+            EXPECT_LT(Rel(rhoV, row.rhoV), 1e-4);
         }
-        // The ideal-gas set, within the factor 1.00000457 of the form-2 sets.
-        TPF_MEDIA* medium = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
-        const double R = medium->specific_gas_constant;
-        EXPECT_LT(Rel(ideal_u0_(medium, 300.0) / (R * 300.0), m.u0OverRT), 1e-5);
-        EXPECT_LT(Rel(ideal_cv0_(medium, 300.0) / R, m.cv0OverR), 1e-5);
+        ExpectStatesAndIdealGas(f, m);
     }
 }
 

@@ -73,4 +73,24 @@ inline constexpr Medium kMedia[] = {
      9.0497293921265942, 1.3517228580270113e+1},
 };
 
+// Pseudo-pure blends (code 21768): bubble and dew pressures, the liquid density
+// at the bubble pressure, the vapour density at the dew pressure.
+struct GlideRow {
+    double T, pBubble, pDew, rhoL, rhoV;
+};
+struct Blend {
+    const char* name;
+    int index;
+    GlideRow sat[3];
+    PtRow pt[3];  // liquid, vapour, supercritical
+    double u0OverRT, cv0OverR;  // ideal gas at 300 K
+};
+
+inline constexpr Blend kBlends[] = {
+    {"R407C", 24,
+     {{2.1560700000000002e+2, 4.935184283612244e+4, 3.2250797658826625e+4, 1.4227072486485184e+3, 1.5805265202567639}, {2.8747600000000002e+2, 8.8248300897364448e+5, 7.3992102021077477e+5, 1.1817604743800427e+3, 3.1508532736583422e+1}, {3.4137775000000003e+2, 3.296944631079743e+6, 3.0570478325463492e+6, 8.8792752750691381e+2, 1.591274471149235e+2}},
+     {{9.2634e+6, 2.5154150000000002e+2, 1.3373186471006314e+3}, {1.0002237442745773e+6, 3.2341050000000002e+2, 3.6786765708821674e+1}, {9.2634e+6, 4.6714850000000004e+2, 2.7813633161337466e+2}},
+     1.4288177419269743e+1, 7.532740971203939},
+};
+
 }  // namespace tpftier2

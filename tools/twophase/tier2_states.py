@@ -12,6 +12,14 @@ enthalpy-entropy offset is that file's reference-state choice, not part of
 the publication, and is left out as in the library's sets).  The residual part, reducing state, gas constant and molar
 mass are the fluid-data file's (`EOS[0]`); Tc and pc are its reducing state.
 
+The pseudo-pure blends (R407C) publish a bubble and a dew
+pressure ancillary (`ANCILLARIES.pL`, `pV`) instead of one saturation
+pressure: per blend, at 0.6, 0.8 and 0.95 Tc, both pressures, the liquid
+density of the equation of state at the bubble pressure and its vapour
+density at the dew pressure (roots started from the density ancillaries);
+the (p, T) states as above with the dew pressure, but the supercritical one
+at 1.3 Tc (their equations end at 500 K).
+
     python3 tools/twophase/tier2_states.py tests/twophase/tier2_states_expected.h
     python3 tools/twophase/tier2_states.py --check tests/twophase/tier2_states_expected.h
 """
@@ -42,6 +50,10 @@ MEDIA = [
     ("C2H6", 47, 3, "Ethane"),
     ("R601", 48, 3, "n-Pentane"),
 ]
+# (name, database index, file): code 21768
+BLENDS = [
+    ("R407C", 24, "R407C"),
+]
 
 
 def ideal(eos, Tr, T):
@@ -68,7 +80,7 @@ def ideal(eos, Tr, T):
     return tau * mp.diff(a0, tau), -tau ** 2 * mp.diff(a0, tau, 2)
 
 
-def medium(fluid):
+def medium(fluid, blend=False):
     d = sm.load(fluid)
     eos = d["EOS"][0]
     terms = sm.residual_terms(eos)
@@ -103,9 +115,15 @@ def medium(fluid):
         delta = mp.findroot(lambda x: pressure(x, T) - p, mp.mpf(delta0))
         return delta * rhor * M
 
-    sats = [(f * Tr,) + sat(f * Tr) for f in (mp.mpf("0.6"), mp.mpf("0.8"), mp.mpf("0.95"))]
-    T_l, T_v, T_s = mp.mpf("0.7") * Tr, mp.mpf("0.9") * Tr, mp.mpf("1.5") * Tr
-    p_v = sat(T_v)[0] / 2
+    def glide(T):
+        pL, pV = sm.ancillary(anc["pL"], T), sm.ancillary(anc["pV"], T)
+        return (pL, pV, density(pL, T, sm.ancillary(anc["rhoL"], T) / rhor),
+                density(pV, T, sm.ancillary(anc["rhoV"], T) / rhor))
+
+    fractions = (mp.mpf("0.6"), mp.mpf("0.8"), mp.mpf("0.95"))
+    sats = [(f * Tr,) + (glide if blend else sat)(f * Tr) for f in fractions]
+    T_l, T_v, T_s = mp.mpf("0.7") * Tr, mp.mpf("0.9") * Tr, mp.mpf("1.3" if blend else "1.5") * Tr
+    p_v = (glide(T_v)[1] if blend else sat(T_v)[0]) / 2
     states = [
         (2 * pc, T_l, density(2 * pc, T_l, sm.ancillary(anc["rhoL"], T_l) / rhor)),
         (p_v, T_v, density(p_v, T_v, p_v / (R * T_v) / rhor)),
@@ -130,6 +148,19 @@ def header():
     for name, index, code, fluid in MEDIA:
         sats, states, (u0, cv0) = medium(fluid)
         out.append(f'    {{"{name}", {index}, {code},')
+        out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in sats) + "},")
+        out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in states) + "},")
+        out.append(f"     {g(u0)}, {g(cv0)}}},")
+    out += ["};", "", "// Pseudo-pure blends (code 21768): bubble and dew pressures, the liquid density",
+            "// at the bubble pressure, the vapour density at the dew pressure.",
+            "struct GlideRow {", "    double T, pBubble, pDew, rhoL, rhoV;", "};", "struct Blend {",
+            "    const char* name;", "    int index;", "    GlideRow sat[3];",
+            "    PtRow pt[3];  // liquid, vapour, supercritical",
+            "    double u0OverRT, cv0OverR;  // ideal gas at 300 K", "};", "",
+            "inline constexpr Blend kBlends[] = {"]
+    for name, index, fluid in BLENDS:
+        sats, states, (u0, cv0) = medium(fluid, blend=True)
+        out.append(f'    {{"{name}", {index},')
         out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in sats) + "},")
         out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in states) + "},")
         out.append(f"     {g(u0)}, {g(cv0)}}},")
