@@ -45,10 +45,17 @@ TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
             EXPECT_LT(Rel(1.0 / v, m.pt[i].rho), 1e-8);
         }
         // The ideal-gas set, within the factor 1.00000457 of the form-2 sets.
+        // A form-1 set (cp0 terms) fixes u0 only up to a constant, the
+        // reference state's business: its rise is checked, and tighter.
         TPF_MEDIA* medium = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
         const double R = medium->specific_gas_constant;
-        EXPECT_LT(Rel(ideal_u0_(medium, 300.0) / (R * 300.0), m.u0OverRT), 1e-5);
-        EXPECT_LT(Rel(ideal_cv0_(medium, 300.0) / R, m.cv0OverR), 1e-5);
+        const bool formTwo = static_cast<const TPF_CP0_DATA*>(medium->cp0_data)->form == 2;
+        const double tol = formTwo ? 1e-5 : 1e-10;
+        if (formTwo) {
+            EXPECT_LT(Rel(ideal_u0_(medium, 300.0) / (R * 300.0), m.u0OverRT), tol);
+        }
+        EXPECT_LT(Rel((ideal_u0_(medium, 350.0) - ideal_u0_(medium, 300.0)) / R, m.u0RiseOverR), tol);
+        EXPECT_LT(Rel(ideal_cv0_(medium, 300.0) / R, m.cv0OverR), tol);
     }
 }
 
