@@ -141,6 +141,12 @@ const Cp0Set kCp0Sets[] = {
     // Planck-Einstein terms (1791 K, 823 K) as form 1 (tools/twophase/helm_tier2.py emit 20).
     {19, 0, 0,
      {1, 1, 8.314472, 1, 2, 0, 0, 0, 1.0578, 4.4402, 3.7515, 0.33, 1791, 823}},
+    // Set 27: C7H16 (n-Heptane), Jaeschke & Schley (1995) cp0/R = 4 + two sinh
+    // terms B ((C/T)/sinh(C/T))^2 and one cosh term D ((E/T)/cosh(E/T))^2 as
+    // form 1: (B C^2, C) and (D E^2, E) with exponents (-2, -1, -2)
+    // (tools/twophase/helm_tier2.py emit 27).
+    {27, 0, 0,
+     {1, 1, 8.31451, 1, 0, 1, 2, 0, 4, 21305786.1728764, 836.195, 395714.604837959, 169.789, 134989910.613591, 1760.46, 0, -2, -1, -2, -2, -1, -2, -2, -1, -2}},
 };
 // clang-format on
 
