@@ -59,4 +59,25 @@ TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
     }
 }
 
+// The triple point each medium reports (its database row: the published
+// triple temperature, and the pressure and liquid density of the published
+// equation there, tools/twophase/triple_tier2.py) lies on the medium's own
+// saturation curve.  H2 and R601A carry given rows, rounded by their source.
+TEST_F(TpfTier2, TriplePointLiesOnTheSaturationCurve) {
+    for (const tpftier2::Medium& m : tpftier2::kMedia) {
+        if (m.index == 1 || m.index == 46) continue;
+        SCOPED_TRACE(m.name);
+        int f = InitPure(m.index, m.code);
+        ASSERT_NE(f, 0);
+        double p = 0.0, v = 0.0, T = 0.0;
+        tpf_trip_(&p, &v, &T, &f);
+        ASSERT_GT(T, 0.0);
+        ASSERT_GT(p, 0.0);
+        double Tsat = T, rhoV = 0.0, rhoL = 0.0, psat = 0.0;
+        tpf_sat3_t_(&Tsat, &rhoV, &rhoL, &psat, &f);
+        EXPECT_LT(Rel(psat, p), 1e-6);
+        EXPECT_LT(Rel(rhoL, 1.0 / v), 1e-6);
+    }
+}
+
 }  // namespace
