@@ -45,7 +45,9 @@ MIXTURES = os.path.join(os.path.dirname(sm.DATA), "mixtures")
 
 # (name, medium id, pseudo-pure file, [(database index, fluid file, mass fraction)])
 BLENDS = [
+    ("R404A", 23, "R404A", [(11, "R125", "0.44"), (12, "R134a", "0.04"), (14, "R143a", "0.52")]),
     ("R407C", 24, "R407C", [(9, "R32", "0.23"), (11, "R125", "0.25"), (12, "R134a", "0.52")]),
+    ("R507A", 26, "R507A", [(11, "R125", "0.5"), (14, "R143a", "0.5")]),
 ]
 PRESSURES = ("5e5", "2e6")  # Pa
 
