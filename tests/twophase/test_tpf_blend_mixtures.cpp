@@ -14,7 +14,6 @@
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_init_properties.h"
 #include "twophase/tpf_media.h"
-#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
 
 namespace {
@@ -26,22 +25,17 @@ double Rel(double a, double b) { return std::fabs(a / b - 1.0); }
 TEST_F(TpfBlendMixtures, BubbleAndDewPointsMatchTheMixtureModel) {
     for (const tpfblend::Blend& b : tpfblend::kBlends) {
         SCOPED_TRACE(b.name);
-        // The database composition is the one evaluated.
-        int count = 0, fluids[TPF_MAX_CONSTITUENTS], number = 0;
-        double fractions[TPF_MAX_CONSTITUENTS];
-        tpf_media_database_get_composition(b.id, &count, fluids, fractions);
-        ASSERT_EQ(count, b.count);
-        for (int i = 0; i < count; ++i) {
-            EXPECT_EQ(fluids[i], b.fluids[i]);
-            EXPECT_EQ(fractions[i], b.massFractions[i]);
-        }
-        zeltest::ClearText();
-        ASSERT_EQ(tpfzel_create_and_init_media(b.id, 6, count, fluids, fractions, 1, 1, &number), 0)
-            << zeltest::ErrText();
-        TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), tpf_get_system_()->n_media);
+        const int f = InitBlend(b.id, 6);
+        ASSERT_NE(f, 0);
+        TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
         ASSERT_EQ(m->eos_kind, 6);
         EXPECT_EQ(std::string(m->name), b.name);
-        for (int i = 0; i < count; ++i) EXPECT_LT(Rel(m->mole_fractions[i], b.moleFractions[i]), 1e-12) << i;
+        // The database composition is the one evaluated.
+        ASSERT_EQ(m->n_constituents, b.count);
+        for (int i = 0; i < b.count; ++i) {
+            EXPECT_EQ(m->constituents[i]->medium_id, b.fluids[i]);
+            EXPECT_LT(Rel(m->mole_fractions[i], b.moleFractions[i]), 1e-12) << i;
+        }
         const TPF_EOS_SAT_GLIDE* g = m->mixture_data->glide;
         for (const tpfblend::Point& pt : b.points) {
             SCOPED_TRACE("p = " + std::to_string(pt.p) + " Pa");

@@ -14,7 +14,6 @@
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_init_properties.h"
 #include "twophase/tpf_media.h"
-#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
 
 namespace {
@@ -74,13 +73,8 @@ TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
 TEST_F(TpfTier2, PseudoPureBlendsMatchTheirPublishedAncillariesAndEquations) {
     for (const tpftier2::Blend& m : tpftier2::kBlends) {
         SCOPED_TRACE(m.name);
-        int count = 0, fluids[TPF_MAX_CONSTITUENTS], number = 0;
-        double fractions[TPF_MAX_CONSTITUENTS];
-        tpf_media_database_get_composition(m.index, &count, fluids, fractions);
-        ASSERT_GT(count, 1);
-        ASSERT_EQ(tpfzel_create_and_init_media(m.index, 21768, count, fluids, fractions, 1, 1, &number), 0)
-            << zeltest::ErrText();
-        int f = tpf_get_system_()->n_media;
+        int f = InitBlend(m.index, 21768);
+        ASSERT_NE(f, 0);
         for (const tpftier2::GlideRow& row : m.sat) {
             SCOPED_TRACE("saturation at " + std::to_string(row.T) + " K");
             double T = row.T, bubble = 0.0, dew = 1.0, rhoV = 0.0, rhoL = 0.0, pB = 0.0, pD = 0.0;

@@ -209,14 +209,13 @@ def header():
            "// p (Pa); bubble and dew temperatures (K); liquid density at the bubble point",
            "// and vapour density at the dew point (kg/m3), both of the blend's composition.",
            "struct Point {", "    double p, tBubble, tDew, rhoL, rhoV;", "};", "struct Blend {",
-           "    const char* name;", "    int id, count;", "    int fluids[3];", "    double massFractions[3];",
-           "    double moleFractions[3];", "    Point points[2];", "};", "", "inline constexpr Blend kBlends[] = {"]
+           "    const char* name;", "    int id, count;", "    int fluids[3];",
+           "    double moleFractions[3];  // of the database's mass fractions", "    Point points[2];", "};", "", "inline constexpr Blend kBlends[] = {"]
     for name, medium, pseudo, parts in BLENDS:
         z, rows = blend_points(pseudo, parts)
         pad = lambda v, fill: list(v) + [fill] * (3 - len(v))  # noqa: E731
         out.append(f'    {{"{name}", {medium}, {len(parts)}, '
-                   f'{{{", ".join(str(i) for i in pad([i for i, _, _ in parts], 0))}}}, '
-                   f'{{{", ".join(pad([w for _, _, w in parts], "0"))}}},')
+                   f'{{{", ".join(str(i) for i in pad([i for i, _, _ in parts], 0))}}},')
         out.append("     {" + ", ".join(g(v) for v in pad(z, mp.mpf(0))) + "},")
         out.append("     {" + ", ".join("{" + ", ".join(g(v) for v in r) + "}" for r in rows) + "}},")
     out += ["};", "", "}  // namespace tpfblend", ""]
