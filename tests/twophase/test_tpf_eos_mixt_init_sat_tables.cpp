@@ -129,13 +129,15 @@ TEST_F(MixtSatTables, TabulatedBlendLookups) {
         int id;
         const double (*pTable)[5];
         int pRows;
-        double lastP;              // last pressure row (Pa)
-        double pTop[3], tTop[3];   // given p- and T-branch upper T, p, density
+        double lastP;                 // last pressure row (Pa)
+        double pTop[3], tTop[3];      // given p- and T-branch upper T, p, density
         double firstP[2], firstT[2];  // R410A's given first rows: bubble and dew values
     } blends[] = {
-        {25, data_R410a_mix_p, TPF_MIX_TABLE_R410A_P_ROWS, 4901100.0, {344.493621645, 4901249.29918, 463.807121114}, {344.493672442, 4901243.9203, 463.079744525},
+        {25, data_R410a_mix_p, TPF_MIX_TABLE_R410A_P_ROWS, 4901100.0,
+         {344.493621645, 4901249.29918, 463.807121114}, {344.493672442, 4901243.9203, 463.079744525},
          {5000.0, 176.4910871111}, {150.0, 300.2264096262}},
-        {24, data_R407c_mix_p, TPF_MIX_TABLE_R407C_P_ROWS, 4639800.0, {359.236218648, 4640141.66203, 498.264873181}, {359.343894664, 4630973.817777, 452.098946374},
+        {24, data_R407c_mix_p, TPF_MIX_TABLE_R407C_P_ROWS, 4639800.0,
+         {359.236218648, 4640141.66203, 498.264873181}, {359.343894664, 4630973.817777, 452.098946374},
          {0.0, 0.0}, {0.0, 0.0}},
     };
     for (const Blend& b : blends) {
