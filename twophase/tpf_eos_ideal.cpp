@@ -137,6 +137,16 @@ const Cp0Set kCp0Sets[] = {
     // Set 34: R507A pseudo-pure (R507A), Lemmon-IJT-2003 alpha0 (tools/twophase/helm_tier2.py emit 34).
     {34, 4.96402965025005, 98.8592,
      {2, 343.765, 1, 1, 3, 3, 0, 0, -1, 9.93541, 7.9985, -21.6054, 0.95006, 4.1887, 5.5184, 1, 0, 1, -0.25, -1.05886, -2.37081, -5.14305}},
+    // Set 19: R143A (R143a), LemmonJacobsen-JPCRD-2000 cp0/R = 1.0578 T^0.33 + two
+    // Planck-Einstein terms (1791 K, 823 K) as form 1 (tools/twophase/helm_tier2.py emit 20).
+    {19, 0, 0,
+     {1, 1, 8.314472, 1, 2, 0, 0, 0, 1.0578, 4.4402, 3.7515, 0.33, 1791, 823}},
+    // Set 27: C7H16 (n-Heptane), Jaeschke & Schley (1995) cp0/R = 4 + two sinh
+    // terms B ((C/T)/sinh(C/T))^2 and one cosh term D ((E/T)/cosh(E/T))^2 as
+    // form 1: (B C^2, C) and (D E^2, E) with exponents (-2, -1, -2)
+    // (tools/twophase/helm_tier2.py emit 27).
+    {27, 0, 0,
+     {1, 1, 8.31451, 1, 0, 1, 2, 0, 4, 21305786.1728764, 836.195, 395714.604837959, 169.789, 134989910.613591, 1760.46, 0, -2, -1, -2, -2, -1, -2, -2, -1, -2}},
 };
 // clang-format on
 

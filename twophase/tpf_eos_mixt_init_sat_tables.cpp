@@ -19,8 +19,11 @@ struct BlendTables {
     double tBranch[3];  // the same above the T branch
 };
 
-// Only the R410A tables are present; the other blends' tables are absent.
+// The R407C and R410A tables are present; the other blends' tables are absent.
 const BlendTables kBlends[] = {
+    {24, data_R407c_mix_p, TPF_MIX_TABLE_R407C_P_ROWS, data_R407c_mix_t, TPF_MIX_TABLE_R407C_T_ROWS,
+     {359.236218648, 4640141.66203, 498.264873181},
+     {359.343894664, 4630973.817777, 452.098946374}},
     {25, data_R410a_mix_p, TPF_MIX_TABLE_R410A_P_ROWS, data_R410a_mix_t, TPF_MIX_TABLE_R410A_T_ROWS,
      {344.493621645, 4901249.29918, 463.807121114},
      {344.493672442, 4901243.9203, 463.079744525}},

@@ -11,6 +11,10 @@ constexpr int TPF_MIX_TABLE_R410A_P_ROWS = 65;
 constexpr int TPF_MIX_TABLE_R410A_T_ROWS = 71;
 extern const double data_R410a_mix_p[TPF_MIX_TABLE_R410A_P_ROWS][5];
 extern const double data_R410a_mix_t[TPF_MIX_TABLE_R410A_T_ROWS][5];
+constexpr int TPF_MIX_TABLE_R407C_P_ROWS = 501;
+constexpr int TPF_MIX_TABLE_R407C_T_ROWS = 84;
+extern const double data_R407c_mix_p[TPF_MIX_TABLE_R407C_P_ROWS][5];
+extern const double data_R407c_mix_t[TPF_MIX_TABLE_R407C_T_ROWS][5];
 
 extern "C" {
 // Pressure-driven splines and p-branch upper values of the blend's table.

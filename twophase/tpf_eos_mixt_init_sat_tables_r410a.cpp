@@ -1,5 +1,5 @@
 // R410A saturation tables.  First rows given; all other rows derived from the
-// computed R32/R125 curve by tools/twophase/mix_r410a_tables.py (do not edit).
+// computed R32/R125 curve by tools/twophase/mix_blend_tables.py (do not edit).
 #include "twophase/tpf_eos_mixt_init_sat_tables.h"
 
 const double data_R410a_mix_p[TPF_MIX_TABLE_R410A_P_ROWS][5] = {

@@ -286,46 +286,56 @@ TEST_F(TpfSatCurve, RefinedStatesAtTheCriticalTemperatureAreTheCriticalState) {
     tpftest::FreeMbwr(mbwr);
 }
 
-TEST_F(TpfSatCurve, TabulatedR410aCurvePassesThroughEveryRow) {
-    ASSERT_EQ(tpf_sat_table_rows(25, false), 61);
-    ASSERT_EQ(tpf_sat_table_rows(25, true), 488);
-    TPF_EOS_SAT_GLIDE* g = tpf_create_TPF_EOS_SAT_GLIDE_instance();
-    ASSERT_EQ(helmholtz_pseudo_create_sat_data(25, g), 0);
-    // 62 temperature-driven points: the critical point of the blend table
-    // (344.494 K, 4.9012 MPa, 459.0300696 kg/m3) and the 61 rows.
-    EXPECT_EQ(g->t_branch_t, 344.494);
-    EXPECT_EQ(g->t_branch_p, 4901200.0);
-    EXPECT_EQ(g->p_branch_rho, 459.0300696);
-    int points = 1;
-    EXPECT_DOUBLE_EQ(glide_get_pLiqA_from_t(g, 344.494), 4901200.0);
-    for (int i = 0; i < 61; ++i, ++points) {
-        const double* r = tpf_sat_table(25, false) + 5 * i;
-        EXPECT_NEAR(glide_get_pLiqA_from_t(g, r[0]), r[1], 1e-9 * r[1]);
-        EXPECT_NEAR(glide_get_pVapA_from_t(g, r[0]), r[2], 1e-9 * r[2]);
-        EXPECT_NEAR(glide_get_rhoLiq_from_t(g, r[0]), r[3], 1e-9 * r[3]);
-        EXPECT_NEAR(glide_get_rhoVap_from_t(g, r[0]), r[4], 1e-9 * r[4]);
+// Each pseudo-pure blend's tables: the critical point of the blend table in
+// front, then every row on the splines; the first temperature row holds the
+// published bubble pressure at 200 K (fluid-data `STATES.sat_min_liquid`),
+// and the dew pressure lies below it (the blend's glide).
+TEST_F(TpfSatCurve, TabulatedBlendCurvesPassThroughEveryRow) {
+    struct Blend {
+        int index, tRows, pRows;
+        double Tc, pc, rhoc, bubble200;
+    } blends[] = {
+        {23, 47, 56, 345.27, 3734800.0, 482.162772, 22649.187475165232},
+        {24, 81, 142, 359.345, 4631703.05354, 453.430936, 19158.054515449792},
+        {25, 61, 488, 344.494, 4901200.0, 459.0300696, 29160.33537476026},
+        {26, 61, 61, 343.765, 3704900.0, 490.7370688, 23232.992819809653},
+    };
+    for (const Blend& b : blends) {
+        SCOPED_TRACE(b.index);
+        ASSERT_EQ(tpf_sat_table_rows(b.index, false), b.tRows);
+        ASSERT_EQ(tpf_sat_table_rows(b.index, true), b.pRows);
+        TPF_EOS_SAT_GLIDE* g = tpf_create_TPF_EOS_SAT_GLIDE_instance();
+        ASSERT_EQ(helmholtz_pseudo_create_sat_data(b.index, g), 0);
+        EXPECT_EQ(g->t_branch_t, b.Tc);
+        EXPECT_EQ(g->t_branch_p, b.pc);
+        EXPECT_EQ(g->p_branch_rho, b.rhoc);
+        EXPECT_DOUBLE_EQ(glide_get_pLiqA_from_t(g, b.Tc), b.pc);
+        EXPECT_DOUBLE_EQ(glide_get_tLiqK_from_p(g, b.pc), b.Tc);
+        for (int i = 0; i < b.tRows; ++i) {
+            const double* r = tpf_sat_table(b.index, false) + 5 * i;
+            EXPECT_NEAR(glide_get_pLiqA_from_t(g, r[0]), r[1], 1e-9 * r[1]);
+            EXPECT_NEAR(glide_get_pVapA_from_t(g, r[0]), r[2], 1e-9 * r[2]);
+            EXPECT_NEAR(glide_get_rhoLiq_from_t(g, r[0]), r[3], 1e-9 * r[3]);
+            EXPECT_NEAR(glide_get_rhoVap_from_t(g, r[0]), r[4], 1e-9 * r[4]);
+        }
+        for (int i = 0; i < b.pRows; ++i) {
+            const double* r = tpf_sat_table(b.index, true) + 5 * i;
+            EXPECT_NEAR(glide_get_tLiqK_from_p(g, r[0]), r[1], 1e-9 * r[1]);
+            EXPECT_NEAR(glide_get_tVapK_from_p(g, r[0]), r[2], 1e-9 * r[2]);
+            EXPECT_NEAR(glide_get_rhoLiq_from_p(g, r[0]), r[3], 1e-9 * r[3]);
+            EXPECT_NEAR(glide_get_rhoVap_from_p(g, r[0]), r[4], 1e-9 * r[4]);
+        }
+        const double* first = tpf_sat_table(b.index, false);
+        EXPECT_EQ(first[0], 200.0);
+        EXPECT_NEAR(first[1], b.bubble200, 1e-9 * b.bubble200);
+        EXPECT_LT(first[2], first[1]);
+        std::free(g);
     }
-    EXPECT_EQ(points, 62);
-    points = 1;
-    EXPECT_DOUBLE_EQ(glide_get_tLiqK_from_p(g, 4901200.0), 344.494);
-    for (int i = 0; i < 488; ++i, ++points) {
-        const double* r = tpf_sat_table(25, true) + 5 * i;
-        EXPECT_NEAR(glide_get_tLiqK_from_p(g, r[0]), r[1], 1e-9 * r[1]);
-        EXPECT_NEAR(glide_get_tVapK_from_p(g, r[0]), r[2], 1e-9 * r[2]);
-        EXPECT_NEAR(glide_get_rhoLiq_from_p(g, r[0]), r[3], 1e-9 * r[3]);
-        EXPECT_NEAR(glide_get_rhoVap_from_p(g, r[0]), r[4], 1e-9 * r[4]);
-    }
-    EXPECT_EQ(points, 489);
-    // The derived rows: bubble above dew pressure (the blend's glide), and
-    // the published ancillaries at 200 K: 29.16 kPa bubble, 29.01 kPa dew.
-    EXPECT_NEAR(tpf_sat_table(25, false)[1], 29160.3, 0.1);
-    EXPECT_NEAR(tpf_sat_table(25, false)[2], 29009.8, 0.1);
-    std::free(g);
 }
 
 TEST_F(TpfSatCurve, BlendIndexWithoutTablesIsRefused) {
     TPF_EOS_SAT_GLIDE* g = tpf_create_TPF_EOS_SAT_GLIDE_instance();
-    for (int index : {23, 24, 26, 39, 12, -1}) {
+    for (int index : {39, 12, -1}) {
         zeltest::ClearText();
         EXPECT_EQ(helmholtz_pseudo_create_sat_data(index, g), 2) << index;
         EXPECT_EQ(zeltest::ErrText(),

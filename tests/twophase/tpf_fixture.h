@@ -6,6 +6,8 @@
 
 #include "tests/common/test_system.h"
 #include "twophase/tpf_init_properties.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
 
 namespace tpftest {
@@ -21,6 +23,17 @@ protected:
         const double w[1] = {1.0};
         int number = 0;
         const int s = tpfzel_create_and_init_media(index, code, 1, one, w, 1, 1, &number);
+        EXPECT_EQ(s, 0) << zeltest::ErrText();
+        return s == 0 ? tpf_get_system_()->n_media : 0;
+    }
+    // Initialises the blend (medium id) with its database composition under
+    // code (21768 pseudo-pure, 6 mixture); its fluid number, or 0 as above.
+    static int InitBlend(int id, int code) {
+        int count = 0, fluids[TPF_MAX_CONSTITUENTS], number = 0;
+        double fractions[TPF_MAX_CONSTITUENTS];
+        tpf_media_database_get_composition(id, &count, fluids, fractions);
+        EXPECT_GT(count, 1);
+        const int s = tpfzel_create_and_init_media(id, code, count, fluids, fractions, 1, 1, &number);
         EXPECT_EQ(s, 0) << zeltest::ErrText();
         return s == 0 ? tpf_get_system_()->n_media : 0;
     }
