@@ -134,9 +134,13 @@ def slot_values(slot):
 
 
 def ideal_values(slot):
-    """(reducing density, molar mass, the 42-value record up to its last term);
-    form-1 sets carry 0, 0 (their functions use neither)."""
-    eos = load(SLOTS[slot][4])["EOS"][0]
+    """(reducing density, molar mass, the 42-value record up to its last term)
+    of the slot's file; form-1 sets carry 0, 0 (their functions use neither)."""
+    return file_ideal_values(SLOTS[slot][4])
+
+
+def file_ideal_values(fluid):
+    eos = load(fluid)["EOS"][0]
     kinds = [b["type"].replace("IdealGasHelmholtz", "") for b in eos["alpha0"]]
     if "CP0PolyT" in kinds or "CP0AlyLee" in kinds:
         return 0.0, 0.0, form_one(eos)
@@ -156,7 +160,7 @@ def ideal_values(slot):
         elif kind == "PlanckEinsteinFunctionT":
             planck += [(n, -v / b["Tcrit"]) for n, v in zip(b["n"], b["v"])]
         elif kind != "EnthalpyEntropyOffset":
-            raise ValueError(f"{SLOTS[slot][4]}: ideal-gas term {kind} has no form-2 place")
+            raise ValueError(f"{fluid}: ideal-gas term {kind} has no form-2 place")
     terms = logs + powers + planck
     q = [2, red["T"], 1, len(logs), len(powers), len(planck), 0, 0] + [c for c, _ in terms] + [e for _, e in terms]
     return si(red["rhomolar"], 1e-3), si(eos["molar_mass"], 1e3), q
