@@ -157,16 +157,14 @@ TEST_F(GasOnMedium, DatabaseReferenceStateHoldsThroughTheGas) {
 
 // A medium whose set-up is refused registers no gas and returns 2, without
 // stopping the run.  R22 and H2O (code 3) have no Helmholtz set in this
-// build and are refused before any state function is installed; the R404A
-// blend (mixture model) is refused while its constituents are set up,
-// because R143A's residual formulation is not in this build.  Mended: the
+// build and are refused before any state function is installed.  Mended: the
 // registration fixed the reference state before it looked at the status,
 // which evaluated R407C's state functions without their data (a crash);
 // now a refused medium is never evaluated and its offsets keep the blank
 // record's marker.
 TEST_F(GasOnMedium, RefusedMediumRegistersNoGasAndEvaluatesNothing) {
     TPF_MEDIA* blank = tpf_create_TPF_MEDIA_instance();
-    const Fluid refused[] = {{"R22", 8, 3, 0.0}, {"H2O", 5, 3, 0.0}, {"R404A", 23, 6, 0.0}};
+    const Fluid refused[] = {{"R22", 8, 3, 0.0}, {"H2O", 5, 3, 0.0}};
     for (const Fluid& f : refused) {
         SCOPED_TRACE(f.name);
         zeltest::ClearText();

@@ -45,10 +45,38 @@ TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
             EXPECT_LT(Rel(1.0 / v, m.pt[i].rho), 1e-8);
         }
         // The ideal-gas set, within the factor 1.00000457 of the form-2 sets.
+        // A form-1 set (cp0 terms) fixes u0 only up to a constant, the
+        // reference state's business: its rise is checked, and tighter.
         TPF_MEDIA* medium = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
         const double R = medium->specific_gas_constant;
-        EXPECT_LT(Rel(ideal_u0_(medium, 300.0) / (R * 300.0), m.u0OverRT), 1e-5);
-        EXPECT_LT(Rel(ideal_cv0_(medium, 300.0) / R, m.cv0OverR), 1e-5);
+        const bool formTwo = static_cast<const TPF_CP0_DATA*>(medium->cp0_data)->form == 2;
+        const double tol = formTwo ? 1e-5 : 1e-10;
+        if (formTwo) {
+            EXPECT_LT(Rel(ideal_u0_(medium, 300.0) / (R * 300.0), m.u0OverRT), tol);
+        }
+        EXPECT_LT(Rel((ideal_u0_(medium, 350.0) - ideal_u0_(medium, 300.0)) / R, m.u0RiseOverR), tol);
+        EXPECT_LT(Rel(ideal_cv0_(medium, 300.0) / R, m.cv0OverR), tol);
+    }
+}
+
+// The triple point each medium reports (its database row: the published
+// triple temperature, and the pressure and liquid density of the published
+// equation there, tools/twophase/triple_tier2.py) lies on the medium's own
+// saturation curve.  H2 and R601A carry given rows, rounded by their source.
+TEST_F(TpfTier2, TriplePointLiesOnTheSaturationCurve) {
+    for (const tpftier2::Medium& m : tpftier2::kMedia) {
+        if (m.index == 1 || m.index == 46) continue;
+        SCOPED_TRACE(m.name);
+        int f = InitPure(m.index, m.code);
+        ASSERT_NE(f, 0);
+        double p = 0.0, v = 0.0, T = 0.0;
+        tpf_trip_(&p, &v, &T, &f);
+        ASSERT_GT(T, 0.0);
+        ASSERT_GT(p, 0.0);
+        double Tsat = T, rhoV = 0.0, rhoL = 0.0, psat = 0.0;
+        tpf_sat3_t_(&Tsat, &rhoV, &rhoL, &psat, &f);
+        EXPECT_LT(Rel(psat, p), 1e-6);
+        EXPECT_LT(Rel(rhoL, 1.0 / v), 1e-6);
     }
 }
 

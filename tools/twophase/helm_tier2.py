@@ -20,6 +20,17 @@ term (exponent 1); Lead a1, a2 as power terms tau^0, tau^1 (left out when both
 are 0), Power n, t; PlanckEinstein n, -t; PlanckEinsteinFunctionT n, -v/Tcrit.
 The files' EnthalpyEntropyOffset is their own reference-state choice, not part
 of the publication, and is left out (as for the first tier).
+
+Sets whose file gives cp0 terms (`IdealGasHelmholtzCP0PolyT`,
+`IdealGasHelmholtzCP0AlyLee`) become form 1 (cp0 in units of the file's gas
+constant, Tr = 1 so T is in K): LogTau a adds the constant a + 1 to cp0/R (the
+-1 is the R of cv0 = cp0 - R); PolyT c, t as power terms c T^t; PlanckEinstein
+n, t as n with theta = t Tc (K); Aly-Lee A + B ((C/T)/sinh(C/T))^2
++ D ((E/T)/cosh(E/T))^2 as the power term A T^0, the sinh term (B C^2, C) and
+the cosh term (D E^2, E), exponents (-2, -1, -2).  Lead a1, a2 only fix the
+reference state and have no place in form 1.  The check then also evaluates
+cv0/R and u0 differences of the record's form against the file's alpha0
+(tier2_states.file_alpha0, cp0 terms integrated numerically) with mpmath.
 """
 import json
 import os
@@ -39,10 +50,10 @@ SLOTS = {
     8: ("O2", 35794, 50, 0, "Oxygen", False), 9: ("CH4", 35794, 50, 0, "Methane", False),
     10: ("NH3", 3, 21, 0, "Ammonia", False), 14: ("C2H6O", 3, 16, 9, "Ethanol", True),
     15: ("C2H4", 3, 12, 0, "Ethylene", False), 16: ("R22", 3, 22, 0, "R22", False),
-    18: ("R123", 35794, 50, 0, "R123", False), 20: ("R143A", 3, 17, 0, "R143a", False),
+    18: ("R123", 35794, 50, 0, "R123", False), 20: ("R143A", 3, 17, 0, "R143a", True),
     21: ("R152A", 35794, 50, 0, "R152A", False), 22: ("R236FA", 35794, 50, 0, "R236FA", False),
     23: ("R245FA", 3, 12, 0, "R245fa", False), 26: ("C4H10", 35794, 50, 0, "IsoButane", False),
-    27: ("C7H16", 19634, 12, 0, "n-Heptane", False), 28: ("C8H18", 3, 10, 4, "n-Octane", True),
+    27: ("C7H16", 19634, 12, 0, "n-Heptane", True), 28: ("C8H18", 3, 10, 4, "n-Octane", True),
     30: ("R1234YF", 44257, 17, 0, "R1234yf", False), 31: ("R404A", 21768, 22, 0, "R404A", True),
     32: ("R407C", 21768, 21, 0, "R407C", True), 34: ("R507A", 21768, 22, 0, "R507A", True),
     35: ("XE", 35794, 50, 0, "Xenon", False), 36: ("R1234ZE", 3, 10, 6, "R1234ze(E)", True),
@@ -57,7 +68,7 @@ SLOTS = {
     58: ("R601", 3, 11, 5, "n-Pentane", True),
 }
 # Ideal-gas set of each transcribed slot (the database entry's).
-IDEAL = {45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72, 58: 73, 50: 59, 31: 31, 32: 32, 34: 34}
+IDEAL = {20: 19, 27: 27, 45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72, 58: 73, 50: 59, 31: 31, 32: 32, 34: 34}
 # Fast-path flag 0 for slots 54 to 58, 1 for every other filled slot.
 FLAG0 = range(54, 59)
 
@@ -123,8 +134,16 @@ def slot_values(slot):
 
 
 def ideal_values(slot):
-    """(reducing density, molar mass, the 42-value record up to its last term)."""
-    eos = load(SLOTS[slot][4])["EOS"][0]
+    """(reducing density, molar mass, the 42-value record up to its last term)
+    of the slot's file; form-1 sets carry 0, 0 (their functions use neither)."""
+    return file_ideal_values(SLOTS[slot][4])
+
+
+def file_ideal_values(fluid):
+    eos = load(fluid)["EOS"][0]
+    kinds = [b["type"].replace("IdealGasHelmholtz", "") for b in eos["alpha0"]]
+    if "CP0PolyT" in kinds or "CP0AlyLee" in kinds:
+        return 0.0, 0.0, form_one(eos)
     red = eos["STATES"]["reducing"]
     logs, powers, planck = [], [], []
     for b in eos["alpha0"]:
@@ -141,10 +160,89 @@ def ideal_values(slot):
         elif kind == "PlanckEinsteinFunctionT":
             planck += [(n, -v / b["Tcrit"]) for n, v in zip(b["n"], b["v"])]
         elif kind != "EnthalpyEntropyOffset":
-            raise ValueError(f"{SLOTS[slot][4]}: ideal-gas term {kind} has no form-2 place")
+            raise ValueError(f"{fluid}: ideal-gas term {kind} has no form-2 place")
     terms = logs + powers + planck
     q = [2, red["T"], 1, len(logs), len(powers), len(planck), 0, 0] + [c for c, _ in terms] + [e for _, e in terms]
     return si(red["rhomolar"], 1e-3), si(eos["molar_mass"], 1e3), q
+
+
+def form_one(eos):
+    """The form-1 record of a file whose alpha0 gives cp0 terms (see above)."""
+    Tc = eos["STATES"]["reducing"]["T"]
+    powers, planck, cosh, sinh = [], [], [], []
+    for b in eos["alpha0"]:
+        kind = b["type"].replace("IdealGasHelmholtz", "")
+        if kind == "LogTau":
+            if b["a"] + 1 != 0:
+                powers.append((b["a"] + 1, 0))
+        elif kind == "CP0PolyT":
+            powers += list(zip(b["c"], b["t"]))
+        elif kind == "PlanckEinstein":
+            planck += [(n, si(t * Tc, 1)) for n, t in zip(b["n"], b["t"])]
+        elif kind == "CP0AlyLee":
+            A, B, C, D, E = b["c"]
+            if A != 0:
+                powers.append((A, 0))
+            if B != 0:
+                sinh.append((si(B * C * C, 1), C))
+            if D != 0:
+                cosh.append((si(D * E * E, 1), E))
+        elif kind not in ("Lead", "EnthalpyEntropyOffset"):
+            raise ValueError(f"ideal-gas term {kind} has no form-1 place")
+    hyper = (-2, -1, -2)
+    return ([1, 1, eos["gas_constant"], len(powers), len(planck), len(cosh), len(sinh), 0] +
+            [c for c, _ in powers] + [c for c, _ in planck] + [x for ab in cosh + sinh for x in ab] +
+            [t for _, t in powers] + [t for _, t in planck] + [e for _ in cosh + sinh for e in hyper])
+
+
+def form_one_check(fluid, q):
+    """Faults of a form-1 record against the file's alpha0: cp0/R - 1 against
+    -tau^2 alpha0_tautau, and the record's closed-form u0(T) - u0(250 K)
+    against the change of R T tau alpha0_tau, at 200, 300 and 500 K (mpmath,
+    relative 1e-12)."""
+    import mpmath as mp
+    import tier2_states
+    eos = load(fluid)["EOS"][0]
+    Tc = mp.mpf(eos["STATES"]["reducing"]["T"])
+    a0 = tier2_states.file_alpha0(eos)
+    Tr, B, n2, n3, n4, n5 = (mp.mpf(x) for x in q[1:7])
+    n2, n3, n4, n5 = int(n2), int(n3), int(n4), int(n5)
+    k = n2 + n3 + 2 * n4 + 2 * n5
+    co, ex = [mp.mpf(x) for x in q[8:8 + k]], [mp.mpf(x) for x in q[8 + k:]]
+    pw = list(zip(co[:n2], ex[:n2]))
+    pe = list(zip(co[n2:n2 + n3], ex[n2:n2 + n3]))
+    hy = [(co[n2 + n3 + 2 * i], co[n2 + n3 + 2 * i + 1], ex[n2 + n3 + 3 * i:n2 + n3 + 3 * i + 3], i < n4)
+          for i in range(n4 + n5)]
+    R = mp.mpf(eos["gas_constant"])
+
+    def cp0(T):
+        y = T / Tr
+        s = mp.fsum(c * y ** t for c, t in pw)
+        s += mp.fsum(c * (th / y) ** 2 * mp.exp(-th / y) / (1 - mp.exp(-th / y)) ** 2 for c, th in pe)
+        s += mp.fsum(a * y ** e[0] * (mp.cosh if ch else mp.sinh)(b * y ** e[1]) ** e[2] for a, b, e, ch in hy)
+        return s * B / R
+
+    def u0(T):
+        """Molar u0 of the record's closed form: S_u B Tr - R T."""
+        x = Tr / T
+        su = mp.fsum(-c * mp.log(x) if t == -1 else c * x ** -(t + 1) / (t + 1) for c, t in pw)
+        su += mp.fsum(th * c / (1 - mp.exp(-th * x)) for c, th in pe)
+        su += mp.fsum(-(a / b) * mp.tanh(b * x) if ch else (a / b) / mp.tanh(b * x) for a, b, _, ch in hy)
+        return su * B * Tr - R * T
+
+    def u0_file(T):
+        tau = Tc / T
+        return R * T * tau * mp.diff(a0, tau)
+
+    bad = []
+    for T in (mp.mpf(200), mp.mpf(300), mp.mpf(500)):
+        cv_file = -(Tc / T) ** 2 * mp.diff(a0, Tc / T, 2)
+        if abs((cp0(T) - 1) / cv_file - 1) > mp.mpf("1e-12"):
+            bad.append(f"cv0 at {T} K: {mp.nstr(cp0(T) - 1, 15)} against {mp.nstr(cv_file, 15)}")
+        du, du_file = u0(T) - u0(250), u0_file(T) - u0_file(mp.mpf(250))
+        if T != 250 and abs(du / du_file - 1) > mp.mpf("1e-12"):
+            bad.append(f"u0 change to {T} K: {mp.nstr(du, 15)} against {mp.nstr(du_file, 15)}")
+    return bad
 
 
 def emit(slot):
@@ -176,6 +274,8 @@ def check(cpp, ideal_cpp):
         rho, M, q = ideal_values(slot)
         if not m or numbers(m.group(1) + m.group(2)) != [float(x) for x in [rho, M] + q]:
             bad.append(f"ideal-gas set {IDEAL[slot]}: missing or differs from {fluid}.json")
+        elif q[0] == 1:
+            bad += [f"ideal-gas set {IDEAL[slot]}: " + b for b in form_one_check(fluid, q)]
     for b in bad:
         print("FAULT: " + b, file=sys.stderr)
     return 1 if bad else 0

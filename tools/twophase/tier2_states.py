@@ -6,8 +6,9 @@ Per medium: saturation at 0.6, 0.8 and 0.95 Tc (equal pressure and equal
 Gibbs energy, solved as in sat_maxwell.py from the file's ancillary
 densities), and the density at three (p, T) states: liquid (0.7 Tc, 2 pc),
 vapour (0.9 Tc, half the saturation pressure there) and supercritical
-(1.5 Tc, 2 pc); and the ideal-gas u0/(R T) and cv0/R at 300 K from the
-file's `EOS[0].alpha0` (its ln delta part does not enter them; the file's
+(1.5 Tc, 2 pc); and the ideal-gas u0/(R T) and cv0/R at 300 K and the rise
+of u0/R from 300 to 350 K from the file's `EOS[0].alpha0` (its ln delta part
+does not enter them; cp0 terms are integrated numerically; the file's
 enthalpy-entropy offset is that file's reference-state choice, not part of
 the publication, and is left out as in the library's sets).  The residual part, reducing state, gas constant and molar
 mass are the fluid-data file's (`EOS[0]`); Tc and pc are its reducing state.
@@ -41,11 +42,32 @@ MEDIA = [
     ("R601A", 46, 3, "Isopentane"),
     ("C2H6", 47, 3, "Ethane"),
     ("R601", 48, 3, "n-Pentane"),
+    ("R143A", 14, 3, "R143a"),
+    ("C7H16", 32, 19634, "n-Heptane"),
 ]
 
 
-def ideal(eos, Tr, T):
-    """u0/(R T) = tau d(alpha0)/d(tau) and cv0/R = -tau^2 d2(alpha0)/d(tau)2."""
+def file_alpha0(eos):
+    """alpha0(tau) of the file's `EOS[0].alpha0` without ln delta.  A cp0 term
+    (`IdealGasHelmholtzCP0PolyT`: cp0/R = c T^t; `IdealGasHelmholtzCP0AlyLee`:
+    A + B ((C/T)/sinh(C/T))^2 + D ((E/T)/cosh(E/T))^2) adds
+    (1/T) int_T0^T cp0/R dT - int_T0^T cp0/(R T) dT, integrated numerically
+    (its reference part is linear in tau and does not enter u0 or cv0)."""
+    cp0_terms = []
+    for b in eos["alpha0"]:
+        if b["type"] == "IdealGasHelmholtzCP0PolyT":
+            cp0_terms.append((b, lambda T, b=b: mp.fsum(mp.mpf(c) * T ** mp.mpf(t) for c, t in zip(b["c"], b["t"]))))
+        elif b["type"] == "IdealGasHelmholtzCP0AlyLee":
+            def aly_lee(T, b=b):
+                A, B, C, D, E = (mp.mpf(x) for x in b["c"])
+                s = A
+                if B != 0:
+                    s += B * (C / T / mp.sinh(C / T)) ** 2
+                if D != 0:
+                    s += D * (E / T / mp.cosh(E / T)) ** 2
+                return s
+            cp0_terms.append((b, aly_lee))
+
     def a0(tau):
         total = mp.mpf(0)
         for b in eos["alpha0"]:
@@ -61,11 +83,23 @@ def ideal(eos, Tr, T):
             elif kind == "IdealGasHelmholtzPlanckEinsteinFunctionT":
                 total += mp.fsum(mp.mpf(n) * mp.log(1 - mp.exp(-mp.mpf(v) / mp.mpf(b["Tcrit"]) * tau))
                                  for n, v in zip(b["n"], b["v"]))
-            elif kind != "IdealGasHelmholtzEnthalpyEntropyOffset":
+            elif kind not in ("IdealGasHelmholtzEnthalpyEntropyOffset", "IdealGasHelmholtzCP0PolyT",
+                              "IdealGasHelmholtzCP0AlyLee"):
                 raise ValueError("ideal-gas term " + kind)
+        for b, f in cp0_terms:
+            T, T0 = mp.mpf(b["Tc"]) / tau, mp.mpf(b["T0"])
+            total += mp.quad(f, [T0, T]) / T - mp.quad(lambda x: f(x) / x, [T0, T])
         return total
-    tau = Tr / T
-    return tau * mp.diff(a0, tau), -tau ** 2 * mp.diff(a0, tau, 2)
+    return a0
+
+
+def ideal(eos, Tr, T):
+    """u0/(R T) = tau d(alpha0)/d(tau) and cv0/R = -tau^2 d2(alpha0)/d(tau)2 at
+    T, and (u0(T + 50 K) - u0(T))/R."""
+    a0 = file_alpha0(eos)
+    tau, tau2 = Tr / T, Tr / (T + 50)
+    u = tau * mp.diff(a0, tau)
+    return u, -tau ** 2 * mp.diff(a0, tau, 2), (T + 50) * tau2 * mp.diff(a0, tau2) - T * u
 
 
 def medium(fluid):
@@ -125,14 +159,15 @@ def header():
            "struct SatRow {", "    double T, p, rhoV, rhoL;", "};", "struct PtRow {",
            "    double p, T, rho;", "};", "struct Medium {", "    const char* name;", "    int index, code;",
            "    SatRow sat[3];", "    PtRow pt[3];  // liquid, vapour, supercritical",
-           "    double u0OverRT, cv0OverR;  // ideal gas at 300 K", "};", "",
+           "    double u0OverRT, cv0OverR;  // ideal gas at 300 K",
+           "    double u0RiseOverR;         // (u0(350 K) - u0(300 K)) / R, K", "};", "",
            "inline constexpr Medium kMedia[] = {"]
     for name, index, code, fluid in MEDIA:
-        sats, states, (u0, cv0) = medium(fluid)
+        sats, states, (u0, cv0, rise) = medium(fluid)
         out.append(f'    {{"{name}", {index}, {code},')
         out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in sats) + "},")
         out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in states) + "},")
-        out.append(f"     {g(u0)}, {g(cv0)}}},")
+        out.append(f"     {g(u0)}, {g(cv0)}, {g(rise)}}},")
     out += ["};", "", "}  // namespace tpftier2", ""]
     return "\n".join(out)
 
