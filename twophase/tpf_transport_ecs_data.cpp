@@ -3,6 +3,7 @@
 #include <array>
 
 #include "twophase/tpf_transport_ecs.h"
+#include "twophase/tpf_transport_tier2_data.h"
 
 namespace {
 
@@ -30,5 +31,8 @@ constexpr EcsRecord kRecords[] = {
 extern "C" const double* tpf_trn_ecsinfo_record(int kind) {
     for (const EcsRecord& r : kRecords)
         if (r.kind == kind) return r.v.data();
+    // Records transcribed by tools/twophase/transport_tier2.py.
+    for (const tpftier2data::EcsRow& r : tpftier2data::kEcsRows)
+        if (r.kind == kind) return r.v;
     return nullptr;
 }

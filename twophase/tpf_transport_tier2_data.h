@@ -232,4 +232,19 @@ inline constexpr CritRow kCritRows[] = {
     {42, {0.63, 1.239, 1.02, 2.27e-10, 0.058, 1497005988.0239522, 704.55, 0.0, 0.0}},  // R601, Vassiliou-JPCRD-2015-pentanes
 };
 
+// Records of `trn_ecsinfo` (31 values; the rest of a record is 0).
+struct EcsRow {
+    int kind;
+    double v[31];
+};
+inline constexpr EcsRow kEcsRows[] = {
+    // Record 3: R143A, Klein-IJR-1997 (viscosity), McLinden-IJR-2000 (conductivity).
+    {3, {
+        161.34, 650.0, 150000.0, 15.832104698511094, 12.0, -123456789.0,
+        0.5025, 267.1, 0.0, 2.0, 0.0010066, 1.3729e-06,
+        2.0, 1.134, -0.0801, 4.0, 1.1779, -0.20541,
+        0.06487, -0.006473,
+    }},
+};
+
 }  // namespace tpftier2data
