@@ -38,6 +38,8 @@ inline constexpr double kSigmaTcC2H6 = 305.322;
 inline constexpr double kSigmaC2H6[] = {0.07602, 1.32, -0.02912, 1.676};
 inline constexpr double kSigmaTcR601 = 469.7;
 inline constexpr double kSigmaR601[] = {0.08015, 1.408, 0.004384, 1.031, -0.03437, 1.818};
+inline constexpr double kSigmaTcR236EA = 412.44;
+inline constexpr double kSigmaR236EA[] = {0.306974, 1.12614, -0.247277, 1.09899};
 
 // Rows of `mu_info` (120 values; the rest of a row is 0).
 struct MuRow {
@@ -244,6 +246,13 @@ inline constexpr EcsRow kEcsRows[] = {
         0.5025, 267.1, 0.0, 2.0, 0.0010066, 1.3729e-06,
         2.0, 1.134, -0.0801, 4.0, 1.1779, -0.20541,
         0.06487, -0.006473,
+    }},
+    // Record 5: R236EA, Huber-IECR-2003 (viscosity), Huber-IECR-2003 (conductivity).
+    {5, {
+        170.0, 412.0, 6000.0, 10.4468821607067, 12.0, -123456789.0,
+        0.5604, 318.33, 0.0, 2.0, 0.00170267, -4.91063e-07,
+        3.0, 1.12216, -0.027407204199861705, 0.0, 2.0, 0.9617,
+        0.03390984316249545,
     }},
 };
 

@@ -89,9 +89,11 @@ TEST_F(TpfTier2Transport, SurfaceTensionAndTransportMatchThePublishedCorrelation
             }
             if (ecs) {
                 // The conformal state is solved to the library's tolerance
-                // (residuals below 1e-7); about 2e-9 here.
+                // (residuals below 1e-7): about 2e-9 here.  The conductivity's
+                // internal part takes the medium's ideal-gas cv0, which an
+                // alpha0 set (R236EA) gives with the factor 1.00000457.
                 EXPECT_NEAR(mu_ecs_(medium, s.rho, s.T) / s.eta, 1.0, 1e-7);
-                EXPECT_NEAR(lam_ecs_(medium, s.rho, s.T, 0.0) / s.lambda, 1.0, 1e-7);
+                EXPECT_NEAR(lam_ecs_(medium, s.rho, s.T, 0.0) / s.lambda, 1.0, 1e-5);
             }
             if (!lambda) continue;
             const double lam = f.endToEnd ? lam_comp_(medium, s.rho, s.T, 0.0)

@@ -94,12 +94,15 @@ FLUIDS = [
     ("R601A", 46, "Isopentane", (1, 27), 25, 40),
     ("C2H6", 47, "Ethane", (2, 23), None, 41),
     ("R601", 48, "n-Pentane", (2, 24), 27, 42),
+    # First tier, for its corresponding-states record on R134a (its enhancement
+    # row, 13, is transcribed with the first tier).
+    ("R236EA", 16, "R236EA", (2, 4), None, None),
 ]
 
 # Media whose equations this build initialises, for the end-to-end part of the test
 # (the viscosity rows and the enhancement are checked through their media only).
 END_TO_END = {"PH2", "H2", "R143A", "R1234ZE", "C7H16", "C8H18", "C2H6O", "KR", "R600", "R227EA", "R601A", "C2H6",
-              "R601"}
+              "R601", "R236EA"}
 
 # Composite rows the files publish in a form that fits: viscosity (by fluid)
 # and conductivity.  Ethane's conductivity (row 26) is left out: its dilute-gas
@@ -265,7 +268,7 @@ def crit_row(fluid):
 # fluid has its equation and its composite correlations in this build, and the
 # database index of each reference the files name.  Propane (the reference of
 # R227EA, R601A and R601) has no equation of state here.
-ECS_ROWS = {"R143A": 3}
+ECS_ROWS = {"R143A": 3, "R236EA": 5}
 ECS_REFERENCES = {"R134a": 12}
 MISSING = -123456789
 NEUFELD = [mp.mpf(x) for x in ("1.16145", "0.14874", "0.52487", "0.77320", "2.16178", "2.43787")]
