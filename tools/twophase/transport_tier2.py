@@ -266,8 +266,8 @@ def crit_row(fluid):
 
 # Corresponding-states records of `trn_ecsinfo` (kind by fluid) whose reference
 # fluid has its equation and its composite correlations in this build, and the
-# database index of each reference the files name.  Propane (the reference of
-# R227EA, R601A and R601) has no equation of state here.
+# database index of each such reference.  Propane, the reference of R32's and
+# R227EA's published parameters, has no equation of state here.
 ECS_ROWS = {"R143A": 3, "R236EA": 5}
 ECS_REFERENCES = {"R134a": 12}
 MISSING = -123456789
