@@ -276,9 +276,25 @@ def check(cpp, ideal_cpp):
             bad.append(f"ideal-gas set {IDEAL[slot]}: missing or differs from {fluid}.json")
         elif q[0] == 1:
             bad += [f"ideal-gas set {IDEAL[slot]}: " + b for b in form_one_check(fluid, q)]
+    return report(bad)
+
+
+def report(bad):
+    """Prints the faults; the exit status of a check."""
     for b in bad:
         print("FAULT: " + b, file=sys.stderr)
     return 1 if bad else 0
+
+
+def emit_or_check(argv, usage, emit_one, check_two):
+    """`emit N` prints emit_one(N); `--check A B` returns check_two(A, B)."""
+    if len(argv) == 3 and argv[1] == "emit":
+        print(emit_one(int(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == "--check":
+        return check_two(argv[2], argv[3])
+    print(usage, file=sys.stderr)
+    return 2
 
 
 def main(argv):
@@ -289,13 +305,7 @@ def main(argv):
             print(f"helm {slot} {name} code {code} [{P}+{G}]: " + (
                 ("transcribed" if done else "fits") if why is None else "absent: " + why))
         return 0
-    if len(argv) == 3 and argv[1] == "emit":
-        print(emit(int(argv[2])))
-        return 0
-    if len(argv) == 4 and argv[1] == "--check":
-        return check(argv[2], argv[3])
-    print(__doc__, file=sys.stderr)
-    return 2
+    return emit_or_check(argv, __doc__, emit, check)
 
 
 if __name__ == "__main__":

@@ -85,20 +85,8 @@ def check(pr_cpp, ideal_cpp):
             slot = next(s for s, c in ht.IDEAL.items() if c == same)
             if not re.search(r"\n    \{" + str(cp) + r", " + str(same) + r"\}", itext) or ht.SLOTS[slot][4] != fluid:
                 bad.append(f"ideal-gas set {cp}: not named the same as set {same} of {fluid}.json")
-    for b in bad:
-        print("FAULT: " + b, file=sys.stderr)
-    return 1 if bad else 0
-
-
-def main(argv):
-    if len(argv) == 3 and argv[1] == "emit":
-        print(emit(int(argv[2])))
-        return 0
-    if len(argv) == 4 and argv[1] == "--check":
-        return check(argv[2], argv[3])
-    print(__doc__, file=sys.stderr)
-    return 2
+    return ht.report(bad)
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(ht.emit_or_check(sys.argv, __doc__, emit, check))
