@@ -147,8 +147,34 @@ const Cp0Set kCp0Sets[] = {
     // (tools/twophase/helm_tier2.py emit 27).
     {27, 0, 0,
      {1, 1, 8.31451, 1, 0, 1, 2, 0, 4, 21305786.1728764, 836.195, 395714.604837959, 169.789, 134989910.613591, 1760.46, 0, -2, -1, -2, -2, -1, -2, -2, -1, -2}},
+    // Set 2: HE, Ortiz-Vega et al. (2019) alpha0 (tools/twophase/pr_tier2.py emit 2).
+    {2, 17.3837, 4.002602,
+     {2, 5.1953, 1, 1, 2, 0, 0, 0, 1.5, 0.1871304489697973, 0.4848903984696551, 1, 0, 1}},
+    // Set 48: O2, Schmidt & Wagner (1985) alpha0 (tools/twophase/pr_tier2.py emit 4).
+    {48, 13.63, 31.9988,
+     {2, 154.581, 1, 1, 0, 5, 0, 0, 2.51808732, 1.02323928, 0.784357918, 0.00337183363, -0.0170864084, 0.0463751562, 1, -14.5316979447668, -72.8419165356674, -7.7710849975094, -0.446425786480874, -34.4677188658373}},
+};
+
+// Sets that are another set's record: the Peng-Robinson entries of H2, C2H6O
+// and C8H18 take the ideal part of their fluid's published formulation
+// (tools/twophase/pr_tier2.py emit ROW).
+constexpr struct {
+    int set, same;
+} kSameSets[] = {
+    {47, 56},
+    {50, 12},
+    {51, 28},
 };
 // clang-format on
+
+// The record of a set, following kSameSets; null when the set is absent.
+const Cp0Set* findSet(int set) {
+    for (const auto& s : kSameSets)
+        if (s.set == set) set = s.same;
+    for (const Cp0Set& s : kCp0Sets)
+        if (s.index == set) return &s;
+    return nullptr;
+}
 
 double formOneCp0(const TPF_CP0_DATA* c, double T) {
     const double y = T / c->t_reduce, x = 1.0 / y;
@@ -256,9 +282,8 @@ double mixSum(TPF_MEDIA* m, F f) {
 }  // namespace
 
 const double* tpf_cp_info_record(int set) {
-    for (const Cp0Set& s : kCp0Sets)
-        if (s.index == set) return s.q.data();
-    return nullptr;
+    const Cp0Set* s = findSet(set);
+    return s ? s->q.data() : nullptr;
 }
 
 extern "C" {
@@ -292,9 +317,7 @@ void tpf_cp0_data_from_record(const double* q, double rhoRed, double molarMassG,
 
 TPF_CP0_DATA* init_cp_info_(int set) {
     if (set < 0 || set >= TPF_CP0_SETS) return nullptr;
-    const Cp0Set* found = nullptr;
-    for (const Cp0Set& s : kCp0Sets)
-        if (s.index == set) found = &s;
+    const Cp0Set* found = findSet(set);
     if (!found) return nullptr;
     void*& cached = tpf_get_system_()->cache[TpfCacheFirst(TPF_CACHE_CP0) + set];
     if (!cached) {

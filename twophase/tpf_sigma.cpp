@@ -24,7 +24,6 @@ constexpr double kN2[] = {0.02898, 1.246};
 constexpr double kR125[] = {0.05252, 1.237};
 constexpr double kR32[] = {0.07147, 1.246};
 constexpr double kC3H8[] = {0.05334, 1.235, -0.01748, 4.404};
-constexpr double kR236EA[] = {0.306974, 1.12614, -0.247277, 1.09899};
 constexpr double kC12H26[] = {0.0154, 4.18, 0.048, 1.17};
 // Okada, Higashi and Watanabe, Int. J. Thermophys. 20 (1999).
 constexpr double kR410A[] = {0.06238, 1.246};
@@ -79,7 +78,7 @@ const SigmaSlot kType2[] = {
     absent("C4H10"),                              // 1
     present("C3H8", 369.89, kC3H8, 2),            // 2
     present("H2O", 647.096, kH2O, 2),             // 3
-    present("R236EA", 412.44, kR236EA, 2),        // 4
+    present("R236EA", t2::kSigmaTcR236EA, t2::kSigmaR236EA), // 4
     absent("R236FA"),                             // 5
     absent("R245FA"),                             // 6
     absent(nullptr),                              // 7: no record

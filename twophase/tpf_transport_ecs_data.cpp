@@ -3,6 +3,7 @@
 #include <array>
 
 #include "twophase/tpf_transport_ecs.h"
+#include "twophase/tpf_transport_tier2_data.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ struct EcsRecord {
 constexpr EcsRecord kRecords[] = {
     // Record 1: R32, Huber-IECR-2003.
     {1, {136.34, 435, 70000, 27.473344990002282, 29, -123456789, 0.4098, 289.65, 0, 2, 0.000436654, 1.78134e-06, 3, 0.7954, 0.05426636329897913, 0, 2, 1.2942, -0.09245585971589447}},
-    // Record 5: R236EA, Huber-IECR-2003.
-    {5, {170, 412, 6000, 10.4468821607067, 12, -123456789, 0.5604, 318.33, 0, 2, 0.00170267, -4.91063e-07, 3, 1.12216, -0.027407204199861708, 0, 2, 0.9617, 0.03390984316249546}},
 };
 // clang-format on
 
@@ -30,5 +29,8 @@ constexpr EcsRecord kRecords[] = {
 extern "C" const double* tpf_trn_ecsinfo_record(int kind) {
     for (const EcsRecord& r : kRecords)
         if (r.kind == kind) return r.v.data();
+    // Records transcribed by tools/twophase/transport_tier2.py.
+    for (const tpftier2data::EcsRow& r : tpftier2data::kEcsRows)
+        if (r.kind == kind) return r.v;
     return nullptr;
 }

@@ -38,6 +38,8 @@ inline constexpr double kSigmaTcC2H6 = 305.322;
 inline constexpr double kSigmaC2H6[] = {0.07602, 1.32, -0.02912, 1.676};
 inline constexpr double kSigmaTcR601 = 469.7;
 inline constexpr double kSigmaR601[] = {0.08015, 1.408, 0.004384, 1.031, -0.03437, 1.818};
+inline constexpr double kSigmaTcR236EA = 412.44;
+inline constexpr double kSigmaR236EA[] = {0.306974, 1.12614, -0.247277, 1.09899};
 
 // Rows of `mu_info` (120 values; the rest of a row is 0).
 struct MuRow {
@@ -230,6 +232,28 @@ inline constexpr CritRow kCritRows[] = {
     {40, {0.63, 1.239, 1.02, 2.27e-10, 0.058, 1506024096.3855422, 690.5250000000001, 0.0, 0.0}},  // R601A, Vassiliou-JPCRD-2015-pentanes
     {41, {0.63, 1.242, 1.03, 1.9e-10, 0.0563, 1834862385.3, 457.983, 0.0, 0.0}},  // C2H6, Friend-JPCRD-1991
     {42, {0.63, 1.239, 1.02, 2.27e-10, 0.058, 1497005988.0239522, 704.55, 0.0, 0.0}},  // R601, Vassiliou-JPCRD-2015-pentanes
+};
+
+// Records of `trn_ecsinfo` (31 values; the rest of a record is 0).
+struct EcsRow {
+    int kind;
+    double v[31];
+};
+inline constexpr EcsRow kEcsRows[] = {
+    // Record 3: R143A, Klein-IJR-1997 (viscosity), McLinden-IJR-2000 (conductivity).
+    {3, {
+        161.34, 650.0, 150000.0, 15.832104698511094, 12.0, -123456789.0,
+        0.5025, 267.1, 0.0, 2.0, 0.0010066, 1.3729e-06,
+        2.0, 1.134, -0.0801, 4.0, 1.1779, -0.20541,
+        0.06487, -0.006473,
+    }},
+    // Record 5: R236EA, Huber-IECR-2003 (viscosity), Huber-IECR-2003 (conductivity).
+    {5, {
+        170.0, 412.0, 6000.0, 10.4468821607067, 12.0, -123456789.0,
+        0.5604, 318.33, 0.0, 2.0, 0.00170267, -4.91063e-07,
+        3.0, 1.12216, -0.027407204199861705, 0.0, 2.0, 0.9617,
+        0.03390984316249545,
+    }},
 };
 
 }  // namespace tpftier2data

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "tests/twophase/sat_maxwell_expected.h"
@@ -40,8 +41,9 @@ protected:
 // 0.99 Tc.
 TEST_F(TpfSatStates, EqualPressureAndGibbsEnergyFromTheTriplePointTo099Tc) {
     constexpr double kTol = 1e-7;
-    for (const auto* table : {&tpfsat::kHelmholtz, &tpfsat::kPengRobinson}) {
-        for (const tpfsat::SatMedium& medium : *table) {
+    for (std::span<const tpfsat::SatMedium> table : {std::span<const tpfsat::SatMedium>(tpfsat::kHelmholtz),
+                                                        std::span<const tpfsat::SatMedium>(tpfsat::kPengRobinson)}) {
+        for (const tpfsat::SatMedium& medium : table) {
             SCOPED_TRACE(std::string(medium.name) + " code " + std::to_string(medium.code));
             int f = InitPure(medium.index, medium.code);
             double worst = 0.0, worstT = 0.0;

@@ -5,7 +5,9 @@
 // Media that initialise in this build are checked end to end: the database's
 // codes pick the records and the medium's own operations give the values,
 // the critical enhancement included (at a nominal viscosity, against the
-// published form with the published equation of state's cp, cv and slopes).
+// published form with the published equation of state's cp, cv and slopes),
+// and the corresponding-states transport (against the method evaluated on the
+// reference fluid's published equation and correlations).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "twophase/tpf_mu_comp.h"
 #include "twophase/tpf_sigma.h"
 #include "twophase/tpf_system.h"
+#include "twophase/tpf_transport_ecs.h"
 
 namespace {
 
@@ -39,6 +42,9 @@ TEST_F(TpfTier2Transport, SurfaceTensionAndTransportMatchThePublishedCorrelation
         ASSERT_EQ(mu != nullptr, f.muRow >= 0);
         LAMBDA_CRIT* crit = f.critKind >= 0 ? tpf_init_and_get_lambda_crit(f.critKind) : nullptr;
         EXPECT_EQ(crit != nullptr, f.critKind >= 0);
+        int reference = -1;
+        TPF_TRNSP_ECS_DATA* ecs = f.ecsKind >= 0 ? tpf_init_transport_ecs(f.ecsKind, &reference) : nullptr;
+        ASSERT_EQ(ecs != nullptr, f.ecsKind >= 0);
 
         // Without a medium, the records alone: a blank medium carrying the row.
         TPF_MEDIA blank{};
@@ -60,6 +66,11 @@ TEST_F(TpfTier2Transport, SurfaceTensionAndTransportMatchThePublishedCorrelation
             if (crit) {
                 EXPECT_EQ(medium->lambda_crit_data, crit);
             }
+            if (ecs) {
+                EXPECT_EQ(medium->mu, &mu_ecs_);
+                EXPECT_EQ(medium->lambda, &lam_ecs_);
+                EXPECT_EQ(medium->ecs_data, ecs);
+            }
         }
         for (const State& s : {f.liquid, f.vapour}) {
             SCOPED_TRACE("T = " + std::to_string(s.T) + " K");
@@ -75,6 +86,14 @@ TEST_F(TpfTier2Transport, SurfaceTensionAndTransportMatchThePublishedCorrelation
                 // 5e-6.
                 const double lc = medium->lambda_crit(medium, s.rho, s.T, tpftier2transport::kNominalViscosity);
                 EXPECT_NEAR(lc, s.lambdaCrit, 2e-5 * s.lambdaCrit);
+            }
+            if (ecs) {
+                // The conformal state is solved to the library's tolerance
+                // (residuals below 1e-7): about 2e-9 here.  The conductivity's
+                // internal part takes the medium's ideal-gas cv0, which an
+                // alpha0 set (R236EA) gives with the factor 1.00000457.
+                EXPECT_NEAR(mu_ecs_(medium, s.rho, s.T) / s.eta, 1.0, 1e-7);
+                EXPECT_NEAR(lam_ecs_(medium, s.rho, s.T, 0.0) / s.lambda, 1.0, 1e-5);
             }
             if (!lambda) continue;
             const double lam = f.endToEnd ? lam_comp_(medium, s.rho, s.T, 0.0)

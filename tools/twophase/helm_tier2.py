@@ -134,9 +134,13 @@ def slot_values(slot):
 
 
 def ideal_values(slot):
-    """(reducing density, molar mass, the 42-value record up to its last term);
-    form-1 sets carry 0, 0 (their functions use neither)."""
-    eos = load(SLOTS[slot][4])["EOS"][0]
+    """(reducing density, molar mass, the 42-value record up to its last term)
+    of the slot's file; form-1 sets carry 0, 0 (their functions use neither)."""
+    return file_ideal_values(SLOTS[slot][4])
+
+
+def file_ideal_values(fluid):
+    eos = load(fluid)["EOS"][0]
     kinds = [b["type"].replace("IdealGasHelmholtz", "") for b in eos["alpha0"]]
     if "CP0PolyT" in kinds or "CP0AlyLee" in kinds:
         return 0.0, 0.0, form_one(eos)
@@ -156,7 +160,7 @@ def ideal_values(slot):
         elif kind == "PlanckEinsteinFunctionT":
             planck += [(n, -v / b["Tcrit"]) for n, v in zip(b["n"], b["v"])]
         elif kind != "EnthalpyEntropyOffset":
-            raise ValueError(f"{SLOTS[slot][4]}: ideal-gas term {kind} has no form-2 place")
+            raise ValueError(f"{fluid}: ideal-gas term {kind} has no form-2 place")
     terms = logs + powers + planck
     q = [2, red["T"], 1, len(logs), len(powers), len(planck), 0, 0] + [c for c, _ in terms] + [e for _, e in terms]
     return si(red["rhomolar"], 1e-3), si(eos["molar_mass"], 1e3), q
@@ -272,9 +276,25 @@ def check(cpp, ideal_cpp):
             bad.append(f"ideal-gas set {IDEAL[slot]}: missing or differs from {fluid}.json")
         elif q[0] == 1:
             bad += [f"ideal-gas set {IDEAL[slot]}: " + b for b in form_one_check(fluid, q)]
+    return report(bad)
+
+
+def report(bad):
+    """Prints the faults; the exit status of a check."""
     for b in bad:
         print("FAULT: " + b, file=sys.stderr)
     return 1 if bad else 0
+
+
+def emit_or_check(argv, usage, emit_one, check_two):
+    """`emit N` prints emit_one(N); `--check A B` returns check_two(A, B)."""
+    if len(argv) == 3 and argv[1] == "emit":
+        print(emit_one(int(argv[2])))
+        return 0
+    if len(argv) == 4 and argv[1] == "--check":
+        return check_two(argv[2], argv[3])
+    print(usage, file=sys.stderr)
+    return 2
 
 
 def main(argv):
@@ -285,13 +305,7 @@ def main(argv):
             print(f"helm {slot} {name} code {code} [{P}+{G}]: " + (
                 ("transcribed" if done else "fits") if why is None else "absent: " + why))
         return 0
-    if len(argv) == 3 and argv[1] == "emit":
-        print(emit(int(argv[2])))
-        return 0
-    if len(argv) == 4 and argv[1] == "--check":
-        return check(argv[2], argv[3])
-    print(__doc__, file=sys.stderr)
-    return 2
+    return emit_or_check(argv, __doc__, emit, check)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,13 @@ Sources, per fluid file (`fluids/<file>.json`):
       temperature of `EOS[0]`).  A corresponding-states conductivity ("ECS")
       publishes q_D only (1/m): the row takes it with the method's generic
       amplitudes xi0 = 0.194 nm, Gamma = 0.0496, R0 = 1.03, gamma = 1.239.
+  `TRANSPORT.viscosity` and `.conductivity` of type "ECS", records of
+      `trn_ecsinfo`: domain from `EOS[0]` as above, the database index of the
+      reference fluid, the missing marker for the dilute factor (none
+      published), sigma (nm) and eps/k of the viscosity, 0, then f_int (a_i of
+      T^i), the viscosity's psi and the conductivity's psi (the record's chi)
+      as powers of rho/rho_c, rho_c the reducing density of `EOS[0]` (the
+      published coefficients where the publication reduces by the same density).
 
 The expected values: at the liquid (0.7 Tc, 2 pc) and vapour (0.9 Tc, half
 the saturation pressure) states of tools/twophase/tier2_states.py, whose
@@ -46,6 +53,9 @@ Omega_0), with cp, cv and the slopes d rho/d p at T and Tref from the
 published equation of state (`EOS[0]`, ideal part as tier2_states.py
 evaluates it), the critical point being the reducing state, at the nominal
 viscosity ETA_NOMINAL (the enhancement is inversely proportional to it).
+Where the fluid has a corresponding-states record, its viscosity and
+conductivity (without enhancement) by the extended corresponding-states method
+(ecs_values) on the reference fluid's published equation and correlations.
 
 Usage: transport_tier2.py DATA_H EXPECTED_H          writes both headers
        transport_tier2.py --check DATA_H EXPECTED_H  exits 1 when one differs
@@ -84,11 +94,15 @@ FLUIDS = [
     ("R601A", 46, "Isopentane", (1, 27), 25, 40),
     ("C2H6", 47, "Ethane", (2, 23), None, 41),
     ("R601", 48, "n-Pentane", (2, 24), 27, 42),
+    # First tier, for its corresponding-states record on R134a (its enhancement
+    # row, 13, is transcribed with the first tier).
+    ("R236EA", 16, "R236EA", (2, 4), None, None),
 ]
 
 # Media whose equations this build initialises, for the end-to-end part of the test
 # (the viscosity rows and the enhancement are checked through their media only).
-END_TO_END = {"PH2", "H2", "R1234ZE", "C8H18", "C2H6O", "KR", "R600", "R227EA", "R601A", "C2H6", "R601"}
+END_TO_END = {"PH2", "H2", "R143A", "R1234ZE", "C7H16", "C8H18", "C2H6O", "KR", "R600", "R227EA", "R601A", "C2H6",
+              "R601", "R236EA"}
 
 # Composite rows the files publish in a form that fits: viscosity (by fluid)
 # and conductivity.  Ethane's conductivity (row 26) is left out: its dilute-gas
@@ -169,8 +183,9 @@ def mu_row(fluid):
     return v
 
 
-def viscosity(fluid, T, rho_molar):
-    """The correlation in its published form: Pa s at T (K), rho (mol/dm3)."""
+def viscosity_parts(fluid, T, rho_molar):
+    """The correlation in its published form at T (K), rho (mol/dm3): the
+    dilute gas eta0 and the part above it, eta0 B rho + d_eta (Pa s)."""
     visc = transport(fluid)["viscosity"]
     dil, rf, mbh = visc["dilute"], visc["initial_density"], visc["higher_order"]
     sigma, eps = mp.mpf(visc["sigma_eta"]) * 10**9, mp.mpf(visc["epsilon_over_k"])
@@ -188,7 +203,12 @@ def viscosity(fluid, T, rho_molar):
               / mp.fsum(mp.mpf(p) * tau ** mp.mpf(q) for p, q in zip(mbh["p"], mbh["q"])))
     d_eta += mp.fsum(mp.mpf(f) * delta ** d * tau ** mp.mpf(t) for f, d, t in zip(mbh["f"], mbh["d2"], mbh["t2"])) * (
         1 / (delta0 - delta) - 1 / delta0)
-    return eta0 * (1 + b * rho_molar) + d_eta
+    return eta0, eta0 * b * rho_molar + d_eta
+
+
+def viscosity(fluid, T, rho_molar):
+    """The correlation in its published form: Pa s at T (K), rho (mol/dm3)."""
+    return sum(viscosity_parts(fluid, T, rho_molar))
 
 
 ETA_NOMINAL = 1e-4  # Pa s
@@ -244,33 +264,119 @@ def crit_row(fluid):
     return [0.63, c.get("gamma", 1.239), c.get("R0", 1.03), c["zeta0"], c["GAMMA"], c["qD"], 1.5 * tc, 0, 0]
 
 
+# Corresponding-states records of `trn_ecsinfo` (kind by fluid) whose reference
+# fluid has its equation and its composite correlations in this build, and the
+# database index of each such reference.  Propane, the reference of R32's and
+# R227EA's published parameters, has no equation of state here.
+ECS_ROWS = {"R143A": 3, "R236EA": 5}
+ECS_REFERENCES = {"R134a": 12}
+MISSING = -123456789
+NEUFELD = [mp.mpf(x) for x in ("1.16145", "0.14874", "0.52487", "0.77320", "2.16178", "2.43787")]
+
+
+def ecs_blocks(fluid):
+    t = transport(fluid)
+    visc, cond = t["viscosity"], t["conductivity"]
+    assert visc["type"] == "ECS" and cond["type"] == "ECS"
+    assert visc["reference_fluid"] == cond["reference_fluid"]
+    return visc, cond
+
+
+def shape_coefficients(block, rho_c):
+    """Coefficients of a published shape factor sum a_i (rho/rho_ref)^i as
+    powers of rho/rho_c (rho_c the critical density of the fluid's equation)."""
+    assert block["t"] == list(range(len(block["a"])))
+    ratio = mp.mpf(rho_c) / mp.mpf(block["rhomolar_reducing"])
+    return [a if ratio == 1 else float(a * ratio ** i) for i, a in enumerate(block["a"])]
+
+
+def ecs_row(fluid):
+    eos = sm.load(fluid)["EOS"][0]
+    visc, cond = ecs_blocks(fluid)
+    fint = cond["f_int"]
+    assert fint["t"] == list(range(len(fint["a"]))) and fint["T_reducing"] == 1.0
+    rho_c = eos["STATES"]["reducing"]["rhomolar"]
+    v = [eos["Ttriple"], eos["T_max"], eos["p_max"] / 1000.0, eos["STATES"]["sat_min_liquid"]["rhomolar"] / 1000.0,
+         ECS_REFERENCES[visc["reference_fluid"]], MISSING, visc["sigma_eta"] * 1e9, visc["epsilon_over_k"], 0]
+    for coeffs in (fint["a"], shape_coefficients(visc["psi"], rho_c), shape_coefficients(cond["psi"], rho_c)):
+        v += [len(coeffs)] + coeffs
+    return v
+
+
+def ecs_values(fluid, T, rho):
+    """Viscosity (Pa s) and conductivity without its enhancement (W/(m K)) by
+    extended corresponding states at T (K), rho (kg/m3): the conformal state on
+    the reference fluid's published equation (equal reduced residual Helmholtz
+    energy and compressibility factor; critical-point scaling in the gas-like
+    region), the published shape factors, the reference's published viscosity
+    above its dilute gas and residual conductivity there, and the fluid's own
+    dilute gas (Lennard-Jones values, Neufeld's collision integral) with f_int."""
+    visc, cond = ecs_blocks(fluid)
+    ref = visc["reference_fluid"]
+    eos, eos0 = sm.load(fluid)["EOS"][0], sm.load(ref)["EOS"][0]
+    terms, terms0 = sm.residual_terms(eos), sm.residual_terms(eos0)
+    red, red0 = eos["STATES"]["reducing"], eos0["STATES"]["reducing"]
+    tc, rhoc = mp.mpf(red["T"]), mp.mpf(red["rhomolar"]) / 1000
+    tc0, rhoc0, pc0 = mp.mpf(red0["T"]), mp.mpf(red0["rhomolar"]) / 1000, mp.mpf(red0["p"]) / 1000
+    M, M0, R = mp.mpf(eos["molar_mass"]) * 1000, mp.mpf(eos0["molar_mass"]) * 1000, mp.mpf(eos["gas_constant"])
+    rho_m = rho / M  # mol/dm3
+    delta, tau = rho_m / rhoc, tc / T
+    alpha = sm.alphar(terms, delta, tau)
+    z = 1 + delta * mp.diff(lambda x: sm.alphar(terms, x, tau), delta)
+    t0, rho0 = T * tc0 / tc, rho_m * rhoc0 / rhoc
+    if z > mp.mpf("0.3") and R * z * t0 * rho0 < mp.mpf("1.1") * pc0 and rho0 < rhoc0:
+        f, h = tc / tc0, rhoc0 / rhoc
+    else:
+        def eqs(ta, de):
+            return [sm.alphar(terms0, de, ta) - alpha,
+                    de * mp.diff(lambda x: sm.alphar(terms0, x, ta), de) - (z - 1)]
+        ta, de = mp.findroot(eqs, (tc0 / t0, rho0 / rhoc0))
+        t0, rho0 = tc0 / ta, de * rhoc0
+        f, h = T / t0, rho0 / rho_m
+
+    def shape(block):
+        x = rho_m * 1000 / mp.mpf(block["rhomolar_reducing"])
+        return mp.fsum(mp.mpf(a) * x ** t for a, t in zip(block["a"], block["t"]))
+
+    sigma, eps = mp.mpf(visc["sigma_eta"]) * 10**9, mp.mpf(visc["epsilon_over_k"])
+    t_star = T / eps
+    omega = NEUFELD[0] * t_star ** -NEUFELD[1] + NEUFELD[2] * mp.exp(-NEUFELD[3] * t_star) + \
+        NEUFELD[4] * mp.exp(-NEUFELD[5] * t_star)
+    eta0 = mp.mpf("0.026692") * mp.sqrt(M * T) / (sigma ** 2 * omega)  # micro Pa s (no dilute factor published)
+    eta = mp.sqrt(f * M / M0) * h ** (-mp.mpf(2) / 3) * viscosity_parts(ref, t0, rho_m * h * shape(visc["psi"]))[1]
+    eta += eta0 * mp.mpf("1e-6")
+    cp0 = R * (IDEAL(eos, tc, T)[1] + 1)
+    fint = mp.fsum(mp.mpf(a) * T ** t for a, t in zip(cond["f_int"]["a"], cond["f_int"]["t"]))
+    lam = mp.sqrt(f * M0 / M) * h ** (-mp.mpf(2) / 3) * lambda_residual(ref, t0, rho_m * h * shape(cond["psi"]) * M0)
+    lam += mp.mpf("0.015") * R * eta0 / (4 * M) + eta0 * fint / M * (cp0 - mp.mpf("2.5") * R)
+    return eta, lam
+
+
 def sigma_value(tc, terms, T):
     return mp.fsum(mp.mpf(a) * (1 - T / mp.mpf(tc)) ** mp.mpf(n) for a, n in zip(terms[::2], terms[1::2]))
 
 
+def lambda_residual(fluid, T, rho):
+    """The residual part in the file's own form: W/(m K) at T (K), rho (kg/m3)."""
+    res = transport(fluid)["conductivity"]["residual"]
+    tau, delta = mp.mpf(res["T_reducing"]) / T, rho / mp.mpf(res["rhomass_reducing"])
+    return mp.fsum(mp.mpf(b) * tau ** mp.mpf(t) * delta ** mp.mpf(dd) for b, t, dd in zip(res["B"], res["t"], res["d"]))
+
+
 def lambda_background(fluid, T, rho):
     """Dilute gas plus residual in the file's own form: W/(m K) at T (K), rho (kg/m3)."""
-    cond = transport(fluid)["conductivity"]
-    dil, res = cond["dilute"], cond["residual"]
+    dil = transport(fluid)["conductivity"]["dilute"]
     tr = T / mp.mpf(dil["T_reducing"])
     num = mp.fsum(mp.mpf(a) * tr ** mp.mpf(n) for a, n in zip(dil["A"], dil["n"]))
     den = mp.fsum(mp.mpf(b) * tr ** mp.mpf(m) for b, m in zip(dil["B"], dil["m"]))
-    tau, delta = mp.mpf(res["T_reducing"]) / T, rho / mp.mpf(res["rhomass_reducing"])
-    return num / den + mp.fsum(mp.mpf(b) * tau ** mp.mpf(t) * delta ** mp.mpf(dd)
-                               for b, t, dd in zip(res["B"], res["t"], res["d"]))
+    return num / den + lambda_residual(fluid, T, rho)
 
 
 def states(fluid, with_density):
     """Liquid and vapour (T, rho in kg/m3) from the published equation of state;
     the temperatures alone (rho 0) where no density is needed."""
     if with_density:
-        # Only the (p, T) states are needed: the ideal-gas part (whose Aly-Lee
-        # form that script does not evaluate, n-heptane) is left out.
-        tier2_states.ideal = lambda eos, Tr, T: (None, None)
-        try:
-            _, pt, _ = tier2_states.medium(fluid)
-        finally:
-            tier2_states.ideal = IDEAL
+        _, pt, _ = tier2_states.medium(fluid)
         return [(T, rho) for _, T, rho in pt[:2]]
     tr = mp.mpf(sm.load(fluid)["EOS"][0]["STATES"]["reducing"]["T"])
     return [(mp.mpf("0.7") * tr, 0), (mp.mpf("0.9") * tr, 0)]
@@ -323,13 +429,25 @@ def data_header():
             continue
         out.append(f"    {{{kind}, {{{', '.join(num(x) for x in crit_row(fluid))}}}}},  // {label}, "
                    f"{transport(fluid)['conductivity']['BibTeX']}")
+    out += ["};", "", "// Records of `trn_ecsinfo` (31 values; the rest of a record is 0).", "struct EcsRow {",
+            "    int kind;", "    double v[31];", "};", "inline constexpr EcsRow kEcsRows[] = {"]
+    for label, _, fluid, _, _, _ in FLUIDS:
+        if label not in ECS_ROWS:
+            continue
+        v = ecs_row(fluid)
+        assert len(v) <= 31
+        out.append(f"    // Record {ECS_ROWS[label]}: {label}, {transport(fluid)['viscosity']['BibTeX']} (viscosity), "
+                   f"{transport(fluid)['conductivity']['BibTeX']} (conductivity).")
+        out.append(f"    {{{ECS_ROWS[label]}, {{")
+        out.append(array(v, indent="        ").rstrip("\n"))
+        out.append("    }},")
     out += ["};", "", "}  // namespace tpftier2data", ""]
     return "\n".join(out)
 
 
 
 def expected_header():
-    assert set(MU_ROWS) <= END_TO_END
+    assert set(MU_ROWS) <= END_TO_END and set(ECS_ROWS) <= END_TO_END
     out = ["// Generated by tools/twophase/transport_tier2.py: the published surface-tension and",
            "// conductivity correlations of the second-tier fluids evaluated in their own form",
            "// (mpmath) at a liquid and a vapour state whose densities come from the published",
@@ -339,6 +457,7 @@ def expected_header():
            "    double rhoMolar;  // mol/dm3 (the file's molar mass)",
            "    double sigma;    // N/m",
            "    double lambda;   // W/(m K), dilute gas and residual part (no critical enhancement)",
+           "                     // (by corresponding states where the fluid has an ECS record)",
            "    double eta;      // Pa s",
            "    double lambdaCrit;  // W/(m K), the enhancement at the nominal viscosity",
            "};",
@@ -348,6 +467,7 @@ def expected_header():
            "    int lambdaRow;  // -1: no composite conductivity row",
            "    int muRow;      // -1: no composite viscosity row",
            "    int critKind;   // -1: no crossover enhancement row",
+           "    int ecsKind;    // -1: no corresponding-states record",
            "    State liquid, vapour;", "};", "",
            f"inline constexpr double kNominalViscosity = {num(ETA_NOMINAL)};  // Pa s", "",
            "inline constexpr Fluid kFluids[] = {"]
@@ -356,17 +476,19 @@ def expected_header():
         m_g = mp.mpf(sm.load(fluid)["EOS"][0]["molar_mass"]) * 1000
         cells = []
         with_crit = kind is not None and label in END_TO_END
-        for T, rho in states(fluid, row in LAMBDA_ROWS or label in MU_ROWS or with_crit):
+        for T, rho in states(fluid, row in LAMBDA_ROWS or label in MU_ROWS or label in ECS_ROWS or with_crit):
             sig = sigma_value(s[0], s[1], T) if s else 0
             lam = lambda_background(fluid, T, rho) if row in LAMBDA_ROWS else 0
             eta = viscosity(fluid, T, rho / m_g) if label in MU_ROWS else 0
+            if label in ECS_ROWS:
+                eta, lam = ecs_values(fluid, T, rho)
             lc = enhancement(fluid, crit_row(fluid), T, rho) if with_crit else 0
             cells.append(f"{{{num(T)}, {num(rho)}, {num(rho / m_g)}, {num(sig)}, {num(lam)}, {num(eta)}, {num(lc)}}}")
         r = row if row in LAMBDA_ROWS else -1
         mu = MU_ROWS.get(label, -1)
         k = kind if kind is not None else -1
         e2e = "true" if label in END_TO_END else "false"
-        out.append(f'    {{"{label}", {index}, {e2e}, {st}, {sk}, {r}, {mu}, {k},')
+        out.append(f'    {{"{label}", {index}, {e2e}, {st}, {sk}, {r}, {mu}, {k}, {ECS_ROWS.get(label, -1)},')
         out.append(f"     {cells[0]},")
         out.append(f"     {cells[1]}}},")
     out += ["};", "", "}  // namespace tpftier2transport", ""]

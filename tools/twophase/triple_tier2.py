@@ -26,6 +26,7 @@ import sys
 import mpmath as mp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import helm_tier2 as ht  # noqa: E402
 import sat_maxwell as sm  # noqa: E402
 
 mp.mp.dps = 40
@@ -113,9 +114,7 @@ def check(path):
         T, p, rho = row(index)
         if abs(low["p"] / 1000 / p - 1) > 1e-5 or abs(low["rhomolar"] / 1000 / rho - 1) > 1e-5:
             bad.append(f"triple {index} {name}: the file's lowest saturated state differs from the equation's")
-    for b in bad:
-        print("FAULT: " + b, file=sys.stderr)
-    return 1 if bad else 0
+    return ht.report(bad)
 
 
 def write(path):
