@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
@@ -272,9 +273,36 @@ void tpf_peng_robinson_rhos(const TPF_EOS_PR* eos, double p, double T, double* r
     }
     const TPF_EOS_PR_DATA* d = eos->data;
     const double vc = 1.0 / rhoCrit(eos), b = d->covolume, Rs = d->gas_constant, aa = d->attraction * alphaOf(d, T);
+    const double a0 = b * (p * b * b + Rs * b * T - aa), a1 = (aa - 3.0 * p * b * b - 2.0 * Rs * b * T) * vc,
+                 a2 = (p * b - Rs * T) * vc * vc, a3 = p * vc * vc * vc;
     double x1, x2, x3;
-    polynom_3rd_order_solve_cardano(b * (p * b * b + Rs * b * T - aa), (aa - 3.0 * p * b * b - 2.0 * Rs * b * T) * vc,
-                                    (p * b - Rs * T) * vc * vc, p * vc * vc * vc, &x1, &x2, &x3);
+    polynom_3rd_order_solve_cardano(a0, a1, a2, a3, &x1, &x2, &x3);
+    // Cardano's closed form loses the small roots when the vapour root is
+    // many orders larger (saturation pressures of a pascal and below: the
+    // liquid root came out 20 % off, on the wrong branch, or not at all).
+    // The largest root, polished by Newton steps on the cubic, is divided
+    // out; the quadratic left (its constant from the product of the roots)
+    // gives the other two, polished in turn, when it has real roots.
+    const auto polish = [&](double x) {
+        for (int i = 0; i < 8; ++i) {
+            const double f = ((a3 * x + a2) * x + a1) * x + a0, df = (3.0 * a3 * x + 2.0 * a2) * x + a1;
+            if (!(df != 0.0)) break;
+            const double step = f / df;
+            x -= step;
+            if (!(std::fabs(step) > 1e-15 * std::fabs(x))) break;
+        }
+        return x;
+    };
+    x3 = polish(x3);
+    const double B = a2 + a3 * x3, C = x3 != 0.0 ? -a0 / x3 : 0.0, disc = B * B - 4.0 * a3 * C;
+    if (x3 != 0.0 && disc >= 0.0) {
+        const double qq = -0.5 * (B + std::copysign(std::sqrt(disc), B));
+        const double y1 = qq / a3, y2 = qq != 0.0 ? C / qq : y1;
+        x1 = polish(std::fmin(y1, y2));
+        x2 = polish(std::fmax(y1, y2));
+        if (x2 > x3) std::swap(x2, x3);
+        if (x1 > x2) std::swap(x1, x2);
+    }
     const double v1 = x1 * vc, v2 = x2 * vc, v3 = x3 * vc, c = d->volume_shift;
     auto rho = [c](double vp) { return 1.0 / (vp - c); };
     if (v1 >= 0.0) {

@@ -17,7 +17,7 @@ ancillary equations' densities.
   point, acentric factor and molar mass of the fluid-data file, R 8.314472 and
   no translation, except R134A whose row is given (374.21 K, 4059.28 kPa,
   102.032 g/mol, w 0.32684, c 0.001032 dm3/mol).  The lowest temperature is
-  the file's `Ttriple` (C2H6O: 200 K, see PR_LOWEST).
+  the file's `Ttriple`.
 
 Writes FILE, a C++ header of {T, p, rhoV, rhoL} rows (K, Pa, kg/m3); `--check FILE`
 compares instead.
@@ -61,11 +61,6 @@ PENG_ROBINSON = [
     ("C8H18", 33, "n-Octane"),
     ("C2H6O", 35, "Ethanol"),
 ]
-# Lowest temperature where it is not the triple point: the Peng-Robinson
-# ethanol curve loses every point below about 195 K (saturation pressures under
-# a pascal, 0.38 Tc; the equal-area solve in p does not settle there), so its
-# rows start at 200 K.
-PR_LOWEST = {35: 200}
 
 
 def load(name):
@@ -213,7 +208,7 @@ def pr_rows(index, fluid):
     c = cm / Mg  # m3/kg
     k = mp.mpf("0.37464") + mp.mpf("1.54226") * w - mp.mpf("0.26992") * w**2
     s2 = mp.sqrt(2)
-    Tt = mp.mpf(PR_LOWEST.get(index, eos["Ttriple"]))
+    Tt = mp.mpf(eos["Ttriple"])
     anc = d["ANCILLARIES"]
 
     def p(vp, T, al):
