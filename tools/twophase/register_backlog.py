@@ -5,8 +5,8 @@ Reads the equation-of-state entries of twophase/tpf_media_database.cpp and the
 data register twophase/data/REGISTER.md, and prints, per database entry, the
 records it needs that the register lists as absent: first those of the tier-1
 fluids (absent for lack of published data, each with its reason), then the
-tier-2 backlog.  Fails when an entry needs a record without a register line,
-when a line has an unknown status, or when an absent tier-1 record gives no
+second-tier ones.  Fails when an entry needs a record without a register
+line, when a line has an unknown status, or when an absent record gives no
 reason.  (Whether each line's status matches the compiled tables is checked by
 tests/twophase/test_tpf_register.cpp.)
 
@@ -81,10 +81,9 @@ def main(argv):
             status, reason = reg[key]
             if not status.startswith("absent"):
                 continue
-            surveyed = name in TIER1 or code not in (1, 5)
-            if surveyed and reason in ("", "-"):
+            if reason in ("", "-"):
                 faults.append(f"{name} code {code}: {key} is absent without a reason")
-            missing.append(f"{key} ({reason})" if surveyed else key)
+            missing.append(f"{key} ({reason})")
         if missing:
             (tier1 if name in TIER1 else tier2).append(f"  {name} code {code}: " + "; ".join(missing))
     print("Tier-1 records absent for lack of published data:")

@@ -11,6 +11,7 @@ DATABASE = """\
  {"N2", 2, {C(1,7,11), H(19634,44,53)}, 19634, {1,6}, {1,5,1,2}, {1,5},
  {"R236EA", 2, {{77777,3,21,4,0}, H(3,43,52)}, 3, {5,5}, {4,5,1,13}, {2,4}, {170, M, M}, NO_BOILING},
  {"R22", 1, {H(3,16,14)}, 3, {5,0}, {4,0,1,6}, {1,10}, NO_TRIPLE, NO_BOILING},
+ {"XE", 1, {C(1,13,35)}, 1, {5,0}, {4,0,1,6}, {1,10}, NO_TRIPLE, NO_BOILING},
 """
 
 LINES = {
@@ -25,6 +26,8 @@ LINES = {
     "cp 52": "sourced | -",
     "helm 16": "absent | 22-term layout",
     "cp 14": "absent | slot 16 absent",
+    "mbwr 13": "absent | no MBWR equation",
+    "cp 35": "absent | row 13 absent",
 }
 
 
@@ -50,12 +53,14 @@ class Backlog(unittest.TestCase):
         self.assertEqual(rc, 0)
         self.assertIn("  N2 code 1: mbwr 7 (no MBWR equation); cp 11 (no ideal part)", out)
         self.assertNotIn("R236EA", out)
-        self.assertIn("Tier-2 backlog (1 entries, 2 distinct records):\n  R22 code 3: helm 16 (22-term layout); cp 14 (slot 16 absent)", out)
+        self.assertIn("Tier-2 backlog (2 entries, 4 distinct records):\n  R22 code 3: helm 16 (22-term layout); cp 14 (slot 16 absent)\n"
+                      "  XE code 1: mbwr 13 (no MBWR equation); cp 35 (row 13 absent)", out)
 
     def test_refusals(self):
         cases = [
             ({"cp 11": "absent | -"}, "N2 code 1: cp 11 is absent without a reason"),
             ({"helm 16": "absent | -"}, "R22 code 3: helm 16 is absent without a reason"),
+            ({"mbwr 13": "absent | -"}, "XE code 1: mbwr 13 is absent without a reason"),
             ({"base 0": None}, "R236EA code 77777: no register line for base 0"),
             ({"helm 44": "found | -"}, "helm 44: unknown status 'found'"),
         ]
