@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "runtime/messages.h"
 
@@ -15,7 +16,10 @@ FILE* ZelOpenRegularFile(const char* path, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    FILE* f = std::fopen(path, mode);
+    // Binary: text mode's ftell and fseek miscount on files with bare LF line ends.
+    std::string binary(mode);
+    if (binary.find('b') == std::string::npos) binary += 'b';
+    FILE* f = std::fopen(path, binary.c_str());
     if (!f) {
         const int e = errno;
         // A folder cannot be opened as a file here: refused as not regular.
