@@ -9,20 +9,24 @@
 #
 #   tools/win32/mission_check.sh [<package>]
 #
-# The package defaults to build/fmi/Morvellan.fmu, or to
-# build-win32/fmi/Morvellan.fmu when only that one carries the Windows binary.
-# ZEL_WIN32_DLL=<Morvellan.dll> checks a Windows binary that no package carries
-# yet: it is added to a copy of the package.  ZEL_BUILD and ZEL_WIN32_BUILD
-# name the two builds (default build/ and build-win32/); the results go to
-# out/win32/ (or $ZEL_MISSION_OUT); wine runs in $WINEPREFIX when set.
+# The package defaults to build/fmi/Morvellan.fmu; when that one carries no
+# Windows binary (a Linux build configured without ZEL_WIN32_UNIT), the
+# Windows run takes build-win32/fmi/Morvellan.fmu instead.  ZEL_BUILD and
+# ZEL_WIN32_BUILD name the two builds (default build/ and build-win32/); the
+# results go to out/win32/ (or $ZEL_MISSION_OUT); wine runs in $WINEPREFIX
+# when set.
 #
 # Bounds: both builds compute in IEEE doubles (SSE2 on 32-bit Windows) with
-# contraction off, from the same sources; what differs is the compiler, the
+# contraction off, from the same sources; what may differ is the compiler, the
 # mathematical library (exp, log, pow, ... rounded differently in the last
-# bit) and LAPACK's build, so values differ by rounding that the integration
-# carries along.  The model is stable (a discharge with cooling: errors are
-# damped, not amplified), so they stay near the rounding level; the bounds
-# below sit orders of magnitude above it and far below any physical effect:
+# bit) and LAPACK's build.  A difference of one unit in the last place
+# (2e-16 relative) in a derivative, carried through the 250000 steps of
+# 0.01 s, adds up to at most 250000 x 2e-16 = 5e-11 relative in a state (the
+# discharge with cooling damps errors rather than amplifying them); an event
+# located by bisection to 1e-12 x t may move by 2.5e-9 s at t = 2500 s, which
+# with a current step of 65 A moves a cell's charge by 1.6e-7 As, 2e-9 % of
+# its state of charge.  The bounds sit 20 to 500 times above these and far
+# below anything physical:
 #   state of charge (%)         1e-6 absolute
 #   currents (A)                1e-6 absolute + 1e-9 relative
 #   cell voltages (V)           1e-8 absolute + 1e-9 relative
@@ -34,7 +38,8 @@
 #     the rows of a column.
 # The times of the rows must be equal, and so must the number of state
 # events: one event more or less would mean a discrete decision taken
-# differently, which no bound covers.
+# differently, which no bound covers.  (On the project's machines the two
+# runs agree to the last bit.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${ZEL_BUILD:-$root/build}"
@@ -45,35 +50,20 @@ source "$root/tools/mission.sh"
 carries_dll() { python3 -c 'import sys, zipfile; sys.exit(0 if "binaries/win32/Morvellan.dll" in zipfile.ZipFile(sys.argv[1]).namelist() else 1)' "$1" 2>/dev/null; }
 
 mkdir -p "$out"
-fmu="${1:-}"
-if [ -z "$fmu" ]; then
-  fmu="$build/fmi/Morvellan.fmu"
-  if ! carries_dll "$fmu" && [ -f "$wbuild/fmi/Morvellan.fmu" ]; then fmu="$wbuild/fmi/Morvellan.fmu"; fi
-fi
-if [ -n "${ZEL_WIN32_DLL:-}" ]; then
-  # A copy of the package with the given Windows binary added (or replaced).
-  python3 - "$fmu" "$ZEL_WIN32_DLL" "$out/Morvellan.fmu" <<'PY'
-import sys, zipfile
-src, dll, dst = sys.argv[1:]
-with zipfile.ZipFile(src) as a, zipfile.ZipFile(dst, "w", zipfile.ZIP_DEFLATED) as b:
-    for info in a.infolist():
-        if info.filename != "binaries/win32/Morvellan.dll":
-            b.writestr(info, a.read(info))
-    b.write(dll, "binaries/win32/Morvellan.dll")
-PY
-  fmu="$out/Morvellan.fmu"
-fi
-for f in "$fmu" "$build/fmi/zelimport" "$wbuild/fmi/zelimport.exe"; do
+linux_fmu="${1:-$build/fmi/Morvellan.fmu}"
+win_fmu="$linux_fmu"
+if [ -z "${1:-}" ] && ! carries_dll "$win_fmu"; then win_fmu="$wbuild/fmi/Morvellan.fmu"; fi
+for f in "$linux_fmu" "$win_fmu" "$build/fmi/zelimport" "$wbuild/fmi/zelimport.exe"; do
   [ -f "$f" ] || { echo "mission_check: $f is missing (build both sides first)" >&2; exit 2; }
 done
-carries_dll "$fmu" || { echo "mission_check: $fmu carries no binaries/win32/Morvellan.dll" >&2; exit 2; }
-fmu="$(cd "$(dirname "$fmu")" && pwd)/$(basename "$fmu")"
+carries_dll "$win_fmu" || { echo "mission_check: $win_fmu carries no binaries/win32/Morvellan.dll" >&2; exit 2; }
+echo "Linux run from $linux_fmu, Windows run from $win_fmu"
 
-# run <name> <importer and its first arguments...>: the mission into
-# $out/<name>.csv and <name>.log; prints its wall time.
+# run <name> <package> <importer and its first arguments...>: the mission
+# into $out/<name>.csv and <name>.log; prints its wall time.
 run() {
-  local name="$1" start status=0
-  shift
+  local name="$1" fmu="$2" start status=0
+  shift 2
   start=$(date +%s.%N)
   "$@" "$fmu" --csv "$out/$name.csv" "${mission_args[@]}" >"$out/$name.log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
@@ -83,8 +73,8 @@ run() {
   fi
   awk -v a="$start" -v b="$(date +%s.%N)" -v n="$name" 'BEGIN { printf "%s run: %.1f s of wall time\n", n, b - a }'
 }
-run linux "$build/fmi/zelimport"
-WINEDEBUG="${WINEDEBUG:--all}" run win32 wine "$wbuild/fmi/zelimport.exe"
+run linux "$linux_fmu" "$build/fmi/zelimport"
+WINEDEBUG="${WINEDEBUG:--all}" run win32 "$win_fmu" wine "$wbuild/fmi/zelimport.exe"
 
 python3 - "$out" <<'PY'
 import csv, math, re, sys
