@@ -24,8 +24,8 @@
 # 0.01 s, adds up to at most 250000 x 2e-16 = 5e-11 relative in a state (the
 # discharge with cooling damps errors rather than amplifying them); an event
 # located by bisection to 1e-12 x t may move by 2.5e-9 s at t = 2500 s, which
-# with a current step of 65 A moves a cell's charge by 1.6e-7 As, 2e-9 % of
-# its state of charge.  The bounds sit 20 to 500 times above these and far
+# with a current step of 65 A moves a cell's charge by 1.6e-7 As, 1e-10 % of
+# its state of charge (a cell holds about 156000 As).  The bounds sit 20 to 500 times above these and far
 # below anything physical:
 #   state of charge (%)         1e-6 absolute
 #   currents (A)                1e-6 absolute + 1e-9 relative
