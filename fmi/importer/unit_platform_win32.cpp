@@ -35,7 +35,12 @@ void* OpenUnitLibrary(const std::string& path, std::string* why) {
     std::filesystem::path full = std::filesystem::absolute(path, ec);
     if (ec) full = path;
     HMODULE handle = LoadLibraryExW(full.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!handle && why) *why = LastErrorText(GetLastError());
+    if (!handle && why) {
+        // Some of the system's texts name the file as "%1".
+        *why = LastErrorText(GetLastError());
+        const size_t at = why->find("%1");
+        if (at != std::string::npos) why->replace(at, 2, path);
+    }
     return reinterpret_cast<void*>(handle);
 }
 
