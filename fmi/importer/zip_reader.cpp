@@ -125,7 +125,8 @@ private:
         const uint32_t size = U32(eocd + 12), offset = U32(eocd + 16);
         if (count == 0xFFFF || size == 0xFFFFFFFFu || offset == 0xFFFFFFFFu)
             return Fail("zip64 archives are not supported");
-        if (disk != 0 || directoryDisk != 0 || onDisk != count) return Fail("archives in several parts are not supported");
+        if (disk != 0 || directoryDisk != 0 || onDisk != count)
+            return Fail("archives in several parts are not supported");
         if (static_cast<uint64_t>(offset) + size > eocdOffset)
             return Fail("the central directory lies beyond the archive's end (truncated or damaged)");
         directoryStart_ = offset;
