@@ -119,6 +119,8 @@ endfunction()
 # folder library, so that the folder library resolves against them.
 function(zel_tests dir)
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  # A test of platform behaviour has its Windows form beside it, by the same rule.
+  zel_platform_sources(_src)
   if(NOT _src)
     return()
   endif()

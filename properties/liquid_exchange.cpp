@@ -10,13 +10,11 @@
 #include "properties/liquid_exchange.h"
 
 #include <atomic>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <locale.h>
 #include <memory>
 #include <string>
 
@@ -27,6 +25,7 @@
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
 #include "runtime/strutil.h"
+#include "runtime/table_text.h"
 #include "runtime/zelsystem.h"
 
 namespace {
@@ -103,26 +102,6 @@ int BlockTexts(const th_fluid* f, char* const* out[6]) {
     return n;
 }
 
-// The C locale for the life of a scope (formatted output of reals).
-class CLocale {
-public:
-    CLocale() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))) {
-        if (c_) old_ = uselocale(c_);
-    }
-    ~CLocale() {
-        if (c_) {
-            uselocale(old_);
-            freelocale(c_);
-        }
-    }
-    CLocale(const CLocale&) = delete;
-    CLocale& operator=(const CLocale&) = delete;
-
-private:
-    locale_t c_;
-    locale_t old_ = static_cast<locale_t>(0);
-};
-
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
@@ -184,7 +163,7 @@ void Refuse(int index, const char* why) {
 void WriteBlock(FILE* out, int index, const th_fluid* f) {
     std::fprintf(out, "# THH fluid index %d.\n%d\n%s\n", index, index, f->name);
     for (const Field& d : kFields) {
-        if (d.real) std::fprintf(out, "%25.14e\n", f->*d.real);
+        if (d.real) std::fprintf(out, "%s\n", zeltab::formatReal(f->*d.real, true, 14, 25, false).c_str());
         else std::fprintf(out, "%d\n", f->*d.integer);
     }
     char* const* texts[6];
@@ -334,7 +313,6 @@ void masterwritethhdp(void) {
             ++count;
         }
     }
-    CLocale c;
     std::fprintf(out.get(), "# Number of THH general properties.\n%d\n", count);
     for (int i = 0; i <= root->highest; ++i)
         if (marks[static_cast<size_t>(i)]) WriteBlock(out.get(), i, &root->fluids[i]);

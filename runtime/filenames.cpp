@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "runtime/messages.h"
+#include "runtime/platform_file.h"
 
 namespace fs = std::filesystem;
 
@@ -240,7 +241,6 @@ int is_file(const char* path) {
 char* mkdirtemp(const char* prefix) {
     // The prefix names an entry inside the temporary root, never another place.
     const char* pre = prefix ? prefix : "";
-    if (std::strchr(pre, '/')) return nullptr;
     const char* root = nullptr;
     for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
         const char* v = std::getenv(var);
@@ -251,13 +251,7 @@ char* mkdirtemp(const char* prefix) {
     }
     if (!root) root = is_dir("/tmp") ? "/tmp" : nullptr;
     if (!root) return nullptr;
-    std::string templ = std::string(root) + "/" + pre + "XXXXXX";
-    char* name = strdup(templ.c_str());
-    if (!name) return nullptr;
-    if (!mkdtemp(name)) {
-        std::free(name);
-        return nullptr;
-    }
-    return name;
+    const std::string name = ZelMakeTempDir(root, pre);
+    return name.empty() ? nullptr : strdup(name.c_str());
 }
 }

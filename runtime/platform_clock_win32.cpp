@@ -12,14 +12,22 @@ int64_t fileTime100ns(const FILETIME& t) {
     return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
 }
 
-// User plus kernel time of this process (the pseudo handle needs no closing).
+// User plus kernel time of this process, through a handle opened on its own
+// process number (query and set-information rights) and closed again; 0
+// when it cannot be opened.  The handle is not inherited: a slave started
+// meanwhile has no use for it.
 int64_t cpuTime100ns() {
+    const HANDLE self = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_INFORMATION, FALSE, GetCurrentProcessId());
+    if (!self) return 0;
     FILETIME creation, exited, kernel, user;
-    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exited, &kernel, &user)) return 0;
-    return fileTime100ns(kernel) + fileTime100ns(user);
+    const BOOL ok = GetProcessTimes(self, &creation, &exited, &kernel, &user);
+    CloseHandle(self);
+    return ok ? fileTime100ns(kernel) + fileTime100ns(user) : 0;
 }
 
-// The 64-bit tick count: the 32-bit one wraps after 49.7 days of uptime.
+// The tick count in its 64-bit form: GetTickCount's 32 bits wrap after 49.7
+// days of uptime, which would make a run that spans the wrap last minus 49
+// days.
 int64_t tickMs() { return static_cast<int64_t>(GetTickCount64()); }
 
 // 100 ns units since 1601-01-01 (UTC).

@@ -2,9 +2,6 @@
 // counts and the performance-analyser file (see results.h).
 #include "runtime/results.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cmath>
 #include <cerrno>
@@ -18,6 +15,7 @@
 #include "runtime/filenames.h"
 #include "runtime/messages.h"
 #include "runtime/platform_clock.h"
+#include "runtime/platform_file.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
 #include "runtime/slavepipes.h"
@@ -49,25 +47,10 @@ void SwapToLittle(T* v, size_t count) {
     }
 }
 
-// Whole writes and reads at a 64-bit offset; false on failure or a short read.
-template <class Byte, class Io>
-bool WholeAt(Io io, int fd, Byte* p, size_t size, int64_t offset) {
-    while (size > 0) {
-        const ssize_t done = io(fd, p, size, static_cast<off_t>(offset));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        p += done;
-        size -= static_cast<size_t>(done);
-        offset += done;
-    }
-    return true;
-}
 bool WriteAt(int fd, const void* data, size_t size, int64_t offset) {
-    return WholeAt(&pwrite, fd, static_cast<const char*>(data), size, offset);
+    return ZelFileWriteAt(fd, data, size, offset);
 }
-bool ReadAt(int fd, void* data, size_t size, int64_t offset) {
-    return WholeAt(&pread, fd, static_cast<char*>(data), size, offset);
-}
+bool ReadAt(int fd, void* data, size_t size, int64_t offset) { return ZelFileReadAt(fd, data, size, offset); }
 
 // Doubles of the record buffer written little-endian at offset.
 bool WriteDoubles(int fd, double* v, size_t count, int64_t offset) {
@@ -146,7 +129,7 @@ void ResetRecord(ZELResOutputRecord* rec) {
     rec->position = 0;
     rec->recordCount = 0;
     rec->headerSize = 0;
-    if (rec->fd >= 0) close(rec->fd);
+    if (rec->fd >= 0) ZelFileClose(rec->fd);
     rec->fd = -1;
     rec->disabled = 0;
     rec->nSaved = 0;
@@ -164,7 +147,7 @@ void ResetRecord(ZELResOutputRecord* rec) {
         zelfprintf(stderr, continuation ? "\nprevious run: cannot perform continuation run.\n"
                                         : "\nprevious run: cannot use old final values.\n");
     }
-    close(fd);
+    ZelFileClose(fd);
     ZelExit(1);
 }
 
@@ -217,7 +200,7 @@ ZELResOutputRecord* InitZELResOutput(int n) {
 
 void FreeZELResOutput(ZELResOutputRecord* rec) {
     if (!rec) return;
-    if (rec->fd >= 0) close(rec->fd);
+    if (rec->fd >= 0) ZelFileClose(rec->fd);
     delete rec;
 }
 
@@ -254,8 +237,8 @@ void GetOldValues(ZELSystem* sys, double* time, void*, int* found) {
     if (!rec) return;
     const bool continuation = sys->runFlags && sys->runFlags->conRun;
     const char* name = ResultsName(sys);
-    if (!name || access(name, R_OK) != 0) return;
-    const int fd = open(name, O_RDWR | O_CLOEXEC);
+    if (!name) return;
+    const int fd = ZelFileOpenReadWrite(name, false);
     if (fd < 0) return;
 
     const int32_t n = rec->n, k = rec->nSaved;
@@ -272,7 +255,7 @@ void GetOldValues(ZELSystem* sys, double* time, void*, int* found) {
     if (S <= 0) {
         std::vector<int32_t> numbers(static_cast<size_t>(k));
         if (!ReadAt(fd, numbers.data(), numbers.size() * sizeof(int32_t), 8)) {
-            close(fd);
+            ZelFileClose(fd);
             return;
         }
         SwapToLittle(numbers.data(), numbers.size());
@@ -291,7 +274,7 @@ void GetOldValues(ZELSystem* sys, double* time, void*, int* found) {
     double* values = rec->record.data();
     if (static_cast<int64_t>(N) * perRecord > INT32_MAX ||
         !ReadAt(fd, values, sizeof(double) * (static_cast<size_t>(n) + 1), offset)) {
-        close(fd);
+        ZelFileClose(fd);
         return;
     }
     SwapToLittle(values, static_cast<size_t>(n) + 1);
@@ -310,11 +293,11 @@ void GetOldValues(ZELSystem* sys, double* time, void*, int* found) {
         rec->position = static_cast<int32_t>(static_cast<int64_t>(N) * perRecord);
         rec->recordsFlushed = N;
         if (rec->disabled)
-            close(fd);
+            ZelFileClose(fd);
         else
             rec->fd = fd;
     } else {
-        close(fd);
+        ZelFileClose(fd);
     }
     if (found) *found = 1;
 }
@@ -349,7 +332,7 @@ int ZelReadFile(ZELSystem* sys, double* tstart, void* unused) {
     if (rec->disabled) return 0;
 
     const char* name = ResultsName(sys);
-    rec->fd = name ? open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : -1;
+    rec->fd = name ? ZelFileOpenReadWrite(name, true) : -1;
     if (rec->fd < 0) {
         Display("Cannot open results file '%s'", name);
         return -1;
@@ -495,7 +478,7 @@ void ResetPositionCount(ZELSystem* sys) {
 int CloseResultsFile(ZELSystem* sys) {
     ZELResOutputRecord* rec = sys ? sys->resultsOutput : nullptr;
     if (!rec || rec->fd < 0) return -1;
-    const int r = close(rec->fd);
+    const int r = ZelFileClose(rec->fd);
     rec->fd = -1;
     return r;
 }

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -21,12 +20,6 @@ namespace {
 // Locale-independent number scanning in the manner of "%le" and "%d":
 // leading white space is skipped, the longest number prefix is taken.  Reals
 // go through the runtime's one number reader (d/D exponents too).
-locale_t cLocale() {
-    static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return loc;
-}
-
-bool isWhite(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool scanReal(const char*& p, double& out) {
     std::string_view s(p);
@@ -36,16 +29,13 @@ bool scanReal(const char*& p, double& out) {
 }
 
 bool scanInt(const char*& p, int32_t& out) {
-    while (*p && isWhite(*p)) ++p;
-    if (!*p) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long v = strtol_l(p, &end, 10, cLocale());
-    if (end == p) return false;
-    if (errno == ERANGE || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    std::string_view s(p);
+    int64_t v;
+    if (!zeltab::scanLong(s, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
         return false;
     out = static_cast<int32_t>(v);
-    p = end;
+    p = s.data();
     return true;
 }
 

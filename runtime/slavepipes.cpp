@@ -1,23 +1,15 @@
 // Slave-process pipes, master and slave sides (see slavepipes.h for the wire
-// format).  Processes start with posix_spawn and an argument vector, never a
-// shell; every descriptor is close-on-exec except the slave's two ends.
+// format).  The processes and pipes themselves are the platform's
+// (slaveprocess.h): programs start with an argument vector, never a shell,
+// and a child inherits no descriptor but the slave's two ends.
 #include "runtime/slavepipes.h"
 
-#include <cerrno>
 #include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <pthread.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "runtime/atend.h"
 #include "runtime/discontinuity.h"
@@ -25,10 +17,12 @@
 #include "runtime/messages.h"
 #include "runtime/propslots.h"
 #include "runtime/runflags.h"
+#include "runtime/slaveprocess.h"
 #include "runtime/strutil.h"
 #include "runtime/zelsystem.h"
 
-extern char** environ;
+using zelproc::ReadAll;
+using zelproc::WriteAll;
 
 namespace {
 
@@ -40,55 +34,7 @@ int32_t g_isSlave = 0;
 int32_t g_oldflag = 0;
 int32_t g_newflag = 0;
 
-// Moves exactly n bytes unless the peer is gone; partial transfers and
-// interruptions are resumed.
-bool ReadAll(int fd, void* buffer, size_t n) {
-    char* p = static_cast<char*>(buffer);
-    while (n > 0) {
-        const ssize_t r = read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
-
-// As ReadAll; SIGPIPE from a vanished reader is blocked on this thread and
-// consumed, so a dead slave gives a short write instead of ending the process.
-bool WriteAll(int fd, const void* buffer, size_t n) {
-    sigset_t pipeSet, old, pending;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    sigpending(&pending);
-    const bool wasPending = sigismember(&pending, SIGPIPE);
-    const char* p = static_cast<const char*>(buffer);
-    bool ok = true;
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            ok = false;
-            if (w < 0 && errno == EPIPE && !wasPending) {
-                const timespec zero{0, 0};
-                while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {}
-            }
-            break;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return ok;
-}
-
 size_t Bytes(int n, size_t size) { return n > 0 ? static_cast<size_t>(n) * size : 0; }
-
-bool IsExecutableFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
 
 // The path with an environment variable at its start expanded.
 std::string Expanded(const char* path) {
@@ -99,11 +45,6 @@ std::string Expanded(const char* path) {
     return result;
 }
 
-void CloseFd(int32_t& fd) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-}
-
 void RemoveIndFileAtEnd(int code, int /*arg*/) { removeIndFile(code); }
 
 [[noreturn]] void Fatal(const char* name, int instance, const char* text) {
@@ -111,80 +52,22 @@ void RemoveIndFileAtEnd(int code, int /*arg*/) { removeIndFile(code); }
     ZelExit(1);
 }
 
-[[noreturn]] void ReportStartFailure(const char* name, int instance, const char* path, int err) {
+[[noreturn]] void ReportStartFailure(const char* name, int instance, const char* path, zelproc::StartError err) {
+    using zelproc::StartError;
     zelfprintf(stderr, "\n\n%s instance %d\n", name, instance);
     switch (err) {
-    case E2BIG: zelfprintf(stderr, "Argument list exceeds 1024 bytes\n"); break;
-    case EINVAL: zelfprintf(stderr, "mode argument is invalid\n"); break;
-    case ENOENT: zelfprintf(stderr, "File or path is not found\n"); break;
-    case ENOEXEC:
-    case EACCES:
+    case StartError::ArgumentsTooLong: zelfprintf(stderr, "Argument list exceeds 1024 bytes\n"); break;
+    case StartError::InvalidMode: zelfprintf(stderr, "mode argument is invalid\n"); break;
+    case StartError::NotFound: zelfprintf(stderr, "File or path is not found\n"); break;
+    case StartError::NotExecutable:
         zelfprintf(stderr, "Specified file is not executable or has invalid executable-file format\n");
         break;
-    case ENOMEM: zelfprintf(stderr, "Not enough memory is available to execute new process\n"); break;
+    case StartError::NoMemory: zelfprintf(stderr, "Not enough memory is available to execute new process\n"); break;
     default: break;
     }
     zelfprintf(stderr, "Can't start %s\n\n", path);
     ZelExit(1);
 }
-
-// Starts file with args; 0 or the cause (an errno value).
-int Spawn(const std::string& file, const std::vector<std::string>& args, bool search, pid_t* pid) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    return search ? posix_spawnp(pid, file.c_str(), nullptr, nullptr, argv.data(), environ)
-                  : posix_spawn(pid, file.c_str(), nullptr, nullptr, argv.data(), environ);
-}
-
-// Redirection of the output and error streams into pipes handed to the host
-// reader; undone when the guard leaves its scope, also on a fatal stop.
-class StreamRedirect {
-public:
-    StreamRedirect() = default;
-    StreamRedirect(const StreamRedirect&) = delete;
-    StreamRedirect& operator=(const StreamRedirect&) = delete;
-    ~StreamRedirect() { Restore(); }
-
-    void Redirect(int stream, ZelPipeReaderFunc reader) {
-        int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0) {
-            Failed(stream);
-            return;
-        }
-        fcntl(p[0], F_SETPIPE_SZ, 65536);   // a larger buffer is welcome, not required
-        const int saved = fcntl(stream, F_DUPFD_CLOEXEC, 3);
-        if (saved < 0) {
-            close(p[0]);
-            close(p[1]);
-            Failed(stream);
-            return;
-        }
-        std::fflush(stream == 2 ? stderr : stdout);
-        reader(p[0], stream);
-        dup2(p[1], stream);      // the copy on the stream number is inherited
-        close(p[1]);
-        saved_[stream] = saved;
-    }
-
-    void Restore() {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        for (int stream = 1; stream <= 2; ++stream) {
-            if (saved_[stream] < 0) continue;
-            dup2(saved_[stream], stream);
-            close(saved_[stream]);
-            saved_[stream] = -1;
-        }
-    }
-
-private:
-    static void Failed(int stream) {
-        zelfprintf(stderr, stream == 2 ? "Failed to create a pipe to collect stderr from a slave subsystem.\n"
-                                       : "Failed to create a pipe to collect stdout from a slave subsystem.\n");
-    }
-    int saved_[3] = {-1, -1, -1};
-};
 
 struct SlaveStart {
     std::string exe;        // file to start
@@ -196,15 +79,15 @@ struct SlaveStart {
 
 void StartSlave(const char* name, int instance, const SlaveStart& s, int32_t* pipes, int nReal,
                 const double* reals, int nInt, const int32_t* ints, int nIn, int nOut) {
-    int toSlave[2], fromSlave[2];
-    if (pipe2(toSlave, O_CLOEXEC) != 0) {
+    int32_t toSlave[2], fromSlave[2];
+    if (!zelproc::MakePipe(toSlave)) {
         zelfprintf(stderr, "\n\n%s instance %d\n", name, instance);
         zelfprintf(stderr, "Can't establish pipe connection.\nFatal.\n\n");
         ZelExit(1);
     }
-    if (pipe2(fromSlave, O_CLOEXEC) != 0) {
-        close(toSlave[0]);
-        close(toSlave[1]);
+    if (!zelproc::MakePipe(fromSlave)) {
+        zelproc::Close(toSlave[0]);
+        zelproc::Close(toSlave[1]);
         zelfprintf(stderr, "\n\n%s instance %d\n", name, instance);
         zelfprintf(stderr, "Can't establish pipe connection.\nFatal.\n\n");
         ZelExit(1);
@@ -214,12 +97,12 @@ void StartSlave(const char* name, int instance, const SlaveStart& s, int32_t* pi
     pipes[2] = fromSlave[0];
     pipes[3] = fromSlave[1];
     auto closeAll = [pipes] {
-        for (int i = 0; i < 4; ++i) CloseFd(pipes[i]);
+        for (int i = 0; i < 4; ++i) zelproc::Close(pipes[i]);
     };
 
     std::vector<std::string> args{s.exe};
     if (s.descriptorFile) {
-        FILE* f = std::fopen(kIndFile, "we");
+        FILE* f = zelproc::OpenPrivate(kIndFile, "w");
         const bool ok = f && std::fprintf(f, "%d\n%d\n", pipes[0], pipes[3]) > 0;
         if (f && std::fclose(f) != 0) f = nullptr;
         if (!ok || !f) {
@@ -239,34 +122,25 @@ void StartSlave(const char* name, int instance, const SlaveStart& s, int32_t* pi
     }
 
     // Only the slave's two ends are inherited.
-    fcntl(pipes[0], F_SETFD, 0);
-    fcntl(pipes[3], F_SETFD, 0);
-    pid_t pid = -1;
-    int err;
-    {
-        StreamRedirect redirect;
-        ZELSystem* sys = GetGlobalSystem();
-        auto reader = reinterpret_cast<ZelPipeReaderFunc>(sys ? ZelGetDataStore(sys, kReaderStore, 0) : nullptr);
-        if (reader) {
-            redirect.Redirect(2, reader);
-            redirect.Redirect(1, reader);
-        }
-        err = Spawn(s.exe, args, false, &pid);
-    }
+    zelproc::Child child;
+    ZELSystem* sys = GetGlobalSystem();
+    auto reader = reinterpret_cast<ZelPipeReaderFunc>(sys ? ZelGetDataStore(sys, kReaderStore, 0) : nullptr);
+    const int32_t inherit[2] = {pipes[0], pipes[3]};
+    const zelproc::StartError err = zelproc::Start(s.exe, args, false, inherit, reader, &child);
     // The master keeps only its own ends, so a dead slave gives end of file.
-    CloseFd(pipes[0]);
-    CloseFd(pipes[3]);
-    if (err != 0) {
+    zelproc::Close(pipes[0]);
+    zelproc::Close(pipes[3]);
+    if (err != zelproc::StartError::None) {
         closeAll();
         ReportStartFailure(name, instance, s.shown.c_str(), err);
     }
 
-    zelfprintf(stderr, s.childFormat, static_cast<int>(pid));
+    zelfprintf(stderr, s.childFormat, child.id);
     // At-end callbacks run last registered first: the descriptor file goes,
     // then the slave is ended.  The master's two ends belong to the calling
     // submodel, which closes them in its end function: closing them here by
     // number at the end would close whatever file has reused the numbers.
-    ZelInstallAtEnd(&killchild, static_cast<int>(pid));
+    ZelInstallAtEnd(&killchild, child.handle);
     ZelInstallAtEnd(&RemoveIndFileAtEnd, 0);
 
     // A failed handshake stops the run before the owner holds a working
@@ -315,7 +189,7 @@ extern "C" {
 void OpenPipe(const char* name, int instance, const char* path, int32_t* pipes, int nReal,
               const double* reals, int nInt, const int32_t* ints, int nIn, int nOut) {
     SlaveStart s{Expanded(path), path, true, nullptr, "Child is %d\n"};
-    if (!IsExecutableFile(s.exe)) {
+    if (!zelproc::IsExecutableFile(s.exe)) {
         zelfprintf(stderr, "\n\n%s instance %d\n", name, instance);
         zelfprintf(stderr, "Executable file %s does not exist.\nFatal.\n\n", path);
         ZelExit(1);
@@ -329,7 +203,7 @@ void OpenPipeDP_common(const char* name, int instance, const char* slave, int32_
     const char* base = std::strrchr(slave, '/');
     base = base ? base + 1 : slave;
     std::string exe = std::string(master) + ".slaves_dir/" + base + "_.exe";
-    if (!IsExecutableFile(exe)) {
+    if (!zelproc::IsExecutableFile(exe)) {
         zelfprintf(stderr, "\n\n%s instance %d\n", name, instance);
         zelfprintf(stderr, "Executable file %s does not exist.\nFatal.\n\n", exe.c_str());
         ZelExit(1);
@@ -415,7 +289,7 @@ void ProcessSlaveAtEnd(const char* name, int instance, int32_t* pipes, int nOut,
 
 int zel_start_exec(const char* name, int instance, const char* path, char* const* args, int search) {
     const std::string file = Expanded(path);
-    if (!search && !IsExecutableFile(file)) {
+    if (!search && !zelproc::IsExecutableFile(file)) {
         zelfprintf(stderr, "\n\n%s instance %d\n", name, instance);
         zelfprintf(stderr, "File '%s' does not exist or is not an executable.\nFatal.\n\n", path);
         ZelExit(1);
@@ -425,17 +299,14 @@ int zel_start_exec(const char* name, int instance, const char* path, char* const
         for (char* const* a = args; *a; ++a) argv.emplace_back(*a);
     else
         argv.push_back(file);
-    pid_t pid = -1;
-    if (const int err = Spawn(file, argv, search != 0, &pid); err != 0)
+    int id = -1, status = -1;
+    if (const auto err = zelproc::Run(file, argv, search != 0, &id, &status); err != zelproc::StartError::None)
         ReportStartFailure(name, instance, path, err);
-    int status = 0;
-    pid_t r;
-    while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
-    zelfprintf(stderr, "Child is %d\n", static_cast<int>(pid));
-    // The child was reaped above: its number may already name another
+    zelfprintf(stderr, "Child is %d\n", id);
+    // The child has ended and is gone: its number may already name another
     // process, so it is never handed to killchild.
     ZelInstallAtEnd(&RemoveIndFileAtEnd, 0);
-    return (r == pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    return status;
 }
 
 int startexec(const char* name, int instance, const char* path, char* const* args) {
@@ -444,21 +315,6 @@ int startexec(const char* name, int instance, const char* path, char* const* arg
 
 int startexecp(const char* name, int instance, const char* path, char* const* args) {
     return zel_start_exec(name, instance, path, args, 1);
-}
-
-void killchild(int /*code*/, int process) {
-    if (process <= 0) return;
-    int status;
-    // Only a child that is still ours and unreaped may be signalled: a reaped
-    // number may already belong to another process.
-    if (waitpid(process, &status, WNOHANG) != 0) return;
-    if (kill(process, SIGKILL) != 0) {
-        zelfprintf(stderr, "Could not kill the child %d\n", process);
-        return;
-    }
-    pid_t r;
-    while ((r = waitpid(process, &status, 0)) < 0 && errno == EINTR) {}
-    if (r != process) zelfprintf(stderr, "CloseHandle failed\n");
 }
 
 void removeIndFile(int /*code*/) { std::remove(kIndFile); }
@@ -494,7 +350,7 @@ void sendouble(int fd, int n, const double* buffer) {
 }
 
 void getfino(int32_t* fds) {
-    FILE* f = std::fopen(kIndFile, "re");
+    FILE* f = zelproc::OpenPrivate(kIndFile, "r");
     if (!f) {
         zelfprintf(stderr, "\n\nCannot open file ZELfilind\n");
         zelfprintf(stderr, "Fatal\n\n");

@@ -1,14 +1,14 @@
 // String, path, environment and line-reading utilities.
 #include "runtime/strutil.h"
 
-#include <clocale>
+#include <cstdint>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/filenames.h"
@@ -26,23 +26,6 @@ char* Dup(const std::string& s, const char* tag) {
     std::memcpy(p, s.c_str(), s.size() + 1);
     return p;
 }
-
-// Numbers in files are read with the C locale whatever the host has set.
-class CLocaleScope {
-public:
-    CLocaleScope() {
-        static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-        old_ = c ? uselocale(c) : static_cast<locale_t>(0);
-    }
-    ~CLocaleScope() {
-        if (old_) uselocale(old_);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t old_;
-};
 
 // A real at the start of a text, through the runtime's one number reader.
 bool ReadReal(const char* text, double* v) {
@@ -95,21 +78,10 @@ T CheckAsciiValue(bool ok, T v, T minimum, T maximum, const char* fileName) {
     return v;
 }
 
-template <class T>
-T ReadAsciiValue(FILE* stream, const char* conversion, T minimum, T maximum, const char* fileName) {
-    T v = 0;
-    bool ok = false;
-    if (stream) {
-        CLocaleScope c;
-        ok = std::fscanf(stream, conversion, &v) == 1;
-        SkipLine(stream);
-    }
-    return CheckAsciiValue(ok, v, minimum, maximum, fileName);
-}
-
-// The next real of a stream, after any white space (line ends included), read
-// by the runtime's one number reader; the rest of its line is skipped.
-bool ReadRealLine(FILE* stream, double& v) {
+// The next number of a stream, after any white space (line ends included),
+// read by the runtime's one number reader; the rest of its line is skipped.
+template <class T, class Scan>
+bool ReadNumberLine(FILE* stream, T& v, Scan scan) {
     int c;
     while ((c = std::getc(stream)) != EOF && std::isspace(c)) {
     }
@@ -117,7 +89,53 @@ bool ReadRealLine(FILE* stream, double& v) {
     std::string line(1, static_cast<char>(c));
     while ((c = std::getc(stream)) != EOF && c != '\n') line += static_cast<char>(c);
     std::string_view s(line);
-    return zeltab::scanReal(s, v);
+    return scan(s, v);
+}
+
+// The characters of the next number of a stream after any white space, as a
+// scanf conversion takes them: the longest run that begins a number (an
+// integer, or with real a real with an e, E, d or D exponent, "inf" or "nan").
+// The character after it stays in the stream.
+std::string NumberToken(FILE* stream, bool real) {
+    int c;
+    while ((c = std::getc(stream)) != EOF && std::isspace(c)) {
+    }
+    std::string t;
+    const auto take = [&] {
+        t += static_cast<char>(c);
+        c = std::getc(stream);
+    };
+    if (c == '+' || c == '-') take();
+    if (real && c != EOF && std::isalpha(c)) {
+        while (c != EOF && std::isalpha(c) && t.size() < 12) take();
+    } else {
+        while (c != EOF && std::isdigit(c)) take();
+        if (real && c == '.') {
+            take();
+            while (c != EOF && std::isdigit(c)) take();
+        }
+        if (real && (c == 'e' || c == 'E' || c == 'd' || c == 'D')) {
+            take();
+            if (c == '+' || c == '-') take();
+            while (c != EOF && std::isdigit(c)) take();
+        }
+    }
+    if (c != EOF) std::ungetc(c, stream);
+    return t;
+}
+
+template <class T>
+bool ReadToken(FILE* stream, T& v) {
+    const std::string token = NumberToken(stream, std::is_floating_point_v<T>);
+    std::string_view s(token);
+    if constexpr (std::is_floating_point_v<T>) {
+        return zeltab::scanReal(s, v);
+    } else {
+        int32_t i;
+        if (!zeltab::scanInt(s, i)) return false;
+        v = i;
+        return true;
+    }
 }
 
 }  // namespace
@@ -714,15 +732,14 @@ void StrCatAndFlushIfNecessary(char* line, const char* addition, FILE* stream, c
 
 int GetValues(FILE* stream, double* reals, int n, int* ints, int m, const char* message) {
     if (!stream) return 0;
-    CLocaleScope c;
     for (int i = 0; i < n; ++i) {
-        if (!reals || std::fscanf(stream, "%le", &reals[i]) != 1) {
+        if (!reals || !ReadToken(stream, reals[i])) {
             if (message) DisplayMessage(message);
             return 0;
         }
     }
     for (int i = 0; i < m; ++i) {
-        if (!ints || std::fscanf(stream, "%d", &ints[i]) != 1) {
+        if (!ints || !ReadToken(stream, ints[i])) {
             if (message) DisplayMessage(message);
             return 0;
         }
@@ -732,12 +749,14 @@ int GetValues(FILE* stream, double* reals, int n, int* ints, int m, const char* 
 
 double GetAsciiReal(FILE* stream, double minimum, double maximum, const char* fileName) {
     double v = 0.0;
-    const bool ok = stream && ReadRealLine(stream, v);
+    const bool ok = stream && ReadNumberLine(stream, v, &zeltab::scanReal);
     return CheckAsciiValue(ok, v, minimum, maximum, fileName);
 }
 
 int GetAsciiInteger(FILE* stream, int minimum, int maximum, const char* fileName) {
-    return static_cast<int>(ReadAsciiValue<long>(stream, "%ld", minimum, maximum, fileName));
+    int64_t v = 0;
+    const bool ok = stream && ReadNumberLine(stream, v, &zeltab::scanLong);
+    return static_cast<int>(CheckAsciiValue<int64_t>(ok, v, minimum, maximum, fileName));
 }
 
 void IgnoreComment(FILE* stream) {

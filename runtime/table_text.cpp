@@ -202,6 +202,27 @@ bool scanInt(std::string_view& s, int32_t& v) {
     return true;
 }
 
+bool scanLong(std::string_view& s, int64_t& v) {
+    std::string_view t = s;
+    skipWhite(t);
+    size_t i = 0;
+    const bool neg = scanSign(t, i);
+    const size_t start = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    if (i == start) return false;
+    // Accumulated as a negative number, whose range holds INT64_MIN.
+    int64_t r = 0;
+    for (size_t k = start; k < i; ++k) {
+        const int d = t[k] - '0';
+        if (r < (INT64_MIN + d) / 10) return false;
+        r = r * 10 - d;
+    }
+    if (!neg && r == INT64_MIN) return false;
+    v = neg ? r : -r;
+    s = t.substr(i);
+    return true;
+}
+
 bool matchLiteral(std::string_view& s, std::string_view pattern) {
     size_t i = 0;
     for (char c : pattern) {

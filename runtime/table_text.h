@@ -54,6 +54,9 @@ bool isWhite(char c);
 // On success the view is advanced past the number.
 bool scanReal(std::string_view& s, double& v);
 bool scanInt(std::string_view& s, int32_t& v);
+// As scanInt, for a 64-bit integer, and false (the view unchanged) when the
+// number does not fit.
+bool scanLong(std::string_view& s, int64_t& v);
 
 // The runtime's one number formatter for text files, locale-free: v as
 // printf's "%<width>.<precision>e" (scientific) or "%<width>.<precision>f"

@@ -46,14 +46,15 @@ constexpr HandleMessages kFreeMessages = {"\n\nCall to %s with invalid index %d\
 // Number of monomials of degree up to p in n inputs, (n+p)!/(n! p!); -1 when
 // it does not fit an int32.
 int64_t MonomialCount(int64_t n, int64_t p) {
-    if (n < 0 || p < 0) return -1;
+    if (n < 0 || p < 0 || n > INT32_MAX || p > INT32_MAX) return -1;
     if (p > n) std::swap(n, p);
     int64_t c = 1;
     for (int64_t i = 1; i <= p; ++i) {
-        // c is C(n+i-1, i-1) and at most INT32_MAX, so the product fits.
-        const __int128 next = static_cast<__int128>(c) * (n + i) / i;
+        // c is C(n+i-1, i-1) <= INT32_MAX and n+i < 2^32, so the product is
+        // below 2^63; the division is exact.
+        const int64_t next = c * (n + i) / i;
         if (next > INT32_MAX) return -1;
-        c = static_cast<int64_t>(next);
+        c = next;
     }
     return c;
 }
