@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
-pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev libarchive-dev liblapack-dev libblas-dev
+pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libexpat1-dev zlib1g-dev liblapack-dev libblas-dev
       python3 python3-matplotlib python3-mpmath python3-scipy python3-iapws locales)
 missing=()
 for p in "${pkgs[@]}"; do

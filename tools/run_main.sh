@@ -19,19 +19,11 @@ if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
   exit 1
 fi
 
-# Cell k's temperature is the t2 of its thermal capacity; capacity 13 is the
-# coolant; the table block's output is the module power.
-capacity=(0 1 3 4 6 7 9 10 12)
-gets=()
-for k in 1 2 3 4 5 6 7 8; do
-  gets+=(--get "ESSBATCA01_$k.soc" --get "ESSBATCA01_$k.I" --get "ESSBATCA01_$k.U" --get "THC000_${capacity[$k]}.t2")
-done
-gets+=(--get THC000_13.t1 --get SIGFXA01_1.u)
+source tools/mission.sh
 
 start=$(date +%s.%N)
 status=0
-build/fmi/zelimport build/fmi/Morvellan.fmu out --end 2500 --step 0.01 --print 1 --echo "${gets[@]}" \
-  >out/Morvellan.log 2>&1 || status=$?
+build/fmi/zelimport build/fmi/Morvellan.fmu out --echo "${mission_args[@]}" >out/Morvellan.log 2>&1 || status=$?
 end=$(date +%s.%N)
 if [ "$status" -ne 0 ]; then
   echo "The simulation failed (exit status $status); the end of out/Morvellan.log:" >&2
@@ -41,5 +33,5 @@ fi
 grep '^zelimport: simulated' out/Morvellan.log
 # Debian's Python, which has python3-matplotlib (tools/deps.sh).
 /usr/bin/python3 tools/plot_results.py out/Morvellan.csv out/Morvellan.png
-awk -v a="$start" -v b="$end" 'BEGIN { printf "speed: %.0f simulated seconds per wall second (%.1f s of wall time)\n", 2500 / (b - a), b - a }'
+awk -v a="$start" -v b="$end" -v t="$mission_end" 'BEGIN { printf "speed: %.0f simulated seconds per wall second (%.1f s of wall time)\n", t / (b - a), b - a }'
 echo "Results written to out/ (Morvellan.csv, Morvellan.png, Morvellan.log)."

@@ -2,12 +2,9 @@
 #include "fmi/importer/fmi2_loader.h"
 
 #include "fmi/importer/fmu_unit.h"
-
-#include <dlfcn.h>
-#include <stdlib.h>
+#include "fmi/importer/unit_platform.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
@@ -55,24 +52,22 @@ extern "C" void RecordingLogger(fmi2ComponentEnvironment env, fmi2String instanc
 
 // ------------------------------------------------------------------ library
 
-Fmi2Library::~Fmi2Library() {
-    if (handle_) dlclose(handle_);
-}
+Fmi2Library::~Fmi2Library() { CloseUnitLibrary(handle_); }
 
 bool Fmi2Library::Load(const std::string& path) {
     if (handle_) {
         error_ = "a unit is already loaded";
         return false;
     }
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    handle_ = OpenUnitLibrary(path, &why);
     if (!handle_) {
-        const char* why = dlerror();
-        error_ = "cannot load " + path + ": " + (why ? why : "unknown error");
+        error_ = "cannot load " + path + ": " + why;
         return false;
     }
     bool ok = true;
     auto resolve = [&](auto& fn, const char* name) {
-        void* p = dlsym(handle_, name);
+        void* p = UnitLibrarySymbol(handle_, name);
         if (!p) {
             if (ok) error_ = std::string("the unit does not export ") + name;
             ok = false;
@@ -115,14 +110,14 @@ bool Fmi2Library::Load(const std::string& path) {
     resolve(GetContinuousStates, "fmi2GetContinuousStates");
     resolve(GetNominalsOfContinuousStates, "fmi2GetNominalsOfContinuousStates");
     for (int k = 0; ok && k < kCoSimulationFunctionCount; ++k) {
-        if (dlsym(handle_, kCoSimulationFunctions[k])) {
+        if (UnitLibrarySymbol(handle_, kCoSimulationFunctions[k])) {
             error_ = std::string("a Model Exchange unit exports the co-simulation function ") +
                      kCoSimulationFunctions[k];
             ok = false;
         }
     }
     if (!ok) {
-        dlclose(handle_);
+        CloseUnitLibrary(handle_);
         handle_ = nullptr;
     }
     return ok;
@@ -148,15 +143,8 @@ const char* StatusName(fmi2Status s) {
 // A temporary directory that is removed with its contents at scope exit.
 struct TempDir {
     std::string path;
-    TempDir() {
-        std::error_code ec;
-        std::string base = std::filesystem::temp_directory_path(ec).string();
-        if (ec || base.empty()) base = "/tmp";
-        std::string templ = base + "/zelimport.XXXXXX";
-        std::vector<char> buffer(templ.begin(), templ.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path = buffer.data();
-    }
+    std::string why;   // when no folder was made
+    TempDir() { MakeTemporaryFolder("zelimport", &path, &why); }
     ~TempDir() {
         if (path.empty()) return;
         std::error_code ec;
@@ -301,8 +289,7 @@ public:
         } else {
             if (!lib.Load(opt.unitPath)) return Fail(lib.error());
             resources.emplace();
-            if (resources->path.empty())
-                return Fail(std::string("cannot create a temporary directory: ") + std::strerror(errno));
+            if (resources->path.empty()) return Fail(resources->why);
             location = FileLocation(resources->path);
         }
         nx = opt.nStates >= 0 ? opt.nStates : nx;

@@ -1,6 +1,7 @@
-// A small FMI 2.0 Model Exchange importer: loads a unit with dlopen, resolves
-// its 35 functions, records every logger message and runs the standard Model
-// Exchange sequence with a fixed-step explicit integration.
+// A small FMI 2.0 Model Exchange importer: loads a unit (through the
+// platform's shared-library loader), resolves its 35 functions, records every
+// logger message and runs the standard Model Exchange sequence with a
+// fixed-step explicit integration.
 #pragma once
 
 #include <cstdio>

@@ -1,10 +1,9 @@
-// Reading a packaged unit: libarchive for the archive, expat for the XML.
+// Reading a packaged unit: the zip reader for the archive, expat for the XML.
 #include "fmi/importer/fmu_unit.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "fmi/importer/unit_platform.h"
+
 #include <expat.h>
-#include <stdlib.h>
 
 #include <cctype>
 #include <cerrno>
@@ -215,58 +214,6 @@ bool ReadModelDescription(const std::string& path, ModelDescription* md, std::st
     return ParseModelDescription(s.str(), md, why);
 }
 
-// ------------------------------------------------------------------ archive
-
-bool UnpackArchive(const std::string& archivePath, const std::string& dir, std::string* why) {
-    archive* a = archive_read_new();
-    archive* disk = archive_write_disk_new();
-    auto done = [&](bool ok, const std::string& what) {
-        if (!ok && why) *why = what;
-        archive_read_free(a);
-        archive_write_free(disk);
-        return ok;
-    };
-    if (!a || !disk) return done(false, "cannot allocate the archive reader");
-    archive_read_support_format_zip(a);
-    archive_read_support_filter_none(a);
-    // The target folder is prefixed to every entry, so the entries' own names
-    // are checked here; the writer still refuses ".." and links on the way.
-    archive_write_disk_set_options(disk, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    if (archive_read_open_filename(a, archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
-        return done(false, archivePath + " is not a readable zip archive: " + archive_error_string(a));
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF) break;
-        if (r != ARCHIVE_OK) return done(false, archivePath + ": " + archive_error_string(a));
-        const char* raw = archive_entry_pathname(entry);
-        const std::string name = raw ? raw : "";
-        const mode_t type = archive_entry_filetype(entry);
-        if (name.empty() || (type != AE_IFREG && type != AE_IFDIR))
-            return done(false, archivePath + ": the entry " + (name.empty() ? "(unnamed)" : name) +
-                                   " is not a file or folder");
-        if (name[0] == '/' || name == ".." || name.rfind("../", 0) == 0 || name.find("/../") != std::string::npos ||
-            (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0))
-            return done(false, archivePath + ": the entry " + name + " points outside the archive's folder");
-        const std::string target = dir + "/" + name;
-        archive_entry_set_pathname(entry, target.c_str());
-        archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : 0644);
-        if (archive_write_header(disk, entry) != ARCHIVE_OK)
-            return done(false, archivePath + ": cannot unpack " + name + ": " + archive_error_string(disk));
-        const void* buffer = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        int rb;
-        while ((rb = archive_read_data_block(a, &buffer, &size, &offset)) == ARCHIVE_OK)
-            if (archive_write_data_block(disk, buffer, size, offset) != ARCHIVE_OK)
-                return done(false, archivePath + ": cannot write " + name + ": " + archive_error_string(disk));
-        if (rb != ARCHIVE_EOF) return done(false, archivePath + ": " + archive_error_string(a));
-        if (archive_write_finish_entry(disk) != ARCHIVE_OK)
-            return done(false, archivePath + ": cannot write " + name + ": " + archive_error_string(disk));
-    }
-    return done(true, "");
-}
-
 // ------------------------------------------------------------------ unit
 
 FmuUnit::~FmuUnit() {
@@ -278,14 +225,7 @@ FmuUnit::~FmuUnit() {
 bool FmuUnit::Open(const std::string& fmuPath) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::string base = fs::temp_directory_path(ec).string();
-    if (ec || base.empty()) base = "/tmp";
-    std::string templ = base + "/zelfmu.XXXXXX";
-    if (!mkdtemp(templ.data())) {
-        error_ = "cannot create a temporary directory: " + std::string(std::strerror(errno));
-        return false;
-    }
-    dir_ = templ;
+    if (!MakeTemporaryFolder("zelfmu", &dir_, &error_)) return false;
     if (!UnpackArchive(fmuPath, dir_, &error_)) return false;
     const std::string xml = dir_ + "/modelDescription.xml";
     if (!fs::is_regular_file(xml, ec)) {
@@ -297,14 +237,16 @@ bool FmuUnit::Open(const std::string& fmuPath) {
         return false;
     }
     if (!fs::is_regular_file(libraryPath(), ec)) {
-        error_ = fmuPath + " holds no binaries/linux64/" + md_.modelIdentifier +
-                 ".so (the model identifier of its modelDescription.xml)";
+        error_ = fmuPath + " holds no binaries/" + kBinariesFolder + "/" + md_.modelIdentifier + kLibrarySuffix +
+                 " (the model identifier of its modelDescription.xml)";
         return false;
     }
     return true;
 }
 
-std::string FmuUnit::libraryPath() const { return dir_ + "/binaries/linux64/" + md_.modelIdentifier + ".so"; }
+std::string FmuUnit::libraryPath() const {
+    return dir_ + "/binaries/" + kBinariesFolder + "/" + md_.modelIdentifier + kLibrarySuffix;
+}
 std::string FmuUnit::resourcesPath() const { return dir_ + "/resources"; }
 
 bool IsFmuPath(const std::string& path) {
@@ -312,10 +254,16 @@ bool IsFmuPath(const std::string& path) {
 }
 
 std::string FileLocation(const std::string& dir) {
+    // An absolute path with '/' separators; a Windows path starts with its
+    // drive ("file:///C:/...").
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(dir, ec);
+    std::string path = (ec ? std::filesystem::path(dir) : full).generic_string();
+    if (path.empty() || path[0] != '/') path.insert(0, "/");
     static const char* hex = "0123456789ABCDEF";
     std::string out = "file://";
-    for (unsigned char ch : dir) {
-        if (std::isalnum(ch) || std::strchr("/-._~", ch)) {
+    for (unsigned char ch : path) {
+        if (std::isalnum(ch) || std::strchr("/-._~:", ch)) {
             out += static_cast<char>(ch);
         } else {
             out += '%';

@@ -1,4 +1,4 @@
-// A packaged FMI 2.0 unit (.fmu): the archive unpacked with libarchive and
+// A packaged FMI 2.0 unit (.fmu): the archive unpacked by the zip reader and
 // its modelDescription.xml read with expat.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fmi/fmi2_api.h"
+#include "fmi/importer/zip_reader.h"
 
 namespace zelimport {
 
@@ -52,10 +53,6 @@ struct ModelDescription {
 bool ParseModelDescription(const std::string& text, ModelDescription* md, std::string* why);
 bool ReadModelDescription(const std::string& path, ModelDescription* md, std::string* why);
 
-// Unpacks an archive into an existing directory; entries with absolute paths,
-// ".." components or links are refused.
-bool UnpackArchive(const std::string& archive, const std::string& dir, std::string* why);
-
 // A .fmu unpacked into a temporary directory that lives as long as the object.
 class FmuUnit {
 public:
@@ -72,7 +69,8 @@ public:
 
     const ModelDescription& description() const { return md_; }
     const std::string& directory() const { return dir_; }
-    std::string libraryPath() const;     // binaries/linux64/<modelIdentifier>.so
+    // binaries/linux64/<modelIdentifier>.so (binaries/win32/<modelIdentifier>.dll on Windows)
+    std::string libraryPath() const;
     std::string resourcesPath() const;   // resources/ (may not exist)
 
 private:

@@ -2,15 +2,13 @@
 // it by the importer, the power profile read from its resources, and the
 // importer's refusals of broken packages and unknown names.
 #ifdef ZEL_MORVELLAN_FMU
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "tests/fmi/fmi2_fixture.h"
 #include "tests/fmi/morvellan_fixture.h"
+#include "tests/fmi/zip_fixture.h"
 
 namespace {
 
@@ -38,23 +36,10 @@ std::set<std::string> FilesUnder(const std::string& dir) {
 
 // Writes the files under dir into a zip archive.
 bool Zip(const std::string& dir, const std::string& out) {
-    archive* a = archive_write_new();
-    bool ok = archive_write_set_format_zip(a) == ARCHIVE_OK && archive_write_open_filename(a, out.c_str()) == ARCHIVE_OK;
-    for (const std::string& rel : FilesUnder(dir)) {
-        if (!ok) break;
-        const std::string data = Slurp(dir + "/" + rel);
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, rel.c_str());
-        archive_entry_set_size(e, static_cast<la_int64_t>(data.size()));
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        ok = archive_write_header(a, e) == ARCHIVE_OK &&
-             archive_write_data(a, data.data(), data.size()) == static_cast<la_ssize_t>(data.size());
-        archive_entry_free(e);
-    }
-    ok = archive_write_close(a) == ARCHIVE_OK && ok;
-    archive_write_free(a);
-    return ok;
+    std::vector<ziptest::ZipEntry> entries;
+    for (const std::string& rel : FilesUnder(dir))
+        entries.push_back({fs::path(rel).generic_string(), Slurp(dir + "/" + rel)});
+    return ziptest::WriteFile(out, ziptest::MakeZip(entries));
 }
 
 // The CSV's rows without the header line.

@@ -6,8 +6,8 @@
 # dpkg, the MinGW-w64 C++ and Fortran cross compilers, wine with its 32-bit
 # half, and deb-src entries for the Debian archives already configured.
 # Cross-builds, from their Debian source packages, the libraries a Windows
-# machine lacks: reference LAPACK/BLAS (double precision), expat, zlib and
-# libarchive (the importer's .fmu unpacking), and googletest from Debian's
+# machine lacks: the reference LAPACK/BLAS routines the code needs, expat,
+# zlib (the importer's .fmu unpacking), and googletest from Debian's
 # googletest package.  They go to build-win32/deps/prefix once; a later run
 # reuses them (delete build-win32/deps to rebuild them; $ZEL_WIN32_DEPS puts
 # them elsewhere, e.g. in a folder that outlives the work tree).
@@ -96,17 +96,76 @@ debian_source() {
 }
 # build_dep <name> <function>: runs the function unless its stamp is there.
 build_dep() {
-  local name="$1"
+  local name="$1" start=$SECONDS
   if [ -f "$deps/$name.done" ]; then return; fi
   step "cross-building $name"
   "$2"
   touch "$deps/$name.done"
+  echo "   $name: $((SECONDS - start)) s"
 }
 
+# The LAPACK routines the code calls; they and everything they call in turn
+# are cross-built, not the whole library (whose double precision part alone
+# takes about a minute).  A routine called later must be added here: the link
+# then names it as undefined.
+lapack_roots=(dgeevx)
+# lapack_file <source dir> <routine>: the routine's source file, if any.
+lapack_file() {
+  local f
+  for f in "$1"/SRC/"$2".{f,f90,F90} "$1"/BLAS/SRC/"$2".{f,f90} "$1"/INSTALL/"$2".f; do
+    [ -f "$f" ] && { echo "$f"; return 0; }
+  done
+  return 1
+}
 dep_lapack() {
-  # Double precision only (the code calls dgeevx_ and what it needs).
-  cross_cmake lapack "$(debian_source lapack)" -DBUILD_SINGLE=OFF -DBUILD_DOUBLE=ON -DBUILD_COMPLEX=OFF \
-    -DBUILD_COMPLEX16=OFF -DBUILD_TESTING=OFF -DTEST_FORTRAN_COMPILER=OFF -DCBLAS=OFF -DLAPACKE=OFF -DBUILD_INDEX64=OFF
+  # From the roots, each round compiles the routines that the last round's
+  # objects leave undefined (Fortran names: lower case with a trailing
+  # underscore, and MinGW's leading one); what has no source file here is the
+  # Fortran or C runtime.  The flags are those of LAPACK's own build
+  # (-frecursive keeps the routines safe in threads).
+  local src obj="$deps/build-lapack" fc=i686-w64-mingw32-gfortran-posix
+  local flags=(-O2 -msse2 -mfpmath=sse -frecursive)
+  src="$(debian_source lapack)"
+  rm -rf "$obj"
+  mkdir -p "$obj/o"
+  # The modules that the newer routines use, first.
+  for m in la_constants.f90 la_xisnan.F90; do
+    "$fc" "${flags[@]}" -J"$obj" -c "$src/SRC/$m" -o "$obj/o/${m%.*}.o"
+  done
+  local seen=" " todo=("${lapack_roots[@]}") name f
+  while [ ${#todo[@]} -gt 0 ]; do
+    local files=()
+    for name in "${todo[@]}"; do
+      seen+="$name "
+      f="$(lapack_file "$src" "$name")" && files+=("$f")
+    done
+    [ ${#files[@]} -gt 0 ] || break
+    printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c \
+      'f="$1"; b="${f##*/}"; exec "$2" $3 -I"$4" -J"$4" -c "$f" -o "$4/o/${b%.*}.o"' _ {} "$fc" "${flags[*]}" "$obj"
+    todo=()
+    for name in $(for f in "${files[@]}"; do b="${f##*/}"; echo "$obj/o/${b%.*}.o"; done | xargs i686-w64-mingw32-nm -u \
+                  | sed -n 's/^ *U _\([a-z][a-z0-9_]*\)_$/\1/p' | sort -u); do
+      case "$seen" in *" $name "*) ;; *) todo+=("$name") ;; esac
+    done
+  done
+  mkdir -p "$prefix/lib"
+  rm -f "$prefix/lib/liblapack.a" "$prefix/lib/libblas.a"
+  i686-w64-mingw32-ar rcs "$prefix/lib/liblapack.a" "$obj"/o/*.o
+  # What the top CMakeLists.txt looks for: the targets lapack and blas (the
+  # BLAS routines are in the one archive).
+  rm -rf "$prefix/lib/cmake/lapack"*
+  mkdir -p "$prefix/lib/cmake/lapack"
+  cat >"$prefix/lib/cmake/lapack/lapack-config.cmake" <<'CMAKE'
+# The LAPACK and BLAS routines the project needs, cross-built by tools/win32/build.sh.
+if(NOT TARGET lapack)
+  add_library(lapack STATIC IMPORTED)
+  set_target_properties(lapack PROPERTIES IMPORTED_LOCATION "${CMAKE_CURRENT_LIST_DIR}/../../liblapack.a")
+endif()
+if(NOT TARGET blas)
+  add_library(blas INTERFACE IMPORTED)
+endif()
+CMAKE
+  echo "   $(ls "$obj"/o/*.o | wc -l) LAPACK and BLAS routines"
 }
 dep_expat() {
   local src
@@ -134,26 +193,10 @@ dep_zlib() {
   rm -f "$prefix/lib/libz.a"
   i686-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$obj"/*.o
 }
-dep_libarchive() {
-  # Only what reading a zip archive needs (deflate through zlib), and only the
-  # static library, installed under the name the importer's build looks for.
-  local src b="$deps/build-libarchive"
-  src="$(debian_source libarchive)"
-  cmake -S "$src" -B "$b" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$prefix" -DENABLE_OPENSSL=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_LZ4=OFF \
-    -DENABLE_BZip2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_LIBB2=OFF -DENABLE_CNG=OFF \
-    -DENABLE_ICONV=OFF -DENABLE_ACL=OFF -DENABLE_XATTR=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF \
-    -DENABLE_TEST=OFF -DENABLE_WERROR=OFF -DENABLE_ZLIB=ON -Wno-dev >/dev/null
-  grep -q '^ZLIB_LIBRARY_RELEASE:FILEPATH=.*libz.a' "$b/CMakeCache.txt" \
-    || { echo "libarchive: the cross-built zlib was not found" >&2; exit 1; }
-  cmake --build "$b" -j"$jobs" --target archive_static >/dev/null
-  cp "$b/libarchive/libarchive_static.a" "$prefix/lib/libarchive.a"
-  cp "$src/libarchive/archive.h" "$src/libarchive/archive_entry.h" "$prefix/include/"
-}
 dep_googletest() {
   cross_cmake googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF
 }
-for d in lapack expat zlib libarchive googletest; do build_dep "$d" "dep_$d"; done
+for d in lapack expat zlib googletest; do build_dep "$d" "dep_$d"; done
 
 # --- The project ---------------------------------------------------------
 step "building the project"
