@@ -1,12 +1,15 @@
 // Allocation counting for a whole test program: include in exactly one file of
 // the program.  Allocations are counted while `zeltest::gCounting` is on:
 // through the sanitizer's hooks in the sanitizer build, through malloc and
-// friends replaced for the program (forwarding to the C library's allocator)
-// otherwise.  `zeltest::LiveBytes()` is what the process has allocated and not
+// friends replaced for the program (forwarding to the C library's allocator,
+// on Windows the C runtime DLL's) otherwise.  `zeltest::LiveBytes()` is what the process has allocated and not
 // freed.
 #pragma once
 
 #include <malloc.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -43,6 +46,48 @@ inline void CountHook(const volatile void*, size_t) {
 inline void FreeHook(const volatile void*) {}
 inline const int kHooks = __sanitizer_install_malloc_and_free_hooks(CountHook, FreeHook);
 }  // namespace zeltest_malloc_count
+#elif defined(_WIN32)
+// The program's own malloc, calloc, realloc and free take the place of the C
+// runtime's for everything linked into it (libstdc++ included); they forward
+// to the runtime DLL's, looked up once.
+namespace zeltest_malloc_count {
+template <class F>
+F RuntimeFunction(const char* name) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), name)));
+}
+inline size_t BlockSize(void* p) {
+    static const auto size = RuntimeFunction<size_t (*)(void*)>("_msize");
+    return size(p);
+}
+inline void* Counted(void* p) {
+    if (zeltest::gCounting.load(std::memory_order_relaxed)) ++zeltest::gAllocations;
+    if (p) zeltest::gLiveBytes += static_cast<long long>(BlockSize(p));
+    return p;
+}
+inline void Uncount(void* p) {
+    if (p) zeltest::gLiveBytes -= static_cast<long long>(BlockSize(p));
+}
+}  // namespace zeltest_malloc_count
+extern "C" {
+void* malloc(size_t n) {
+    static const auto f = zeltest_malloc_count::RuntimeFunction<void* (*)(size_t)>("malloc");
+    return zeltest_malloc_count::Counted(f(n));
+}
+void* calloc(size_t n, size_t size) {
+    static const auto f = zeltest_malloc_count::RuntimeFunction<void* (*)(size_t, size_t)>("calloc");
+    return zeltest_malloc_count::Counted(f(n, size));
+}
+void* realloc(void* p, size_t n) {
+    static const auto f = zeltest_malloc_count::RuntimeFunction<void* (*)(void*, size_t)>("realloc");
+    zeltest_malloc_count::Uncount(p);
+    return zeltest_malloc_count::Counted(f(p, n));
+}
+void free(void* p) {
+    static const auto f = zeltest_malloc_count::RuntimeFunction<void (*)(void*)>("free");
+    zeltest_malloc_count::Uncount(p);
+    f(p);
+}
+}
 #else
 extern "C" {
 void* __libc_malloc(size_t);
