@@ -93,8 +93,11 @@ void ResultsOffsets(const std::string& dir) {
     ZELResOutputResults(sys, 3);
     std::printf("record at position %d written at byte %" PRId64 ", file %" PRId64 " bytes\n", fits,
                 rec.headerSize + 8 * static_cast<int64_t>(fits), FileSize(name));
+    // Give the sparse file back (closed first: Windows removes no open file).
+    Check(CloseResultsFile(sys) == 0, "results file closed");
     std::error_code ec;
-    std::filesystem::remove(name, ec);   // give the sparse file back
+    std::filesystem::remove(name, ec);
+    Check(!ec, "results file removed");
     Check(ZelReadFile(sys, &t0, nullptr) == 0, "results file opened again");
     ZELResOutputResults(sys, 0);
     sys->resultsOutput->position = fits + 1;

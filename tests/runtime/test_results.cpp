@@ -440,7 +440,9 @@ TEST_F(Results, MasterWriterSizeLimit) {
     f.seekg(8 + 8 * static_cast<std::streamoff>(fits));
     f.read(tail.data(), 48);
     EXPECT_EQ(Doubles(tail, 0), (std::vector<double>{2, 50, 51, 52, 53, 54}));
-    fs::remove(name(".results"));   // give the sparse file back
+    // Give the sparse file back (closed first: Windows removes no open file).
+    EXPECT_EQ(CloseResultsFile(sys), 0);
+    fs::remove(name(".results"));
 
     Run({1});
     rec().position = fits + 1;      // 8 + 8 (2^28 - 1) = 2^31
