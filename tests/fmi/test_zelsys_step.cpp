@@ -185,6 +185,7 @@ TEST_F(ZelsysStepTest, ResultsFileOfAFixedStepRun) {
         EXPECT_NEAR(r[1 + TM_V_X0], Before(t), 1e-9) << k;   // RK4 with h = 0.01
         EXPECT_EQ(r[1 + TM_V_LEVEL], r[1 + TM_V_X0]) << k;
     }
+    in.close();   // Windows removes no open file
     std::filesystem::remove_all(dir);
 }
 
