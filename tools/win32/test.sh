@@ -25,6 +25,9 @@ step() { echo "== $* ($(date -u +%H:%M:%S))"; }
 # Tests that cannot run under wine, per program (gtest filter patterns, ':'
 # separated), each with its reason.  The README lists them.
 declare -A FILTERS=(
+  # Four threads that make and read table entries at once: the program ends
+  # in a segmentation fault of qemu's i386 emulation, which runs wine here.
+  [test_runtime]="SharedTables.ThreadsCreateAndReadTheirOwnEntriesAtOnce"
 )
 
 bash "$root/tools/win32/build.sh" "$@"
