@@ -28,6 +28,13 @@ declare -A FILTERS=(
   # Four threads that make and read table entries at once: the program ends
   # in a segmentation fault of qemu's i386 emulation, which runs wine here.
   [test_runtime]="SharedTables.ThreadsCreateAndReadTheirOwnEntriesAtOnce"
+  # Run time under emulation, far beyond CI's: the whole composition range of
+  # two blends (16 s natively, over 15 minutes under wine through qemu).
+  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition"
+  # The 2500 s mission from the package, three times over, and the refusals
+  # that run it again: mission_check.sh runs the mission from the package's
+  # win32 binary once and compares it with the Linux run.
+  [test_fmi]="MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.ChangedProfileChangesTheModulePower:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
 )
 
 bash "$root/tools/win32/build.sh" "$@"
