@@ -440,7 +440,9 @@ TEST_F(Results, MasterWriterSizeLimit) {
     f.seekg(8 + 8 * static_cast<std::streamoff>(fits));
     f.read(tail.data(), 48);
     EXPECT_EQ(Doubles(tail, 0), (std::vector<double>{2, 50, 51, 52, 53, 54}));
-    // Give the sparse file back (closed first: Windows removes no open file).
+    // Give the sparse file back (closed first by both readers: Windows
+    // removes no open file).
+    f.close();
     EXPECT_EQ(CloseResultsFile(sys), 0);
     fs::remove(name(".results"));
 
