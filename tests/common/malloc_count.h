@@ -49,43 +49,51 @@ inline const int kHooks = __sanitizer_install_malloc_and_free_hooks(CountHook, F
 #elif defined(_WIN32)
 // The program's own malloc, calloc, realloc and free take the place of the C
 // runtime's for everything linked into it (libstdc++ included); they forward
-// to the runtime DLL's, looked up once.
+// to the runtime DLL's.  The functions are looked up without a guarded
+// static: the guard itself may allocate.
 namespace zeltest_malloc_count {
-template <class F>
-F RuntimeFunction(const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), name)));
+inline void* RuntimeFunction(const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("msvcrt.dll"), name));
 }
-inline size_t BlockSize(void* p) {
-    static const auto size = RuntimeFunction<size_t (*)(void*)>("_msize");
-    return size(p);
+struct Runtime {
+    void* (*malloc)(size_t);
+    void* (*calloc)(size_t, size_t);
+    void* (*realloc)(void*, size_t);
+    void (*free)(void*);
+    size_t (*size)(void*);
+};
+inline const Runtime& Functions() {
+    static Runtime r;   // zero before any code runs; filled on first use
+    if (!r.size) {
+        r.malloc = reinterpret_cast<void* (*)(size_t)>(RuntimeFunction("malloc"));
+        r.calloc = reinterpret_cast<void* (*)(size_t, size_t)>(RuntimeFunction("calloc"));
+        r.realloc = reinterpret_cast<void* (*)(void*, size_t)>(RuntimeFunction("realloc"));
+        r.free = reinterpret_cast<void (*)(void*)>(RuntimeFunction("free"));
+        r.size = reinterpret_cast<size_t (*)(void*)>(RuntimeFunction("_msize"));
+    }
+    return r;
 }
 inline void* Counted(void* p) {
     if (zeltest::gCounting.load(std::memory_order_relaxed)) ++zeltest::gAllocations;
-    if (p) zeltest::gLiveBytes += static_cast<long long>(BlockSize(p));
+    if (p) zeltest::gLiveBytes += static_cast<long long>(Functions().size(p));
     return p;
 }
 inline void Uncount(void* p) {
-    if (p) zeltest::gLiveBytes -= static_cast<long long>(BlockSize(p));
+    if (p) zeltest::gLiveBytes -= static_cast<long long>(Functions().size(p));
 }
 }  // namespace zeltest_malloc_count
 extern "C" {
-void* malloc(size_t n) {
-    static const auto f = zeltest_malloc_count::RuntimeFunction<void* (*)(size_t)>("malloc");
-    return zeltest_malloc_count::Counted(f(n));
-}
+void* malloc(size_t n) { return zeltest_malloc_count::Counted(zeltest_malloc_count::Functions().malloc(n)); }
 void* calloc(size_t n, size_t size) {
-    static const auto f = zeltest_malloc_count::RuntimeFunction<void* (*)(size_t, size_t)>("calloc");
-    return zeltest_malloc_count::Counted(f(n, size));
+    return zeltest_malloc_count::Counted(zeltest_malloc_count::Functions().calloc(n, size));
 }
 void* realloc(void* p, size_t n) {
-    static const auto f = zeltest_malloc_count::RuntimeFunction<void* (*)(void*, size_t)>("realloc");
     zeltest_malloc_count::Uncount(p);
-    return zeltest_malloc_count::Counted(f(p, n));
+    return zeltest_malloc_count::Counted(zeltest_malloc_count::Functions().realloc(p, n));
 }
 void free(void* p) {
-    static const auto f = zeltest_malloc_count::RuntimeFunction<void (*)(void*)>("free");
     zeltest_malloc_count::Uncount(p);
-    f(p);
+    zeltest_malloc_count::Functions().free(p);
 }
 }
 #else

@@ -18,6 +18,8 @@ native="${ZEL_NATIVE_BUILD:-$root/build}"
 jobs="${JOBS:-$(nproc)}"
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-zel}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# A program that crashes ends, instead of waiting for wine's debugger.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d}"
 logs="$build/test-logs"
 
 step() { echo "== $* ($(date -u +%H:%M:%S))"; }
