@@ -193,6 +193,9 @@ TEST_F(FileNamesTest, FileSystemQueriesAndTemporaryDirectories) {
         std::free(second);
         EXPECT_EQ(mkdirtemp("../escape"), nullptr);   // the prefix cannot leave the root
     }
+#if !defined(_WIN32)
+    // Linux: with none of the variables naming a directory, /tmp is the root
+    // (Windows takes the system's temporary folder).
     {
         EnvGuard t1("TEMP", nullptr);
         EnvGuard t2("TMP", nullptr);
@@ -203,5 +206,6 @@ TEST_F(FileNamesTest, FileSystemQueriesAndTemporaryDirectories) {
         fs::remove(made);
         std::free(made);
     }
+#endif
     fs::remove_all(base);
 }

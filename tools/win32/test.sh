@@ -33,11 +33,12 @@ declare -A FILTERS=(
   # Run time under emulation, far beyond CI's: the whole composition range of
   # two blends (16 s natively, over 15 minutes under wine through qemu).
   [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition"
-  # The 2500 s mission from the package, three times over (mission_check.sh
+  # Eight threads each with its own instance: the same fault of the
+  # emulation.  The 2500 s mission from the package, three times over (mission_check.sh
   # runs it from the package's win32 binary once and compares it with the
   # Linux run), and the refusals of broken packages, which start the importer
   # once per case (each a wine start) and name the Linux binary's path.
-  [test_fmi]="MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.ChangedProfileChangesTheModulePower:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
+  [test_fmi]="MorvellanTest.EightThreadsWithTheirOwnInstancesMatchSoloRuns:MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.ChangedProfileChangesTheModulePower:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
 )
 
 bash "$root/tools/win32/build.sh" "$@"
