@@ -31,7 +31,7 @@ std::string Slurp(const std::string& path) {
 std::set<std::string> FilesUnder(const std::string& dir) {
     std::set<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out.insert(fs::relative(e.path(), dir).string());
+        if (e.is_regular_file()) out.insert(fs::relative(e.path(), dir).generic_string());
     return out;
 }
 
