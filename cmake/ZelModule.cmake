@@ -143,8 +143,21 @@ function(zel_tests dir)
   endif()
   target_link_libraries(${_name} PRIVATE ${_libs} GTest::gtest GTest::gtest_main)
   # Each test carries its folder as label (ctest -L robustness).
-  gtest_discover_tests(${_name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${dir})
+  zel_gtest_program(${_name} ${dir})
+endfunction()
+
+# zel_gtest_program(<test program> <label>): the program's tests in CTest,
+# each in its own process, labelled.  A cross-built program is not run at
+# build time to list its tests: it is one test, run whole through the
+# cross-compiling emulator (tools/win32/test.sh runs them under wine).
+function(zel_gtest_program name label)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES LABELS ${label})
+  else()
+    gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${label})
+  endif()
 endfunction()
 
 # zel_family_builds_on(<family folder> <folder>...): a solver family that

@@ -1,22 +1,29 @@
 // A process locale whose decimal separator is a comma, for the tests that
 // show that numbers in texts and files read the same under any locale.
-// Machines often install no such locale, so one is compiled with localedef
-// (package "locales", installed by tools/deps.sh) into a private directory
-// named by LOCPATH.  Making it is part of the test: when it cannot be made,
-// the test fails (it never skips).
+// On Linux, machines often install no such locale, so one is compiled with
+// localedef (package "locales", installed by tools/deps.sh) into a private
+// directory named by LOCPATH; the Windows C runtime carries its own.  Making
+// it is part of the test: when it cannot be made, the test fails (it never
+// skips).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
+#if !defined(_WIN32)
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <clocale>
 #include <filesystem>
 #include <string>
+#include "tests/common/portable.h"
+#include "tests/common/scratch_dir.h"
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace zeltest {
 
@@ -26,9 +33,13 @@ public:
     // whether that worked (the caller asserts it).
     CommaLocale() {
         saved_ = std::setlocale(LC_NUMERIC, nullptr);
-        char pattern[] = "/tmp/zellocaleXXXXXX";
-        if (!mkdtemp(pattern)) return;
-        dir_ = pattern;
+#if defined(_WIN32)
+        // The Windows C runtime carries its locales: German has the comma.
+        active_ = std::setlocale(LC_NUMERIC, "German_Germany.1252") != nullptr &&
+                  std::string(std::localeconv()->decimal_point) == ",";
+#else
+        dir_ = zeltest::MakeTempDir("zellocale");
+        if (dir_.empty()) return;
         const std::string out = (dir_ / "de_DE.UTF-8").string();
         const char* argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", out.c_str(), nullptr};
         pid_t pid = 0;
@@ -36,13 +47,16 @@ public:
         int status = 0;
         // localedef may exit with 1 for mere warnings; setlocale decides.
         if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return;
-        setenv("LOCPATH", dir_.c_str(), 1);
+        zeltest::SetEnv("LOCPATH", dir_.c_str());
         active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
                   std::string(std::localeconv()->decimal_point) == ",";
+#endif
     }
     ~CommaLocale() {
         std::setlocale(LC_NUMERIC, saved_.c_str());
-        unsetenv("LOCPATH");
+#if !defined(_WIN32)
+        zeltest::UnsetEnv("LOCPATH");
+#endif
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }

@@ -4,12 +4,8 @@
 // references of the test model.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -21,6 +17,8 @@
 
 #include "fmi/importer/fmi2_loader.h"
 #include "testmodel/testmodel.h"
+#include "tests/common/run_program.h"
+#include "tests/common/scratch_dir.h"
 
 namespace fmitest {
 
@@ -50,37 +48,8 @@ inline const fmi2ValueReference kGlobalTag = VrOf(5, 0);          // text global
 inline const fmi2ValueReference kState0 = VrOf(6, 0);
 inline const fmi2ValueReference kDer0 = VrOf(7, 0);
 
-// Runs a program without a shell; its standard output and error together,
-// and its exit code (-1 when it could not run).
-struct ProgramRun {
-    std::string out;
-    int code = -1;
-};
-inline ProgramRun RunProgram(const std::vector<std::string>& args) {
-    ProgramRun run;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc == 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.out.append(buffer, static_cast<size_t>(n));
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.code = WEXITSTATUS(status);
-    }
-    close(fds[0]);
-    return run;
-}
+using zeltest::ProgramRun;
+using zeltest::RunProgram;
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -115,9 +84,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(lib.Load(ZEL_TESTMODEL_UNIT)) << lib.error();
-        char templ[] = "/tmp/zelfmi.XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        resources = templ;
+        resources = zeltest::MakeTempDir("zelfmi");
+        ASSERT_FALSE(resources.empty());
     }
     void TearDown() override {
         for (auto& i : instances)

@@ -11,6 +11,9 @@
 namespace fmitest {
 namespace {
 
+// The exports of the Linux shared objects, read with nm; the Windows DLL's
+// are checked by tools/win32/check_exports.sh.
+#if !defined(_WIN32)
 TEST(Fmi2Exports, TheUnitsExportExactlyTheModelExchangeFunctions) {
     const std::set<std::string> expected = {
         "fmi2GetTypesPlatform", "fmi2GetVersion", "fmi2SetDebugLogging", "fmi2Instantiate", "fmi2FreeInstance",
@@ -33,6 +36,7 @@ TEST(Fmi2Exports, TheUnitsExportExactlyTheModelExchangeFunctions) {
         EXPECT_EQ(names, expected) << unit;
     }
 }
+#endif
 
 using Fmi2Lifecycle = Fmi2Test;
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "fmi/importer/unit_platform.h"
 #include "tests/fmi/fmi2_fixture.h"
 #include "tests/fmi/morvellan_fixture.h"
 #include "tests/fmi/zip_fixture.h"
@@ -30,7 +31,7 @@ std::string Slurp(const std::string& path) {
 std::set<std::string> FilesUnder(const std::string& dir) {
     std::set<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out.insert(fs::relative(e.path(), dir).string());
+        if (e.is_regular_file()) out.insert(fs::relative(e.path(), dir).generic_string());
     return out;
 }
 
@@ -76,19 +77,25 @@ TEST(MorvellanPackage, LayoutAndExportedFunctions) {
     ScratchDir dir;
     std::string why;
     ASSERT_TRUE(zelimport::UnpackArchive(ZEL_MORVELLAN_FMU, dir.path, &why)) << why;
-    EXPECT_EQ(FilesUnder(dir.path), (std::set<std::string>{"modelDescription.xml", "binaries/linux64/Morvellan.so",
-                                                            kProfile}));
+    // This build's library, in this platform's folder.
+    const std::string unit = std::string("binaries/") + zelimport::kBinariesFolder + "/Morvellan" +
+                             zelimport::kLibrarySuffix;
+    EXPECT_EQ(FilesUnder(dir.path), (std::set<std::string>{"modelDescription.xml", unit, kProfile}));
     EXPECT_EQ(Slurp(dir.path + "/modelDescription.xml"), Slurp(ZEL_MORVELLAN_XML));
-    EXPECT_EQ(Slurp(dir.path + "/binaries/linux64/Morvellan.so"), Slurp(ZEL_MORVELLAN_UNIT));
+    EXPECT_EQ(Slurp(dir.path + "/" + unit), Slurp(ZEL_MORVELLAN_UNIT));
     EXPECT_EQ(Slurp(dir.path + "/" + kProfile), Slurp(ZEL_SOURCE_DIR "/model/data/module_power.data"));
-    // The packaged library exports the 35 Model Exchange functions and nothing else.
-    std::istringstream lines(RunProgram({"nm", "-D", "--defined-only", dir.path + "/binaries/linux64/Morvellan.so"}).out);
+#if !defined(_WIN32)
+    // The packaged library exports the 35 Model Exchange functions and
+    // nothing else (read with nm; tools/win32/check_exports.sh reads the
+    // DLL's).
+    std::istringstream lines(RunProgram({"nm", "-D", "--defined-only", dir.path + "/" + unit}).out);
     std::set<std::string> names;
     std::string address, type, name;
     while (lines >> address >> type >> name) names.insert(name);
     EXPECT_EQ(names.size(), 35u);
     for (const std::string& n : names) EXPECT_EQ(n.rfind("fmi2", 0), 0u) << n;
     EXPECT_TRUE(names.count("fmi2GetDirectionalDerivative"));
+#endif
 }
 
 // The mission of the default experiment from the package: 2500 s (100 s in

@@ -21,6 +21,7 @@
 #include "solvers/fixedstep/cosim.h"
 #include "solvers/fixedstep/fixedstep.h"
 #include "zelsys_fixture.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ TEST_F(ZelsysStepTest, OutputsFollowTheRecordsOwnDisabledFlag) {
 // then the records at 0.1 and 0.2, each the time and all n values.
 TEST_F(ZelsysStepTest, ResultsFileOfAFixedStepRun) {
     FixedRun(2, 4, 0.01);
-    std::string dir = (std::filesystem::temp_directory_path() / "zelstepXXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string dir = zeltest::MakeTempDir("zelstep");
+    ASSERT_FALSE(dir.empty());
     const std::string name = dir + "/run.results";
     ZelSetResultFileName(sys, name.c_str());
     ZelConstructFileName(sys);
@@ -184,6 +185,7 @@ TEST_F(ZelsysStepTest, ResultsFileOfAFixedStepRun) {
         EXPECT_NEAR(r[1 + TM_V_X0], Before(t), 1e-9) << k;   // RK4 with h = 0.01
         EXPECT_EQ(r[1 + TM_V_LEVEL], r[1 + TM_V_X0]) << k;
     }
+    in.close();   // Windows removes no open file
     std::filesystem::remove_all(dir);
 }
 

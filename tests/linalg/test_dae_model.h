@@ -22,6 +22,8 @@
 #include "linalg/la_state.h"
 #include "linalg/sparsematrix.h"
 #include "runtime/zelsystem.h"
+#include "tests/common/scratch_dir.h"
+#include "tests/common/text_file.h"
 
 namespace daetest {
 
@@ -122,26 +124,13 @@ protected:
     DAEModel model;
 };
 
-// A directory of its own under /tmp for the files of one test, removed with it.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/laimplXXXXXX";
-        if (mkdtemp(tmpl)) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+// A directory of its own for the files of one test, removed with it.
+struct TempDir : zeltest::ScratchDir {
+    TempDir() : ScratchDir("laimpl") {}
     std::string operator/(const std::string& name) const { return path + "/" + name; }
     // The whole content of a file (empty when it cannot be read).
     static std::string Read(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return zeltest::ReadText(file);
     }
 };
 

@@ -20,6 +20,8 @@
 #include "runtime/filenames.h"
 #include "runtime/runflags.h"
 #include "test_la_model.h"
+#include "tests/common/scratch_dir.h"
+#include "tests/common/text_file.h"
 
 using latest::LAModel;
 using latest::LATest;
@@ -536,9 +538,8 @@ class JacobianFile : public LATest {
 protected:
     void SetUp() override {
         LATest::SetUp();
-        char tmpl[] = "/tmp/lajacXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = zeltest::MakeTempDir("lajac");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         // The end of the run numbers the next Jacobian files from 0 again.
@@ -548,10 +549,7 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     std::string read(const std::string& name) {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return zeltest::ReadText(dir + "/" + name);
     }
     std::string dir;
 };

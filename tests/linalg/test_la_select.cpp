@@ -16,6 +16,7 @@
 #include "runtime/atend.h"
 #include "runtime/filenames.h"
 #include "runtime/zelsystem.h"
+#include "tests/common/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -117,9 +118,8 @@ TEST(LASelectionWithoutASystem, NothingIsSelectedOrSet) {
 class RequestFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lareqXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = zeltest::MakeTempDir("lareq");
+        ASSERT_FALSE(dir.empty());
         ASSERT_EQ(createCommonZelsystem(&sys, 8, 20, 8, 0), 0);
         SetGlobalSystem(sys);
         ConstructFileNames(sys, (dir + "/module").c_str(), nullptr);

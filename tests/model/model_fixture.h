@@ -11,6 +11,7 @@
 #include "fmi/zelsys.h"
 #include "model/model_data.h"
 #include "runtime/runflags.h"
+#include "tests/common/portable.h"
 
 class ModelTest : public ::testing::Test {
 protected:
@@ -45,10 +46,10 @@ protected:
         ValidateRuntype(8);
         const char* old = std::getenv("ZEL");
         const std::string saved = old ? old : "";
-        setenv("ZEL", "/nonexistent-zel-data", 1);
+        zeltest::SetEnv("ZEL", "/nonexistent-zel-data");
         const int r = ZelsysInitME(sys, assembly);
-        if (old) setenv("ZEL", saved.c_str(), 1);
-        else unsetenv("ZEL");
+        if (old) zeltest::SetEnv("ZEL", saved.c_str());
+        else zeltest::UnsetEnv("ZEL");
         return r;
     }
 

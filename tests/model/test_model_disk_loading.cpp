@@ -43,11 +43,11 @@ TEST_F(DiskLoadTest, ParameterAndDataFilesLoadLikeTheEmbeddedData) {
         ZELGP_GPList_Append(list, ZELGP_GP_CreateReal(gp->numNames[i], "t", text.c_str(), nullptr, nullptr,
                                                       nullptr, "0", nullptr, nullptr));
     }
-    ASSERT_EQ(ZELGP_IO_WriteGPs("Morvellan", dir.c_str(), "", list), 0);
+    ASSERT_EQ(ZELGP_IO_WriteGPs("Morvellan", dir.string().c_str(), "", list), 0);
     for (unsigned i = 0; i < list->count; ++i) ZELGP_GP_Destroy(&list->items[i]);
     ZELGP_GPList_Destroy(&list);
 
-    ConstructFileNames(sys, (dir / "Morvellan_").c_str(), nullptr);
+    ConstructFileNames(sys, (dir / "Morvellan_").string().c_str(), nullptr);
     {
         std::ofstream data(GetDataFileName());
         for (int i = 0; i < kModelParamRecords; ++i) data << allparams[i] << "\n";

@@ -15,6 +15,8 @@
 #include "tables/units.h"
 #include "tables/table_readers.h"
 #include "tables/table_store.h"
+#include "tests/common/portable.h"
+#include "tests/common/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -64,24 +66,23 @@ protected:
     bool hadZel = false;
     void SetUp() override {
         ModelTest::SetUp();
-        char pattern[] = "/tmp/zelmodelXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
+        home = zeltest::MakeTempDir("zelmodel");
+        ASSERT_FALSE(home.empty());
         zel = home / "zel";
         fs::create_directories(home / "work");
         fs::create_directories(zel);
         cwd = fs::current_path();
         fs::current_path(home / "work");
         if (const char* z = std::getenv("ZEL")) hadZel = true, oldZel = z;
-        setenv("ZEL", zel.c_str(), 1);
+        zeltest::SetEnv("ZEL", zel.string().c_str());
         Instantiate();
         zeltest::ClearText();
     }
     void TearDown() override {
         ModelTest::TearDown();
         fs::current_path(cwd);
-        if (hadZel) setenv("ZEL", oldZel.c_str(), 1);
-        else unsetenv("ZEL");
+        if (hadZel) zeltest::SetEnv("ZEL", oldZel.c_str());
+        else zeltest::UnsetEnv("ZEL");
         fs::remove_all(home);
     }
     static void Write(const fs::path& p, const std::string& text) {
@@ -135,7 +136,7 @@ TEST_F(ModelTablesTest, RegisteredCopiesEqualTheTableFiles) {
     double* stored = nullptr;
     double* read = nullptr;
     ASSERT_GE(rtable0d_from_memory("$ZEL/libth/data/pure_aluminum.data", &n, &stored, TABLE_SOURCE_MODEL), 0);
-    ASSERT_EQ(rtable0d_((kData / "pure_aluminum.data").c_str(), &m, &read), 0);   // 0: read
+    ASSERT_EQ(rtable0d_((kData / "pure_aluminum.data").string().c_str(), &m, &read), 0);   // 0: read
     EXPECT_EQ(std::vector<double>(stored, stored + n), aluminium);
     EXPECT_EQ(std::vector<double>(read, read + m), aluminium);
     std::free(stored);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "params/gpfiles.h"
+#include "tests/common/text_file.h"
 
 namespace gptest {
 
@@ -43,10 +44,7 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 }
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return zeltest::ReadText(path);
 }
 
 // A list that destroys its records with itself.

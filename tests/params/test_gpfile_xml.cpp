@@ -181,6 +181,9 @@ TEST(GpXml, NameReadersAfterAFailure) {
     testing::internal::GetCapturedStderr();
 }
 
+// Linux only: /dev/full, a file that takes no byte, has no Windows
+// counterpart.
+#if !defined(_WIN32)
 TEST(GpXml, WriteFailureIsReported) {
     ScratchDir dir;
     // Every write lands on a full device.
@@ -191,5 +194,6 @@ TEST(GpXml, WriteFailureIsReported) {
     EXPECT_EQ(ZELGP_IO_WriteGPsToXML("M", (dir / "absent").c_str(), "", l.list), -1);
     EXPECT_EQ(ZELGP_IO_WriteGPsToXML(nullptr, dir.str().c_str(), "", l.list), -1);
 }
+#endif
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "properties/liquid_exchange.h"
 #include "properties/liquid_props.h"
 #include "runtime/filenames.h"
+#include "tests/common/portable.h"
+#include "tests/common/scratch_dir.h"
+#include "tests/common/text_file.h"
 
 using zeltest::FatalStatus;
 
@@ -25,19 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return zeltest::ReadText(p.string());
 }
 
 class LiquidExchange : public zeltest::LiquidTest {
 protected:
     void SetUp() override {
         LiquidTest::SetUp();
-        char tmpl[] = "/tmp/zel_thhdp_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = zeltest::MakeTempDir("zel_thhdp_");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override {
         std::error_code ec;
@@ -85,7 +84,7 @@ protected:
 };
 
 TEST_F(LiquidExchange, WriterAndRoundTrip) {
-    ZelSetInputDir(sys, dir_.c_str());
+    ZelSetInputDir(sys, dir_.string().c_str());
     ZelSetModelBaseName(sys, "circ", nullptr);
     ZelConstructFileName(sys);
     // Fluids 0 and 2; 3 with a user density function; 5 with a viscosity
@@ -136,10 +135,10 @@ TEST_F(LiquidExchange, WriterAndRoundTrip) {
             zeltest::CloseSystem(&sys);
             zeltest::OpenSystem(&other, 16, false);
             ValidateRuntype(8);
-            ZelSetInputDir(other, dir_.c_str());
+            ZelSetInputDir(other, dir_.string().c_str());
             ZelSetModelBaseName(other, "copy", "7");
             ZelConstructFileName(other);
-            slavereadthhdp((dir_ / "circ").c_str(), 0, "");
+            slavereadthhdp((dir_ / "circ").string().c_str(), 0, "");
             // The batch run appends its extension; the child has not written yet.
             masterwritethhdp();
             std::exit(ReadAll(dir_ / "copy.thhdp.7") == file ? 0 : 3);
@@ -271,9 +270,9 @@ TEST_F(LiquidExchange, ReaderCases) {
 }
 
 TEST_F(LiquidExchange, TextLines) {
-    setenv("ZEL_THHDP_TEST", "/opt/laws", 1);
+    zeltest::SetEnv("ZEL_THHDP_TEST", "/opt/laws");
     Write("lines", "$ZEL_THHDP_TEST/mu.txt\r\nplain\n" + std::string(3000, 'x') + "\nlast");
-    FILE* in = std::fopen((dir_ / "lines").c_str(), "r");
+    FILE* in = std::fopen((dir_ / "lines").string().c_str(), "r");
     ASSERT_NE(in, nullptr);
     std::vector<std::string> got;
     while (char* t = GetFileNameFromText(in)) {
@@ -291,7 +290,7 @@ TEST_F(LiquidExchange, TextLines) {
 // Under a decimal-comma locale the writer writes the same file and the
 // reader reads the same values.
 TEST_F(LiquidExchange, DecimalCommaLocale) {
-    ZelSetInputDir(sys, dir_.c_str());
+    ZelSetInputDir(sys, dir_.string().c_str());
     ZelSetModelBaseName(sys, "c", nullptr);
     ZelConstructFileName(sys);
     th_fluid* f = ExpandingLiquid(0);

@@ -24,6 +24,7 @@
 #include "tables/rsm_model.h"
 #include "tables/statespace_read.h"
 #include "tables/table_readers.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -35,9 +36,8 @@ protected:
     fs::path dir;
     void SetUp() override {
         zeltest::OpenSystem(&sys, 4, true);
-        char tmpl[] = "/tmp/zelcommaXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = zeltest::MakeTempDir("zelcomma");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         zeltest::CloseSystem(&sys);

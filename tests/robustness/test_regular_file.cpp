@@ -1,15 +1,18 @@
 // The one door through which table, data and profile files are opened: only
 // regular files up to the size limit are read; anything else in their place
 // is refused at once with a message that names it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "runtime/regular_file.h"
 #include "tables/table_format.h"
@@ -56,27 +59,28 @@ TEST_F(RegularFile, OnlyRegularFilesWithinTheLimitAreRead) {
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(zeltest::ErrText(), "");
 
-    // Each of these is there but refused, promptly, naming itself: a named
-    // pipe (no writer: a plain open would wait for ever), a device that never
-    // ends, a directory, and a file just over the limit (sparse: it takes no
-    // room on disk).
-    const std::string fifo = Path("pipe.data"), zero = Path("zero.data"), sub = Path("dir.data"),
-                      big = Path("big.data");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    // Each of these is there but refused, promptly, naming itself: a
+    // directory, a file just over the limit (sparse where the file system
+    // allows it), and on Linux a named pipe (no writer: a plain open would
+    // wait for ever) and a device that never ends (Windows has neither as a
+    // file name).
+    const std::string sub = Path("dir.data"), big = Path("big.data");
     ASSERT_TRUE(std::filesystem::create_directory(sub));
-    {
-        const int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, kZelMaxReadFileBytes + 1), 0);
-        close(fd);
-    }
+    std::ofstream(big, std::ios::binary).close();
+    std::filesystem::resize_file(big, kZelMaxReadFileBytes + 1);
     struct Case {
         std::string path;
         const char* why;
     };
-    for (const Case& k : {Case{fifo, "is not a regular file"}, Case{zero, "is not a regular file"},
-                          Case{sub, "is not a regular file"}, Case{big, "is larger than 256 MB"}}) {
+    std::vector<Case> cases = {Case{sub, "is not a regular file"}, Case{big, "is larger than 256 MB"}};
+#if !defined(_WIN32)
+    const std::string fifo = Path("pipe.data"), zero = Path("zero.data");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    cases.push_back(Case{fifo, "is not a regular file"});
+    cases.push_back(Case{zero, "is not a regular file"});
+#endif
+    for (const Case& k : cases) {
         SCOPED_TRACE(k.path);
         zeltest::ClearText();
         EXPECT_EQ(ZelOpenRegularFile(k.path.c_str(), "r"), nullptr);
@@ -89,7 +93,7 @@ TEST_F(RegularFile, OnlyRegularFilesWithinTheLimitAreRead) {
         EXPECT_NE(zeltest::ErrText().find(k.why), std::string::npos) << zeltest::ErrText();
     }
     // At the limit a file is still read.
-    ASSERT_EQ(truncate(big.c_str(), kZelMaxReadFileBytes), 0);
+    std::filesystem::resize_file(big, kZelMaxReadFileBytes);
     f = ZelOpenRegularFile(big.c_str(), "r");
     EXPECT_NE(f, nullptr);
     if (f) std::fclose(f);

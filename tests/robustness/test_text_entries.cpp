@@ -43,6 +43,8 @@
 #include "tables/strobj_api.h"
 #include "tables/table_format.h"
 #include "tables/table_readers.h"
+#include "tests/common/portable.h"
+#include "tests/common/scratch_dir.h"
 
 // Under the sanitizers an allocation above 256 MB fails as it would on a
 // machine without the memory: a mutant that declares a huge size then takes
@@ -272,7 +274,7 @@ bool OlderObject(const std::string& text, Scratch& s) {
 bool UnitsFile(const std::string& text, Scratch& s) {
     fs::create_directories(s.dir / "zel");
     std::ofstream(s.dir / "zel" / "ZEL.units", std::ios::binary) << text;
-    setenv("ZEL", (s.dir / "zel").c_str(), 1);
+    zeltest::SetEnv("ZEL", (s.dir / "zel").string().c_str());
     InitUnitsManager("$ZEL");
     double f = 0, o = 0;
     int e[7];
@@ -290,7 +292,7 @@ bool UnitTexts(const std::string& text, Scratch& s) {
         std::ofstream(s.dir / "zel" / "ZEL.units") << "#length [1,0,0,0,0,0,0]\nm\nkm -> m *1e3\n"
                                                       "#time [0,1,0,0,0,0,0]\ns\nh -> s *3600\n"
                                                       "#temperature [0,0,0,1,0,0,0]\nK\ndegC -> K +273.15\n";
-    setenv("ZEL", (s.dir / "zel").c_str(), 1);
+    zeltest::SetEnv("ZEL", (s.dir / "zel").string().c_str());
     double f = 0, o = 0;
     int e[7];
     const bool field = ExtractConvFact(text.c_str(), &f, &o) >= 0;
@@ -680,12 +682,11 @@ class TextEntry : public ::testing::TestWithParam<size_t> {
 protected:
     Scratch s;
     void SetUp() override {
-        char tmpl[] = "/tmp/zelrobustXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        s.dir = tmpl;
+        s.dir = zeltest::MakeTempDir("zelrobust");
+        ASSERT_FALSE(s.dir.empty());
     }
     void TearDown() override {
-        unsetenv("ZEL");
+        zeltest::UnsetEnv("ZEL");
         std::error_code ec;
         fs::remove_all(s.dir, ec);
     }

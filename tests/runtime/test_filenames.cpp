@@ -9,6 +9,7 @@
 
 #include "runtime/filenames.h"
 #include "runtime/zelsystem.h"
+#include "tests/common/portable.h"
 
 namespace fs = std::filesystem;
 
@@ -32,9 +33,9 @@ struct FileNamesTest : ::testing::Test {
             const char* o = std::getenv(n);
             had = o != nullptr;
             if (o) old = o;
-            value ? setenv(n, value, 1) : unsetenv(n);
+            value ? zeltest::SetEnv(n, value) : zeltest::UnsetEnv(n);
         }
-        ~EnvGuard() { had ? setenv(name.c_str(), old.c_str(), 1) : unsetenv(name.c_str()); }
+        ~EnvGuard() { had ? zeltest::SetEnv(name.c_str(), old.c_str()) : zeltest::UnsetEnv(name.c_str()); }
     };
 };
 }  // namespace
@@ -170,17 +171,17 @@ TEST_F(FileNamesTest, FileSystemQueriesAndTemporaryDirectories) {
     fs::path base = fs::temp_directory_path() / ("zeltmp_" + std::to_string(::getpid()));
     fs::create_directories(base);
     std::ofstream((base / "f").string()) << "x";
-    EXPECT_EQ(is_dir(base.c_str()), 1);
-    EXPECT_EQ(is_file(base.c_str()), 0);
-    EXPECT_EQ(is_file((base / "f").c_str()), 1);
-    EXPECT_EQ(is_dir((base / "f").c_str()), 0);
-    EXPECT_EQ(is_dir((base / "missing").c_str()), 0);
+    EXPECT_EQ(is_dir(base.string().c_str()), 1);
+    EXPECT_EQ(is_file(base.string().c_str()), 0);
+    EXPECT_EQ(is_file((base / "f").string().c_str()), 1);
+    EXPECT_EQ(is_dir((base / "f").string().c_str()), 0);
+    EXPECT_EQ(is_dir((base / "missing").string().c_str()), 0);
     EXPECT_EQ(is_file(nullptr), 0);
 
     {
         // TEMP names no directory, so TMP is the root
-        EnvGuard t1("TEMP", (base / "missing").c_str());
-        EnvGuard t2("TMP", base.c_str());
+        EnvGuard t1("TEMP", (base / "missing").string().c_str());
+        EnvGuard t2("TMP", base.string().c_str());
         char* made = mkdirtemp("zel");
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(std::string(made).rfind((base / "zel").string(), 0), 0u);
@@ -192,15 +193,19 @@ TEST_F(FileNamesTest, FileSystemQueriesAndTemporaryDirectories) {
         std::free(second);
         EXPECT_EQ(mkdirtemp("../escape"), nullptr);   // the prefix cannot leave the root
     }
+#if !defined(_WIN32)
+    // Linux: with none of the variables naming a directory, /tmp is the root
+    // (Windows takes the system's temporary folder).
     {
         EnvGuard t1("TEMP", nullptr);
         EnvGuard t2("TMP", nullptr);
-        EnvGuard t3("TMPDIR", (base / "f").c_str());   // a file, not a directory: /tmp is used
+        EnvGuard t3("TMPDIR", (base / "f").string().c_str());   // a file, not a directory: /tmp is used
         char* made = mkdirtemp("zelfallback");
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(std::string(made).rfind("/tmp/zelfallback", 0), 0u);
         fs::remove(made);
         std::free(made);
     }
+#endif
     fs::remove_all(base);
 }

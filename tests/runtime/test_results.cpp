@@ -2,8 +2,6 @@
 // the size limit), the output hook and its progress lines, the slave buffer.
 // Files are read back with explicit little-endian unpacking.
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -18,8 +16,10 @@
 #include "runtime/results.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
+#include "runtime/slaveprocess.h"
 #include "runtime/slavepipes.h"
 #include "test_evalservices_support.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -92,9 +92,8 @@ protected:
         ASSERT_EQ(createCommonZelsystem(&sys, nExplicit, 5, nUnknowns, 0), 0);
         SetGlobalSystem(sys);
         sys->variables = vars;
-        char tmpl[] = "/tmp/zelresultsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = zeltest::MakeTempDir("zelresults");
+        ASSERT_FALSE(dir.empty());
         ConstructFileNames(sys, (dir + "/m").c_str(), nullptr);
         sys->simOptions->finalTime = 10.0;
         g_seen = Seen{};
@@ -434,16 +433,18 @@ TEST_F(Results, MasterWriterSizeLimit) {
     rec().position = fits;
     SetVars(50);
     ZELResOutputResults(sys, 2);
-    struct stat st {};
-    ASSERT_EQ(stat(name(".results").c_str(), &st), 0);
-    EXPECT_EQ(static_cast<int64_t>(st.st_size), 8 + 8 * (static_cast<int64_t>(fits) + 6));
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(name(".results"))), 8 + 8 * (static_cast<int64_t>(fits) + 6));
     EXPECT_EQ(zeltest::ErrText(), "");
     std::ifstream f(name(".results"), std::ios::binary);
     std::string tail(48, '\0');
     f.seekg(8 + 8 * static_cast<std::streamoff>(fits));
     f.read(tail.data(), 48);
     EXPECT_EQ(Doubles(tail, 0), (std::vector<double>{2, 50, 51, 52, 53, 54}));
-    fs::remove(name(".results"));   // give the sparse file back
+    // Give the sparse file back (closed first by both readers: Windows
+    // removes no open file).
+    f.close();
+    EXPECT_EQ(CloseResultsFile(sys), 0);
+    fs::remove(name(".results"));
 
     Run({1});
     rec().position = fits + 1;      // 8 + 8 (2^28 - 1) = 2^31
@@ -517,9 +518,9 @@ TEST_F(Results, SlaveFlushSizeLimitStops) {
 
 // In a slave process the output hook takes the slave writer.
 TEST_F(Results, OutputHookOfASlaveBuffers) {
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
+    int32_t in[2], out[2];
+    ASSERT_TRUE(zelproc::MakePipe(in));
+    ASSERT_TRUE(zelproc::MakePipe(out));
     int32_t fds[2] = {in[0], out[1]};
     int32_t zero = 0;
     connecDP_(fds, &zero, nullptr, &zero, nullptr, &zero, &zero);
@@ -531,7 +532,7 @@ TEST_F(Results, OutputHookOfASlaveBuffers) {
     ZELResOutput(sys, 0.5, y, yp, &flag);
     EXPECT_EQ(rec().slaveFillSelected, 6);
     EXPECT_EQ(Int(Bytes(name(".results")), 0), 0);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    for (int32_t* fd : {&in[0], &in[1], &out[0], &out[1]}) zelproc::Close(*fd);
 }
 
 // No results record: output, writers, flush and reset do nothing.
@@ -549,7 +550,9 @@ TEST_F(Results, NoRecordDoesNothing) {
 }
 
 // Write failures: the header text of ZelReadFile, the grave-accent text of
-// the writers, fatal without a display hook.
+// the writers, fatal without a display hook.  Linux only: /dev/full, a file
+// that takes no byte, has no Windows counterpart.
+#if !defined(_WIN32)
 TEST_F(Results, WriteFailures) {
     ZelSetResultFileName(sys, "/dev/full");
     double t = 0;
@@ -567,3 +570,4 @@ TEST_F(Results, WriteFailures) {
     sys->displayHook = nullptr;
     EXPECT_EQ(zeltest::FatalStatus([&] { ZELResOutputResults(sys, 2.0); }), 1);
 }
+#endif

@@ -15,13 +15,14 @@
 #include "runtime/results.h"
 #include "runtime/runstats.h"
 #include "test_evalservices_support.h"
+#include "tests/common/scratch_dir.h"
+#include "tests/common/text_file.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 std::string Text(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return zeltest::ReadText(path);
 }
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -70,9 +71,8 @@ protected:
     TextFiles() : SystemTest(3, 4) {}
     void SetUp() override {
         SystemTest::SetUp();
-        char tmpl[] = "/tmp/zeltextsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = zeltest::MakeTempDir("zeltexts");
+        ASSERT_FALSE(dir.empty());
         ConstructFileNames(sys, (dir + "/m").c_str(), nullptr);
     }
     void TearDown() override {

@@ -1,5 +1,8 @@
 // Slave-process pipes: a real slave (tests/runtime/slave) is started for each
 // master case; the slave-side routines are also driven in-process over pipes.
+// Linux only: POSIX descriptors, /proc/self/fd, poll, waitpid and signals
+// throughout; the slave-process pipes on Windows processes are tested apart.
+#if !defined(_WIN32)
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -28,6 +31,8 @@
 #include "runtime/propslots.h"
 #include "runtime/runflags.h"
 #include "runtime/slavepipes.h"
+#include "tests/common/portable.h"
+#include "tests/common/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using zeltest::ErrText;
@@ -68,9 +73,8 @@ protected:
         dfl.sa_handler = SIG_DFL;
         sigaction(SIGPIPE, &dfl, &oldPipeAction_);
         home_ = fs::current_path();
-        std::string tmpl = (fs::temp_directory_path() / "slavepipesXXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        dir_ = zeltest::MakeTempDir("slavepipes");
+        ASSERT_FALSE(dir_.empty());
         fs::current_path(dir_);
         zeltest::OpenSystem(&sys, 4, false);
         ValidateRuntype(8);
@@ -80,14 +84,14 @@ protected:
         zeltest::CloseSystem(&sys);
         fs::current_path(home_);
         fs::remove_all(dir_);
-        unsetenv("ZSLAVE");
-        unsetenv("ZSLAVE_REPORT");
+        zeltest::UnsetEnv("ZSLAVE");
+        zeltest::UnsetEnv("ZSLAVE_REPORT");
         sigaction(SIGPIPE, &oldPipeAction_, nullptr);
         alarm(0);
     }
     void Script(const std::string& s) {
-        setenv("ZSLAVE", s.c_str(), 1);
-        setenv("ZSLAVE_REPORT", (dir_ / "report").c_str(), 1);
+        zeltest::SetEnv("ZSLAVE", s.c_str());
+        zeltest::SetEnv("ZSLAVE_REPORT", (dir_ / "report").c_str());
     }
     std::string Report() { return ReadFile(dir_ / "report"); }
     // Starts the test slave through the descriptor file.
@@ -380,7 +384,7 @@ TEST_F(SlavePipesTest, MissingOrUnstartableExecutablesStopBeforeAnyChild) {
     std::ofstream("plain.txt") << "data\n";
     std::ofstream("garbage") << "\x01\x02\x03 not a program\n";
     fs::permissions("garbage", fs::perms::owner_all);
-    setenv("ZSLAVE_DIR", dir_.c_str(), 1);
+    zeltest::SetEnv("ZSLAVE_DIR", dir_.c_str());
     struct Row { bool startexecRoutine; const char* path; const char* expect; };
     const Row rows[] = {
         {false, "$ZSLAVE_DIR/none", "Executable file $ZSLAVE_DIR/none does not exist.\nFatal.\n\n"},
@@ -403,7 +407,7 @@ TEST_F(SlavePipesTest, MissingOrUnstartableExecutablesStopBeforeAnyChild) {
         EXPECT_EQ(status, 1);
         EXPECT_EQ(ErrText(), std::string("\n\nsub instance 7\n") + r.expect);
     }
-    unsetenv("ZSLAVE_DIR");
+    zeltest::UnsetEnv("ZSLAVE_DIR");
     ZelCallAtEnd(0);
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(OpenFds(), fdsBefore_);
@@ -528,3 +532,4 @@ TEST_F(SlavePipesTest, SlaveHandshakeSendsCountsAndTakesParameters) {
 }
 
 }  // namespace
+#endif

@@ -9,6 +9,7 @@
 
 #include "runtime/statelock.h"
 #include "test_evalservices_support.h"
+#include "tests/common/scratch_dir.h"
 
 using evaltest::errText;
 using evaltest::fatalStatus;
@@ -19,9 +20,9 @@ protected:
     States() : SystemTest(5) {}
 
     std::string writeLockFile(const std::string& text) {
-        char dir[] = "/tmp/lockXXXXXX";
-        EXPECT_NE(mkdtemp(dir), nullptr);
-        base_ = std::string(dir) + "/model";
+        const std::string dir = zeltest::MakeTempDir("lock");
+        EXPECT_FALSE(dir.empty());
+        base_ = dir + "/model";
         FILE* f = std::fopen((base_ + ".lock").c_str(), "w");
         std::fputs(text.c_str(), f);
         std::fclose(f);
@@ -32,7 +33,7 @@ protected:
         ZelCallAtEnd(0);  // the end of the run releases the enable statuses
         if (!base_.empty()) {
             std::remove((base_ + ".lock").c_str());
-            rmdir(dir_.c_str());
+            std::filesystem::remove(dir_);
         }
         SystemTest::TearDown();
     }

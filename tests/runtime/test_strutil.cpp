@@ -13,6 +13,7 @@
 #include "runtime/messages.h"
 #include "runtime/strutil.h"
 #include "runtime/zelsystem.h"
+#include "tests/common/portable.h"
 
 namespace {
 std::string& g_err = zeltest::ErrText();
@@ -252,10 +253,10 @@ TEST_F(StrTest, CircuitNameMarkers) {
     EXPECT_EQ(CheckCircuitName("plain.data", &out), 0);
     EXPECT_EQ(out, nullptr);
 
-    setenv("ZELTEST_ROOT", "/opt/zel", 1);
+    zeltest::SetEnv("ZELTEST_ROOT", "/opt/zel");
     EXPECT_EQ(Take(zelReplaceEnvVariablesInFilepath("$ZELTEST_ROOT/${circuit_name}.data")), "/opt/zel/model.data");
     EXPECT_EQ(Take(zelReplaceEnvVariablesInFilepath("plain.data")), "plain.data");
-    unsetenv("ZELTEST_ROOT");
+    zeltest::UnsetEnv("ZELTEST_ROOT");
 
     ZelSetInputDir(sys, "/abs/in");
     EXPECT_EQ(Take(zelConvertIntoAbsoluteFilepath("t.data")), "/abs/in/t.data");
@@ -267,8 +268,8 @@ TEST_F(StrTest, CircuitNameMarkers) {
 }
 
 TEST_F(StrTest, EnvironmentVariables) {
-    setenv("ZELTEST_H", "h", 1);
-    unsetenv("ZELTEST_UNSET");
+    zeltest::SetEnv("ZELTEST_H", "h");
+    zeltest::UnsetEnv("ZELTEST_UNSET");
     struct Case { const char* path; const char* expected; };
     const Case cases[] = {
         {"$ZELTEST_H/x", "h/x"},
@@ -303,13 +304,13 @@ TEST_F(StrTest, EnvironmentVariables) {
     char buf[16] = "$ZELTEST_H/abc";
     EXPECT_EQ(ExpandEnvVar(buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "h/abc");
-    setenv("ZELTEST_H", "a-rather-long-value", 1);
+    zeltest::SetEnv("ZELTEST_H", "a-rather-long-value");
     std::strcpy(buf, "$ZELTEST_H/abc");
     EXPECT_EQ(ExpandEnvVar(buf, sizeof buf), 0);   // would not fit: left as it was
     EXPECT_STREQ(buf, "$ZELTEST_H/abc");
     std::strcpy(buf, "$ZELTEST_UNSET");
     EXPECT_EQ(ExpandEnvVar(buf, sizeof buf), 0);
-    unsetenv("ZELTEST_H");
+    zeltest::UnsetEnv("ZELTEST_H");
 }
 
 TEST_F(StrTest, LineReaders) {

@@ -240,7 +240,7 @@ std::vector<Kind> Kinds(const std::filesystem::path& dir) {
              int32_t dim = -1, n = 1, interp = 2, disc = 1;
              int32_t ends[] = {1, 1}, modes[] = {1, 1};
              double slopes[] = {0, 0};
-             return strinit_(p.c_str(), &dim, names, &n, &interp, ends, modes, slopes, &disc);
+             return strinit_(p.string().c_str(), &dim, names, &n, &interp, ends, modes, slopes, &disc);
          },
          [](int32_t h) {
              double x = 0.5, y = kNaN;
@@ -357,7 +357,7 @@ std::vector<Kind> Kinds(const std::filesystem::path& dir) {
                      nullptr, {}, {}});
     kinds.push_back({"units manager", Reuse::ByName, false,
                      [dir](double) {
-                         InitUnitsManager(dir.c_str());
+                         InitUnitsManager(dir.string().c_str());
                          return 0;
                      },
                      [](int32_t) { return GetUnitsManager() ? 1.0 : kNaN; }, nullptr, {}, {}, true});

@@ -310,7 +310,7 @@ TEST_F(Rsm, FileRefusals) {
     }
     ClearText();
     int32_t n, m, type;
-    EXPECT_EQ(rsmread_((dir / "none.rsm").c_str(), &n, &m, nullptr, nullptr, nullptr, nullptr, nullptr, &type), 0);
+    EXPECT_EQ(rsmread_((dir / "none.rsm").string().c_str(), &n, &m, nullptr, nullptr, nullptr, nullptr, nullptr, &type), 0);
     EXPECT_EQ(Err(), "\nUnable to open '" + (dir / "none.rsm").string() + "'.\n");
 }
 

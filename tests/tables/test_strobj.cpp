@@ -364,7 +364,7 @@ TEST_F(StrObj, OlderTwoInputObjects) {
     EXPECT_EQ(InterpretExpression("a+b", 3, xy.data(), 1, 1, 1, 1), -1);
     EXPECT_EQ(Err(), "\nCall to InterpretExpression with invalid dimension 3\nThe dimension is limited to 1 or 2.\n");
     ClearText();
-    EXPECT_EQ(InterpretExpression((dir / "none.data").c_str(), 2, xy.data(), 1, 1, 1, 1), -1);
+    EXPECT_EQ(InterpretExpression((dir / "none.data").string().c_str(), 2, xy.data(), 1, 1, 1, 1), -1);
     EXPECT_NE(Err().find("unable to interpret the string " + (dir / "none.data").string() +
                          " as an expression or a filename.\n"),
               std::string::npos);

@@ -17,6 +17,7 @@
 #include "tables/table_format.h"
 #include "tables/table_readers.h"
 #include "tables/table_store.h"
+#include "tests/common/scratch_dir.h"
 
 namespace tabtest {
 
@@ -30,9 +31,8 @@ protected:
 
     void SetUp() override {
         zeltest::OpenSystem(&sys, 4, false);
-        char tmpl[] = "/tmp/zeltabXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = zeltest::MakeTempDir("zeltab");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override {
         zeltest::CloseSystem(&sys);

@@ -5,6 +5,7 @@
 
 #include "runtime/filenames.h"
 #include "test_table_fixture.h"
+#include "tests/common/portable.h"
 
 using namespace tabtest;
 
@@ -189,9 +190,9 @@ TEST_F(TableFormat, CommonFopenResolvesNames) {
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     // A name whose leading variable resolves is never retried in the working directory.
-    setenv("ZELTAB_TEST_DIR", "/no/such/dir", 1);
+    zeltest::SetEnv("ZELTAB_TEST_DIR", "/no/such/dir");
     EXPECT_EQ(CommonFopen("$ZELTAB_TEST_DIR/../wd.data", "r"), nullptr);
-    setenv("ZELTAB_TEST_DIR", dir.string().c_str(), 1);
+    zeltest::SetEnv("ZELTAB_TEST_DIR", dir.string().c_str());
     for (const char* form : {"$ZELTAB_TEST_DIR/wd.data", "%ZELTAB_TEST_DIR%/wd.data", "$ZELTAB_TEST_DIR\\wd.data"}) {
         f = CommonFopen(form, "r");
         ASSERT_NE(f, nullptr) << form;

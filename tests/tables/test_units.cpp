@@ -20,6 +20,8 @@
 #include "tables/table_format.h"
 #include "tables/table_readers.h"
 #include "tables/table_store.h"
+#include "tests/common/portable.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 
@@ -44,10 +46,9 @@ protected:
 
     void SetUp() override {
         zeltest::OpenSystem(&sys, 4, false);
-        char tmpl[] = "/tmp/zelunitsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("ZEL", (dir / "none").c_str(), 1);
+        dir = zeltest::MakeTempDir("zelunits");
+        ASSERT_FALSE(dir.empty());
+        zeltest::SetEnv("ZEL", (dir / "none").string().c_str());
         ASSERT_FALSE(std::filesystem::exists("ZEL.units"));
     }
     void RegisterModelCopy() {
@@ -61,7 +62,7 @@ protected:
         zeltest::CloseSystem(&sys);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
-        unsetenv("ZEL");
+        zeltest::UnsetEnv("ZEL");
     }
 };
 
@@ -290,7 +291,7 @@ TEST_F(Units, FileOnDiskRulesAndMessages) {
                                                   "Kc -> Ka *3 => Kr\n"   // preferred unit of the related domain
                                                   "#rel [0,0,0,1,0,0,0]\n"
                                                   "Kr\n";
-    setenv("ZEL", (dir / "zel").c_str(), 1);
+    zeltest::SetEnv("ZEL", (dir / "zel").string().c_str());
     InitUnitsManager("$ZEL");
     EXPECT_EQ(Text(),
               "Warning in ExtractUnitsFieldsError.\nError in units file line is: r => p *2"
@@ -341,7 +342,7 @@ TEST_F(Units, FileOnDiskRulesAndMessages) {
 TEST_F(Units, TextBeforeTheFirstHeaderEndsTheReading) {
     std::filesystem::create_directories(dir / "zel");
     std::ofstream(dir / "zel" / "ZEL.units") << "stray\n#first\nf\n";
-    setenv("ZEL", (dir / "zel").c_str(), 1);
+    zeltest::SetEnv("ZEL", (dir / "zel").string().c_str());
     InitUnitsManager("$ZEL");
     EXPECT_EQ(Text(), "Can't read file '$ZEL/ZEL.units'");
     ASSERT_NE(GetUnitsManager(), nullptr);
@@ -447,7 +448,7 @@ TEST_F(Units, RemainingRefusalsAndFieldLengths) {
                                                << longName << " -> p *2\n"  // longer than a unit name can be
                                                << longest << " -> p *3\n"
                                                << "c -> p *" << std::string(128, '1') << "\n";  // conversion too long
-    setenv("ZEL", (dir / "zel").c_str(), 1);
+    zeltest::SetEnv("ZEL", (dir / "zel").string().c_str());
     InitUnitsManager("$ZEL");
     EXPECT_EQ(Text(), "Warning in ExtractUnitsFields.\nError in units file line is: '" + longName +
                           " -> p *2'Warning in ExtractUnitsFields.\nError in units file line is: 'c -> p *" +

@@ -356,18 +356,25 @@ TEST(MorvellanHostile, ValuesReadRightAfterInitialisationAreThoseOfTheStates) {
 // naming the file, and goes on with the model's own copy of the profile.
 TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
     const std::string file = "module_power_WXRLAD17_23degC.data";
+#if defined(_WIN32)
+    // A named pipe and a device that never ends have no file name on Windows.
+    for (const char* kind : {"directory"}) {
+#else
     for (const char* kind : {"pipe", "zero", "directory"}) {
+#endif
         SCOPED_TRACE(kind);
         const morvtest::ScratchDir scratch;
         ASSERT_FALSE(scratch.path.empty());
         const std::string root = scratch.path, where = root + "/Morvellan.data_WXRLAD17";
         ASSERT_TRUE(std::filesystem::create_directory(where));
         const std::string path = where + "/" + file;
+#if !defined(_WIN32)
         if (std::string(kind) == "pipe")
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         else if (std::string(kind) == "zero")
             ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
         else
+#endif
             ASSERT_TRUE(std::filesystem::create_directory(path));
         {
             Unit u("file://" + root);

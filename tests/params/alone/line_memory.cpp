@@ -61,7 +61,7 @@ TEST_F(LineMemory, FileReadersGiveMinusOne) {
     int all = 0, read = 0, named = 0;
     {
         SmallAllocationsOnly limit;
-        all = ZELGP_IO_ReadGPs("M", dir_.c_str(), "", list);
+        all = ZELGP_IO_ReadGPs("M", dir_.string().c_str(), "", list);
         read = ZELGPPrivate_IO_ReadGPsFromLegacyFile(path_.c_str(), list);
         named = ZELGPPrivate_IO_ReadGPNamesFromLegacyFile(path_.c_str(), &count, &names);
     }
@@ -90,7 +90,7 @@ TEST_F(LineMemory, LineReadersAndWritersGiveMinusOne) {
     ZELGP_GP* into = ZELGPPrivate_GP_Create();
     int counter = 0;
     int readInt = 0, readReal = 0, readText = 0, written = 0;
-    FILE* f = std::fopen((dir_ / "W.gp").c_str(), "w");
+    FILE* f = std::fopen((dir_ / "W.gp").string().c_str(), "w");
     ASSERT_NE(f, nullptr);
     {
         SmallAllocationsOnly limit;

@@ -18,6 +18,7 @@
 // received (reals as bit patterns in hex) to that file.
 #include <unistd.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/slavepipes.h"
@@ -49,7 +51,11 @@ int Get(const std::map<std::string, std::string>& s, const char* key, int fallba
 }
 
 int Serve(int argc, char** argv) {
-    alarm(30);   // never outlive a test that forgot us
+    // Never outlive a test that forgot us.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        std::_Exit(3);
+    }).detach();
     const auto script = ParseScript(std::getenv("ZSLAVE"));
     const auto text = [&](const char* k) { auto it = script.find(k); return it == script.end() ? std::string() : it->second; };
     if (!text("say").empty()) {

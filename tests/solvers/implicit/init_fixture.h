@@ -16,6 +16,7 @@
 #include "runtime/runflags.h"
 #include "solvers/common/harness.h"
 #include "solvers/implicit/init.h"
+#include "tests/common/scratch_dir.h"
 
 namespace zelinit {
 
@@ -32,8 +33,7 @@ struct InitRun {
         y = s.problem.y0;
         yp = s.problem.yp0.empty() ? std::vector<double>(size_t(n), 0.0) : s.problem.yp0;
         J = GetSparseMatrixPtr(n, n, sparse ? 1 : 0);
-        char tmpl[] = "/tmp/zelinitXXXXXX";
-        if (mkdtemp(tmpl)) dir = tmpl;
+        dir = zeltest::MakeTempDir("zelinit");
         ConstructFileNames(s.sys, (dir + "/m").c_str(), nullptr);
         if (FILE* f = std::fopen((dir + "/m.state").c_str(), "w")) {
             for (int k = 1; k <= n; ++k) std::fprintf(f, "state %d\n", k);

@@ -22,6 +22,7 @@
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
 #include "solvers/lsoda/lsoda_internal.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 
@@ -656,8 +657,8 @@ namespace {
 // file there, from the states interpolated at that time: for y' = -2 y the
 // matrix is -2 and the state exp(-2 t) (closed form).
 TEST(ExplicitDriverAnalyses, LinearAnalysisInsideAStep) {
-    char dir[] = "/tmp/zel_lsoda_la_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string dir = zeltest::MakeTempDir("zel_lsoda_la_");
+    ASSERT_FALSE(dir.empty());
     {
         DriverRun r(zelsolve::Lambda(-2.0), 1.0, 0.1);
         ConstructFileNames(r.s.sys, (std::string(dir) + "/lin").c_str(), nullptr);

@@ -10,6 +10,8 @@
 #include "common/submodel_harness.h"
 #include "runtime/timers.h"
 #include "submodels/electric/esc_api.h"
+#include "tests/common/portable.h"
+#include "tests/common/scratch_dir.h"
 
 namespace {
 
@@ -138,9 +140,9 @@ TEST_F(Converter, LossesExpressionTakesInputsInTheirOrder) {
 
 TEST_F(Converter, LossesTableUsesTheChosenInterpolationAndEnds) {
     // Losses = Iout^2 at Iout = 0, 1, 2, 3.
-    char dir[] = "/tmp/zelescXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/losses.data";
+    const std::string dir = zeltest::MakeTempDir("zelesc");
+    ASSERT_FALSE(dir.empty());
+    const std::string file = dir + "/losses.data";
     std::ofstream(file) << "# Table format: 1D\n# table_unit = W\n# axis1_unit = A\n# axis1_token = Iout\n"
                            "0 0\n1 1\n2 4\n3 9\n";
     struct Case {
@@ -172,16 +174,16 @@ TEST_F(Converter, LossesTableIsReadInTheGivenUnits) {
     // The repository's units file; losses given in kW over Iout in mA.
     const std::filesystem::path units = std::filesystem::path(__FILE__).parent_path() / "../../../data/units";
     ASSERT_TRUE(std::filesystem::exists(units / "ZEL.units"));
-    setenv("ZEL", units.c_str(), 1);
-    char dir[] = "/tmp/zelescXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/losses.data";
+    zeltest::SetEnv("ZEL", units.string().c_str());
+    const std::string dir = zeltest::MakeTempDir("zelesc");
+    ASSERT_FALSE(dir.empty());
+    const std::string file = dir + "/losses.data";
     std::ofstream(file) << "# Table format: 1D\n# table_unit = kW\n# axis1_unit = mA\n# axis1_token = Iout\n"
                            "0 0\n1000 1\n2000 4\n";
     ASSERT_EQ(FatalStatus([&] { InitCharacteristic(file); }), -999) << Err();
     // 1.5 A lies halfway between 1000 and 2000 mA: 2.5 kW.
     EXPECT_DOUBLE_EQ(Losses(1, 1, 1.5, 1), 2500.0);
-    unsetenv("ZEL");
+    zeltest::UnsetEnv("ZEL");
     std::filesystem::remove_all(dir);
 }
 

@@ -7,6 +7,7 @@
 
 #include "ess_test_util.h"
 #include "runtime/discontinuity.h"
+#include "tests/common/portable.h"
 
 using namespace esstest;
 using ess::MakeOptions;
@@ -208,7 +209,7 @@ TEST_F(EssCommon, TableValuesConvertToTheOutputUnit) {
         (std::filesystem::path(__FILE__).parent_path() / "../../../data/units").lexically_normal().string();
     const char* old = std::getenv("ZEL");
     const std::string saved = old ? old : "";
-    setenv("ZEL", unitsDir.c_str(), 1);
+    zeltest::SetEnv("ZEL", unitsDir.c_str());
     const int points[1] = {2};
     const double axis[2] = {0.0, 100.0}, values[2] = {10.0, 20.0};
     const char* units[2] = {"mOhm", "%"};
@@ -220,8 +221,8 @@ TEST_F(EssCommon, TableValuesConvertToTheOutputUnit) {
     double soc = 50, T = 25, I = 0, imin = 1, R = 0, Rc = 0, Rd = 0;
     ASSERT_EQ(ESSOhmicR2_(1, 1, &imin, &soc, &T, &I, &s19, &s20, &s21, &s0, &R, &Rc, &Rd), 1);
     EXPECT_NEAR(R, 0.015, 1e-15);  // 15 mOhm halfway
-    if (old) setenv("ZEL", saved.c_str(), 1);
-    else unsetenv("ZEL");
+    if (old) zeltest::SetEnv("ZEL", saved.c_str());
+    else zeltest::UnsetEnv("ZEL");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ess_cell_rig.h"
 #include "ess_test_util.h"
 #include "params/globalparams.h"
+#include "tests/common/portable.h"
 
 using namespace esstest;
 
@@ -47,7 +48,7 @@ protected:
         hadZel_ = old != nullptr;
         const auto empty = std::filesystem::temp_directory_path() / "ess_model_cell_no_data";
         std::filesystem::create_directories(empty);
-        setenv("ZEL", empty.c_str(), 1);
+        zeltest::SetEnv("ZEL", empty.string().c_str());
         // Globals the cell's values name.
         std::ifstream g(kDescription / "globals.jsonl");
         ASSERT_TRUE(g.good());
@@ -65,8 +66,8 @@ protected:
     }
 
     void TearDown() override {
-        if (hadZel_) setenv("ZEL", savedZel_.c_str(), 1);
-        else unsetenv("ZEL");
+        if (hadZel_) zeltest::SetEnv("ZEL", savedZel_.c_str());
+        else zeltest::UnsetEnv("ZEL");
         EssTest::TearDown();
     }
     std::string savedZel_;

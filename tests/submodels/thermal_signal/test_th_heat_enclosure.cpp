@@ -13,6 +13,7 @@
 
 #include "common/submodel_harness.h"
 #include "submodels/thermal_signal/th_heat_api.h"
+#include "tests/common/portable.h"
 
 namespace {
 
@@ -78,13 +79,13 @@ protected:
         const char* old = std::getenv("ZEL");
         hadZel = old != nullptr;
         if (old) oldZel = old;
-        setenv("ZEL", dir.c_str(), 1);
+        zeltest::SetEnv("ZEL", dir.string().c_str());
     }
     void TearDown() override {
         if (hadZel)
-            setenv("ZEL", oldZel.c_str(), 1);
+            zeltest::SetEnv("ZEL", oldZel.c_str());
         else
-            unsetenv("ZEL");
+            zeltest::UnsetEnv("ZEL");
         fs::remove_all(dir);
         SubmodelTest::TearDown();
     }

@@ -6,6 +6,7 @@
 #include "tables/table_store.h"
 #include "th_solid_fixture.h"
 #include "submodels/thermal_signal/thsd00.h"
+#include "tests/common/portable.h"
 
 using zeltest::FatalStatus;
 using zeltest::SolidTest;
@@ -35,7 +36,7 @@ public:
 
 TEST_F(Thsd00Test, AluminiumFromTheTableStoreWithoutADataDirectory) {
     rtable0d_add("$ZEL/libth/data/pure_aluminum.data", 12, zeltest::kAluminium);
-    unsetenv("ZEL");
+    zeltest::UnsetEnv("ZEL");
     ip[0] = 3;
     ip[1] = 2;
     EXPECT_EQ(Init(), -999) << Err();

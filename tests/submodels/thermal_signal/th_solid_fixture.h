@@ -14,6 +14,8 @@
 #include "common/submodel_harness.h"
 #include "runtime/propslots.h"
 #include "submodels/thermal_signal/th_solid.h"
+#include "tests/common/portable.h"
+#include "tests/common/scratch_dir.h"
 
 namespace zeltest {
 
@@ -21,14 +23,13 @@ class SolidTest : public SubmodelTest {
 public:
     void SetUp() override {
         SubmodelTest::SetUp();
-        char tmpl[] = "/tmp/zelsolidXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = zeltest::MakeTempDir("zelsolid");
+        ASSERT_FALSE(dir.empty());
         if (const char* z = std::getenv("ZEL")) oldZel = z;
     }
     void TearDown() override {
         SubmodelTest::TearDown();
-        if (oldZel) setenv("ZEL", oldZel->c_str(), 1); else unsetenv("ZEL");
+        if (oldZel) zeltest::SetEnv("ZEL", oldZel->c_str()); else zeltest::UnsetEnv("ZEL");
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -44,7 +45,7 @@ public:
     THSystem* Registry() const {
         return static_cast<THSystem*>(sys->propertySlots[ZelGetPropertyIndex("TH_Material")]);
     }
-    void PointZelAtScratch() { setenv("ZEL", dir.c_str(), 1); }
+    void PointZelAtScratch() { zeltest::SetEnv("ZEL", dir.string().c_str()); }
 
     static int Constants(int index, double rho, double cp, double lambda, double tmin = -100.0,
                          double tmax = 660.0) {

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds the Windows side (tools/win32/build.sh) and checks it under wine:
+#  - each cross-built test program runs once, whole, with its own test runner
+#    (not once per test case: a wine start under emulation takes seconds);
+#    the tests listed in FILTERS below are left out, each with its reason;
+#  - the platform probes of the 32-bit Windows build and of the Linux build
+#    (build/, or $ZEL_NATIVE_BUILD) must print the same lines;
+#  - tools/win32/check_exports.sh on the DLL, and tools/win32/mission_check.sh
+#    (it needs the Linux build's importer and package too) unless
+#    ZEL_WIN32_MISSION=0.
+# Passes when all of them pass.  WINEPREFIX defaults to ~/.wine-zel and is
+# kept: only its first start is slow.  Logs go to build-win32/test-logs/.
+# Arguments are handed to build.sh (CMake options).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${ZEL_WIN32_BUILD:-$root/build-win32}"
+native="${ZEL_NATIVE_BUILD:-$root/build}"
+jobs="${JOBS:-$(nproc)}"
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-zel}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# A program that crashes ends, instead of waiting for wine's debugger.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d}"
+logs="$build/test-logs"
+
+step() { echo "== $* ($(date -u +%H:%M:%S))"; }
+
+# Tests that cannot run under wine, per program (gtest filter patterns, ':'
+# separated), each with its reason.  The README lists them.
+declare -A FILTERS=(
+  # Four threads that make and read table entries at once: the program ends
+  # in a segmentation fault of qemu's i386 emulation, which runs wine here.
+  [test_runtime]="SharedTables.ThreadsCreateAndReadTheirOwnEntriesAtOnce"
+  # Run time under emulation, far beyond CI's: the whole composition range of
+  # two blends (16 s natively, over 15 minutes under wine through qemu).
+  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition"
+  # Eight threads each with its own instance: the same fault of the
+  # emulation.  The 2500 s mission from the package, three times over (mission_check.sh
+  # runs it from the package's win32 binary once and compares it with the
+  # Linux run), and the refusals of broken packages, which start the importer
+  # once per case (each a wine start) and name the Linux binary's path.
+  [test_fmi]="MorvellanTest.EightThreadsWithTheirOwnInstancesMatchSoloRuns:MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.ChangedProfileChangesTheModulePower:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
+)
+
+bash "$root/tools/win32/build.sh" "$@"
+
+mkdir -p "$logs"
+failed=0
+
+# The probes first: their wine start also makes the wine prefix (minutes when
+# it is new) before the test programs start in parallel.
+step "platform probes: 32-bit Windows (wine in $WINEPREFIX) against 64-bit Linux"
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$native" -j"$jobs" --target zel_platform_probes >/dev/null
+"$native/tests/probes/zel_platform_probes" >"$logs/probes-linux64.txt" || failed=1
+wine "$build/tests/probes/zel_platform_probes.exe" 2>&1 | tr -d '\r' >"$logs/probes-win32.txt" || failed=1
+if diff -u "$logs/probes-linux64.txt" "$logs/probes-win32.txt"; then
+  echo "the probes agree ($(wc -l <"$logs/probes-linux64.txt") lines)"
+else
+  failed=1
+fi
+
+
+# The test programs and their working folders, as CTest knows them.
+mapfile -t programs < <(ctest --test-dir "$build" --show-only=json-v1 | python3 -c '
+import json, sys
+for t in json.load(sys.stdin)["tests"]:
+    cmd = t.get("command") or []
+    if len(cmd) < 2 or not cmd[-1].endswith(".exe"):
+        continue
+    wd = next((p["value"] for p in t.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), ".")
+    print(t["name"], cmd[-1], wd, sep="\t")')
+[ ${#programs[@]} -gt 0 ] || { echo "no cross-built test programs in $build" >&2; exit 1; }
+
+run_program() {  # run_program <name> <exe> <working folder>
+  local name="$1" exe="$2" wd="$3" filter="${FILTERS[$1]:-}" start rc=0
+  start=$(date +%s)
+  (cd "$wd" && timeout 1800 wine "$exe" ${filter:+--gtest_filter="-$filter"}) \
+    >"$logs/$name.log" 2>&1 || rc=$?
+  echo "$name: exit $rc, $(( $(date +%s) - start )) s" >"$logs/$name.status"
+}
+step "running ${#programs[@]} test programs under wine, $jobs at a time"
+for line in "${programs[@]}"; do
+  IFS=$'\t' read -r name exe wd <<<"$line"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_program "$name" "$exe" "$wd" &
+done
+wait
+for line in "${programs[@]}"; do
+  name="${line%%$'\t'*}"
+  cat "$logs/$name.status"
+  if ! grep -q ': exit 0,' "$logs/$name.status"; then
+    failed=1
+    grep -E '^\[  FAILED  \]|^.*(Failure|error)' "$logs/$name.log" | head -n 20 || tail -n 20 "$logs/$name.log"
+  fi
+done
+
+step "exports of the DLL"
+bash "$root/tools/win32/check_exports.sh" "$build/fmi/Morvellan.dll" || failed=1
+if [ "${ZEL_WIN32_MISSION:-1}" != 0 ] && [ -f "$root/tools/win32/mission_check.sh" ]; then
+  step "the mission from the package's win32 binary"
+  bash "$root/tools/win32/mission_check.sh" || failed=1
+fi
+if [ "$failed" -ne 0 ]; then
+  step "FAILED"
+  exit 1
+fi
+step "passed"
