@@ -22,6 +22,7 @@
 
 #include "common/test_system.h"
 #include "runtime/atend.h"
+#include "runtime/filenames.h"
 #include "runtime/propslots.h"
 #include "runtime/slavepipes.h"
 
@@ -31,7 +32,7 @@ using zeltest::FatalStatus;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
+std::string FileText(const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
@@ -57,7 +58,9 @@ class SlavePipesWin : public ::testing::Test {
 protected:
     void SetUp() override {
         home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("slavepipes" + std::to_string(GetCurrentProcessId()));
+        // Beside the test program rather than in the temporary folder: the
+        // slave's path may be written from the root of the current drive.
+        dir_ = home_ / ("slavepipes" + std::to_string(GetCurrentProcessId()));
         fs::remove_all(dir_);
         fs::create_directory(dir_);
         fs::current_path(dir_);
@@ -97,7 +100,7 @@ TEST_F(SlavePipesWin, BothStartsHandTheSlaveItsDescriptors) {
     const int32_t ints[] = {INT32_MIN, 7};
     Script("conn=file counts=2,2,2,3 n=3 end=stay");
     ASSERT_EQ(Open(2, reals, 2, ints, 2, 3), -999) << ErrText();
-    EXPECT_EQ(ReadFile("ZELfileind").empty(), false);
+    EXPECT_EQ(FileText("ZELfileind").empty(), false);
     for (int k = 0; k < 3; ++k) {
         const double in[2] = {k + 0.25, -1e300 / (k + 1)};
         double out[3] = {};
@@ -105,7 +108,7 @@ TEST_F(SlavePipesWin, BothStartsHandTheSlaveItsDescriptors) {
         EXPECT_EQ(std::memcmp(out, in, sizeof in), 0) << k;
         EXPECT_EQ(std::memcmp(&out[2], &in[0], sizeof(double)), 0) << k;
     }
-    EXPECT_EQ(ReadFile(dir_ / "report"), "slave 1\nargv\nreals 8000000000000000 3fb999999999999a\nints -2147483648 7\n");
+    EXPECT_EQ(FileText(dir_ / "report"), "slave 1\nargv\nreals 8000000000000000 3fb999999999999a\nints -2147483648 7\n");
     EXPECT_EQ(pipes[0], -1);
     EXPECT_EQ(pipes[3], -1);
     const DWORD child = LastChild();
@@ -132,7 +135,7 @@ TEST_F(SlavePipesWin, BothStartsHandTheSlaveItsDescriptors) {
     EXPECT_EQ(out, 3.0);
     int rfd = -1, wfd = -1;
     char name[512];
-    const std::string report = ReadFile(dir_ / "report");
+    const std::string report = FileText(dir_ / "report");
     ASSERT_EQ(std::sscanf(report.c_str(), "slave 1\nargv %511s %d %d", name, &rfd, &wfd), 3) << report;
     EXPECT_EQ(fs::path(name), master);
     EXPECT_GT(rfd, 2);
@@ -182,7 +185,7 @@ std::string ReadLine(int handle) {
     std::string text;
     char c;
     DWORD n = 0;
-    while (ReadFile(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)), &c, 1, &n, nullptr) && n == 1) {
+    while (::ReadFile(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)), &c, 1, &n, nullptr) && n == 1) {
         text += c;
         if (c == '\n') break;
     }
