@@ -24,6 +24,7 @@
 #include "runtime/atend.h"
 #include "runtime/filenames.h"
 #include "runtime/propslots.h"
+#include "runtime/runflags.h"
 #include "runtime/slavepipes.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,7 @@ protected:
         fs::create_directory(dir_);
         fs::current_path(dir_);
         zeltest::OpenSystem(&sys, 4, false);
+        ValidateRuntype(8);
     }
     void TearDown() override {
         zeltest::CloseSystem(&sys);
