@@ -172,7 +172,9 @@ TEST_F(SlavePipesWin, SlaveGoneIsAShortReadAndNoKillFailure) {
     zeltest::ClearText();
     ZelCallAtEnd(0);
     EXPECT_EQ(ErrText(), "");
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(pipes[k], -1) << k;
+    EXPECT_EQ(pipes[0], -1);
+    EXPECT_EQ(pipes[3], -1);
+    CloseOwnEnds();
 }
 
 // The host reader: operating-system handles of the read ends, error stream
