@@ -16,4 +16,11 @@ extern "C" {
 // read -- not a regular file, too large, or not readable -- gives null after a
 // message on the error stream that names it.  Never blocks on a pipe.
 FILE* ZelOpenRegularFile(const char* path, const char* mode);
+
+// The platform's opening (regular_file.cpp, regular_file_win32.cpp) shares
+// the verdicts: a file there that could not be opened (the message unless it
+// is simply absent), and one that was opened and examined (0 when it is to be
+// read, else the errno to report, after a message that names it).
+void ZelReportUnopened(const char* path, int error);
+int ZelRegularFileVerdict(const char* path, int statError, bool regular, long long size);
 }

@@ -6,10 +6,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <string>
-
-#include "runtime/messages.h"
 
 FILE* ZelOpenRegularFile(const char* path, const char* mode) {
     if (!path || !mode) {
@@ -25,30 +23,17 @@ FILE* ZelOpenRegularFile(const char* path, const char* mode) {
         // A folder cannot be opened as a file here: refused as not regular.
         struct _stat64 st {};
         if (_stat64(path, &st) == 0 && (st.st_mode & _S_IFMT) != _S_IFREG) {
-            zelfprintf(stderr, "\nWarning: '%s' is not a regular file; it is not read.\n", path);
-            errno = EINVAL;
+            errno = ZelRegularFileVerdict(path, 0, false, 0);
             return nullptr;
         }
-        if (e != ENOENT && e != ENOTDIR && e != ENAMETOOLONG)
-            zelfprintf(stderr, "\nWarning: file '%s' exists but cannot be read (%s).\n", path, std::strerror(e));
+        ZelReportUnopened(path, e);
         errno = e;
         return nullptr;
     }
     struct _stat64 st {};
-    int refused = 0;
-    if (_fstat64(_fileno(f), &st) != 0) {
-        refused = errno;
-        zelfprintf(stderr, "\nWarning: file '%s' exists but cannot be read (%s).\n", path, std::strerror(refused));
-    } else if ((st.st_mode & _S_IFMT) != _S_IFREG) {
-        refused = EINVAL;
-        zelfprintf(stderr, "\nWarning: '%s' is not a regular file; it is not read.\n", path);
-    } else if (st.st_size > kZelMaxReadFileBytes) {
-        refused = EFBIG;
-        zelfprintf(stderr, "\nWarning: file '%s' is larger than %lld MB; it is not read.\n", path,
-                   kZelMaxReadFileBytes / (1024 * 1024));
-    } else {
-        return f;
-    }
+    const int statError = _fstat64(_fileno(f), &st) != 0 ? errno : 0;
+    const int refused = ZelRegularFileVerdict(path, statError, (st.st_mode & _S_IFMT) == _S_IFREG, st.st_size);
+    if (refused == 0) return f;
     std::fclose(f);
     errno = refused;
     return nullptr;

@@ -27,8 +27,9 @@
 
 extern "C" {
 // Host pipe reader stored in the current system's data store under
-// "Activate_Pipe_Reading_Thread" (key 0): receives the read end (a file
-// descriptor, which it owns from then on) and the stream (2 error, 1 output).
+// "Activate_Pipe_Reading_Thread" (key 0): receives the read end, which it
+// owns from then on (the operating system's handle: a file descriptor on
+// Linux, a HANDLE on Windows), and the stream (2 error, 1 output).
 using ZelPipeReaderFunc = void (*)(int handle, int stream);
 
 // ---- master side ----
