@@ -107,8 +107,9 @@ build_dep() {
 # The LAPACK routines the code calls; they and everything they call in turn
 # are cross-built, not the whole library (whose double precision part alone
 # takes about a minute).  A routine called later must be added here: the link
-# then names it as undefined.
-lapack_roots=(dgeevx)
+# then names it as undefined.  Beside dgeevx, the routines the linear-algebra
+# tests compare the project's own solvers with.
+lapack_roots=(dgeevx dgeev dgesv dgetrf dgetri dgeequ dlaqge dlamch)
 # lapack_file <source dir> <routine>: the routine's source file, if any.
 lapack_file() {
   local f
