@@ -44,7 +44,7 @@ if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sou
   fi
   need_update=1
 fi
-pkgs=(g++-mingw-w64-i686 gfortran-mingw-w64-i686 wine wine32:i386 qemu-user-static dpkg-dev cmake make googletest)
+pkgs=(g++-mingw-w64-i686 gfortran-mingw-w64-i686 wine wine32:i386 dpkg-dev cmake make googletest)
 missing=()
 for p in "${pkgs[@]}"; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
@@ -57,14 +57,37 @@ fi
 
 # wine32 is 32-bit Linux code.  A kernel booted without 32-bit emulation (as
 # on the project's machines) refuses it; qemu's user-mode i386 emulator then
-# runs it, registered for i386 programs with binfmt_misc.
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  step "running i386 programs through qemu-i386-static"
-  mountpoint -q /proc/sys/fs/binfmt_misc || $SUDO mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-  if [ ! -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
-      | $SUDO tee /proc/sys/fs/binfmt_misc/register >/dev/null
+# runs it, registered for i386 programs with binfmt_misc.  It must be qemu 8
+# or later: 7.2 (Debian 12's own) spends about a minute of CPU on every wine
+# start (searching a guest address space that wine has mostly reserved) and
+# crashes when wine raises a structured exception (OutputDebugString does,
+# which googletest calls for every failure).  Debian 12 takes it from its
+# backports archive.
+binfmt=/proc/sys/fs/binfmt_misc
+qemu=/usr/bin/qemu-i386-static
+qemu_major() { "$1" --version 2>/dev/null | sed -n '1s/^qemu-i386 version \([0-9]*\)\..*/\1/p'; }
+if [ -e "$binfmt/qemu-i386" ] || ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if [ "$(qemu_major "$qemu")" -lt 8 ] 2>/dev/null || [ -z "$(qemu_major "$qemu")" ]; then
+    codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+    step "installing qemu-user-static (8 or later)"
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends qemu-user-static >/dev/null
+    if [ "$(qemu_major "$qemu")" -lt 8 ] && [ -n "$codename" ]; then
+      mirror="$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)"
+      printf 'Types: deb\nURIs: %s\nSuites: %s-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+        "${mirror:-http://deb.debian.org/debian}" "$codename" | $SUDO tee /etc/apt/sources.list.d/zel-backports.sources >/dev/null
+      $SUDO apt-get update -qq
+      DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+        -t "$codename-backports" qemu-user-static qemu-user >/dev/null
+    fi
+    [ "$(qemu_major "$qemu")" -ge 8 ] || { echo "no qemu-i386 8 or later for this machine" >&2; exit 1; }
   fi
+  # Registered anew each time: the kernel keeps the interpreter it opened at
+  # registration, which an upgrade of the package does not replace.
+  step "running i386 programs through $($qemu --version | head -n 1)"
+  mountpoint -q "$binfmt" || $SUDO mount -t binfmt_misc binfmt_misc "$binfmt"
+  [ -e "$binfmt/qemu-i386" ] && echo -1 | $SUDO tee "$binfmt/qemu-i386" >/dev/null
+  printf '%s' ":qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$qemu:F" \
+    | $SUDO tee "$binfmt/register" >/dev/null
   /usr/lib/wine/wine --version >/dev/null 2>&1 || { echo "wine32 cannot run on this machine" >&2; exit 1; }
 fi
 

@@ -27,18 +27,14 @@ step() { echo "== $* ($(date -u +%H:%M:%S))"; }
 # Tests that cannot run under wine, per program (gtest filter patterns, ':'
 # separated), each with its reason.  The README lists them.
 declare -A FILTERS=(
-  # Four threads that make and read table entries at once: the program ends
-  # in a segmentation fault of qemu's i386 emulation, which runs wine here.
-  [test_runtime]="SharedTables.ThreadsCreateAndReadTheirOwnEntriesAtOnce"
   # Run time under emulation, far beyond CI's: the whole composition range of
   # two blends (16 s natively, over 15 minutes under wine through qemu).
   [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition"
-  # Eight threads each with its own instance: the same fault of the
-  # emulation.  The 2500 s mission from the package, three times over (mission_check.sh
+  # The 2500 s mission from the package, three times over (mission_check.sh
   # runs it from the package's win32 binary once and compares it with the
   # Linux run), and the refusals of broken packages, which start the importer
   # once per case (each a wine start) and name the Linux binary's path.
-  [test_fmi]="MorvellanTest.EightThreadsWithTheirOwnInstancesMatchSoloRuns:MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.ChangedProfileChangesTheModulePower:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
+  [test_fmi]="MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.ChangedProfileChangesTheModulePower:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
 )
 
 bash "$root/tools/win32/build.sh" "$@"
@@ -72,6 +68,28 @@ for t in json.load(sys.stdin)["tests"]:
     wd = next((p["value"] for p in t.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), ".")
     print(t["name"], cmd[-1], wd, sep="\t")')
 [ ${#programs[@]} -gt 0 ] || { echo "no cross-built test programs in $build" >&2; exit 1; }
+# The longest runs under emulation start first (minutes each; the others take
+# seconds).
+slow_first="test_twophase test_fmi_morvellan test_model test_fmi test_robustness"
+mapfile -t programs < <(for line in "${programs[@]}"; do
+  name="${line%%$'\t'*}"
+  rank=9
+  for s in $slow_first; do [ "$s" = "$name" ] && rank=0; done
+  printf '%s\t%s\n' "$rank" "$line"
+done | sort -s -t $'\t' -k1,1n | cut -f2-)
+
+# The mission (several minutes under emulation) runs beside the programs.
+mission_pid=""
+if [ "${ZEL_WIN32_MISSION:-1}" != 0 ]; then
+  step "the mission from the package's win32 binary, in the background (log: $logs/mission.log)"
+  rm -f "$logs/mission.status"
+  (
+    rc=0
+    bash "$root/tools/win32/mission_check.sh" >"$logs/mission.log" 2>&1 || rc=$?
+    echo "$rc" >"$logs/mission.status"
+  ) &
+  mission_pid=$!
+fi
 
 run_program() {  # run_program <name> <exe> <working folder>
   local name="$1" exe="$2" wd="$3" filter="${FILTERS[$1]:-}" start rc=0
@@ -98,9 +116,11 @@ done
 
 step "exports of the DLL"
 bash "$root/tools/win32/check_exports.sh" "$build/fmi/Morvellan.dll" || failed=1
-if [ "${ZEL_WIN32_MISSION:-1}" != 0 ] && [ -f "$root/tools/win32/mission_check.sh" ]; then
+if [ -n "$mission_pid" ]; then
   step "the mission from the package's win32 binary"
-  bash "$root/tools/win32/mission_check.sh" || failed=1
+  wait "$mission_pid" || true
+  cat "$logs/mission.log"
+  [ "$(cat "$logs/mission.status" 2>/dev/null)" = 0 ] || failed=1
 fi
 if [ "$failed" -ne 0 ]; then
   step "FAILED"
