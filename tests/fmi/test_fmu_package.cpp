@@ -80,7 +80,13 @@ TEST(MorvellanPackage, LayoutAndExportedFunctions) {
     // This build's library, in this platform's folder.
     const std::string unit = std::string("binaries/") + zelimport::kBinariesFolder + "/Morvellan" +
                              zelimport::kLibrarySuffix;
-    EXPECT_EQ(FilesUnder(dir.path), (std::set<std::string>{"modelDescription.xml", unit, kProfile}));
+    std::set<std::string> expected{"modelDescription.xml", unit, kProfile};
+#if defined(ZEL_MORVELLAN_FMU_WIN32_UNIT)
+    // A Linux build configured with the Windows build's unit packs it beside.
+    expected.insert("binaries/win32/Morvellan.dll");
+    EXPECT_EQ(Slurp(dir.path + "/binaries/win32/Morvellan.dll"), Slurp(ZEL_MORVELLAN_FMU_WIN32_UNIT));
+#endif
+    EXPECT_EQ(FilesUnder(dir.path), expected);
     EXPECT_EQ(Slurp(dir.path + "/modelDescription.xml"), Slurp(ZEL_MORVELLAN_XML));
     EXPECT_EQ(Slurp(dir.path + "/" + unit), Slurp(ZEL_MORVELLAN_UNIT));
     EXPECT_EQ(Slurp(dir.path + "/" + kProfile), Slurp(ZEL_SOURCE_DIR "/model/data/module_power.data"));

@@ -5,9 +5,10 @@
 #    the tests listed in FILTERS below are left out, each with its reason;
 #  - the platform probes of the 32-bit Windows build and of the Linux build
 #    (build/, or $ZEL_NATIVE_BUILD) must print the same lines;
-#  - tools/win32/check_exports.sh on the DLL, and tools/win32/mission_check.sh
-#    (it needs the Linux build's importer and package too) unless
-#    ZEL_WIN32_MISSION=0.
+#  - tools/win32/check_exports.sh on the DLL, and, unless ZEL_WIN32_MISSION=0,
+#    the Linux build's package made again with the DLL beside the Linux binary
+#    (the Linux build is configured with ZEL_WIN32_UNIT) and
+#    tools/win32/mission_check.sh, which runs the mission from it on both.
 # Passes when all of them pass.  WINEPREFIX defaults to ~/.wine-zel and is
 # kept: only its first start is slow.  Logs go to build-win32/test-logs/.
 # Arguments are handed to build.sh (CMake options).
@@ -78,9 +79,14 @@ mapfile -t programs < <(for line in "${programs[@]}"; do
   printf '%s\t%s\n' "$rank" "$line"
 done | sort -s -t $'\t' -k1,1n | cut -f2-)
 
-# The mission (several minutes under emulation) runs beside the programs.
+# The mission (several minutes under emulation) runs beside the programs,
+# both runs from the Linux build's package, which then carries the DLL too.
 mission_pid=""
 if [ "${ZEL_WIN32_MISSION:-1}" != 0 ]; then
+  step "the Linux build's package with the Windows unit beside (ZEL_WIN32_UNIT)"
+  cmake -S "$root" -B "$native" -DZEL_WIN32_UNIT="$build/fmi/Morvellan.dll" >/dev/null
+  cmake --build "$native" -j"$jobs" --target Morvellan_fmu test_fmi >/dev/null
+  (cd "$native" && ctest -R '^MorvellanPackage\.LayoutAndExportedFunctions$' --output-on-failure) || failed=1
   step "the mission from the package's win32 binary, in the background (log: $logs/mission.log)"
   rm -f "$logs/mission.status"
   (
