@@ -28,8 +28,9 @@ step() { echo "== $* ($(date -u +%H:%M:%S))"; }
 # Tests that cannot run under wine, per program (gtest filter patterns, ':'
 # separated), each with its reason.  The README lists them.
 declare -A FILTERS=(
-  # Run time under emulation, far beyond CI's: the whole composition range of
-  # two blends (16 s natively, over 15 minutes under wine through qemu).
+  # Run time under emulation, beyond CI's: the whole composition range of two
+  # blends (16 s natively, about 7 minutes under wine through qemu, where it
+  # passes when run alone).
   [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition"
   # The 2500 s mission from the package, three times over (mission_check.sh
   # runs it from the package's win32 binary once and compares it with the
