@@ -31,16 +31,31 @@ std::string ReadAll(const fs::path& p) {
     return zeltest::ReadText(p.string());
 }
 
+// The folder of a test is handed to its death-test children through the
+// environment: where a child is a new process that runs the test again from
+// its start (not a copy of this one), its fixture takes the folder of the
+// test that started it, so that the parent reads what the child wrote.
+constexpr const char* kDirVar = "ZELTEST_THHDP_DIR";
+
 class LiquidExchange : public zeltest::LiquidTest {
 protected:
     void SetUp() override {
         LiquidTest::SetUp();
+        if (const char* inherited = std::getenv(kDirVar); inherited && *inherited) {
+            dir_ = inherited;
+            return;
+        }
         dir_ = zeltest::MakeTempDir("zel_thhdp_");
         ASSERT_FALSE(dir_.empty());
+        zeltest::SetEnv(kDirVar, dir_.string().c_str());
+        owner_ = true;
     }
     void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        if (owner_) {
+            zeltest::UnsetEnv(kDirVar);
+            std::error_code ec;
+            fs::remove_all(dir_, ec);
+        }
         LiquidTest::TearDown();
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
@@ -81,6 +96,7 @@ protected:
     }
 
     fs::path dir_;
+    bool owner_ = false;   // made the folder (not a death-test child)
 };
 
 TEST_F(LiquidExchange, WriterAndRoundTrip) {
@@ -120,6 +136,7 @@ TEST_F(LiquidExchange, WriterAndRoundTrip) {
         },
         ::testing::ExitedWithCode(0), "");
     const std::string file = ReadAll(dir_ / "circ.thhdp");
+    ASSERT_FALSE(file.empty()) << "no file from the writer in " << dir_;
     EXPECT_EQ(file.rfind("# Number of THH general properties.\n3\n# THH fluid index 0.\n0\noil0\n", 0), 0u);
     EXPECT_EQ(file.find("# THH fluid index 1."), std::string::npos);
     EXPECT_EQ(file.find("# THH fluid index 3."), std::string::npos);
@@ -146,8 +163,9 @@ TEST_F(LiquidExchange, WriterAndRoundTrip) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadAll(dir_ / "copy.thhdp.7"), file);
     // The warnings for the fluids left out, then once per process (in a
-    // child, so that this process may still write).
-    fs::remove(dir_ / "circ.thhdp");
+    // child, so that this process may still write).  The child removes the
+    // first file itself: a child that runs the test again from its start
+    // reads `file` above from it.
     const std::string warnings =
         "The Thermal-Hydraulic fluid 3 uses user-defined functions.\n"
         "This property CANNOT be transferred to a slave automatically.\n"
@@ -159,6 +177,7 @@ TEST_F(LiquidExchange, WriterAndRoundTrip) {
         "This property CANNOT be transferred to a slave automatically.\n";
     EXPECT_EXIT(
         {
+            fs::remove(dir_ / "circ.thhdp");
             zeltest::ClearText();
             masterwritethhdp();
             if (ReadAll(dir_ / "circ.thhdp") != file || Err() != warnings) std::exit(3);
@@ -253,8 +272,9 @@ TEST_F(LiquidExchange, ReaderCases) {
     fs::create_directories(dir_ / "work");
     std::ofstream(dir_ / "water") << "";
     fs::current_path(dir_ / "work");   // "water" only in the parent
-    EXPECT_EQ(Read(text), -999) << Err();
+    const int read = Read(text);
     fs::current_path(work);
+    ASSERT_EQ(read, -999) << Err();
     EXPECT_EQ(Fluid(0)->viscdata, 3);
     EXPECT_EQ(Fluid(0)->psat, 2.5e8);
     EXPECT_EQ(Fluid(4)->psat, 2e6);
@@ -314,7 +334,7 @@ TEST_F(LiquidExchange, DecimalCommaLocale) {
     zeltest::CloseSystem(&sys);
     zeltest::OpenSystem(&sys, 16, false);
     ValidateRuntype(8);
-    EXPECT_EQ(Read(plain), -999) << Err();
+    ASSERT_EQ(Read(plain), -999) << Err();
     EXPECT_EQ(Fluid(0)->ambt, 1.5);
     EXPECT_EQ(Fluid(0)->vsp, -5e-13);
 }

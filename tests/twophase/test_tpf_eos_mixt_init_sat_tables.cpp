@@ -102,8 +102,22 @@ TEST_F(MixtSatTables, BlendTablesFollowTheComputedCurve) {
                 }
                 std::printf("\n");
             }
+            // The curve is a chain of Newton solves that stop on a step
+            // tolerance, so a libm whose exp/log/pow differ in the last bit
+            // (the 32-bit MinGW one against glibc) moves each point within
+            // that tolerance.  Where the phases are well apart the solves
+            // converge fast and the points move by at most 3e-10 (relative;
+            // measured by moving every exp/log/pow result by one unit in the
+            // last place, in 24 random patterns): 1e-9 holds.  Near the top
+            // (densities of the phases within 10% of each other) the
+            // equilibrium turns singular and density goes with the square
+            // root of the distance to the top, so the same moves reach 8.5e-8
+            // (1.1e-7 with two units): 1e-6 there.  That is the last few rows
+            // of each table.
+            const double gap = std::fabs(table[i][3] - table[i][4]) / (table[i][3] + table[i][4]);
+            const double tol = gap < 0.1 ? 1e-6 : 1e-9;
             for (int k = 0; k < 5; ++k)
-                EXPECT_NEAR(table[i][k], row[k], 1e-9 * std::fabs(row[k])) << key << i << k;
+                EXPECT_NEAR(table[i][k], row[k], tol * std::fabs(row[k])) << key << i << k;
         };
         for (int i = 0; i < b.pRows; ++i) {
             const double p = b.P[std::size_t(i)];
