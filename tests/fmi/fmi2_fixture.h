@@ -101,7 +101,7 @@ protected:
     Instance& Make(bool logging = false, const char* name = "inst", const char* location = nullptr) {
         instances.push_back(std::make_unique<Instance>());
         Instance& i = *instances.back();
-        const std::string where = location ? location : zeltest::FileUri(resources);
+        const std::string where = location ? location : FileUri(resources);
         i.c = lib.Instantiate(name, fmi2ModelExchange, "", where.c_str(), &i.cb, fmi2False,
                               logging ? fmi2True : fmi2False);
         return i;
