@@ -17,6 +17,7 @@
 
 #include "fmi/importer/fmi2_loader.h"
 #include "testmodel/testmodel.h"
+#include "tests/common/file_uri.h"
 #include "tests/common/run_program.h"
 #include "tests/common/scratch_dir.h"
 
@@ -48,6 +49,7 @@ inline const fmi2ValueReference kGlobalTag = VrOf(5, 0);          // text global
 inline const fmi2ValueReference kState0 = VrOf(6, 0);
 inline const fmi2ValueReference kDer0 = VrOf(7, 0);
 
+using zeltest::FileUri;
 using zeltest::ProgramRun;
 using zeltest::RunProgram;
 
@@ -99,7 +101,7 @@ protected:
     Instance& Make(bool logging = false, const char* name = "inst", const char* location = nullptr) {
         instances.push_back(std::make_unique<Instance>());
         Instance& i = *instances.back();
-        const std::string where = location ? location : "file://" + resources;
+        const std::string where = location ? location : FileUri(resources);
         i.c = lib.Instantiate(name, fmi2ModelExchange, "", where.c_str(), &i.cb, fmi2False,
                               logging ? fmi2True : fmi2False);
         return i;

@@ -2,6 +2,7 @@
 // indicator, the event iteration, the normal and failed stops of the model,
 // and the importer's loop over the test model's time event at t = 1.
 #include <cfloat>
+#include <cstdlib>
 #include <fstream>
 
 #include "fmi2_fixture.h"
@@ -233,9 +234,21 @@ TEST_F(Fmi2Events, ImporterCommandLine) {
     EXPECT_EQ(RunProgram({ZEL_IMPORTER}).code, 2);
 }
 
+// A library that every machine has and that is no unit: the C maths library,
+// or on Windows the system's kernel32.dll (by its full path: the Windows
+// loader makes a bare name absolute in the current folder).
+std::string SystemLibrary() {
+#if defined(_WIN32)
+    const char* root = std::getenv("SystemRoot");
+    return std::string(root ? root : "C:/windows") + "/system32/kernel32.dll";
+#else
+    return "libm.so.6";
+#endif
+}
+
 TEST(Fmi2Importer, LoaderRefusesWhatIsNoModelExchangeUnit) {
     zelimport::Fmi2Library notUnit;
-    EXPECT_FALSE(notUnit.Load("libm.so.6"));
+    EXPECT_FALSE(notUnit.Load(SystemLibrary())) << SystemLibrary();
     EXPECT_EQ(notUnit.error(), "the unit does not export fmi2GetTypesPlatform");
     zelimport::Fmi2Library missing;
     EXPECT_FALSE(missing.Load("/nonexistent/unit.so"));

@@ -44,7 +44,7 @@ TEST_F(Fmi2Lifecycle, VersionPlatformAndCoSimulationRefusal) {
     EXPECT_STREQ(lib.GetVersion(), "2.0");
     EXPECT_STREQ(lib.GetTypesPlatform(), "default");
     Instance i;
-    const std::string where = "file://" + resources;
+    const std::string where = FileUri(resources);
     EXPECT_EQ(lib.Instantiate("cs", fmi2CoSimulation, "", where.c_str(), &i.cb, fmi2False, fmi2False), nullptr);
     ASSERT_EQ(i.log.records.size(), 1u);
     EXPECT_EQ(i.log.records[0].status, fmi2Fatal);
@@ -56,7 +56,7 @@ TEST_F(Fmi2Lifecycle, VersionPlatformAndCoSimulationRefusal) {
 }
 
 TEST_F(Fmi2Lifecycle, MissingCallbacksOrNameGiveNoComponent) {
-    const std::string where = "file://" + resources;
+    const std::string where = FileUri(resources);
     EXPECT_EQ(lib.Instantiate("x", fmi2ModelExchange, "", where.c_str(), nullptr, fmi2False, fmi2False), nullptr);
     fmi2CallbackFunctions noLogger{};
     EXPECT_EQ(lib.Instantiate("x", fmi2ModelExchange, "", where.c_str(), &noLogger, fmi2False, fmi2False), nullptr);
@@ -76,13 +76,13 @@ TEST_F(Fmi2Lifecycle, ResourceLocations) {
         bool protocol;
     };
     const Case cases[] = {
-        {"file://" + resources, resources, true},
-        {"file:" + resources, resources, true},                       // file:/dir
-        {"file://" + resources + "/a%20b", resources + "/a b", true},  // percent-decoded
+        {FileUri(resources), resources, true},
+        {"file:" + zeltest::UriPath(resources), resources, true},     // file:/dir
+        {FileUri(resources) + "/a%20b", resources + "/a b", true},    // percent-decoded
         {"file:///C:/models/unit", "C:/models/unit", true},           // drive letter after a slash
         {resources, resources, false},                                // no protocol: used whole
-        {"file://" + resources + "/100%", resources + "/100%", true},  // a lone '%' stays
-        {"file://localhost" + resources, resources, true},           // this machine named
+        {FileUri(resources) + "/100%", resources + "/100%", true},    // a lone '%' stays
+        {"file://localhost" + zeltest::UriPath(resources), resources, true},  // this machine named
         {"file://LocalHost/C:/models/unit", "C:/models/unit", true},  // host names ignore case
         {"file://elsewhere/dir", "file://elsewhere/dir", false},      // another host: no local path
     };
@@ -95,7 +95,7 @@ TEST_F(Fmi2Lifecycle, ResourceLocations) {
     // End to end: a directory with a blank becomes the working directory.
     const std::string spaced = resources + "/a b";
     std::filesystem::create_directory(spaced);
-    Instance& good = Make(true, "inst", ("file://" + resources + "/a%20b").c_str());
+    Instance& good = Make(true, "inst", (FileUri(resources) + "/a%20b").c_str());
     ASSERT_NE(good.c, nullptr);
     EXPECT_EQ(good.Count("fmi2Instantiate: successfully instantiated. Quenor working directory set to " + spaced,
                          "debug", fmi2OK),
@@ -114,7 +114,7 @@ TEST_F(Fmi2Lifecycle, ResourceLocations) {
                            "warning", fmi2Warning),
               1);
     // A missing directory: only a debug line, and only with logging on.
-    const std::string missing = "file://" + resources + "/missing";
+    const std::string missing = FileUri(resources) + "/missing";
     Instance& quiet = Make(false, "inst", missing.c_str());
     ASSERT_NE(quiet.c, nullptr);
     EXPECT_EQ(quiet.Count("does not exist"), 0);

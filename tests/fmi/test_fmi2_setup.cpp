@@ -38,7 +38,7 @@ TEST_F(Fmi2Setup, ResourceParametersPointIntoTheResourceDirectory) {
     // The file parameter keeps its last path component ("data/curve.data"
     // gives "curve.data") behind the resource directory; the communication
     // type becomes 1.  Locations with and without a closing '/'.
-    for (const std::string& location : {"file://" + resources, "file://" + resources + "/"}) {
+    for (const std::string& location : {FileUri(resources), FileUri(resources) + "/"}) {
         SCOPED_TRACE(location);
         Instance& i = Make(false, "inst", location.c_str());
         Initialising(lib, i);
@@ -64,7 +64,11 @@ TEST_F(Fmi2Setup, ResourceRefusalsLeaveTheStateAsItWas) {
         bool noDirectory;   // no location, and the current directory removed
         const char* message;
     } cases[] = {
+#if !defined(_WIN32)
+        // Windows refuses to remove a folder that is a process's current
+        // directory, so there the current directory is never missing.
         {ZEL_TESTMODEL_UNIT, true, "fmi2ExitInitializationMode: cannot get the current directory"},
+#endif
         {ZEL_NO_RESOURCE_PATH_UNIT, false, "fmi2ExitInitializationMode: cannot get the path to the internal resources"},
         {ZEL_NO_COMM_TYPE_UNIT, false,
          "fmi2ExitInitializationMode: cannot set the communication type for internal resources"},
@@ -74,7 +78,7 @@ TEST_F(Fmi2Setup, ResourceRefusalsLeaveTheStateAsItWas) {
         zelimport::Fmi2Library unit;
         ASSERT_TRUE(unit.Load(c.unit)) << unit.error();
         Instance i;
-        const std::string where = c.noDirectory ? "" : "file://" + resources;
+        const std::string where = c.noDirectory ? "" : FileUri(resources);
         i.c = unit.Instantiate("inst", fmi2ModelExchange, "", where.c_str(), &i.cb, fmi2False, fmi2False);
         Initialising(unit, i);
         fmi2Status status;

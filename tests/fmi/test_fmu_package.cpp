@@ -50,11 +50,13 @@ std::string Rows(const std::string& csv) {
     return nl == std::string::npos ? std::string() : text.substr(nl + 1);
 }
 
-// The values of one CSV column, by header name.
+// The values of one CSV column, by header name.  The importer writes text:
+// on Windows its lines end in "\r\n".
 std::vector<double> Column(const std::string& csv, const std::string& name) {
     std::istringstream in(Slurp(csv));
     std::string line;
     std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::vector<std::string> header;
     std::istringstream h(line);
     for (std::string cell; std::getline(h, cell, ',');) header.push_back(cell);
@@ -173,7 +175,7 @@ TEST(MorvellanPackage, ChangedProfileChangesTheModulePower) {
         else
             doubled << t << " " << 2.0 * p << "\n";
     }
-    std::ofstream(unpacked + "/" + kProfile, std::ios::trunc) << doubled.str();
+    std::ofstream(unpacked + "/" + kProfile, std::ios::binary | std::ios::trunc) << doubled.str();
     const std::string changed = dir.path + "/Changed.fmu";
     ASSERT_TRUE(Zip(unpacked, changed));
 
@@ -203,31 +205,36 @@ TEST(MorvellanPackage, BrokenPackagesAndUnknownNamesAreRefused) {
     std::string why;
     ASSERT_TRUE(zelimport::UnpackArchive(ZEL_MORVELLAN_FMU, unpacked, &why)) << why;
     const std::string xml = Slurp(unpacked + "/modelDescription.xml");
+    // This platform's library in the package, and the one an identifier
+    // "Other" would name.
+    const std::string binaries = std::string("binaries/") + zelimport::kBinariesFolder + "/";
+    const std::string library = binaries + "Morvellan" + zelimport::kLibrarySuffix;
+    const std::string other = binaries + "Other" + zelimport::kLibrarySuffix;
 
     struct Case {
         const char* what;
         std::function<void(const std::string&)> spoil;   // on a copy of the unpacked folder
         std::vector<std::string> extra;
         int code;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases = {
         {"no XML", [](const std::string& d) { fs::remove(d + "/modelDescription.xml"); }, {}, 1,
          "holds no modelDescription.xml"},
-        {"no binary", [](const std::string& d) { fs::remove(d + "/binaries/linux64/Morvellan.so"); }, {}, 1,
-         "holds no binaries/linux64/Morvellan.so"},
+        {"no binary", [&](const std::string& d) { fs::remove(d + "/" + library); }, {}, 1,
+         "holds no " + library},
         {"identifier mismatch",
          [&](const std::string& d) {
              std::string x = xml;
              x.replace(x.find("modelIdentifier=\"Morvellan\""), 27, "modelIdentifier=\"Other\"");
-             std::ofstream(d + "/modelDescription.xml", std::ios::trunc) << x;
+             std::ofstream(d + "/modelDescription.xml", std::ios::binary | std::ios::trunc) << x;
          },
-         {}, 1, "holds no binaries/linux64/Other.so"},
+         {}, 1, "holds no " + other},
         {"identifier leaving the folder",
          [&](const std::string& d) {
              std::string x = xml;
              x.replace(x.find("modelIdentifier=\"Morvellan\""), 27, "modelIdentifier=\"../../x\"");
-             std::ofstream(d + "/modelDescription.xml", std::ios::trunc) << x;
+             std::ofstream(d + "/modelDescription.xml", std::ios::binary | std::ios::trunc) << x;
          },
          {}, 1, "modelIdentifier of ModelExchange is missing or no identifier"},
         {"not XML", [](const std::string& d) { std::ofstream(d + "/modelDescription.xml") << "<fmiModelDescr"; },

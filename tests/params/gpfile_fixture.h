@@ -17,7 +17,8 @@ namespace gptest {
 
 namespace fs = std::filesystem;
 
-// A fresh directory per test, removed afterwards.
+// A fresh directory per test, removed afterwards.  Its paths have '/'
+// separators on every platform, as the library prints them.
 class ScratchDir {
 public:
     ScratchDir() {
@@ -32,8 +33,8 @@ public:
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
-    std::string str() const { return path_.string(); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::string str() const { return path_.generic_string(); }
+    std::string operator/(const std::string& name) const { return (path_ / name).generic_string(); }
 
 private:
     fs::path path_;

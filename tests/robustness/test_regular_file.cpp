@@ -39,7 +39,7 @@ TEST_F(RegularFile, OnlyRegularFilesWithinTheLimitAreRead) {
     // A small table is read as it stands.
     const std::string table = Path("small.data");
     {
-        FILE* f = std::fopen(table.c_str(), "w");
+        FILE* f = std::fopen(table.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fputs("1 2\n", f);
         std::fclose(f);

@@ -21,6 +21,7 @@
 #include "fmi/fmi2_component.h"
 #include "fmi/importer/fmi2_loader.h"
 #include "fmi/importer/fmu_unit.h"
+#include "tests/common/file_uri.h"
 #include "tests/fmi/morvellan_fixture.h"
 
 namespace {
@@ -377,7 +378,7 @@ TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
 #endif
             ASSERT_TRUE(std::filesystem::create_directory(path));
         {
-            Unit u("file://" + root);
+            Unit u(zeltest::FileUri(root));
             ASSERT_TRUE(u.Enter());
             EXPECT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
             const std::string warnings = u.Messages(fmi2Warning);
