@@ -25,22 +25,25 @@ logs="$build/test-logs"
 
 step() { echo "== $* ($(date -u +%H:%M:%S))"; }
 
-# Tests that cannot run under wine, per program (gtest filter patterns, ':'
+# Tests left out under wine, per program (gtest filter patterns, ':'
 # separated), each with its reason.  The README lists them.
 declare -A FILTERS=(
   # Run time under emulation, beyond CI's: the whole composition range of two
   # blends (16 s natively, about 7 minutes under wine through qemu, where it
   # passes when run alone).
   [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition"
-  # The 2500 s mission from the package, three times over (mission_check.sh
-  # runs it from the package's win32 binary once and compares it with the
-  # Linux run), and the refusals of broken packages, which start the importer
-  # once per case (each a wine start) and name the Linux binary's path.
-  [test_fmi]="MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.ChangedProfileChangesTheModulePower:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
+  # For CI's time: the 2500 s mission from the package (about 7 minutes under
+  # wine through qemu; mission_check.sh runs it from the package's win32
+  # binary once and compares it with the Linux run), the embedded profile's
+  # run beside the packaged one (over a minute) and the refusals of broken
+  # packages, one importer start per case (over 2 minutes); the last two pass
+  # under wine when run alone.
+  [test_fmi]="MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
 )
 
 bash "$root/tools/win32/build.sh" "$@"
 
+rm -rf "$logs"
 mkdir -p "$logs"
 failed=0
 
@@ -111,7 +114,7 @@ for line in "${programs[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   run_program "$name" "$exe" "$wd" &
 done
-wait
+wait   # the programs and the mission
 for line in "${programs[@]}"; do
   name="${line%%$'\t'*}"
   cat "$logs/$name.status"
@@ -125,7 +128,6 @@ step "exports of the DLL"
 bash "$root/tools/win32/check_exports.sh" "$build/fmi/Morvellan.dll" || failed=1
 if [ -n "$mission_pid" ]; then
   step "the mission from the package's win32 binary"
-  wait "$mission_pid" || true
   cat "$logs/mission.log"
   [ "$(cat "$logs/mission.status" 2>/dev/null)" = 0 ] || failed=1
 fi
