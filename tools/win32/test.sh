@@ -55,7 +55,9 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
 fi
 cmake --build "$native" -j"$jobs" --target zel_platform_probes >/dev/null
 "$native/tests/probes/zel_platform_probes" >"$logs/probes-linux64.txt" || failed=1
-wine "$build/tests/probes/zel_platform_probes.exe" 2>&1 | tr -d '\r' >"$logs/probes-win32.txt" || failed=1
+# (wine's own notes, such as the making of a new prefix, go to stderr)
+wine "$build/tests/probes/zel_platform_probes.exe" 2>"$logs/probes-win32.stderr" | tr -d '\r' \
+  >"$logs/probes-win32.txt" || failed=1
 if diff -u "$logs/probes-linux64.txt" "$logs/probes-win32.txt"; then
   echo "the probes agree ($(wc -l <"$logs/probes-linux64.txt") lines)"
 else
