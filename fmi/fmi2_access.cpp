@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fmi/fmi2_component.h"
+#include "fmi/fmi2_layout.h"
 #include "fmi/zelsys.h"
 
 namespace {
@@ -313,11 +314,7 @@ fmi2Status fmi2SetInteger(fmi2Component comp, const fmi2ValueReference vr[], siz
         const int v = value[i];
         switch (VrKindOf(r)) {
         case VR_PARAMETER:
-            if (ZelsysParamFixesLayout(c->system, ii))
-                return FmiFail(c,
-                               "%sfmi2SetInteger: #i%d# (parameter %d of %s) fixes the size of the model's storage or "
-                               "its number of states and cannot be set",
-                               ir, ii, ZelsysParamInstanceName(c->system, ii));
+            if (FmiLayoutRefuses(c, ir, ii, v)) return fmi2Error;
             if (ZelsysSetIntParamValue(c->system, 1, &ii, &v) != 0)
                 return FmiFail(c, "%sfmi2SetInteger called with a wrong value reference (%d) for parameter %d", ir,
                               ii);

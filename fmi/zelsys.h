@@ -113,8 +113,13 @@ int ZelsysSetIntParamValue(ZELSystem* sys, int n, const int* indices, const int*
 int ZelsysSetDoubleParamValue(ZELSystem* sys, int n, const int* indices, const double* values);
 int ZelsysSetStringParamValue(ZELSystem* sys, int n, const int* indices, const char* const* values);
 // A parameter whose value fixes the generated layout (store sizes, which
-// variables are states): the setters refuse it with -101.
+// variables are states).  The integer setter takes only the values that keep
+// the layout (ZelsysParamLayoutValues), every other setter none; a refused
+// value gives -101.
 bool ZelsysParamFixesLayout(const ZELSystem* sys, int index);
+// The values that keep the layout, bit v for the value v: 0 when the
+// parameter takes none (a constant) or does not fix the layout.
+uint32_t ZelsysParamLayoutValues(const ZELSystem* sys, int index);
 // The name of the submodel instance a parameter record belongs to ("" when
 // the record is unknown).
 const char* ZelsysParamInstanceName(const ZELSystem* sys, int index);

@@ -37,14 +37,16 @@ template <class Get> int GetParams(ZELSystem* sys, int n, const int* indices, bo
 
 // Sets parameters in order; each must be allowed in the present state
 // (tunable ones also after initialisation, the others only before it).
-template <class Set> int SetParams(ZELSystem* sys, int n, const int* indices, bool haveValues, bool signal, Set set) {
+// A parameter that fixes the layout takes only what keeps(k, index) allows.
+template <class Set, class Keeps>
+int SetParams(ZELSystem* sys, int n, const int* indices, bool haveValues, bool signal, Set set, Keeps keeps) {
     if (Select(sys, ZELSYS_REQ_SET_PARAM) != 0) return -1;
     if (n > 0 && (!indices || !haveValues)) return -100;
     for (int k = 0; k < n; ++k) {
         int tunable = 0;
         int status = isParamTunable(sys->model, indices[k], &tunable);
         if (status != 0) return status;
-        if (ZelsysParamFixesLayout(sys, indices[k])) return -101;
+        if (ZelsysParamFixesLayout(sys, indices[k]) && !keeps(k, indices[k])) return -101;
         if (ZelsysControlRequest(sys, tunable ? ZELSYS_REQ_SET_PARAM : ZELSYS_REQ_SET_FIXED_PARAM) != 0) return -1;
         status = set(k, indices[k]);
         if (status != 0) return status;
@@ -234,6 +236,12 @@ bool ZelsysParamFixesLayout(const ZELSystem* sys, int index) {
            (m->params[index].flags & ZEL_PARAM_FLAG_FIXES_LAYOUT) != 0;
 }
 
+uint32_t ZelsysParamLayoutValues(const ZELSystem* sys, int index) {
+    if (!ZelsysParamFixesLayout(sys, index)) return 0;
+    const uint32_t flags = static_cast<uint32_t>(sys->model->params[index].flags);
+    return (flags >> ZEL_PARAM_LAYOUT_VALUES_SHIFT) & ((1u << (ZEL_PARAM_LAYOUT_MAX_VALUE + 1)) - 1u);
+}
+
 const char* ZelsysParamInstanceName(const ZELSystem* sys, int index) {
     const ZelModel* m = sys ? sys->model : nullptr;
     if (!m || !m->def || !m->params || !m->submodelNames || index < 0 || index >= m->def->nParamRecords) return "";
@@ -254,17 +262,24 @@ int ZelsysGetStringParamValue(ZELSystem* sys, int n, const int* indices, char** 
 }
 
 int ZelsysSetIntParamValue(ZELSystem* sys, int n, const int* indices, const int* values) {
-    return SetParams(sys, n, indices, values != nullptr, true, [&](int k, int i) { return setIntParameter(sys->model, i, values[k]); });
+    return SetParams(
+        sys, n, indices, values != nullptr, true, [&](int k, int i) { return setIntParameter(sys->model, i, values[k]); },
+        [&](int k, int i) {
+            const int v = values[k];
+            return v >= 0 && v <= ZEL_PARAM_LAYOUT_MAX_VALUE && (ZelsysParamLayoutValues(sys, i) >> v & 1u) != 0;
+        });
 }
 
 int ZelsysSetDoubleParamValue(ZELSystem* sys, int n, const int* indices, const double* values) {
     return SetParams(sys, n, indices, values != nullptr, true,
-                     [&](int k, int i) { return setDoubleParameter(sys->model, i, values[k]); });
+                     [&](int k, int i) { return setDoubleParameter(sys->model, i, values[k]); },
+                     [](int, int) { return false; });
 }
 
 int ZelsysSetStringParamValue(ZELSystem* sys, int n, const int* indices, const char* const* values) {
     return SetParams(sys, n, indices, values != nullptr, false,
-                     [&](int k, int i) { return setStringParameter(sys->model, i, values[k]); });
+                     [&](int k, int i) { return setStringParameter(sys->model, i, values[k]); },
+                     [](int, int) { return false; });
 }
 
 // ---------------------------------------------------------------- global parameters

@@ -10,6 +10,7 @@
 #include "linalg/la_linearize.h"
 #include "linalg/la_select.h"
 #include "linalg/sparsematrix.h"
+#include "model/cell_texts.h"
 #include "model/model_data.h"
 #include "model/model_residual.h"
 #include "model/prototype_check.h"
@@ -126,6 +127,7 @@ void Initialize(ZELSystem* sys, double* y) {
     int n = 0;
     ZEL_TRACE_BASES(sys, y, nullptr, nullptr, nullptr, nullptr);
     (void)V; (void)D; (void)y;
+    char* TV[38];   // an initialiser's view of its texts
     n = 1;
     ZEL_INIT(thsd00in_, &n, RP + 0, IP + 32, TP + 0, RS + 0, IS + 0);
     n = 2;
@@ -679,21 +681,21 @@ void Initialize(ZELSystem* sys, double* y) {
     n = 1;
     ZEL_INIT(eb4n01in_, &n);
     n = 1;
-    ZEL_INIT(essbatca01in_, &n, RP + 688, IP + 313, TP + 46, IS + 154, &y[17], &y[18], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[19], nullptr, nullptr, nullptr, nullptr);
+    ZEL_INIT(essbatca01in_, &n, RP + 688, IP + 313, zelmodel::CellTexts(TP + 46, IP + 313, TV, 38), IS + 154, &y[17], &y[18], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[19], nullptr, nullptr, nullptr, nullptr);
     n = 2;
-    ZEL_INIT(essbatca01in_, &n, RP + 754, IP + 340, TP + 84, IS + 205, &y[20], &y[21], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[22], nullptr, nullptr, nullptr, nullptr);
+    ZEL_INIT(essbatca01in_, &n, RP + 754, IP + 340, zelmodel::CellTexts(TP + 84, IP + 340, TV, 38), IS + 205, &y[20], &y[21], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[22], nullptr, nullptr, nullptr, nullptr);
     n = 3;
-    ZEL_INIT(essbatca01in_, &n, RP + 820, IP + 367, TP + 122, IS + 256, &y[23], &y[24], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[25], nullptr, nullptr, nullptr, nullptr);
+    ZEL_INIT(essbatca01in_, &n, RP + 820, IP + 367, zelmodel::CellTexts(TP + 122, IP + 367, TV, 38), IS + 256, &y[23], &y[24], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[25], nullptr, nullptr, nullptr, nullptr);
     n = 4;
-    ZEL_INIT(essbatca01in_, &n, RP + 886, IP + 394, TP + 160, IS + 307, &y[26], &y[27], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[28], nullptr, nullptr, nullptr, nullptr);
+    ZEL_INIT(essbatca01in_, &n, RP + 886, IP + 394, zelmodel::CellTexts(TP + 160, IP + 394, TV, 38), IS + 307, &y[26], &y[27], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[28], nullptr, nullptr, nullptr, nullptr);
     n = 5;
-    ZEL_INIT(essbatca01in_, &n, RP + 952, IP + 421, TP + 198, IS + 358, &y[29], &y[30], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[31], nullptr, nullptr, nullptr, nullptr);
+    ZEL_INIT(essbatca01in_, &n, RP + 952, IP + 421, zelmodel::CellTexts(TP + 198, IP + 421, TV, 38), IS + 358, &y[29], &y[30], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[31], nullptr, nullptr, nullptr, nullptr);
     n = 6;
-    ZEL_INIT(essbatca01in_, &n, RP + 1018, IP + 448, TP + 236, IS + 409, &y[32], &y[33], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[34], nullptr, nullptr, nullptr, nullptr);
+    ZEL_INIT(essbatca01in_, &n, RP + 1018, IP + 448, zelmodel::CellTexts(TP + 236, IP + 448, TV, 38), IS + 409, &y[32], &y[33], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[34], nullptr, nullptr, nullptr, nullptr);
     n = 7;
-    ZEL_INIT(essbatca01in_, &n, RP + 1084, IP + 475, TP + 274, IS + 460, &y[35], &y[36], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[37], nullptr, nullptr, nullptr, nullptr);
+    ZEL_INIT(essbatca01in_, &n, RP + 1084, IP + 475, zelmodel::CellTexts(TP + 274, IP + 475, TV, 38), IS + 460, &y[35], &y[36], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[37], nullptr, nullptr, nullptr, nullptr);
     n = 8;
-    ZEL_INIT(essbatca01in_, &n, RP + 1150, IP + 502, TP + 312, IS + 511, &y[38], &y[39], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[40], nullptr, nullptr, nullptr, nullptr);
+    ZEL_INIT(essbatca01in_, &n, RP + 1150, IP + 502, zelmodel::CellTexts(TP + 312, IP + 502, TV, 38), IS + 511, &y[38], &y[39], nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &y[40], nullptr, nullptr, nullptr, nullptr);
     n = 1;
     ZEL_INIT(thgcv2in_, &n, RP + 212, IP + 151, TP + 15, RS + 3, IS + 15);
     n = 1;

@@ -43,9 +43,13 @@ struct ParamInfo {
 };
 // Bits of ParamInfo::flags: the parameter may be set after initialisation;
 // its value fixes the generated layout (store sizes, which variables are
-// states), so that it cannot be set at all.
+// states).  Such a parameter takes only the values whose bits are set from
+// ZEL_PARAM_LAYOUT_VALUES_SHIFT on (bit shift + v for the value v); with
+// none set it cannot be set at all.
 inline constexpr int32_t ZEL_PARAM_FLAG_TUNABLE = 1;
 inline constexpr int32_t ZEL_PARAM_FLAG_FIXES_LAYOUT = 2;
+inline constexpr int ZEL_PARAM_LAYOUT_VALUES_SHIFT = 8;
+inline constexpr int ZEL_PARAM_LAYOUT_MAX_VALUE = 30 - ZEL_PARAM_LAYOUT_VALUES_SHIFT;
 
 // One generated variable record.
 struct VarInfo {

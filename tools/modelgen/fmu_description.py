@@ -12,7 +12,9 @@ Value references follow the unit's encoding, kind * 2**27 + index:
 Hidden variables stay out.
 
 Parameters that fix the generated layout (tools/modelgen/layout_params.py)
-are exported as constants (local, constant, exact): not settable.
+are exported as constants (local, constant, exact: not settable) when only
+the compiled value keeps the layout, otherwise as fixed parameters whose
+description ends with the values they take.
 
 Chosen: inputs start at 0; outputs are continuous; a parameter whose value
 text depends on global parameters stays a settable parameter whose start is
@@ -28,7 +30,7 @@ from xml.sax.saxutils import quoteattr
 
 sys.path.append(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "modelcheck"))
 import check  # noqa: E402  (the description checker's value-text reader)
-from layout_params import fixes_layout  # noqa: E402
+from layout_params import fixes_layout, is_layout_constant, layout_values, values_text  # noqa: E402
 
 KIND_SHIFT = 27
 VR_VARIABLE, VR_INPUT, VR_OUTPUT, VR_PARAMETER, VR_GLOBAL, VR_STATE, VR_DERIVATIVE = 0, 1, 2, 3, 5, 6, 7
@@ -248,10 +250,16 @@ def model_variables(d):
         where = f"parameter record {p['record']}"
         attrs = {"causality": "parameter", "variability": "tunable" if p["tunable"] else "fixed",
                  "initial": "exact"}
-        if fixes_layout(p):
+        layout = fixes_layout(p)
+        if layout:
             if p["tunable"]:
                 raise DescriptionError(f"{where}: a parameter that fixes the layout cannot be tunable")
-            attrs = {"causality": "local", "variability": "constant", "initial": "exact"}
+            if p["kind"] != 0 or int_text(evaluate(p["value"], gvalues, where), where) not in \
+                    [str(x) for x in layout_values(p)]:
+                raise DescriptionError(f"{where}: the compiled value {p['value']} is not among the values that "
+                                       "keep the layout")
+            if is_layout_constant(p):
+                attrs = {"causality": "local", "variability": "constant", "initial": "exact"}
         inst = instance_name(p["type"], p["inst"])
         if p["kind"] in ARRAY_OF_KIND:
             t = templates.get((p["type"], ARRAY_OF_KIND[p["kind"]], p["position"]))
@@ -259,6 +267,9 @@ def model_variables(d):
                 raise DescriptionError(f"{where}: no value template for {p['type']} "
                                        f"{ARRAY_OF_KIND[p['kind']]} {p['position']}")
             name, desc = f"{inst}.{t['name']}", t["description"]
+            if layout and not is_layout_constant(p):
+                desc += (f"; with the model's compiled states and stores it takes {values_text(layout_values(p))}, "
+                         "set before initialisation")
             inner = {}
             if t.get("unit"):
                 inner["unit"] = t["unit"]

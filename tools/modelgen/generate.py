@@ -29,7 +29,7 @@ import subprocess
 import sys
 
 from fmu_description import DescriptionError, description_file
-from layout_params import fixes_layout
+from layout_params import TEXT_VIEWS, layout_flags
 from residual import ArgError, residual_file
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -221,10 +221,11 @@ def definition(d):
     out.append("const ModelDef GmodelDef = {\n")
     out += [f"    {n},   // {what}\n" for what, n in words]
     out.append("};\n\n")
-    out.append("// kind, 0, index, variable, instance, flags (bit 0 tunable, bit 1 fixes the layout)\n"
+    out.append("// kind, 0, index, variable, instance, flags (bit 0 tunable, bit 1 fixes the layout, from bit 8\n"
+               "// on the values that keep it)\n"
                f"const ParamInfo GParamInfo[{len(ps)}] = {{\n")
     out += [f"    {{{p['kind']}, 0, {p['index']}, {p['var']}, {p['name_index']}, "
-            f"{(1 if p['tunable'] else 0) | (2 if fixes_layout(p) else 0)}}},\n" for p in ps]
+            f"{(1 if p['tunable'] else 0) | layout_flags(p)}}},\n" for p in ps]
     out.append("};\n\n")
     out.append(f"// variable, save flag, dimension, instance, type, name\nconst VarInfo GVarInfo[{len(records)}] = {{\n")
     dims = {}
@@ -416,8 +417,10 @@ def generate(out_dir, desc=DESC, data=DATA):
         "model_data.h": header_file(sized, n_params, len(d["globals"]), tables),
     }
     try:
+        views = {(i["type"], i["inst"]): (TEXT_VIEWS[i["type"]], i["slices"]["tp"][1]) for i in d["instances"]
+                 if i["type"] in TEXT_VIEWS and "tp" in i.get("slices", {})}
         files["model_residual.cpp"] = residual_file(HEADER, d["prototypes"], d["init"], d["steps"], d["end"],
-                                                   d["variables"], d["members"])
+                                                   d["variables"], d["members"], views)
     except ArgError as e:
         raise GenerationError(str(e))
     try:

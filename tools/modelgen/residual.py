@@ -59,10 +59,18 @@ def arg_expr(a, rec, size_pos, in_residual):
     raise ArgError(f"{rec['func']} {rec['type']} {rec['inst']}: unknown argument kind {k}")
 
 
-def call_text(rec, in_residual):
+def call_text(rec, in_residual, text_view=None):
+    """The call's function and arguments; text_view (function, slice length)
+    hands an initialiser its view of the text slice instead of the slice."""
     size_pos = [0]
-    args = ["&n"] + [arg_expr(a, rec, size_pos, in_residual) for a in rec["args"]]
-    return f"{rec['func']}, {', '.join(args)}"
+    args = [arg_expr(a, rec, size_pos, in_residual) for a in rec["args"]]
+    if text_view:
+        ip = next((a for a in rec["args"] if a["k"] == "ip"), None)
+        if ip is None:
+            raise ArgError(f"{rec['func']} {rec['type']} {rec['inst']}: a text view needs the integer parameters")
+        args = [f"{text_view[0]}({x}, IP + {ip['start']}, TV, {text_view[1]})" if a["k"] == "tp" else x
+                for a, x in zip(rec["args"], args)]
+    return f"{rec['func']}, {', '.join(['&n'] + args)}"
 
 
 def step_lines(s):
@@ -108,14 +116,17 @@ KIND_LETTER = {"inst": "i", "var": "d", "state": "d", "deriv": "d", "fixed": "d"
                "tp": "t", "ps": "p", "null": "n"}
 
 
-def residual_file(header, protos, init, steps, end, variables, members):
+def residual_file(header, protos, init, steps, end, variables, members, text_views=None):
+    """text_views: (type, instance) -> (view function, text slice length) for
+    the initialisers that read their texts through a view."""
+    text_views = text_views or {}
     out = [header, "//\n// The initialiser, the residual, the end functions and the hooks of the\n"
            "// battery-module model.  Built with ZEL_MODEL_TRACE defined, every run call\n"
            "// and in-line step is also recorded (model/model_trace.h); otherwise the\n"
            "// trace macros expand to the plain call.\n"]
     out.append("#include <cstdio>\n#include <cstring>\n\n")
     out.append('#include "linalg/la_linearize.h"\n#include "linalg/la_select.h"\n#include "linalg/sparsematrix.h"\n'
-               '#include "model/model_data.h"\n#include "model/model_residual.h"\n#include "model/prototype_check.h"\n#include "model/model_trace.h"\n'
+               '#include "model/cell_texts.h"\n#include "model/model_data.h"\n#include "model/model_residual.h"\n#include "model/prototype_check.h"\n#include "model/model_trace.h"\n'
                '#include "runtime/atend.h"\n#include "runtime/discontinuity.h"\n#include "runtime/messages.h"\n'
                '#include "params/model.h"\n#include "runtime/runflags.h"\n#include "runtime/runstats.h"\n'
                '#include "runtime/simoptions.h"\n#include "runtime/statelock.h"\n')
@@ -139,8 +150,11 @@ def residual_file(header, protos, init, steps, end, variables, members):
                "    int n = 0;\n"
                "    ZEL_TRACE_BASES(sys, y, nullptr, nullptr, nullptr, nullptr);\n"
                "    (void)V; (void)D; (void)y;\n")
+    if text_views:
+        out.append(f"    char* TV[{max(n for _, n in text_views.values())}];   // an initialiser's view of its texts\n")
     for r in init:
-        out.append(f"    n = {r['inst']};\n    ZEL_INIT({call_text(r, False)});\n")
+        view = text_views.get((r["type"], r["inst"]))
+        out.append(f"    n = {r['inst']};\n    ZEL_INIT({call_text(r, False, view)});\n")
     out.append("}\n\n")
 
     # ---- end functions

@@ -105,16 +105,49 @@ class EmitterTest(unittest.TestCase):
                 has_start = typed.get("start") is not None
                 self.assertEqual(has_start, initial in ("exact", "approx") or causality == "input", name)
 
-    def test_parameters_that_fix_the_layout_are_constants(self):
+    def test_parameters_that_fix_the_layout(self):
+        # Settings with one value that keeps the compiled states and stores are
+        # constants; those with several are fixed parameters whose description
+        # names the values (worked out by hand from the cell's and the power
+        # sensor's variable lists: a cell with soc, U and one diffusion drop,
+        # a sensor with its two energies).
         root = ET.fromstring(fmu_description.description_file(self.d, self.units))
         by_ref = {int(sv.get("valueReference")): sv for sv in root.iter("ScalarVariable")}
-        fixed = [p for p in self.d["parameters"] if layout_params.fixes_layout(p)]
-        self.assertEqual(len(fixed), 8 * 7 + 1)   # seven settings of each cell, the power sensor's output
-        for p in fixed:
+        layout = [p for p in self.d["parameters"] if layout_params.fixes_layout(p)]
+        self.assertEqual(len(layout), 8 * 7 + 1)   # seven settings of each cell, the power sensor's output
+        takes = {"ctModel": "1 or 2", "diffModel": "2, 3 or 4", "agingModel": "1 or 2", "IfiltAging": "1 or 2",
+                 "outputCalc": "1, 2, 3, 4, 5 or 6"}
+        seen = {"constant": 0, "fixed": 0}
+        for p in layout:
             sv = by_ref[3 << 27 | p["record"]]
-            self.assertEqual((sv.get("causality"), sv.get("variability")), ("local", "constant"), sv.get("name"))
-        ndiff = next(sv for sv in by_ref.values() if sv.get("name") == "ESSBATCA01_1.Ndiff")
-        self.assertEqual(ndiff.get("causality"), "local")
+            setting = sv.get("name").split(".")[1]
+            if setting in takes:
+                self.assertEqual((sv.get("causality"), sv.get("variability")), ("parameter", "fixed"), sv.get("name"))
+                self.assertTrue(sv.get("description").endswith(
+                    f"it takes {takes[setting]}, set before initialisation"), sv.get("description"))
+                seen["fixed"] += 1
+            else:
+                self.assertIn(setting, ("hystModel", "Ndiff", "runawayModel"))
+                self.assertEqual((sv.get("causality"), sv.get("variability")), ("local", "constant"), sv.get("name"))
+                seen["constant"] += 1
+        self.assertEqual(seen, {"constant": 24, "fixed": 33})
+
+    def test_flags_carry_the_values_that_keep_the_layout(self):
+        # Bit 1 marks the layout; bit 8 + v the value v (constants: none).
+        p = next(p for p in self.d["parameters"] if p["type"] == "ESSBATCA01" and p["kind"] == 0
+                 and p["position"] == 7)
+        self.assertEqual(layout_params.layout_flags(p), 2 | (1 << 10) | (1 << 11) | (1 << 12))
+        p = next(p for p in self.d["parameters"] if p["type"] == "ESSBATCA01" and p["kind"] == 0
+                 and p["position"] == 8)
+        self.assertEqual(layout_params.layout_flags(p), 2)
+
+    def test_a_compiled_value_outside_the_values_taken_is_refused(self):
+        d = copy.deepcopy(self.d)
+        p = next(p for p in d["parameters"] if p["type"] == "ESSBATCA01" and p["kind"] == 0 and p["position"] == 6)
+        p["value"] = "3"
+        with self.assertRaises(fmu_description.DescriptionError) as e:
+            fmu_description.description_file(d, self.units)
+        self.assertIn(f"parameter record {p['record']}", str(e.exception))
 
     def test_chosen_profiles_and_cell_events_suit_the_default_experiment(self):
         # Each duty-cycle profile that does not repeat holds a defined stage up to

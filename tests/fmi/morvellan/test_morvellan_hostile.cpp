@@ -159,18 +159,17 @@ TEST(MorvellanHostile, IntegerParametersAtTheirRangeBoundsAreCleanlyTakenOrRefus
     RecordProperty("refused", refused);
 }
 
-// The parameters that fix the generated layout, from the submodels' variable
-// lists: the settings of the cell that decide which of its variables are
-// states (hysteresis, charge transfer, diffusion and its number of lumped
-// states, thermal runaway, ageing and its current filter), and the power
-// sensor's output computation, whose activity setting needs a state the model
-// does not have.  Each is exported as a constant and refused by the setter,
-// whatever the value, with a message naming it.
+// The parameters that fix the generated layout with their compiled value
+// only, from the cell's variable list: hysteresis (the state xhyst), the
+// number of diffusion lumped states (the drops, the store and the texts) and
+// thermal runaway (ten states and a discrete state).  Each is exported as a
+// constant and refused by the setter, whatever the value, with a message
+// naming it.  (The settings that keep the layout with several values are
+// fixed parameters: tests/fmi/test_fmu_layout_settings.cpp.)
 TEST(MorvellanHostile, ParametersThatFixTheLayoutAreConstantsAndRefused) {
-    std::vector<std::string> names{"EBPOT1_1.outputCalc"};
+    std::vector<std::string> names;
     for (int k = 1; k <= 8; ++k)
-        for (const char* s : {"hystModel", "ctModel", "diffModel", "Ndiff", "runawayModel", "agingModel",
-                              "IfiltAging"})
+        for (const char* s : {"hystModel", "Ndiff", "runawayModel"})
             names.push_back("ESSBATCA01_" + std::to_string(k) + "." + s);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
