@@ -161,6 +161,12 @@ TEST_F(MorvellanTest, SettingsTakenChangeTheRun) {
     // The cells left alone keep their explicit pair and charge transfer.
     EXPECT_EQ(a.Real(Ref("ESSBATCA01_4.wlp")), 0.0);
     EXPECT_NE(a.Real(Ref("ESSBATCA01_4.deltaUct2")), 0.0);
+    // The column evaluators follow the settings taken: directional
+    // derivatives agree with central differences (tolerance as for the
+    // compiled settings, tests/fmi/test_fmu_reliability.cpp).
+    const double err = zelimport::CheckDirectionalDerivatives(lib, a.c, kNx, kNu, kNy);
+    EXPECT_GE(err, 0.0) << a.Errors();
+    EXPECT_LE(err, 1e-4);
 }
 
 }  // namespace
