@@ -85,7 +85,9 @@ TEST_F(TpfTier1, EveryPairInitialisesOrIsRefusedWithItsMessage) {
         // The air formulation is present, its ideal-gas part is not.
         {kAir, 21768, "record 55 of table cp_info"},
         {kC3H8, 1, "record 11 of table mbwr_info"},
-        {kC3H8, 3, "record 24 of table helm_residual_info"},
+        // Propane's published 11 + 7-term equation stands in for the listed
+        // 19-term one (slot 24).
+        {kC3H8, 3, ""},
         {kC3H8, 35794, "record 25 of table helm_residual_info"},
         {kC12H26, 3, ""},
         {kC12H26, 5, ""},
@@ -123,22 +125,22 @@ TEST_F(TpfTier1, EveryPairInitialisesOrIsRefusedWithItsMessage) {
 }
 
 // Transport records absent from this build do not refuse the medium: R32
-// keeps its thermodynamics; its corresponding-states viscosity has a
-// reference (C3H8, code 3) without coefficients and its conductivity row is
-// missing, the messages name both and the slots stay empty.
+// keeps its thermodynamics and its corresponding-states viscosity (on its
+// reference C3H8, code 3); its conductivity row is missing, the message
+// names it and the conductivity slot stays empty.
 TEST_F(TpfTier1, AbsentTransportRecordLeavesTheThermodynamics) {
     zeltest::ClearText();
     int status = -1;
     const int fluid = Init(kR32, 3, &status);
     ASSERT_EQ(status, 0) << ErrText();
-    EXPECT_NE(ErrText().find("Reference fluid C3H8 (code 3) of R32 has no equation-of-state coefficients."),
-              std::string::npos)
-        << ErrText();
+    EXPECT_EQ(ErrText().find("Reference fluid C3H8"), std::string::npos) << ErrText();
     EXPECT_NE(ErrText().find("No lambda_info record 7 for R32."), std::string::npos) << ErrText();
     TPF_MEDIA* m = At(fluid);
     EXPECT_EQ(m->lambda, nullptr);
-    EXPECT_EQ(m->mu, nullptr);
-    EXPECT_EQ(m->ecs_data, nullptr);
+    EXPECT_NE(m->mu, nullptr);
+    ASSERT_NE(m->ecs_data, nullptr);
+    ASSERT_NE(m->ecs_data->reference, nullptr);
+    EXPECT_NE(m->ecs_data->reference->data, nullptr);
     EXPECT_GT(SatT(fluid, 273.15).p, 0.0);
 }
 
