@@ -83,4 +83,16 @@ inline constexpr Fluid kFluids[] = {
      {371.196, 42.43236653143625, 0.27908979923122224, 0.003271813088945219, 0.020106645636241354, 1.3762265903581681e-05, 0.0}},
 };
 
+// R32 (first tier) by its corresponding-states record on its reference C3H8
+// (Huber-IECR-2003 viscosity parameters, the published propane equation and
+// viscosity correlation): {T K, rho kg/m3, eta Pa s} at R32's liquid and vapour
+// states of its published equation.
+struct EcsState {
+    double T, rho, eta;
+};
+inline constexpr EcsState kR32Ecs[] = {
+    {245.8785, 1167.955736315022, 0.0002221469977007231},
+    {316.1295, 30.782873121385954, 1.3497749502303559e-05},
+};
+
 }  // namespace tpftier2transport

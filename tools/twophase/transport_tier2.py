@@ -274,9 +274,17 @@ MISSING = -123456789
 NEUFELD = [mp.mpf(x) for x in ("1.16145", "0.14874", "0.52487", "0.77320", "2.16178", "2.43787")]
 
 
+# Reference fluids of the corresponding-states blocks by the name they give.
+REFERENCE_FILES = {"Propane": "n-Propane"}
+
+
 def ecs_blocks(fluid):
+    """The corresponding-states viscosity and conductivity blocks of a file
+    (the ECS entry where the file lists several viscosity correlations)."""
     t = transport(fluid)
     visc, cond = t["viscosity"], t["conductivity"]
+    if isinstance(visc, list):
+        visc = next(v for v in visc if v["type"] == "ECS")
     assert visc["type"] == "ECS" and cond["type"] == "ECS"
     assert visc["reference_fluid"] == cond["reference_fluid"]
     return visc, cond
@@ -312,7 +320,7 @@ def ecs_values(fluid, T, rho):
     above its dilute gas and residual conductivity there, and the fluid's own
     dilute gas (Lennard-Jones values, Neufeld's collision integral) with f_int."""
     visc, cond = ecs_blocks(fluid)
-    ref = visc["reference_fluid"]
+    ref = REFERENCE_FILES.get(visc["reference_fluid"], visc["reference_fluid"])
     eos, eos0 = sm.load(fluid)["EOS"][0], sm.load(ref)["EOS"][0]
     terms, terms0 = sm.residual_terms(eos), sm.residual_terms(eos0)
     red, red0 = eos["STATES"]["reducing"], eos0["STATES"]["reducing"]
@@ -491,6 +499,13 @@ def expected_header():
         out.append(f'    {{"{label}", {index}, {e2e}, {st}, {sk}, {r}, {mu}, {k}, {ECS_ROWS.get(label, -1)},')
         out.append(f"     {cells[0]},")
         out.append(f"     {cells[1]}}},")
+    out += ["};", "", "// R32 (first tier) by its corresponding-states record on its reference C3H8",
+            "// (Huber-IECR-2003 viscosity parameters, the published propane equation and",
+            "// viscosity correlation): {T K, rho kg/m3, eta Pa s} at R32's liquid and vapour",
+            "// states of its published equation.",
+            "struct EcsState {", "    double T, rho, eta;", "};", "inline constexpr EcsState kR32Ecs[] = {"]
+    for T, rho in states("R32", True):
+        out.append(f"    {{{num(T)}, {num(rho)}, {num(ecs_values('R32', T, rho)[0])}}},")
     out += ["};", "", "}  // namespace tpftier2transport", ""]
     return "\n".join(out)
 
