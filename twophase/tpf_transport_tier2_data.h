@@ -40,6 +40,34 @@ inline constexpr double kSigmaTcR601 = 469.7;
 inline constexpr double kSigmaR601[] = {0.08015, 1.408, 0.004384, 1.031, -0.03437, 1.818};
 inline constexpr double kSigmaTcR236EA = 412.44;
 inline constexpr double kSigmaR236EA[] = {0.306974, 1.12614, -0.247277, 1.09899};
+inline constexpr double kSigmaTcO2 = 154.581;
+inline constexpr double kSigmaO2[] = {0.03843, 1.225};
+inline constexpr double kSigmaTcNH3 = 405.4;
+inline constexpr double kSigmaNH3[] = {0.1028, 1.211, -0.09453, 5.585};
+inline constexpr double kSigmaTcR22 = 369.295;
+inline constexpr double kSigmaR22[] = {3.0587, 1.41809, -2.99856, 1.42291};
+inline constexpr double kSigmaTcR123 = 456.831;
+inline constexpr double kSigmaR123[] = {0.056151, 1.2367};
+inline constexpr double kSigmaTcR152A = 386.411;
+inline constexpr double kSigmaR152A[] = {0.05808, 1.2115};
+inline constexpr double kSigmaTcR236FA = 398.07;
+inline constexpr double kSigmaR236FA[] = {0.05389, 1.249};
+inline constexpr double kSigmaTcR245FA = 427.16;
+inline constexpr double kSigmaR245FA[] = {0.073586, 1.0983, 0.0103, 0.60033, -0.02663, 0.72765};
+inline constexpr double kSigmaTcR1234YF = 367.85;
+inline constexpr double kSigmaR1234YF[] = {0.06274, 1.394};
+inline constexpr double kSigmaTcC2H4 = 282.35;
+inline constexpr double kSigmaC2H4[] = {0.0477, 1.17};
+inline constexpr double kSigmaTcCH4 = 190.564;
+inline constexpr double kSigmaCH4[] = {0.03825, 1.191, -0.006024, 5.422, -0.0007065, 0.6161};
+inline constexpr double kSigmaTcR600A = 407.81;
+inline constexpr double kSigmaR600A[] = {-0.01639, 2.102, 0.06121, 1.304};
+inline constexpr double kSigmaTcC5H10 = 511.72;
+inline constexpr double kSigmaC5H10[] = {0.07348, 1.388};
+inline constexpr double kSigmaTcHE = 5.1953;
+inline constexpr double kSigmaHE[] = {0.0004656, 1.04, 0.001889, 2.468, -0.002006, 2.661};
+inline constexpr double kSigmaTcXE = 289.733;
+inline constexpr double kSigmaXE[] = {-0.11538, 1.0512, 0.16598, 1.098};
 
 // Rows of `mu_info` (120 values; the rest of a row is 0).
 struct MuRow {

@@ -97,12 +97,28 @@ FLUIDS = [
     # First tier, for its corresponding-states record on R134a (its enhancement
     # row, 13, is transcribed with the first tier).
     ("R236EA", 16, "R236EA", (2, 4), None, None),
+    # Fluids of the third tier: surface tension.
+    ("O2", 3, "Oxygen", (1, 2), None, None),
+    ("NH3", 7, "Ammonia", (2, 9), None, None),
+    ("R22", 8, "R22", (1, 10), None, None),
+    ("R123", 10, "R123", (1, 14), None, None),
+    ("R152A", 15, "R152A", (1, 6), None, None),
+    ("R236FA", 17, "R236FA", (2, 5), None, None),
+    ("R245FA", 18, "R245fa", (2, 6), None, None),
+    ("R1234YF", 20, "R1234yf", (1, 7), None, None),
+    ("C2H4", 27, "Ethylene", (1, 13), None, None),
+    ("CH4", 28, "Methane", (2, 0), None, None),
+    ("R600A", 30, "IsoButane", (2, 1), None, None),
+    ("C5H10", 31, "Cyclopentane", (1, 21), None, None),
+    ("HE", 36, "Helium", (2, 8), None, None),
+    ("XE", 38, "Xenon", (2, 13), None, None),
 ]
 
 # Media whose equations this build initialises, for the end-to-end part of the test
 # (the viscosity rows and the enhancement are checked through their media only).
 END_TO_END = {"PH2", "H2", "R143A", "R1234ZE", "C7H16", "C8H18", "C2H6O", "KR", "R600", "R227EA", "R601A", "C2H6",
-              "R601", "R236EA"}
+              "R601", "R236EA", "O2", "NH3", "R22", "R123", "R152A", "R236FA", "R245FA", "R1234YF", "C2H4", "CH4",
+              "R600A", "C5H10", "HE", "XE"}
 
 # Composite rows the files publish in a form that fits: viscosity (by fluid)
 # and conductivity.  Ethane's conductivity (row 26) is left out: its dilute-gas
