@@ -100,10 +100,10 @@ FLUIDS = [
     # Fluids of the third tier: surface tension.
     ("O2", 3, "Oxygen", (1, 2), None, None),
     ("NH3", 7, "Ammonia", (2, 9), None, None),
-    ("R22", 8, "R22", (1, 10), None, None),
+    ("R22", 8, "R22", (1, 10), None, 6),
     ("R123", 10, "R123", (1, 14), None, None),
     ("R152A", 15, "R152A", (1, 6), None, None),
-    ("R236FA", 17, "R236FA", (2, 5), None, None),
+    ("R236FA", 17, "R236FA", (2, 5), None, 14),
     ("R245FA", 18, "R245fa", (2, 6), None, None),
     ("R1234YF", 20, "R1234yf", (1, 7), None, None),
     ("C2H4", 27, "Ethylene", (1, 13), None, None),
@@ -282,10 +282,10 @@ def crit_row(fluid):
 
 # Corresponding-states records of `trn_ecsinfo` (kind by fluid) whose reference
 # fluid has its equation and its composite correlations in this build, and the
-# database index of each such reference.  Propane, the reference of R32's and
-# R227EA's published parameters, has no equation of state here.
-ECS_ROWS = {"R143A": 3, "R236EA": 5}
-ECS_REFERENCES = {"R134a": 12}
+# database index of each such reference (propane, the reference of R32's and
+# R227EA's published parameters, by its published 11 + 7-term equation).
+ECS_ROWS = {"R143A": 3, "R236EA": 5, "R22": 0, "R236FA": 6, "R227EA": 18}
+ECS_REFERENCES = {"R134a": 12, "Propane": 29}
 MISSING = -123456789
 NEUFELD = [mp.mpf(x) for x in ("1.16145", "0.14874", "0.52487", "0.77320", "2.16178", "2.43787")]
 
@@ -460,7 +460,7 @@ def data_header():
             continue
         v = ecs_row(fluid)
         assert len(v) <= 31
-        out.append(f"    // Record {ECS_ROWS[label]}: {label}, {transport(fluid)['viscosity']['BibTeX']} (viscosity), "
+        out.append(f"    // Record {ECS_ROWS[label]}: {label}, {ecs_blocks(fluid)[0]['BibTeX']} (viscosity), "
                    f"{transport(fluid)['conductivity']['BibTeX']} (conductivity).")
         out.append(f"    {{{ECS_ROWS[label]}, {{")
         out.append(array(v, indent="        ").rstrip("\n"))
