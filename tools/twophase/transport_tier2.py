@@ -14,8 +14,9 @@ Sources, per fluid file (`fluids/<file>.json`):
           delta = rho/rhomass_reducing; the exponents of tau become exponents
           of T/T_reducing with the opposite sign, the mass reducing density
           is divided by the molar mass (mol/dm3);
-      validity: `EOS[0]` Ttriple, T_max, p_max (kPa) and the density of
-          `STATES.sat_min_liquid` (mol/dm3).
+      validity: `EOS[0]` (or the equation MEDIUM_EQUATION names, whose
+          molar mass also converts the reducing density) Ttriple, T_max,
+          p_max (kPa) and the density of `STATES.sat_min_liquid` (mol/dm3).
   `TRANSPORT.viscosity`, composite rows of `mu_info` (the layout of
       tools/twophase/mu_r125_row.py): eta = eta0 (1 + B rho) + d_eta,
       dilute "collision_integral": C sqrt(M T) / (sigma^2 Omega),
@@ -99,16 +100,16 @@ FLUIDS = [
     ("R236EA", 16, "R236EA", (2, 4), None, None),
     # Fluids of the third tier: surface tension.
     ("O2", 3, "Oxygen", (1, 2), None, None),
-    ("NH3", 7, "Ammonia", (2, 9), None, None),
+    ("NH3", 7, "Ammonia", (2, 9), 4, None),
     ("R22", 8, "R22", (1, 10), None, 6),
     ("R123", 10, "R123", (1, 14), None, None),
-    ("R152A", 15, "R152A", (1, 6), None, None),
+    ("R152A", 15, "R152A", (1, 6), 10, 12),
     ("R236FA", 17, "R236FA", (2, 5), None, 14),
     ("R245FA", 18, "R245fa", (2, 6), None, None),
-    ("R1234YF", 20, "R1234yf", (1, 7), None, None),
+    ("R1234YF", 20, "R1234yf", (1, 7), 16, 17),
     ("C2H4", 27, "Ethylene", (1, 13), None, None),
     ("CH4", 28, "Methane", (2, 0), None, None),
-    ("R600A", 30, "IsoButane", (2, 1), None, None),
+    ("R600A", 30, "IsoButane", (2, 1), 13, 26),
     ("C5H10", 31, "Cyclopentane", (1, 21), None, None),
     ("HE", 36, "Helium", (2, 8), None, None),
     ("XE", 38, "Xenon", (2, 13), None, None),
@@ -124,7 +125,7 @@ END_TO_END = {"PH2", "H2", "R143A", "R1234ZE", "C7H16", "C8H18", "C2H6O", "KR", 
 # and conductivity.  Ethane's conductivity (row 26) is left out: its dilute-gas
 # part is not given in the file.
 MU_ROWS = {"C2H6O": 7, "R600": 17}
-LAMBDA_ROWS = {23, 22, 17, 14, 6, 20, 25, 27}
+LAMBDA_ROWS = {23, 22, 17, 14, 6, 20, 25, 27, 4, 10, 16, 13}
 # The dilute-gas polynomial of row 7, micro Pa s: -1.03116 + 0.0348379 T - 6.50264e-6 T^2.
 C2H6O_DILUTE = [-1.03116, 0.0348379, -6.50264e-6]
 RF_T = [0, -0.25, -0.5, -0.75, -1.0, -1.25, -1.5, -2.5, -5.5]
@@ -147,7 +148,7 @@ def sigma_terms(fluid):
 
 def lambda_row(fluid):
     d = sm.load(fluid)
-    eos = d["EOS"][0]
+    eos = medium_eos(fluid)
     cond = d["TRANSPORT"]["conductivity"]
     dil, res = cond["dilute"], cond["residual"]
     assert dil["type"] == "ratio_of_polynomials" and res["type"] == "polynomial"
@@ -227,6 +228,16 @@ def viscosity(fluid, T, rho_molar):
     return sum(viscosity_parts(fluid, T, rho_molar))
 
 
+# The file's equation the database's formulation of the fluid carries where it
+# is not the file's first (as in helm_tier2.EQUATION): the states and the
+# thermodynamics of the enhancement are that equation's.
+MEDIUM_EQUATION = {"Ammonia": 1, "R1234yf": 1, "R245fa": 1}
+
+
+def medium_eos(fluid):
+    return sm.load(fluid)["EOS"][MEDIUM_EQUATION.get(fluid, 0)]
+
+
 ETA_NOMINAL = 1e-4  # Pa s
 K_B = mp.mpf("1.380649e-23")  # J/K
 
@@ -234,7 +245,7 @@ K_B = mp.mpf("1.380649e-23")  # J/K
 def enhancement(fluid, crit, T, rho):
     """The simplified Olchowy-Sengers enhancement (W/(m K)) of a crossover row
     (nu, gamma, R0, xi0, Gamma, qD, Tref) at T (K), rho (kg/m3)."""
-    eos = sm.load(fluid)["EOS"][0]
+    eos = medium_eos(fluid)
     terms = sm.residual_terms(eos)
     red = eos["STATES"]["reducing"]
     Tr, rhor, pc = mp.mpf(red["T"]), mp.mpf(red["rhomolar"]), mp.mpf(red["p"])
@@ -400,7 +411,7 @@ def states(fluid, with_density):
     """Liquid and vapour (T, rho in kg/m3) from the published equation of state;
     the temperatures alone (rho 0) where no density is needed."""
     if with_density:
-        _, pt, _ = tier2_states.medium(fluid)
+        _, pt, _ = tier2_states.medium(fluid, k=MEDIUM_EQUATION.get(fluid, 0))
         return [(T, rho) for _, T, rho in pt[:2]]
     tr = mp.mpf(sm.load(fluid)["EOS"][0]["STATES"]["reducing"]["T"])
     return [(mp.mpf("0.7") * tr, 0), (mp.mpf("0.9") * tr, 0)]
@@ -497,7 +508,7 @@ def expected_header():
            "inline constexpr Fluid kFluids[] = {"]
     for label, index, fluid, (st, sk), row, kind in FLUIDS:
         s = sigma_terms(fluid)
-        m_g = mp.mpf(sm.load(fluid)["EOS"][0]["molar_mass"]) * 1000
+        m_g = mp.mpf(medium_eos(fluid)["molar_mass"]) * 1000
         cells = []
         with_crit = kind is not None and label in END_TO_END
         for T, rho in states(fluid, row in LAMBDA_ROWS or label in MU_ROWS or label in ECS_ROWS or with_crit):
