@@ -15,6 +15,7 @@
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_init_properties.h"
 #include "twophase/tpf_media.h"
+#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
 
 namespace {
@@ -118,6 +119,28 @@ TEST_F(TpfTier2, TriplePointLiesOnTheSaturationCurve) {
         tpf_sat3_t_(&Tsat, &rhoV, &rhoL, &psat, &f);
         EXPECT_LT(Rel(psat, p), 1e-6);
         EXPECT_LT(Rel(rhoL, 1.0 / v), 1e-6);
+    }
+}
+
+// User mixtures that name the new fluids build on their published pair
+// rows (no departure function): R22 with R134A, R32 with propane, R32 with
+// R152A; each has a bubble state at 250 K.
+TEST_F(TpfTier2, UserMixturesOfTheNewFluidsBuild) {
+    const struct {
+        int a, b;
+    } pairs[] = {{8, 12}, {9, 29}, {9, 15}};
+    for (const auto& pr : pairs) {
+        SCOPED_TRACE(std::to_string(pr.a) + "/" + std::to_string(pr.b));
+        const int idx[2] = {pr.a, pr.b};
+        const double w[2] = {0.5, 0.5};
+        int number = 0;
+        ASSERT_EQ(tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number), 0)
+            << zeltest::ErrText();
+        int f = tpf_get_system_()->n_media;
+        double T = 250.0, bubble = 0.0, rhoV = 0.0, rhoL = 0.0, p = 0.0;
+        tpf_sat2_t_(&T, &bubble, &rhoV, &rhoL, &p, &f);
+        EXPECT_GT(p, 0.0);
+        EXPECT_GT(rhoL, rhoV);
     }
 }
 
