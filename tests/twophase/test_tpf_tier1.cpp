@@ -148,14 +148,17 @@ TEST_F(TpfTier1, AbsentTransportRecordLeavesTheThermodynamics) {
 // Phys. Chem. Ref. Data 29 (2000) 1361 (critical point 126.192 K, 3.3958 MPa,
 // 11.1839 mol/dm3; normal boiling point 77.355 K); R134A, Tillner-Roth &
 // Baehr, J. Phys. Chem. Ref. Data 23 (1994) 657 (292.80 kPa at 273.15 K).
-// C3H8's published boiling point and vapour pressure are not checked: its
-// code-3 formulation (19 terms) is absent from this build, and the only
-// published propane equation at hand has 11 + 7 terms, which that layout
-// cannot hold.
+// C3H8 runs on Lemmon et al., J. Chem. Eng. Data 54 (2009) 3141, which
+// stands in for its listed 19-term formulation (critical point 369.89 K,
+// 4.2512 MPa, 5.0 mol/dm3; normal boiling point 231.036 K).
 TEST_F(TpfTier1, ReferenceFormulationsMatchPublishedValues) {
     int n2 = Init(kN2, 19634);
     const int r134a = Init(kR134a, 3);
-    ASSERT_TRUE(n2 && r134a) << ErrText();
+    int c3h8 = Init(kC3H8, 3);
+    ASSERT_TRUE(n2 && r134a && c3h8) << ErrText();
+    double rhoc3 = 5.0 * 44.09562, Tc3 = 369.89;
+    EXPECT_NEAR(tpf_p_2_(&rhoc3, &Tc3, &c3h8), 4.2512e6, 2e-3 * 4.2512e6);
+    EXPECT_NEAR(Tsat(c3h8, 101325.0), 231.036, 0.01);
     double rhoc = 11.1839 * 28.01348, Tc = 126.192;
     EXPECT_NEAR(tpf_p_2_(&rhoc, &Tc, &n2), 3.3958e6, 2e-3 * 3.3958e6);
     // The critical point of the medium's saturation lookup.

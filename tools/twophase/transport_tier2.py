@@ -124,7 +124,7 @@ END_TO_END = {"PH2", "H2", "R143A", "R1234ZE", "C7H16", "C8H18", "C2H6O", "KR", 
 # Composite rows the files publish in a form that fits: viscosity (by fluid)
 # and conductivity.  Ethane's conductivity (row 26) is left out: its dilute-gas
 # part is not given in the file.
-MU_ROWS = {"C2H6O": 7, "R600": 17}
+MU_ROWS = {"C2H6O": 7, "R600": 17, "R600A": 13}
 LAMBDA_ROWS = {23, 22, 17, 14, 6, 20, 25, 27, 4, 10, 16, 13}
 # The dilute-gas polynomial of row 7, micro Pa s: -1.03116 + 0.0348379 T - 6.50264e-6 T^2.
 C2H6O_DILUTE = [-1.03116, 0.0348379, -6.50264e-6]
