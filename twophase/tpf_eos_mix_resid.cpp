@@ -10,6 +10,7 @@
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 #include "twophase/tpf_eos_mix_pair_derived.h"
+#include "twophase/tpf_eos_mix_pairs_published.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
@@ -231,6 +232,8 @@ void tpf_mix_pair_key(int row, int* first, int* second) {
 
 const double* tpf_mix_pair_row(int row) {
     for (const auto& r : kPairRows)
+        if (r.row == row) return r.v;
+    for (const auto& r : tpfmixpairs::kPublishedPairs)
         if (r.row == row) return r.v;
     return nullptr;
 }

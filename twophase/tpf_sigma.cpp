@@ -45,26 +45,26 @@ constexpr SigmaSlot present(const char* fluid, double tc, const double (&terms)[
 const SigmaSlot kType1[] = {
     present("R134A", 374.21, kR134A, 1),  // 0
     present("CO2", 304.128, kCO2, 1),     // 1
-    absent("O2"),                         // 2
+    present("O2", t2::kSigmaTcO2, t2::kSigmaO2), // 2
     present("PH2", t2::kSigmaTcPH2, t2::kSigmaPH2),       // 3
     absent("H2O2"),                       // 4
     present("N2", 126.192, kN2, 1),       // 5
-    absent("R152A"),                      // 6
-    absent("R1234YF"),                    // 7
+    present("R152A", t2::kSigmaTcR152A, t2::kSigmaR152A), // 6
+    present("R1234YF", t2::kSigmaTcR1234YF, t2::kSigmaR1234YF), // 7
     present("R125", 339.173, kR125, 1),   // 8
     present("R410A", 344.56, kR410A, 1),  // 9
-    absent("R22"),                        // 10
+    present("R22", t2::kSigmaTcR22, t2::kSigmaR22), // 10
     present("C2H6O", t2::kSigmaTcC2H6O, t2::kSigmaC2H6O), // 11
     present("R32", 351.255, kR32, 1),     // 12
-    absent("C2H4"),                       // 13
-    absent("R123"),                       // 14
+    present("C2H4", t2::kSigmaTcC2H4, t2::kSigmaC2H4), // 13
+    present("R123", t2::kSigmaTcR123, t2::kSigmaR123), // 14
     present("H2", t2::kSigmaTcH2, t2::kSigmaH2),          // 15
     absent("R13B1"),                      // 16
     present("R407C", t2::kSigmaTcR407C, t2::kSigmaR407C), // 17
     present("R1234ZE", t2::kSigmaTcR1234ZE, t2::kSigmaR1234ZE),  // 18
     absent("R1233ZD"),                    // 19
     absent("NOVEC649"),                   // 20
-    absent("C5H10"),                      // 21
+    present("C5H10", t2::kSigmaTcC5H10, t2::kSigmaC5H10), // 21
     present("KR", t2::kSigmaTcKR, t2::kSigmaKR),          // 22
     absent("AIR"),                        // 23
     present("R600", t2::kSigmaTcR600, t2::kSigmaR600),    // 24
@@ -74,20 +74,20 @@ const SigmaSlot kType1[] = {
 };
 
 const SigmaSlot kType2[] = {
-    absent("CH4"),                                // 0
-    absent("C4H10"),                              // 1
+    present("CH4", t2::kSigmaTcCH4, t2::kSigmaCH4), // 0
+    present("C4H10", t2::kSigmaTcR600A, t2::kSigmaR600A), // 1
     present("C3H8", 369.89, kC3H8, 2),            // 2
     present("H2O", 647.096, kH2O, 2),             // 3
     present("R236EA", t2::kSigmaTcR236EA, t2::kSigmaR236EA), // 4
-    absent("R236FA"),                             // 5
-    absent("R245FA"),                             // 6
+    present("R236FA", t2::kSigmaTcR236FA, t2::kSigmaR236FA), // 5
+    present("R245FA", t2::kSigmaTcR245FA, t2::kSigmaR245FA), // 6
     absent(nullptr),                              // 7: no record
-    absent("HE"),                                 // 8
-    absent("NH3"),                                // 9
+    present("HE", t2::kSigmaTcHE, t2::kSigmaHE), // 8
+    present("NH3", t2::kSigmaTcNH3, t2::kSigmaNH3), // 9
     present("R143A", t2::kSigmaTcR143A, t2::kSigmaR143A), // 10
     present("R404A", t2::kSigmaTcR404A, t2::kSigmaR404A), // 11
     present("R507A", t2::kSigmaTcR507A, t2::kSigmaR507A), // 12
-    absent("XE"),                                 // 13
+    present("XE", t2::kSigmaTcXE, t2::kSigmaXE), // 13
     present("C12H26", 658.1, kC12H26, 2),         // 14
     present("C8H18", t2::kSigmaTcC8H18, t2::kSigmaC8H18), // 15
     present("C7H16", t2::kSigmaTcC7H16, t2::kSigmaC7H16), // 16

@@ -156,7 +156,7 @@ TEST_F(GasOnMedium, DatabaseReferenceStateHoldsThroughTheGas) {
 }
 
 // A medium whose set-up is refused registers no gas and returns 2, without
-// stopping the run.  R22 and H2O (code 3) have no Helmholtz set in this
+// stopping the run.  H2O2 and H2O (code 3) have no Helmholtz set in this
 // build and are refused before any state function is installed.  Mended: the
 // registration fixed the reference state before it looked at the status,
 // which evaluated R407C's state functions without their data (a crash);
@@ -164,7 +164,7 @@ TEST_F(GasOnMedium, DatabaseReferenceStateHoldsThroughTheGas) {
 // record's marker.
 TEST_F(GasOnMedium, RefusedMediumRegistersNoGasAndEvaluatesNothing) {
     TPF_MEDIA* blank = tpf_create_TPF_MEDIA_instance();
-    const Fluid refused[] = {{"R22", 8, 3, 0.0}, {"H2O", 5, 3, 0.0}};
+    const Fluid refused[] = {{"H2O2", 6, 3, 0.0}, {"H2O", 5, 3, 0.0}};
     for (const Fluid& f : refused) {
         SCOPED_TRACE(f.name);
         zeltest::ClearText();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "tests/twophase/mix_pairs_published_expected.h"
 #include "tests/twophase/tpf_mix_fixture.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_mix_sat_iterative.h"
@@ -287,6 +288,35 @@ TEST_F(TpfTest, TranscribedPairsGiveTheirPublishedReducingFunctions) {
         }
         EXPECT_NEAR(tr, expectT, 1e-11 * expectT);
         EXPECT_NEAR(vr, expectV, 1e-13 * expectV);
+        tpf_reset_TPF_MIXTURE_DATA_instance(d);
+        std::free(d);
+    }
+}
+
+// The third tier's pair rows (tools/twophase/mix_pairs_published.py): each
+// stored pair of a new fluid whose published beta/gamma parameters carry no
+// departure function gives the published reducing temperature and volume,
+// orientation included.
+TEST_F(TpfTest, PublishedPairsOfTheNewFluidsGiveTheirReducingFunctions) {
+    for (const auto& c : tpfmixpairs::kPairCases) {
+        SCOPED_TRACE(c.row);
+        bool swapped = true;
+        ASSERT_EQ(tpf_mix_find_pair_row(c.first, c.second, &swapped), c.row);
+        EXPECT_FALSE(swapped);
+        const double* row = tpf_mix_pair_row(c.row);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row[0], c.first);
+        EXPECT_EQ(row[1], c.second);
+        EXPECT_EQ(row[2], 0);
+        EXPECT_EQ(row[7], 0);
+        auto* d = static_cast<TPF_MIXTURE_DATA*>(std::calloc(1, sizeof(TPF_MIXTURE_DATA)));
+        for (int i = 0; i < 2; ++i) d->beta_t[i][i] = d->gamma_t[i][i] = d->beta_v[i][i] = d->gamma_v[i][i] = 1.0;
+        tpf_mix_set_pair(d, 0, 1, row, false, tpf_get_departure_data(0));
+        const double tRed[] = {c.t1, c.t2}, rhoRed[] = {c.rho1, c.rho2};
+        tpf_mix_fill_reducing_pairs(d, 2, tRed, rhoRed);
+        const double x[] = {0.7, 0.3};
+        EXPECT_NEAR(Yr_mix_(2, d->t_c_pair, d->c_t, x, d->beta_t), c.tr, 1e-11 * c.tr);
+        EXPECT_NEAR(Yr_mix_(2, d->v_c_pair, d->c_v, x, d->beta_v), c.vr, 1e-13 * c.vr);
         tpf_reset_TPF_MIXTURE_DATA_instance(d);
         std::free(d);
     }

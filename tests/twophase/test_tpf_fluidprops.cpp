@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kR32 = 9, kR125 = 11, kR22 = 8, kR410a = 25;
+constexpr int kR32 = 9, kR125 = 11, kH2O2 = 6, kR410a = 25;
 
 struct Medium {
     const char* name;
@@ -179,9 +179,9 @@ TEST_F(TpfFluidProps, UnknownKindGivesZerosAndBareOffsets) {
 
 TEST_F(TpfFluidProps, RefusedMediumStopsInsteadOfCallingEmptySlots) {
     int number;
-    const int one[1] = {kR22};
+    const int one[1] = {kH2O2};
     const double w[1] = {1.0};
-    ASSERT_EQ(tpfzel_create_and_init_media(kR22, 3, 1, one, w, 1, 1, &number), 2);
+    ASSERT_EQ(tpfzel_create_and_init_media(kH2O2, 3, 1, one, w, 1, 1, &number), 2);
     int f = tpf_get_system_()->n_media;
     double v = 0.1, T = 300.0, rho = 10.0;
     struct Call {

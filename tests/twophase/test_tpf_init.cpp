@@ -24,7 +24,7 @@ namespace {
 
 using zeltest::ErrText;
 
-constexpr int kR134a = 12, kR22 = 8, kR32 = 9, kR125 = 11, kR1234yf = 20, kR410a = 25;
+constexpr int kR134a = 12, kH2O2 = 6, kR32 = 9, kR125 = 11, kR1234yf = 20, kR410a = 25;
 
 class TpfInit : public tpftest::TpfTest {
 protected:
@@ -117,7 +117,7 @@ TEST_F(TpfInit, RefusalsAreAppendedAndNumbered) {
         // Entries whose records are not transcribed.
         {kR134a, 1, "\nTwo-phase fluid R134A (code 1): record 3 of table mbwr_info is not available"},
         {kR134a, 19634, "\nTwo-phase fluid R134A (code 19634): record 4 of table helm_residual_info is not available"},
-        {kR22, 3, "\nTwo-phase fluid R22 (code 3): record 16 of table helm_residual_info is not available"},
+        {kH2O2, 3, "\nTwo-phase fluid H2O2 (code 3): record 37 of table helm_residual_info is not available"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -156,9 +156,9 @@ TEST_F(TpfInit, UserMixtureNameAndConstituentFailure) {
     TPF_SYSTEM* root = tpf_get_system_();
     TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(root, root->n_media);
     EXPECT_STREQ(m->name, "user defined mixture of 25% R32, 75% R125");
-    // R1234YF has no transcribed record: the constituent fails first.
+    // H2O2 has no transcribed record: the constituent fails first.
     zeltest::ClearText();
-    const int bad[2] = {kR32, kR1234yf};
+    const int bad[2] = {kR32, kH2O2};
     EXPECT_EQ(tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, bad, w, 1, 1, &number), 2);
     EXPECT_NE(ErrText().find("\nTwo-phase fluid initialization failure"), std::string::npos) << ErrText();
     EXPECT_EQ(root->n_media, 2);

@@ -213,14 +213,13 @@ TEST_F(TpfLeftover, ParachorSurfaceTensionBetweenTheConstituents) {
 double DiluteMu(TPF_MEDIA* c, double T) { return c->mu(c, 1e-8, T); }
 
 TEST_F(TpfLeftover, MixtureViscosityAndConductivity) {
-    // R32 has no conductivity record yet and its corresponding-states
-    // viscosity has a reference (C3H8) without coefficients (R125 has its
-    // viscosity row): the selection leaves the mixture without transport and
-    // names the constituent.
+    // R32 has no conductivity record yet (its corresponding-states viscosity
+    // on C3H8 is there; R125 has its viscosity row): the selection leaves the
+    // mixture without transport and names the constituent.
     TPF_MEDIA* c[2] = {m_->constituents[0], m_->constituents[1]};
     EXPECT_EQ(m_->mu, nullptr);
     ASSERT_EQ(c[0]->lambda_data, nullptr);
-    ASSERT_EQ(c[0]->mu, nullptr);
+    ASSERT_NE(c[0]->mu, nullptr);
     ASSERT_NE(c[1]->mu_data, nullptr);
     EXPECT_EQ(c[1]->mu_model, 1);
     EXPECT_EQ(media_init_mu(m_, 6, TPF_DB_NO_KIND), TPF_TRANSPORT_ABSENT);
@@ -239,6 +238,7 @@ TEST_F(TpfLeftover, MixtureViscosityAndConductivity) {
     ASSERT_NE(own->reference->data, nullptr);
     c[0]->ecs_data = own;
     c[0]->transport_owned.owns_ecs_data = 1;  // released with the medium
+    std::free(c[0]->transport_owned.ecs_memory);  // the memo of the propane-based record
     c[0]->transport_owned.ecs_memory = tpf_create_TRANSP_ECS_MEMORY_instance();
     c[0]->mu_data = init_mu_comp_(1);
     c[0]->mu = &mu_ecs_;

@@ -92,14 +92,14 @@ TEST_F(TpfReference, UnknownKindClearsOffsets) {
     }
 }
 
-// Mended: a medium whose initialisation was refused (R22 has no data) has no
+// Mended: a medium whose initialisation was refused (H2O2 has no data) has no
 // state functions; the reference call must neither evaluate them (which ends
 // the run) nor change its offsets.
 TEST_F(TpfReference, RefusedMediumKeepsOffsetsAndEvaluatesNothing) {
     int number;
-    const int one[1] = {8};  // R22
+    const int one[1] = {6};  // H2O2
     const double w[1] = {1.0};
-    ASSERT_EQ(tpfzel_create_and_init_media(8, 3, 1, one, w, 1, 1, &number), 2);
+    ASSERT_EQ(tpfzel_create_and_init_media(6, 3, 1, one, w, 1, 1, &number), 2);
     int f = tpf_get_system_()->n_media;
     TPF_MEDIA* m = Med(f);
     m->h_offset = 7.0;

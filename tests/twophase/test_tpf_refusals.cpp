@@ -25,7 +25,7 @@ namespace {
 
 using zeltest::ErrText;
 
-constexpr int kR22 = 8, kR32 = 9, kR125 = 11, kR134a = 12, kR410a = 25;
+constexpr int kH2O2 = 6, kR32 = 9, kR125 = 11, kR134a = 12, kR410a = 25;
 
 class TpfRefusals : public tpftest::TpfTest {
 protected:
@@ -104,9 +104,9 @@ TEST_F(TpfRefusals, PureFluidGivenACompositionIsRefused) {
 // one (with the fluid index, not the database index).
 TEST_F(TpfRefusals, ControlVolumeEntriesStopWithTheMessage) {
     const double w[1] = {1.0};
-    const int r22[1] = {kR22}, r32[1] = {kR32};
+    const int h2o2[1] = {kH2O2}, r32[1] = {kR32};
     int refused = 0, bare = 0;
-    ASSERT_EQ(Init(kR22, 3, 1, r22, w, &refused), 2);
+    ASSERT_EQ(Init(kH2O2, 3, 1, h2o2, w, &refused), 2);
     ASSERT_EQ(Init(kR32, 3, 1, r32, w, &bare), 0) << ErrText();  // no transport records in this build
     ASSERT_NE(bare, kR32);  // the fluid index differs from the database index
     const std::string notInit = "\nTwo-phase fluid " + std::to_string(refused) + " is not initialised.";
@@ -141,16 +141,17 @@ TEST_F(TpfRefusals, ControlVolumeEntriesStopWithTheMessage) {
         EXPECT_EQ(zeltest::FatalStatus([&] { c.run(&volRefused, &refused); }), 1);
         EXPECT_EQ(ErrText(), notInit);
         if (!c.transport) continue;
+        // R32's viscosity (corresponding states on C3H8) answers; its
+        // conductivity record is not in this build.
+        if (std::string(c.name).find("mu_") == 0) continue;
         zeltest::ClearText();
         EXPECT_EQ(zeltest::FatalStatus([&] { c.run(&volBare, &bare); }), 1);
         EXPECT_EQ(ErrText(), noTransport);
     }
-    // The medium-level viscosity names the fluid index too.
+    // The medium-level viscosity answers (corresponding states on C3H8).
     double r = 40.0, T = 300.0, wAdd = 0.0;
     int phase = 2;
-    zeltest::ClearText();
-    EXPECT_EQ(zeltest::FatalStatus([&] { tpfmu1p_(At(bare), &r, &T, &wAdd, &phase); }), 1);
-    EXPECT_EQ(ErrText(), noTransport);
+    EXPECT_GT(tpfmu1p_(At(bare), &r, &T, &wAdd, &phase), 0.0);
     // R32's thermodynamics still serve the volume.
     double o[6];
     int st;
@@ -174,9 +175,9 @@ TEST_F(TpfRefusals, CorrespondingStatesServeEveryKind) {
     m->mu = nullptr;
     m->mu_data = nullptr;
     zeltest::ClearText();
-    media_init_mu(m, 5, 1);  // R32's record: its reference C3H8 is not in this build
+    EXPECT_EQ(media_init_mu(m, 5, 1), 0);  // R32's record, on its reference C3H8
     EXPECT_EQ(ErrText().find("needs a Helmholtz"), std::string::npos) << ErrText();
-    EXPECT_NE(ErrText().find("Reference fluid C3H8 (code 3) of R134A"), std::string::npos) << ErrText();
+    EXPECT_NE(m->mu, nullptr);
     double alpha = 1.0, z = 0.0;
     ASSERT_TRUE(tpf_transport_residual(m, 1e-6, 300.0, &alpha, &z));
     EXPECT_NEAR(alpha, 0.0, 1e-8);

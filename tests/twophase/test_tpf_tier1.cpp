@@ -85,7 +85,9 @@ TEST_F(TpfTier1, EveryPairInitialisesOrIsRefusedWithItsMessage) {
         // The air formulation is present, its ideal-gas part is not.
         {kAir, 21768, "record 55 of table cp_info"},
         {kC3H8, 1, "record 11 of table mbwr_info"},
-        {kC3H8, 3, "record 24 of table helm_residual_info"},
+        // Propane's published 11 + 7-term equation stands in for the listed
+        // 19-term one (slot 24).
+        {kC3H8, 3, ""},
         {kC3H8, 35794, "record 25 of table helm_residual_info"},
         {kC12H26, 3, ""},
         {kC12H26, 5, ""},
@@ -123,22 +125,22 @@ TEST_F(TpfTier1, EveryPairInitialisesOrIsRefusedWithItsMessage) {
 }
 
 // Transport records absent from this build do not refuse the medium: R32
-// keeps its thermodynamics; its corresponding-states viscosity has a
-// reference (C3H8, code 3) without coefficients and its conductivity row is
-// missing, the messages name both and the slots stay empty.
+// keeps its thermodynamics and its corresponding-states viscosity (on its
+// reference C3H8, code 3); its conductivity row is missing, the message
+// names it and the conductivity slot stays empty.
 TEST_F(TpfTier1, AbsentTransportRecordLeavesTheThermodynamics) {
     zeltest::ClearText();
     int status = -1;
     const int fluid = Init(kR32, 3, &status);
     ASSERT_EQ(status, 0) << ErrText();
-    EXPECT_NE(ErrText().find("Reference fluid C3H8 (code 3) of R32 has no equation-of-state coefficients."),
-              std::string::npos)
-        << ErrText();
+    EXPECT_EQ(ErrText().find("Reference fluid C3H8"), std::string::npos) << ErrText();
     EXPECT_NE(ErrText().find("No lambda_info record 7 for R32."), std::string::npos) << ErrText();
     TPF_MEDIA* m = At(fluid);
     EXPECT_EQ(m->lambda, nullptr);
-    EXPECT_EQ(m->mu, nullptr);
-    EXPECT_EQ(m->ecs_data, nullptr);
+    EXPECT_NE(m->mu, nullptr);
+    ASSERT_NE(m->ecs_data, nullptr);
+    ASSERT_NE(m->ecs_data->reference, nullptr);
+    EXPECT_NE(m->ecs_data->reference->data, nullptr);
     EXPECT_GT(SatT(fluid, 273.15).p, 0.0);
 }
 
@@ -146,14 +148,17 @@ TEST_F(TpfTier1, AbsentTransportRecordLeavesTheThermodynamics) {
 // Phys. Chem. Ref. Data 29 (2000) 1361 (critical point 126.192 K, 3.3958 MPa,
 // 11.1839 mol/dm3; normal boiling point 77.355 K); R134A, Tillner-Roth &
 // Baehr, J. Phys. Chem. Ref. Data 23 (1994) 657 (292.80 kPa at 273.15 K).
-// C3H8's published boiling point and vapour pressure are not checked: its
-// code-3 formulation (19 terms) is absent from this build, and the only
-// published propane equation at hand has 11 + 7 terms, which that layout
-// cannot hold.
+// C3H8 runs on Lemmon et al., J. Chem. Eng. Data 54 (2009) 3141, which
+// stands in for its listed 19-term formulation (critical point 369.89 K,
+// 4.2512 MPa, 5.0 mol/dm3; normal boiling point 231.036 K).
 TEST_F(TpfTier1, ReferenceFormulationsMatchPublishedValues) {
     int n2 = Init(kN2, 19634);
     const int r134a = Init(kR134a, 3);
-    ASSERT_TRUE(n2 && r134a) << ErrText();
+    int c3h8 = Init(kC3H8, 3);
+    ASSERT_TRUE(n2 && r134a && c3h8) << ErrText();
+    double rhoc3 = 5.0 * 44.09562, Tc3 = 369.89;
+    EXPECT_NEAR(tpf_p_2_(&rhoc3, &Tc3, &c3h8), 4.2512e6, 2e-3 * 4.2512e6);
+    EXPECT_NEAR(Tsat(c3h8, 101325.0), 231.036, 0.01);
     double rhoc = 11.1839 * 28.01348, Tc = 126.192;
     EXPECT_NEAR(tpf_p_2_(&rhoc, &Tc, &n2), 3.3958e6, 2e-3 * 3.3958e6);
     // The critical point of the medium's saturation lookup.

@@ -103,4 +103,22 @@ TEST_F(TpfTier2Transport, SurfaceTensionAndTransportMatchThePublishedCorrelation
     }
 }
 
+// R32's corresponding-states record takes C3H8 as its reference: with
+// propane's published equation in the build, R32 initialised alone gets its
+// viscosity from that record, and it agrees with the method evaluated on the
+// published propane equation and viscosity correlation (mpmath), at a liquid
+// and a vapour state.
+TEST_F(TpfTier2Transport, R32ViscosityByCorrespondingStatesOnPropane) {
+    const int number = InitPure(9, 3);
+    ASSERT_NE(number, 0);
+    TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), number);
+    ASSERT_EQ(m->mu, &mu_ecs_);
+    ASSERT_NE(m->ecs_data, nullptr);
+    ASSERT_NE(m->ecs_data->reference, nullptr);
+    for (const auto& s : tpftier2transport::kR32Ecs) {
+        SCOPED_TRACE(s.T);
+        EXPECT_NEAR(mu_ecs_(m, s.rho, s.T) / s.eta, 1.0, 1e-7);
+    }
+}
+
 }  // namespace

@@ -143,22 +143,23 @@ TEST_F(TpfSelect, MixtureRecordGetsTheDomainAndGoesWithItsMedium) {
 }
 
 // R32's corresponding-states record names C3H8 (code 3) as its reference,
-// whose formulation is absent from this build: the viscosity is absent, the
-// message names the reference, and nothing is attached.
-TEST_F(TpfSelect, R32ReferenceWithoutCoefficientsLeavesTheViscosityAbsent) {
+// whose published equation the build carries: the viscosity is selected and
+// the record holds the reference with its coefficients.
+TEST_F(TpfSelect, R32ReferenceIsPropaneWithItsCoefficients) {
     // Fixture: the medium carries the R236EA object (its own equation is
     // not what is tested here).
     TPF_MEDIA* r32 = Medium(9, 3, 16);
     zeltest::ClearText();
-    EXPECT_EQ(media_init_mu(r32, 5, 1), TPF_TRANSPORT_ABSENT);
-    EXPECT_EQ(zeltest::ErrText(), "\nReference fluid C3H8 (code 3) of R32 has no equation-of-state coefficients.\n");
+    EXPECT_EQ(media_init_mu(r32, 5, 1), 0);
+    EXPECT_EQ(zeltest::ErrText(), "");
     int ref = -1;
     ASSERT_NE(tpf_init_transport_ecs(1, &ref), nullptr);
     EXPECT_EQ(ref, 29);
-    EXPECT_EQ(tpf_init_transport_ecs(1, &ref)->reference, nullptr);
-    EXPECT_EQ(r32->ecs_data, nullptr);
-    EXPECT_EQ(r32->mu, nullptr);
-    EXPECT_EQ(r32->transport_owned.ecs_memory, nullptr);
+    EXPECT_EQ(r32->ecs_data, tpf_init_transport_ecs(1, &ref));
+    ASSERT_NE(r32->ecs_data->reference, nullptr);
+    EXPECT_NE(r32->ecs_data->reference->data, nullptr);
+    EXPECT_NE(r32->mu, nullptr);
+    EXPECT_NE(r32->transport_owned.ecs_memory, nullptr);
     // R32's own conductivity row is not present: absent, the table named.
     zeltest::ClearText();
     EXPECT_EQ(media_init_lambda(r32, 1, 7), TPF_TRANSPORT_ABSENT);
@@ -215,8 +216,8 @@ TEST_F(TpfSelect, UnlistedTypesAndKindsAreRefused) {
     TPF_MEDIA* noEos = Medium(16);
     EXPECT_EQ(media_init_mu(noEos, 5, 5), TPF_TRANSPORT_ABSENT);
     // A reference object of an unlisted code, or of a formulation that is not
-    // compiled in (R22's), carries no coefficients.
-    for (const auto& ref : {std::pair{12345, 12}, std::pair{3, 8}}) {
+    // compiled in (H2O2's), carries no coefficients.
+    for (const auto& ref : {std::pair{12345, 12}, std::pair{3, 6}}) {
         TPF_EOS_HELMHOLTZ* eos = create_and_init_helmholtz_reference(ref.first, ref.second);
         EXPECT_EQ(eos->data, nullptr);
         tpf_reset_TPF_EOS_HELMHOLTZ_instance(eos);

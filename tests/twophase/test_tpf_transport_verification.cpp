@@ -49,9 +49,9 @@ TEST_F(TpfTransportVerification, R410aDiluteViscosityMatchesKineticTheory) {
     int number = 0;
     zeltest::ClearText();
     ASSERT_EQ(tpfzel_create_and_init_media(kR410a, 6, 2, idx, w, 1, 1, &number), 0) << ErrText();
-    // R32's corresponding-states reference (C3H8, code 3) has no coefficients
-    // in this build, so R32 and with it the mixture have no transport.
-    EXPECT_NE(ErrText().find("Reference fluid C3H8 (code 3) of R32 has"), std::string::npos) << ErrText();
+    // R32 has its corresponding-states viscosity (on C3H8) but no
+    // conductivity row, so the mixture has no transport.
+    EXPECT_EQ(ErrText().find("Reference fluid C3H8"), std::string::npos) << ErrText();
     EXPECT_NE(ErrText().find("Constituent R32 of R410A has no transport data in this build."), std::string::npos)
         << ErrText();
     TPF_SYSTEM* root = tpf_get_system_();
@@ -61,12 +61,10 @@ TEST_F(TpfTransportVerification, R410aDiluteViscosityMatchesKineticTheory) {
     TPF_MEDIA* r32 = m->constituents[0];
     ASSERT_EQ(r32->mu_model, 5);
     ASSERT_EQ(m->constituents[1]->mu_model, 1);
-    // The dilute-gas mixing needs only R32's Lennard-Jones values, not the
-    // reference: attach the cached record (kind 1).  It belongs to the record
-    // cache, not to the medium, so it is not freed here.
-    ASSERT_EQ(r32->ecs_data, nullptr);
+    // The dilute-gas mixing needs only R32's Lennard-Jones values: its
+    // record (kind 1) is attached.
     int ref = -1;
-    r32->ecs_data = tpf_init_transport_ecs(1, &ref);
+    ASSERT_EQ(r32->ecs_data, tpf_init_transport_ecs(1, &ref));
     ASSERT_NE(r32->ecs_data, nullptr);
     for (int i = 0; i < 2; ++i) ASSERT_NEAR(m->mole_fractions[i], kR410aMoleFractions[i], 1e-14);
     for (const auto& c : kR410aDiluteViscosity)

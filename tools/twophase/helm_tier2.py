@@ -11,8 +11,12 @@ published equations fit the slot layouts the database names.
                                    every ideal-gas set in IDEAL_CPP holds the
                                    file's values term by term
 
-Only slots whose published equation has exactly the layout's counts of power
-and Gaussian terms (Gaussian terms with p = q = 2) are transcribed; nothing is
+Every equation a file holds is read.  A slot takes the equation with exactly
+the layout's counts of power and Gaussian terms (Gaussian terms with p = q =
+2; the MBWR-derived 40-term equations in the shared 50-term layout, see
+MBWR_FORM); where no file holds one, the fluid's published reference equation
+stands in for the listed formulation when it fits the slot format (power and
+Gaussian terms only, P <= 50, G <= 10), with its own counts.  Nothing is
 fitted or converted beyond units (mol/m3 / 1000, Pa / 1000, kg/mol x 1000).
 
 Ideal-gas sets (form 2, reducing temperature = the slot's): LogTau a as the log
@@ -46,29 +50,32 @@ if not os.path.isdir(DATA):
 # 30 is isobutane, 41 n-butane.
 SLOTS = {
     0: ("PH2", 35794, 50, 0, "ParaHydrogen", False), 1: ("H2", 35794, 50, 0, "Hydrogen", False),
-    2: ("HE", 35794, 50, 0, "Helium", False), 7: ("CO2", 35794, 50, 0, None, False),
-    8: ("O2", 35794, 50, 0, "Oxygen", False), 9: ("CH4", 35794, 50, 0, "Methane", False),
-    10: ("NH3", 3, 21, 0, "Ammonia", False), 14: ("C2H6O", 3, 16, 9, "Ethanol", True),
-    15: ("C2H4", 3, 12, 0, "Ethylene", False), 16: ("R22", 3, 22, 0, "R22", False),
-    18: ("R123", 35794, 50, 0, "R123", False), 20: ("R143A", 3, 17, 0, "R143a", True),
-    21: ("R152A", 35794, 50, 0, "R152A", False), 22: ("R236FA", 35794, 50, 0, "R236FA", False),
-    23: ("R245FA", 3, 12, 0, "R245fa", False), 26: ("C4H10", 35794, 50, 0, "IsoButane", False),
+    2: ("HE", 35794, 50, 0, "Helium", True), 7: ("CO2", 35794, 50, 0, None, False),
+    8: ("O2", 35794, 50, 0, "Oxygen", True), 9: ("CH4", 35794, 50, 0, "Methane", True),
+    10: ("NH3", 3, 21, 0, "Ammonia", True), 14: ("C2H6O", 3, 16, 9, "Ethanol", True),
+    15: ("C2H4", 3, 12, 0, "Ethylene", True), 16: ("R22", 3, 22, 0, "R22", True),
+    18: ("R123", 35794, 50, 0, "R123", True), 20: ("R143A", 3, 17, 0, "R143a", True),
+    21: ("R152A", 35794, 50, 0, "R152A", True), 22: ("R236FA", 35794, 50, 0, "R236FA", True),
+    23: ("R245FA", 3, 12, 0, "R245fa", True), 24: ("C3H8", 3, 19, 0, "n-Propane", True),
+    26: ("C4H10", 35794, 50, 0, "IsoButane", True),
     27: ("C7H16", 19634, 12, 0, "n-Heptane", True), 28: ("C8H18", 3, 10, 4, "n-Octane", True),
-    30: ("R1234YF", 44257, 17, 0, "R1234yf", False), 31: ("R404A", 21768, 22, 0, "R404A", True),
+    30: ("R1234YF", 44257, 17, 0, "R1234yf", True), 31: ("R404A", 21768, 22, 0, "R404A", True),
     32: ("R407C", 21768, 21, 0, "R407C", True), 34: ("R507A", 21768, 22, 0, "R507A", True),
-    35: ("XE", 35794, 50, 0, "Xenon", False), 36: ("R1234ZE", 3, 10, 6, "R1234ze(E)", True),
-    37: ("H2O2", 3, 12, 0, None, False), 38: ("R1233ZD", 3, 10, 5, "R1233zd(E)", False),
-    39: ("NOVEC649", 3, 10, 7, "Novec649", True), 41: ("C5H10", 3, 10, 4, "Cyclopentane", False),
-    42: ("R1234YF", 59736, 10, 5, "R1234yf", False), 45: ("KR", 19634, 12, 0, "Krypton", True),
+    35: ("XE", 35794, 50, 0, "Xenon", True), 36: ("R1234ZE", 3, 10, 6, "R1234ze(E)", True),
+    37: ("H2O2", 3, 12, 0, None, False), 38: ("R1233ZD", 3, 10, 5, "R1233zd(E)", True),
+    39: ("NOVEC649", 3, 10, 7, "Novec649", True), 41: ("C5H10", 3, 10, 4, "Cyclopentane", True),
+    42: ("R1234YF", 59736, 10, 5, "R1234yf", True), 45: ("KR", 19634, 12, 0, "Krypton", True),
     47: ("H2", 3, 9, 5, "Hydrogen", True), 48: ("PH2", 3, 9, 5, "ParaHydrogen", True),
     49: ("OH2", 3, 9, 5, "OrthoHydrogen", True), 50: ("C4H10", 3, 23, 2, "n-Butane", True),
-    51: ("CH4O", 3, 14, 0, "Methanol", False), 52: ("R1336MZZ", 3, 10, 8, "R1336mzz(E)", False),
+    51: ("CH4O", 3, 14, 0, "Methanol", False), 52: ("R1336MZZ", 3, 10, 8, "R1336mzz(E)", True),
     54: ("NOVEC7000", 3, 10, 6, None, False), 55: ("R227EA", 3, 11, 7, "R227EA", True),
     56: ("R601A", 3, 12, 0, "Isopentane", True), 57: ("C2H6", 3, 39, 5, "Ethane", True),
     58: ("R601", 3, 11, 5, "n-Pentane", True),
 }
 # Ideal-gas set of each transcribed slot (the database entry's).
-IDEAL = {20: 19, 27: 27, 45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72, 58: 73, 50: 59, 31: 31, 32: 32, 34: 34}
+IDEAL = {20: 19, 27: 27, 45: 54, 14: 12, 28: 28, 36: 36, 39: 39, 47: 56, 48: 57, 49: 58, 55: 70, 56: 71, 57: 72,
+         58: 73, 50: 59, 31: 31, 32: 32, 34: 34, 10: 9, 23: 23, 42: 46, 18: 16, 21: 20, 24: 25, 26: 26, 9: 8,
+         16: 14, 15: 13, 38: 38, 41: 45, 52: 61, 35: 35, 22: 22, 8: 7, 30: 30, 2: 2}
 # Fast-path flag 0 for slots 54 to 58, 1 for every other filled slot.
 FLAG0 = range(54, 59)
 
@@ -78,33 +85,96 @@ def load(name):
         return json.load(f)
 
 
-def published(fluid):
-    """(power terms, Gaussian terms, other term types) of the file's alphar."""
-    eos = load(fluid)["EOS"][0]
+# The file's equation a slot carries where it is not the file's first one
+# (`EOS[k]`): each file's equations are all read, and the one whose counts
+# match the slot's layout, else the reference equation, is taken.
+EQUATION = {2: 1, 10: 1, 23: 1, 42: 1}
+# The 50-term slots of code 35794 share one exponent layout: 19 terms with
+# l = 0 and d from 1 to 8, 18 terms with l = 2 (d = 0 to 10 by 2, t = 3 to 5),
+# 13 terms with d = l = 0.  A file equation of that form (the MBWR-derived
+# 40-term Helmholtz equations) is laid out in that order, the tau-only group
+# padded with zero terms.
+MBWR_FORM = (18, 21)
+
+
+def equation(fluid, k=0):
+    return load(fluid)["EOS"][k]
+
+
+def counts(eos):
+    """(power terms, Gaussian terms, other term types) of an equation's alphar."""
     power, gauss, other = [], [], []
     for b in eos["alphar"]:
-        rows = [dict((k, b[k][i]) for k in b if isinstance(b[k], list)) for i in range(len(b["n"]))]
+        rows = [dict((k, b[k][i]) for k in b if isinstance(b[k], list)) for i in range(len(b.get("n", [])))]
         if b["type"] == "ResidualHelmholtzPower":
             power += rows
         elif b["type"] == "ResidualHelmholtzGaussian":
             gauss += rows
         else:
             other.append(f"{len(rows)} {b['type'].replace('ResidualHelmholtz', '')}")
-    return eos, power, gauss, other
+    return power, gauss, other
+
+
+def published(fluid, k=0):
+    """(equation, power terms, Gaussian terms, other term types) of the file's
+    equation k."""
+    eos = equation(fluid, k)
+    return (eos,) + counts(eos)
+
+
+def describe(eos):
+    power, gauss, other = counts(eos)
+    return f"{eos['BibTeX_EOS']}: {len(power)} power" + (f" + {len(gauss)} Gaussian" if gauss else "") + \
+        "".join(" + " + o for o in other)
+
+
+def fits_format(eos):
+    """True when an equation has only power and Gaussian terms within the
+    slot format's limits (P <= 50, G <= 10)."""
+    power, gauss, other = counts(eos)
+    return not other and len(power) <= 50 and len(gauss) <= 10
 
 
 def fit(slot):
-    """None when the file's equation has the slot's layout, else the reason."""
+    """None when the slot's equation has the slot's layout, "stands in" when
+    the fluid's published equation fits the format with other counts, else
+    the reason the slot stays absent (naming every equation of the file)."""
     name, code, P, G, fluid, _ = SLOTS[slot]
     if fluid is None:
         return "no published file holds this fluid's equation"
-    eos, power, gauss, other = published(fluid)
-    got = f"{len(power)} power" + (f" + {len(gauss)} Gaussian" if gauss else "") + \
-        "".join(" + " + o for o in other)
-    key = eos["BibTeX_EOS"]
-    if other or len(power) != P or len(gauss) != G:
-        return f"{P}+{G}-term layout: the published equation ({key}) has {got} terms"
-    return None
+    eqs = load(fluid)["EOS"]
+    eos, power, gauss, other = published(fluid, EQUATION.get(slot, 0))
+    if not other and len(power) == P and len(gauss) == G:
+        return None
+    if code == 35794 and not other and not gauss and mbwr_order(power):
+        return None
+    if fits_format(eos):
+        return "stands in"
+    read = "; ".join(describe(e) for e in eqs)
+    return (f"{P}+{G}-term layout: the file's {len(eqs)} equation{'s' if len(eqs) > 1 else ''} ({read}) "
+            "fit neither the layout nor the format")
+
+
+def mbwr_order(power):
+    """The power terms in the shared 50-term layout, or None when they do not
+    have its form."""
+    main = [t for t in power if t["l"] == 0 and t["d"] != 0]
+    expo = [t for t in power if t["l"] == 2]
+    tau = [t for t in power if t["l"] == 0 and t["d"] == 0]
+    if len(main) != 19 or len(expo) != 18 or len(tau) > 13 or len(main + expo + tau) != len(power):
+        return None
+    if sorted(t["d"] for t in main)[0] < 1 or max(t["d"] for t in main) > 8:
+        return None
+    pad = [{"n": 0, "t": 0, "d": 0, "l": 0} for _ in range(13 - len(tau))]
+    return main + expo + tau + pad
+
+
+def layout(slot):
+    """(equation, power terms, Gaussian terms) as the slot holds them."""
+    eos, power, gauss, _ = published(SLOTS[slot][4], EQUATION.get(slot, 0))
+    if SLOTS[slot][1] == 35794:
+        power = mbwr_order(power) or power
+    return eos, power, gauss
 
 
 def fmt(x):
@@ -117,8 +187,8 @@ def si(x, scale):
 
 
 def slot_values(slot):
-    name, code, P, G, fluid, _ = SLOTS[slot]
-    eos, power, gauss, _ = published(fluid)
+    eos, power, gauss = layout(slot)
+    P, G = len(power), len(gauss)
     st = eos["STATES"]
     red = st["reducing"]
     crit = st.get("critical", red)
@@ -136,13 +206,13 @@ def slot_values(slot):
 def ideal_values(slot):
     """(reducing density, molar mass, the 42-value record up to its last term)
     of the slot's file; form-1 sets carry 0, 0 (their functions use neither)."""
-    return file_ideal_values(SLOTS[slot][4])
+    return file_ideal_values(SLOTS[slot][4], EQUATION.get(slot, 0))
 
 
-def file_ideal_values(fluid):
-    eos = load(fluid)["EOS"][0]
+def file_ideal_values(fluid, k=0):
+    eos = equation(fluid, k)
     kinds = [b["type"].replace("IdealGasHelmholtz", "") for b in eos["alpha0"]]
-    if "CP0PolyT" in kinds or "CP0AlyLee" in kinds:
+    if "CP0PolyT" in kinds or "CP0AlyLee" in kinds or "CP0Constant" in kinds:
         return 0.0, 0.0, form_one(eos)
     red = eos["STATES"]["reducing"]
     logs, powers, planck = [], [], []
@@ -175,6 +245,8 @@ def form_one(eos):
         if kind == "LogTau":
             if b["a"] + 1 != 0:
                 powers.append((b["a"] + 1, 0))
+        elif kind == "CP0Constant":
+            powers.append((b["cp_over_R"], 0))
         elif kind == "CP0PolyT":
             powers += list(zip(b["c"], b["t"]))
         elif kind == "PlanckEinstein":
@@ -195,14 +267,14 @@ def form_one(eos):
             [t for _, t in powers] + [t for _, t in planck] + [e for _ in cosh + sinh for e in hyper])
 
 
-def form_one_check(fluid, q):
+def form_one_check(fluid, q, k=0):
     """Faults of a form-1 record against the file's alpha0: cp0/R - 1 against
     -tau^2 alpha0_tautau, and the record's closed-form u0(T) - u0(250 K)
     against the change of R T tau alpha0_tau, at 200, 300 and 500 K (mpmath,
     relative 1e-12)."""
     import mpmath as mp
     import tier2_states
-    eos = load(fluid)["EOS"][0]
+    eos = equation(fluid, k)
     Tc = mp.mpf(eos["STATES"]["reducing"]["T"])
     a0 = tier2_states.file_alpha0(eos)
     Tr, B, n2, n3, n4, n5 = (mp.mpf(x) for x in q[1:7])
@@ -264,18 +336,18 @@ def check(cpp, ideal_cpp):
     for slot, (name, code, P, G, fluid, done) in SLOTS.items():
         if not done:
             continue
-        m = re.search(r"\{" + str(slot) + r", \{([^}]*)\}\}", text)
+        m = re.search(r"^\s*\{" + str(slot) + r", \{([^}]*)\}\}", text, re.M)
         if not m:
             bad.append(f"slot {slot}: not found")
             continue
         if numbers(m.group(1)) != [float(x) for x in slot_values(slot)]:
             bad.append(f"slot {slot}: differs from {fluid}.json")
-        m = re.search(r"\{" + str(IDEAL[slot]) + r", ([^{]*)\{([^}]*)\}\}", itext)
+        m = re.search(r"^\s*\{" + str(IDEAL[slot]) + r", ([^{}]*)\{([^}]*)\}\}", itext, re.M)
         rho, M, q = ideal_values(slot)
         if not m or numbers(m.group(1) + m.group(2)) != [float(x) for x in [rho, M] + q]:
             bad.append(f"ideal-gas set {IDEAL[slot]}: missing or differs from {fluid}.json")
         elif q[0] == 1:
-            bad += [f"ideal-gas set {IDEAL[slot]}: " + b for b in form_one_check(fluid, q)]
+            bad += [f"ideal-gas set {IDEAL[slot]}: " + b for b in form_one_check(fluid, q, EQUATION.get(slot, 0))]
     return report(bad)
 
 
@@ -303,7 +375,8 @@ def main(argv):
             name, code, P, G, fluid, done = SLOTS[slot]
             why = fit(slot)
             print(f"helm {slot} {name} code {code} [{P}+{G}]: " + (
-                ("transcribed" if done else "fits") if why is None else "absent: " + why))
+                ("transcribed" if done else "fits") if why is None else
+                ("transcribed, standing in" if done else why) if why == "stands in" else "absent: " + why))
         return 0
     return emit_or_check(argv, __doc__, emit, check)
 

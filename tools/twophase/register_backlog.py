@@ -6,8 +6,10 @@ data register twophase/data/REGISTER.md, and prints, per database entry, the
 records it needs that the register lists as absent: first those of the tier-1
 fluids (absent for lack of published data, each with its reason), then the
 second-tier ones.  Fails when an entry needs a record without a register
-line, when a line has an unknown status, or when an absent record gives no
-reason.  (Whether each line's status matches the compiled tables is checked by
+line, when a line has an unknown status, when an absent record gives no
+reason, or when the reason of an absent equation-of-state slot names a term
+count without saying which equations of the fluid's file were read (its only
+equation, or all of its equations).  (Whether each line's status matches the compiled tables is checked by
 tests/twophase/test_tpf_register.cpp.)
 
 Usage: register_backlog.py DATABASE_CPP REGISTER_MD
@@ -18,6 +20,8 @@ import sys
 TIER1 = ("R134A", "CO2", "N2", "AIR", "C3H8", "C12H26", "R236EA", "R32", "R125", "R410A", "H2O")
 STATUSES = ("given", "sourced", "derived", "absent")
 
+TERM_COUNT = re.compile(r"\b\d+(\+\d+)?[- ]term|\b\d+ power")
+EQUATIONS_READ = re.compile(r"only equation|\b\d+ equations|no published file holds")
 ROW = re.compile(r'^\s*\{"([A-Z0-9]+)",\s*(\d+),\s*\{(.*?)\}\s*,\s*(\d+),')
 ENTRY = re.compile(r"([CH])\((\d+),(\d+),(\d+)\)|\{(\d+),(\d+),(\d+),(\d+),(-?\d+)\}")
 
@@ -68,9 +72,12 @@ def main(argv):
     with open(argv[2], encoding="utf-8") as f:
         reg = register_lines(f.read())
     faults = []
-    for key, (status, _) in reg.items():
+    for key, (status, reason) in reg.items():
         if not status.startswith(STATUSES):
             faults.append(f"{key}: unknown status '{status}'")
+        if (key.startswith("helm ") and status.startswith("absent") and TERM_COUNT.search(reason)
+                and not EQUATIONS_READ.search(reason)):
+            faults.append(f"{key}: the reason names a term count but not which equations of the file were read")
     tier1, tier2 = [], []
     for name, code, keys in entries:
         missing = []

@@ -24,7 +24,7 @@ LINES = {
     "cp 21": "sourced | -",
     "helm 43": "sourced | -",
     "cp 52": "sourced | -",
-    "helm 16": "absent | 22-term layout",
+    "helm 16": "absent | 22-term layout: not the file's only equation",
     "cp 14": "absent | slot 16 absent",
     "mbwr 13": "absent | no MBWR equation",
     "cp 35": "absent | row 13 absent",
@@ -53,7 +53,7 @@ class Backlog(unittest.TestCase):
         self.assertEqual(rc, 0)
         self.assertIn("  N2 code 1: mbwr 7 (no MBWR equation); cp 11 (no ideal part)", out)
         self.assertNotIn("R236EA", out)
-        self.assertIn("Tier-2 backlog (2 entries, 4 distinct records):\n  R22 code 3: helm 16 (22-term layout); cp 14 (slot 16 absent)\n"
+        self.assertIn("Tier-2 backlog (2 entries, 4 distinct records):\n  R22 code 3: helm 16 (22-term layout: not the file's only equation); cp 14 (slot 16 absent)\n"
                       "  XE code 1: mbwr 13 (no MBWR equation); cp 35 (row 13 absent)", out)
 
     def test_refusals(self):
@@ -63,6 +63,8 @@ class Backlog(unittest.TestCase):
             ({"mbwr 13": "absent | -"}, "XE code 1: mbwr 13 is absent without a reason"),
             ({"base 0": None}, "R236EA code 77777: no register line for base 0"),
             ({"helm 44": "found | -"}, "helm 44: unknown status 'found'"),
+            ({"helm 16": "absent | 22-term layout"},
+             "helm 16: the reason names a term count but not which equations of the file were read"),
         ]
         for change, fault in cases:
             lines = dict(LINES)

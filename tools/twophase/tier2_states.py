@@ -2,16 +2,17 @@
 """States of the second-tier Helmholtz media from their published equations
 (mpmath, 40 digits), for the end-to-end tests of test_tpf_tier2.cpp.
 
-Per medium: saturation at 0.6, 0.8 and 0.95 Tc (equal pressure and equal
+Per medium: saturation at the triple point (the file's `Ttriple`), 0.6, 0.8
+and 0.95 Tc (equal pressure and equal
 Gibbs energy, solved as in sat_maxwell.py from the file's ancillary
 densities), and the density at three (p, T) states: liquid (0.7 Tc, 2 pc),
 vapour (0.9 Tc, half the saturation pressure there) and supercritical
 (1.5 Tc, 2 pc); and the ideal-gas u0/(R T) and cv0/R at 300 K and the rise
-of u0/R from 300 to 350 K from the file's `EOS[0].alpha0` (its ln delta part
+of u0/R from 300 to 350 K from the file's equation's `alpha0` (its ln delta part
 does not enter them; cp0 terms are integrated numerically; the file's
 enthalpy-entropy offset is that file's reference-state choice, not part of
 the publication, and is left out as in the library's sets).  The residual part, reducing state, gas constant and molar
-mass are the fluid-data file's (`EOS[0]`); Tc and pc are its reducing state.
+mass are the fluid-data file's (`EOS[0]`, or the equation MEDIA names); Tc and pc are its reducing state.
 
 The pseudo-pure blends (R404A, R407C, R507A) publish a bubble and a dew
 pressure ancillary (`ANCILLARIES.pL`, `pV`) instead of one saturation
@@ -35,7 +36,7 @@ import sat_maxwell as sm  # noqa: E402
 
 mp.mp.dps = 40
 
-# (name, database index, code, file)
+# (name, database index, code, file[, equation of the file, EOS[k]])
 MEDIA = [
     ("KR", 37, 19634, "Krypton"),
     ("PH2", 0, 3, "ParaHydrogen"),
@@ -52,6 +53,27 @@ MEDIA = [
     ("R601", 48, 3, "n-Pentane"),
     ("R143A", 14, 3, "R143a"),
     ("C7H16", 32, 19634, "n-Heptane"),
+    # The file's second equation (EOS[1]), the one the slot's layout holds.
+    ("NH3", 7, 3, "Ammonia", 1),
+    ("R245FA", 18, 3, "R245fa", 1),
+    ("R1234YF", 20, 59736, "R1234yf", 1),
+    ("HE", 36, 35794, "Helium", 1),
+    # MBWR-derived Helmholtz equations in the shared 50-term layout.
+    ("R123", 10, 35794, "R123"),
+    ("R152A", 15, 35794, "R152A"),
+    # Published equations standing in for the listed formulations.
+    ("C3H8", 29, 3, "n-Propane"),
+    ("C4H10", 30, 35794, "IsoButane"),
+    ("CH4", 28, 35794, "Methane"),
+    ("R22", 8, 3, "R22"),
+    ("C2H4", 27, 3, "Ethylene"),
+    ("R1234YF", 20, 44257, "R1234yf"),
+    ("R1233ZD", 19, 3, "R1233zd(E)"),
+    ("C5H10", 31, 3, "Cyclopentane"),
+    ("R1336MZZ", 43, 3, "R1336mzz(E)"),
+    ("XE", 38, 35794, "Xenon"),
+    ("R236FA", 17, 35794, "R236FA"),
+    ("O2", 3, 35794, "Oxygen"),
 ]
 # (name, database index, file): code 21768
 BLENDS = [
@@ -62,14 +84,20 @@ BLENDS = [
 
 
 def file_alpha0(eos):
-    """alpha0(tau) of the file's `EOS[0].alpha0` without ln delta.  A cp0 term
+    """alpha0(tau) of the file's equation's `alpha0` without ln delta.  A cp0 term
     (`IdealGasHelmholtzCP0PolyT`: cp0/R = c T^t; `IdealGasHelmholtzCP0AlyLee`:
     A + B ((C/T)/sinh(C/T))^2 + D ((E/T)/cosh(E/T))^2) adds
     (1/T) int_T0^T cp0/R dT - int_T0^T cp0/(R T) dT, integrated numerically
-    (its reference part is linear in tau and does not enter u0 or cv0)."""
+    (its reference part is linear in tau and does not enter u0 or cv0).  The
+    temperature is the equation's reducing temperature over tau: a file's cp0
+    block may name a slightly different critical temperature (R123: 456.82 K
+    against 456.831 K), but the published cp0 is a function of T itself."""
+    Tred = mp.mpf(eos["STATES"]["reducing"]["T"])
     cp0_terms = []
     for b in eos["alpha0"]:
-        if b["type"] == "IdealGasHelmholtzCP0PolyT":
+        if b["type"] == "IdealGasHelmholtzCP0Constant":
+            cp0_terms.append((b, lambda T, b=b: mp.mpf(b["cp_over_R"])))
+        elif b["type"] == "IdealGasHelmholtzCP0PolyT":
             cp0_terms.append((b, lambda T, b=b: mp.fsum(mp.mpf(c) * T ** mp.mpf(t) for c, t in zip(b["c"], b["t"]))))
         elif b["type"] == "IdealGasHelmholtzCP0AlyLee":
             def aly_lee(T, b=b):
@@ -98,10 +126,10 @@ def file_alpha0(eos):
                 total += mp.fsum(mp.mpf(n) * mp.log(1 - mp.exp(-mp.mpf(v) / mp.mpf(b["Tcrit"]) * tau))
                                  for n, v in zip(b["n"], b["v"]))
             elif kind not in ("IdealGasHelmholtzEnthalpyEntropyOffset", "IdealGasHelmholtzCP0PolyT",
-                              "IdealGasHelmholtzCP0AlyLee"):
+                              "IdealGasHelmholtzCP0AlyLee", "IdealGasHelmholtzCP0Constant"):
                 raise ValueError("ideal-gas term " + kind)
         for b, f in cp0_terms:
-            T, T0 = mp.mpf(b["Tc"]) / tau, mp.mpf(b["T0"])
+            T, T0 = Tred / tau, mp.mpf(b["T0"])
             total += mp.quad(f, [T0, T]) / T - mp.quad(lambda x: f(x) / x, [T0, T])
         return total
     return a0
@@ -116,9 +144,9 @@ def ideal(eos, Tr, T):
     return u, -tau ** 2 * mp.diff(a0, tau, 2), (T + 50) * tau2 * mp.diff(a0, tau2) - T * u
 
 
-def medium(fluid, blend=False):
+def medium(fluid, blend=False, k=0, triple=False):
     d = sm.load(fluid)
-    eos = d["EOS"][0]
+    eos = d["EOS"][k]
     terms = sm.residual_terms(eos)
     red = eos["STATES"]["reducing"]
     Tr, rhor, pc = mp.mpf(red["T"]), mp.mpf(red["rhomolar"]), mp.mpf(red["p"])
@@ -132,7 +160,7 @@ def medium(fluid, blend=False):
     def pressure(delta, T):
         return delta * rhor * R * T * z(delta, Tr / T)
 
-    def sat(T):
+    def sat(T, start=None):
         tau = Tr / T
 
         def eqs(lv, ll):
@@ -142,7 +170,9 @@ def medium(fluid, blend=False):
             gL = sm.alphar(terms, dL, tau) + zL + ll
             return [dL * zL / (dV * zV) - 1, gL - gV]
 
-        start = (mp.log(sm.ancillary(anc["rhoV"], T) / rhor), mp.log(sm.ancillary(anc["rhoL"], T) / rhor))
+        if start is None:
+            start = (sm.ancillary(anc["rhoV"], T), sm.ancillary(anc["rhoL"], T))
+        start = (mp.log(start[0] / rhor), mp.log(start[1] / rhor))
         lv, ll = sm.newton2(eqs, start)
         dV, dL = mp.exp(lv), mp.exp(ll)
         return pressure(dV, T), dV * rhor * M, dL * rhor * M
@@ -158,6 +188,12 @@ def medium(fluid, blend=False):
 
     fractions = (mp.mpf("0.6"), mp.mpf("0.8"), mp.mpf("0.95"))
     sats = [(f * Tr,) + (glide if blend else sat)(f * Tr) for f in fractions]
+    if triple:
+        # From the triple point (the equation's lowest temperature), started
+        # from the file's lowest saturated densities.
+        st = eos["STATES"]
+        sats.insert(0, (mp.mpf(eos["Ttriple"]),) + sat(mp.mpf(eos["Ttriple"]), (
+            mp.mpf(st["sat_min_vapor"]["rhomolar"]), mp.mpf(st["sat_min_liquid"]["rhomolar"]))))
     T_l, T_v, T_s = mp.mpf("0.7") * Tr, mp.mpf("0.9") * Tr, mp.mpf("1.3" if blend else "1.5") * Tr
     p_v = (glide(T_v)[1] if blend else sat(T_v)[0]) / 2
     states = [
@@ -178,12 +214,12 @@ def header():
            "#pragma once", "", "namespace tpftier2 {", "",
            "struct SatRow {", "    double T, p, rhoV, rhoL;", "};", "struct PtRow {",
            "    double p, T, rho;", "};", "struct Medium {", "    const char* name;", "    int index, code;",
-           "    SatRow sat[3];", "    PtRow pt[3];  // liquid, vapour, supercritical",
+           "    SatRow sat[4];  // triple point, 0.6, 0.8 and 0.95 Tc", "    PtRow pt[3];  // liquid, vapour, supercritical",
            "    double u0OverRT, cv0OverR;  // ideal gas at 300 K",
            "    double u0RiseOverR;         // (u0(350 K) - u0(300 K)) / R, K", "};", "",
            "inline constexpr Medium kMedia[] = {"]
-    for name, index, code, fluid in MEDIA:
-        sats, states, (u0, cv0, rise) = medium(fluid)
+    for name, index, code, fluid, *k in MEDIA:
+        sats, states, (u0, cv0, rise) = medium(fluid, k=k[0] if k else 0, triple=True)
         out.append(f'    {{"{name}", {index}, {code},')
         out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in sats) + "},")
         out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in states) + "},")

@@ -14,8 +14,9 @@ Sources, per fluid file (`fluids/<file>.json`):
           delta = rho/rhomass_reducing; the exponents of tau become exponents
           of T/T_reducing with the opposite sign, the mass reducing density
           is divided by the molar mass (mol/dm3);
-      validity: `EOS[0]` Ttriple, T_max, p_max (kPa) and the density of
-          `STATES.sat_min_liquid` (mol/dm3).
+      validity: `EOS[0]` (or the equation MEDIUM_EQUATION names, whose
+          molar mass also converts the reducing density) Ttriple, T_max,
+          p_max (kPa) and the density of `STATES.sat_min_liquid` (mol/dm3).
   `TRANSPORT.viscosity`, composite rows of `mu_info` (the layout of
       tools/twophase/mu_r125_row.py): eta = eta0 (1 + B rho) + d_eta,
       dilute "collision_integral": C sqrt(M T) / (sigma^2 Omega),
@@ -97,18 +98,34 @@ FLUIDS = [
     # First tier, for its corresponding-states record on R134a (its enhancement
     # row, 13, is transcribed with the first tier).
     ("R236EA", 16, "R236EA", (2, 4), None, None),
+    # Fluids of the third tier: surface tension.
+    ("O2", 3, "Oxygen", (1, 2), None, None),
+    ("NH3", 7, "Ammonia", (2, 9), 4, None),
+    ("R22", 8, "R22", (1, 10), None, 6),
+    ("R123", 10, "R123", (1, 14), None, None),
+    ("R152A", 15, "R152A", (1, 6), 10, 12),
+    ("R236FA", 17, "R236FA", (2, 5), None, 14),
+    ("R245FA", 18, "R245fa", (2, 6), None, None),
+    ("R1234YF", 20, "R1234yf", (1, 7), 16, 17),
+    ("C2H4", 27, "Ethylene", (1, 13), None, None),
+    ("CH4", 28, "Methane", (2, 0), None, None),
+    ("R600A", 30, "IsoButane", (2, 1), 13, 26),
+    ("C5H10", 31, "Cyclopentane", (1, 21), None, None),
+    ("HE", 36, "Helium", (2, 8), None, None),
+    ("XE", 38, "Xenon", (2, 13), None, None),
 ]
 
 # Media whose equations this build initialises, for the end-to-end part of the test
 # (the viscosity rows and the enhancement are checked through their media only).
 END_TO_END = {"PH2", "H2", "R143A", "R1234ZE", "C7H16", "C8H18", "C2H6O", "KR", "R600", "R227EA", "R601A", "C2H6",
-              "R601", "R236EA"}
+              "R601", "R236EA", "O2", "NH3", "R22", "R123", "R152A", "R236FA", "R245FA", "R1234YF", "C2H4", "CH4",
+              "R600A", "C5H10", "HE", "XE"}
 
 # Composite rows the files publish in a form that fits: viscosity (by fluid)
 # and conductivity.  Ethane's conductivity (row 26) is left out: its dilute-gas
 # part is not given in the file.
-MU_ROWS = {"C2H6O": 7, "R600": 17}
-LAMBDA_ROWS = {23, 22, 17, 14, 6, 20, 25, 27}
+MU_ROWS = {"C2H6O": 7, "R600": 17, "R600A": 13}
+LAMBDA_ROWS = {23, 22, 17, 14, 6, 20, 25, 27, 4, 10, 16, 13}
 # The dilute-gas polynomial of row 7, micro Pa s: -1.03116 + 0.0348379 T - 6.50264e-6 T^2.
 C2H6O_DILUTE = [-1.03116, 0.0348379, -6.50264e-6]
 RF_T = [0, -0.25, -0.5, -0.75, -1.0, -1.25, -1.5, -2.5, -5.5]
@@ -131,7 +148,7 @@ def sigma_terms(fluid):
 
 def lambda_row(fluid):
     d = sm.load(fluid)
-    eos = d["EOS"][0]
+    eos = medium_eos(fluid)
     cond = d["TRANSPORT"]["conductivity"]
     dil, res = cond["dilute"], cond["residual"]
     assert dil["type"] == "ratio_of_polynomials" and res["type"] == "polynomial"
@@ -211,6 +228,16 @@ def viscosity(fluid, T, rho_molar):
     return sum(viscosity_parts(fluid, T, rho_molar))
 
 
+# The file's equation the database's formulation of the fluid carries where it
+# is not the file's first (as in helm_tier2.EQUATION): the states and the
+# thermodynamics of the enhancement are that equation's.
+MEDIUM_EQUATION = {"Ammonia": 1, "R1234yf": 1, "R245fa": 1}
+
+
+def medium_eos(fluid):
+    return sm.load(fluid)["EOS"][MEDIUM_EQUATION.get(fluid, 0)]
+
+
 ETA_NOMINAL = 1e-4  # Pa s
 K_B = mp.mpf("1.380649e-23")  # J/K
 
@@ -218,7 +245,7 @@ K_B = mp.mpf("1.380649e-23")  # J/K
 def enhancement(fluid, crit, T, rho):
     """The simplified Olchowy-Sengers enhancement (W/(m K)) of a crossover row
     (nu, gamma, R0, xi0, Gamma, qD, Tref) at T (K), rho (kg/m3)."""
-    eos = sm.load(fluid)["EOS"][0]
+    eos = medium_eos(fluid)
     terms = sm.residual_terms(eos)
     red = eos["STATES"]["reducing"]
     Tr, rhor, pc = mp.mpf(red["T"]), mp.mpf(red["rhomolar"]), mp.mpf(red["p"])
@@ -266,17 +293,25 @@ def crit_row(fluid):
 
 # Corresponding-states records of `trn_ecsinfo` (kind by fluid) whose reference
 # fluid has its equation and its composite correlations in this build, and the
-# database index of each such reference.  Propane, the reference of R32's and
-# R227EA's published parameters, has no equation of state here.
-ECS_ROWS = {"R143A": 3, "R236EA": 5}
-ECS_REFERENCES = {"R134a": 12}
+# database index of each such reference (propane, the reference of R32's and
+# R227EA's published parameters, by its published 11 + 7-term equation).
+ECS_ROWS = {"R143A": 3, "R236EA": 5, "R22": 0, "R236FA": 6, "R227EA": 18}
+ECS_REFERENCES = {"R134a": 12, "Propane": 29}
 MISSING = -123456789
 NEUFELD = [mp.mpf(x) for x in ("1.16145", "0.14874", "0.52487", "0.77320", "2.16178", "2.43787")]
 
 
+# Reference fluids of the corresponding-states blocks by the name they give.
+REFERENCE_FILES = {"Propane": "n-Propane"}
+
+
 def ecs_blocks(fluid):
+    """The corresponding-states viscosity and conductivity blocks of a file
+    (the ECS entry where the file lists several viscosity correlations)."""
     t = transport(fluid)
     visc, cond = t["viscosity"], t["conductivity"]
+    if isinstance(visc, list):
+        visc = next(v for v in visc if v["type"] == "ECS")
     assert visc["type"] == "ECS" and cond["type"] == "ECS"
     assert visc["reference_fluid"] == cond["reference_fluid"]
     return visc, cond
@@ -312,7 +347,7 @@ def ecs_values(fluid, T, rho):
     above its dilute gas and residual conductivity there, and the fluid's own
     dilute gas (Lennard-Jones values, Neufeld's collision integral) with f_int."""
     visc, cond = ecs_blocks(fluid)
-    ref = visc["reference_fluid"]
+    ref = REFERENCE_FILES.get(visc["reference_fluid"], visc["reference_fluid"])
     eos, eos0 = sm.load(fluid)["EOS"][0], sm.load(ref)["EOS"][0]
     terms, terms0 = sm.residual_terms(eos), sm.residual_terms(eos0)
     red, red0 = eos["STATES"]["reducing"], eos0["STATES"]["reducing"]
@@ -376,7 +411,7 @@ def states(fluid, with_density):
     """Liquid and vapour (T, rho in kg/m3) from the published equation of state;
     the temperatures alone (rho 0) where no density is needed."""
     if with_density:
-        _, pt, _ = tier2_states.medium(fluid)
+        _, pt, _ = tier2_states.medium(fluid, k=MEDIUM_EQUATION.get(fluid, 0))
         return [(T, rho) for _, T, rho in pt[:2]]
     tr = mp.mpf(sm.load(fluid)["EOS"][0]["STATES"]["reducing"]["T"])
     return [(mp.mpf("0.7") * tr, 0), (mp.mpf("0.9") * tr, 0)]
@@ -436,7 +471,7 @@ def data_header():
             continue
         v = ecs_row(fluid)
         assert len(v) <= 31
-        out.append(f"    // Record {ECS_ROWS[label]}: {label}, {transport(fluid)['viscosity']['BibTeX']} (viscosity), "
+        out.append(f"    // Record {ECS_ROWS[label]}: {label}, {ecs_blocks(fluid)[0]['BibTeX']} (viscosity), "
                    f"{transport(fluid)['conductivity']['BibTeX']} (conductivity).")
         out.append(f"    {{{ECS_ROWS[label]}, {{")
         out.append(array(v, indent="        ").rstrip("\n"))
@@ -473,7 +508,7 @@ def expected_header():
            "inline constexpr Fluid kFluids[] = {"]
     for label, index, fluid, (st, sk), row, kind in FLUIDS:
         s = sigma_terms(fluid)
-        m_g = mp.mpf(sm.load(fluid)["EOS"][0]["molar_mass"]) * 1000
+        m_g = mp.mpf(medium_eos(fluid)["molar_mass"]) * 1000
         cells = []
         with_crit = kind is not None and label in END_TO_END
         for T, rho in states(fluid, row in LAMBDA_ROWS or label in MU_ROWS or label in ECS_ROWS or with_crit):
@@ -491,6 +526,13 @@ def expected_header():
         out.append(f'    {{"{label}", {index}, {e2e}, {st}, {sk}, {r}, {mu}, {k}, {ECS_ROWS.get(label, -1)},')
         out.append(f"     {cells[0]},")
         out.append(f"     {cells[1]}}},")
+    out += ["};", "", "// R32 (first tier) by its corresponding-states record on its reference C3H8",
+            "// (Huber-IECR-2003 viscosity parameters, the published propane equation and",
+            "// viscosity correlation): {T K, rho kg/m3, eta Pa s} at R32's liquid and vapour",
+            "// states of its published equation.",
+            "struct EcsState {", "    double T, rho, eta;", "};", "inline constexpr EcsState kR32Ecs[] = {"]
+    for T, rho in states("R32", True):
+        out.append(f"    {{{num(T)}, {num(rho)}, {num(ecs_values('R32', T, rho)[0])}}},")
     out += ["};", "", "}  // namespace tpftier2transport", ""]
     return "\n".join(out)
 

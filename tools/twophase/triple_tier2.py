@@ -3,7 +3,8 @@
 second-tier fluids, from their published fluid-data files.
 
 T is the file's `Ttriple`; the pressure and the liquid density are the
-saturation state of the published equation (`EOS[0].alphar`, reducing state,
+saturation state of the published equation (`EOS[0].alphar`, or the
+equation EQUATION names; reducing state,
 gas constant) at `Ttriple`, solved with mpmath at 40 digits (equal pressure and
 equal Gibbs energy, started from the file's lowest saturated densities) and
 rounded to 15 digits.  The file's own `STATES.sat_min_liquid` is a numerical
@@ -37,7 +38,20 @@ FLUIDS = {
     22: ("NOVEC649", "Novec649"), 24: ("R407C", "R407C"), 26: ("R507A", "R507A"), 32: ("C7H16", "n-Heptane"),
     33: ("C8H18", "n-Octane"), 35: ("C2H6O", "Ethanol"), 37: ("KR", "Krypton"), 40: ("OH2", "OrthoHydrogen"),
     41: ("C4H10", "n-Butane"), 45: ("R227EA", "R227EA"), 47: ("C2H6", "Ethane"), 48: ("R601", "n-Pentane"),
+    3: ("O2", "Oxygen"), 7: ("NH3", "Ammonia"), 8: ("R22", "R22"), 10: ("R123", "R123"), 15: ("R152A", "R152A"),
+    17: ("R236FA", "R236FA"), 18: ("R245FA", "R245fa"), 19: ("R1233ZD", "R1233zd(E)"),
+    20: ("R1234YF", "R1234yf"), 27: ("C2H4", "Ethylene"), 28: ("CH4", "Methane"), 30: ("C4H10", "IsoButane"),
+    31: ("C5H10", "Cyclopentane"), 38: ("XE", "Xenon"),
 }
+# The file's equation of the fluid's header formulation where it is not the
+# file's first (`EOS[k]`, as in helm_tier2.EQUATION).
+EQUATION = {7: 1, 18: 1, 20: 1}
+# Where a file's lowest saturated state is known to be off, (pressure scale to
+# kPa, tolerance): R22's pressure at 0.38 Pa is 1.3e-5 above the equation's
+# (a numerical evaluation); the states of R245fa.json's second equation give
+# the pressure in kPa although they name Pa (0.0125148 "Pa" at 171.05 K, where
+# the equation gives 12.5148 Pa).
+FILE_STATE_NOTES = {8: (1e-3, 2e-5), 18: (1, 1e-5)}
 # Pseudo-pure blends: no single phase equilibrium to recompute.
 BLENDS = (24, 26)
 
@@ -46,10 +60,12 @@ def r15(x):
     return float(mp.nstr(x, 15))
 
 
-def saturation(fluid, T):
+def equation(index):
+    return sm.load(FLUIDS[index][1])["EOS"][EQUATION.get(index, 0)]
+
+
+def saturation(eos, T):
     """(p in Pa, liquid density in mol/m3) of the published equation at T."""
-    d = sm.load(fluid)
-    eos = d["EOS"][0]
     terms = sm.residual_terms(eos)
     red = eos["STATES"]["reducing"]
     Tr, rhor, R = mp.mpf(red["T"]), mp.mpf(red["rhomolar"]), mp.mpf(eos["gas_constant"])
@@ -74,12 +90,12 @@ def saturation(fluid, T):
 
 def row(index):
     """(T K, p kPa, density mol/dm3)."""
-    eos = sm.load(FLUIDS[index][1])["EOS"][0]
+    eos = equation(index)
     T = eos["Ttriple"]
     if index in BLENDS:
         low = eos["STATES"]["sat_min_liquid"]
         return T, float(f"{low['p'] / 1000:.15g}"), float(f"{low['rhomolar'] / 1000:.15g}")
-    p, rho = saturation(FLUIDS[index][1], mp.mpf(T))
+    p, rho = saturation(eos, mp.mpf(T))
     return T, r15(p / 1000), r15(rho / 1000)
 
 
@@ -107,12 +123,13 @@ def check(path):
         a, b = rows[index]
         if f"}}, {want}, " not in text[a:b]:
             bad.append(f"triple {index} {name}: the row does not hold {want} from {fluid}.json")
-        eos = sm.load(fluid)["EOS"][0]
+        eos = equation(index)
         low = eos["STATES"]["sat_min_liquid"]
         if index in BLENDS or abs(low["T"] - eos["Ttriple"]) > 1e-9 * eos["Ttriple"]:
             continue
         T, p, rho = row(index)
-        if abs(low["p"] / 1000 / p - 1) > 1e-5 or abs(low["rhomolar"] / 1000 / rho - 1) > 1e-5:
+        scale, tol = FILE_STATE_NOTES.get(index, (1e-3, 1e-5))
+        if abs(low["p"] * scale / p - 1) > tol or abs(low["rhomolar"] / 1000 / rho - 1) > 1e-5:
             bad.append(f"triple {index} {name}: the file's lowest saturated state differs from the equation's")
     return ht.report(bad)
 
