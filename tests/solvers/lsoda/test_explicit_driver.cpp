@@ -14,6 +14,7 @@
 #include "linalg/la_select.h"
 #include "reference/reference_values.h"
 #include "linalg/la_state.h"
+#include "linalg/la_study.h"
 #include "runtime/discontinuity.h"
 #include "runtime/filenames.h"
 #include "runtime/pacing.h"
@@ -814,6 +815,72 @@ TEST(ExplicitDriverStop, MasterStoppedEndsTheCall) {
     EXPECT_LE(ts.size(), 2u);
     EXPECT_LT(ts.back(), 20.0);
     SetCfdDpModelType(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The automatic linear analysis in its full mode (a job at every Jacobian)
+// on van der Pol (mu = 1000) through the driver, calls of 100 s: the steps
+// fail their error test at the fast jumps and every call restarts.  What the
+// model sees decides which jobs should be there: a Jacobian belongs to an
+// accepted step when the end check of a step comes at its time, and a
+// restart drops what was made after it.  The list holds exactly those jobs,
+// in time order: none from rejected attempts, none lost.
+TEST(ExplicitDriverAnalyses, FullModeKeepsTheJobsOfAcceptedSteps) {
+    struct Watch {
+        bool inJacobian = false, started = false;
+        double lastCheck = -1.0, latest = -1.0;
+        std::vector<double> pending, expected;
+        int rejections = 0, restarts = 0;
+    };
+    auto w = std::make_shared<Watch>();
+    Problem p = zelsolve::VanDerPolMu();
+    const zelsolve::Rhs rhs = p.rhs;
+    p.rhs = [rhs, w](double t, double* y, double* f, int* flag) {
+        const bool jac = isJacobianEvaluation_() != 0;
+        if (jac && !w->inJacobian) w->pending.push_back(t);
+        w->inJacobian = jac;
+        if (!jac && flag) {
+            if (*flag == 0) {
+                if (w->started) {
+                    ++w->restarts;
+                    std::erase_if(w->expected, [t](double e) { return e > t; });
+                }
+                w->started = true;
+                w->pending.clear();
+                w->lastCheck = w->latest = t;
+            } else if (*flag == 2) {
+                if (std::find(w->pending.begin(), w->pending.end(), t) != w->pending.end()) w->expected.push_back(t);
+                w->pending.clear();
+                w->lastCheck = w->latest = t;
+            } else if (*flag == 1) {
+                // A prediction behind one already made since the last check:
+                // the attempt from the last check was rejected.
+                if (t < w->latest && t > w->lastCheck) {
+                    ++w->rejections;
+                    w->latest = t;
+                }
+                w->latest = std::fmax(w->latest, t);
+            }
+        }
+        rhs(t, y, f, flag);
+    };
+    DriverRun r(p, 3000.0, 100.0);
+    ASSERT_EQ(r.Init(), 1);
+    ALA_Setparam(1, 0, 1e-11);
+    ALA_Init(0.0, 3000.0);
+    ASSERT_EQ(ALA_IsFullAnalysisMode(), 1);
+    for (int k = 1; k <= 30; ++k) ASSERT_EQ(IntegrateStep(r.s.sys, 100.0 * (k - 1), 100.0 * k), 1) << k;
+    EXPECT_GT(w->rejections, 10);
+    EXPECT_GE(w->restarts, 30);
+    std::vector<double> jobs;
+    for (const ALA_JOB* j = LAStudyOf(r.s.sys)->jobList; j; j = j->nextJob) jobs.push_back(j->jobTime);
+    ASSERT_GT(jobs.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(jobs.begin(), jobs.end()));
+    EXPECT_EQ(jobs, w->expected);
+    ALA_Setparam(0, 0, 0.0);
 }
 
 }  // namespace
