@@ -3,11 +3,15 @@
 // column), Jacobians and C++ allocations as counters, and HIRES restarted
 // every 0.01 s (the cost of short communication intervals, where every call
 // starts LSODA afresh), directly and through the explicit driver's
-// IntegrateStep; and van der Pol with mu = 1000 over [0, 3000] through the
-// driver at a print interval, where every interval restarts LSODA in Adams
-// inside the stiff stretches.
+// IntegrateStep at print intervals that are exactly representable (0.25 s)
+// and that are not (0.01, 0.05, 0.1, 0.3 s), with the error at the end
+// against the reference; and van der Pol with mu = 1000 over [0, 3000]
+// through the driver at a print interval, where every interval restarts
+// LSODA in Adams inside the stiff stretches.  The model clears the system's
+// first-call flag after its first evaluation, as the generated model does.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +33,13 @@ namespace {
 using zelbench::g_allocations;
 long g_full = 0;
 long g_columns = 0;
+long g_outputs = 0;
 zelsolve::Problem* g_problem = nullptr;
 
-void Full(ZELSystem*, double t, double* y, double* yp, void*, int* flag) {
+void Full(ZELSystem* sys, double t, double* y, double* yp, void*, int* flag) {
     ++g_full;
     g_problem->rhs(t, y, yp, flag);
+    sys->firstCall = 0;
 }
 // The column evaluator recomputes every row here (the counts are what matters).
 void Column(ZELSystem*, double t, double* y, double* yp, void*, int) {
@@ -142,32 +148,58 @@ void HiresRestartEvery10ms(benchmark::State& state) {
     state.counters["evaluations_per_call"] = static_cast<double>(evaluations) / static_cast<double>(calls);
 }
 
-// HIRES over [0, 10] through the driver: IntegrateInit, then IntegrateStep
-// for each 0.01 s interval (print interval 0.01, tolerance 1e-6).
-void HiresIntegrateStepEvery10ms(benchmark::State& state) {
+// HIRES through the driver: IntegrateInit, then IntegrateStep for each
+// interval k P of the print interval P (the argument, in ms; tolerance 1e-6)
+// up to 10 s (9.9 s for 0.3 s, where no error is counted), as a
+// co-simulation master steps a slave.
+// Counters: evaluations and allocations per call, the calls that wrote no
+// output point or more than one, and at 10 s the largest error relative to
+// the reference (Radau at rtol 1e-13) over the components above 1e-3.
+void HiresIntegrateStep(benchmark::State& state) {
     Work w(zelsolve::Hires());
+    const double print = static_cast<double>(state.range(0)) * 0.001;
+    const int calls = static_cast<int>(10.0 / print + 1e-9);
     SimOptions* o = w.sys->simOptions;
-    o->finalTime = 10.0;
-    o->printInterval = 0.01;
+    o->finalTime = calls * print;
+    o->printInterval = print;
     o->tolerance = 1e-6;
     o->maxStep = 1e30;
     ValidateRuntype(8);
-    long evaluations = 0, calls = 0, allocations = 0;
+    long evaluations = 0, total = 0, allocations = 0, outputsOff = 0;
+    double error = 0.0;
+    w.sys->outputHook = [](ZELSystem*, double, double*, double*, int*) { ++g_outputs; };
+    long runs = 0;
     for (auto _ : state) {
         for (int i = 0; i < w.n; ++i) w.sys->states[i] = w.problem.y0[static_cast<size_t>(i)];
         w.sys->firstCall = 1;
+        // A run sets its options once: the start writes the interval in use
+        // (widened by 10 machine epsilons) back into them.
+        o->printInterval = print;
         IntegrateInit(w.sys, 0.0, 0.0);
+        ++runs;
         g_full = g_columns = 0;
         const long a0 = g_allocations;
-        for (int k = 1; k <= 1000; ++k) {
-            IntegrateStep(w.sys, 0.01 * (k - 1), 0.01 * k);
-            ++calls;
+        for (int k = 1; k <= calls; ++k) {
+            const long before = g_outputs;
+            IntegrateStep(w.sys, print * (k - 1), print * k);
+            if (g_outputs - before != 1) ++outputsOff;
+            ++total;
         }
         allocations += g_allocations - a0;
         evaluations += g_full + g_columns;
+        if (calls * print == 10.0) {
+            // HIRES at t = 10: Radau at rtol 1e-13 (tests/reference/reference_values.h).
+            const double ref[8] = {0.008324735469236512, 0.0016526725080012804, 0.0014103426593078383,
+                                   0.01743322429745204,  0.18572046406524467,   0.749416622155358,
+                                   0.005651253341825109, 4.8746658174894635e-05};
+            for (int i = 0; i < 8; ++i)
+                if (ref[i] > 1e-3) error = std::fmax(error, std::fabs(w.sys->states[i] - ref[i]) / ref[i]);
+        }
     }
-    state.counters["evaluations_per_call"] = static_cast<double>(evaluations) / static_cast<double>(calls);
-    state.counters["allocations_per_call"] = static_cast<double>(allocations) / static_cast<double>(calls);
+    state.counters["evaluations_per_call"] = static_cast<double>(evaluations) / static_cast<double>(total);
+    state.counters["allocations_per_call"] = static_cast<double>(allocations) / static_cast<double>(total);
+    state.counters["calls_without_one_output"] = static_cast<double>(outputsOff) / static_cast<double>(runs);
+    state.counters["rel_error_at_10s"] = error;
 }
 
 // Van der Pol (mu = 1000) over [0, 3000] through the driver: IntegrateInit,
@@ -188,6 +220,7 @@ void VanDerPolIntegrateStep(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < w.n; ++i) w.sys->states[i] = w.problem.y0[static_cast<size_t>(i)];
         w.sys->firstCall = 1;
+        o->printInterval = tinc;   // set once per run, as a run does
         IntegrateInit(w.sys, 0.0, 0.0);
         g_full = g_columns = 0;
         const long jac0 = static_cast<long>(GetNumJacs(w.sys));
@@ -219,7 +252,7 @@ BENCHMARK(Robertson)->Unit(benchmark::kMillisecond);
 BENCHMARK(VanDerPol)->Unit(benchmark::kMillisecond);
 BENCHMARK(Hires)->Unit(benchmark::kMillisecond);
 BENCHMARK(HiresRestartEvery10ms)->Unit(benchmark::kMillisecond);
-BENCHMARK(HiresIntegrateStepEvery10ms)->Unit(benchmark::kMillisecond);
+BENCHMARK(HiresIntegrateStep)->Arg(10)->Arg(50)->Arg(100)->Arg(300)->Arg(250)->Unit(benchmark::kMillisecond);
 BENCHMARK(VanDerPolIntegrateStep)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

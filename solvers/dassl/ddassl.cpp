@@ -23,6 +23,7 @@
 #include "linalg/firststep.h"
 #include "linalg/la_select.h"
 #include "linalg/la_study.h"
+#include "runtime/integration_grid.h"
 #include "runtime/discontinuity.h"
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
@@ -477,7 +478,7 @@ void ddassl(ZELSystem* sys, SparseMatrix* matrix, int* neqp, double* t, double* 
         d.Step();
 
         SyncVarStepSolverWithWallClock(d.tn);
-        if (sys->runInterrupt) {
+        if (IntegrationStopRequested(sys)) {
             *t = d.tn;
             d.RW(4) = d.tn;
             d.RW(3) = d.h;

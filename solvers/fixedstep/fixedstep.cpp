@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/integration_grid.h"
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
@@ -237,7 +238,13 @@ int32_t FixedStepIntegrate(ZELSystem* sys, int32_t n, double* t, double finalTim
     }
     if (!isconrun_() && sys && sys->resultsWriter) sys->resultsWriter(sys, *t);
     double I = FindNewTinc(step, interval);
-    double next = *t + I < finalTime ? *t + I : finalTime;
+    // The time of the run is the count of steps since the step size last
+    // changed times that size, and the print times are counted likewise: a
+    // running sum of a step that is not exactly representable drifts by many
+    // ulps over a long run.
+    OutputGrid printGrid{};
+    double next = *t + I < finalTime ? printGrid.Next(*t, I) : finalTime;
+    double origin = *t, stepsTaken = 0.0, originStep = step;
     auto reached = [&]() { return *t >= next || (next - *t) / I < 1e-10; };
     for (;;) {
         if (!(I > 0.0)) {   // no output grid to step along: nothing would ever end the run
@@ -251,10 +258,17 @@ int32_t FixedStepIntegrate(ZELSystem* sys, int32_t n, double* t, double finalTim
             zelfprintf(stderr, "FixedStepIntegrate> the step size (%g) must be positive\n", step);
             return 1;
         }
+        if (step != originStep) {
+            origin = *t;
+            stepsTaken = 0.0;
+            originStep = step;
+        }
         if (integrator == 1)
             DoAnABStep(sys, n, order, t, step, y, work);
         else
             DoAnRKStep(sys, n, order, t, step, y, work);
+        stepsTaken += 1.0;
+        *t = origin + stepsTaken * step;
         if (reached()) {
             ProcessTime(1);
             {
@@ -273,7 +287,7 @@ int32_t FixedStepIntegrate(ZELSystem* sys, int32_t n, double* t, double finalTim
             const double passed = std::floor((*t - next) / I);
             if (passed > 1.0) next += (passed - 1.0) * I;
             while (reached()) {
-                const double moved = next + I;
+                const double moved = printGrid.Next(next, I);
                 if (moved == next) {
                     next = finalTime;
                     break;

@@ -162,14 +162,14 @@ Arrays MemberArrays(ImplicitSolverMember* m, const int* algebraic) {
 
 // The restart after a discontinuity (both drivers); returns the next output time.
 void Restart(ZELSystem* sys, Arrays& a, const InitArgs& ia, double t, double start, double* y, double* yp, int n,
-             double uround, double* tout, double* tinc, int eventOutput) {
+             double uround, double* tout, double* tinc, int eventOutput, OutputGrid* grid) {
     (*a.iwork)[3] = 2;
     DisableMessages();
     RunInit(sys, a, ia, t, y, yp, n, uround, 0, 1);
     UpgradeTout(sys, t, tinc, tout, uround);
     if (*tout - t < *tinc * 1e-6) {
         Output(sys, t, y, yp);
-        *tout += *tinc;
+        *tout = grid->Next(*tout, *tinc);
     }
     EnableMessages();
     if (eventOutput || t == start) Output(sys, t, y, yp);
@@ -297,7 +297,8 @@ int32_t DIntegrateInit(ZELSystem* sys, int nstates, double t, double tout, doubl
         m->iwork[13] = m->iwork[14] = 0;
     }
     m->rwork[1] = hmax;
-    m->tout = t + tinc;
+    m->grid = OutputGrid{};   // the output times count from this start
+    m->tout = m->grid.Next(t, tinc);
     ALA_HibernateStop();
     return 1;
 }
@@ -339,7 +340,7 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
     double tdisc = 0.0;
     for (;;) {
         // A stop requested by the model ends the loop as well as the caller's flag.
-        if (!isdynrun_() || !(t < tend) || (stop && *stop) || sys->runInterrupt) return 1;
+        if (!isdynrun_() || !(t < tend) || (stop && *stop) || IntegrationStopRequested(sys)) return 1;
         if (IsSlaveSystem() && isStateBackupRequired()) {
             if (sys->slaveResultsFlush) sys->slaveResultsFlush(sys);
             DDoBackupOfStatesValues(sys, t);
@@ -351,6 +352,8 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         // DASKR refuses a TOUT beyond TSTOP; an output time that the
         // widened interval puts a rounding error past the target is the target.
         if (UseDASKR_() && m->tout > tend && m->tout - tend < tinc * 1e-6) m->tout = tend;
+        // A caller's end within rounding of the output time is that time.
+        m->tout = m->grid.Snap(m->tout, tend);
         m->rwork[0] = tend;
         m->info[3] = 1;
         CallSolver(sys, a, n, &t, y, yp, &m->tout, &idid, &tdisc);
@@ -360,16 +363,16 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
             m->info[0] = 0;
             AtDiscontinuity(sys, m->discCounter, tdisc, a, eventOutput, msgMode);
             if (!(t < tend)) return 1;
-            Restart(sys, a, ia, t, m->startTime, y, yp, n, uround, &m->tout, &tinc, eventOutput);
+            Restart(sys, a, ia, t, m->startTime, y, yp, n, uround, &m->tout, &tinc, eventOutput, &m->grid);
             m->rwork[1] = hmax;
-            if (isIntegrationStopRequired()) return 1;
+            if (IntegrationStopRequested(sys)) return 1;
         } else if (idid == 3) {
             Output(sys, t, y, yp);
-            m->tout += tinc;
+            m->tout = m->grid.Next(m->tout, tinc);
         } else if (idid == 2) {
             if (eventOutput) Output(sys, t, y, yp);
         } else if (idid == -1) {
-        } else if (!sys->runInterrupt) {
+        } else if (!IntegrationStopRequested(sys)) {
             zelfprintf(stderr, "Did not complete the solution\n");
             PerfAnalyzer_SaveStateCount(sys);
             PerfAnalyzer_SaveDiscontinuities(sys);
@@ -428,7 +431,8 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
     if (!(UseDASKR_() && info[10] > 0)) idid = RunInit(sys, a, ia, t, y, yp, n, uround, 1, idid);
     if (ala) ALA_HibernateStop();
     double tinc = gettinc_();
-    double tout = t + tinc;
+    OutputGrid grid{};   // the output times, from their count
+    double tout = grid.Next(t, tinc);
     EnableMessages();
     Output(sys, t, y, yp);
     ClearIsInit_();
@@ -445,7 +449,7 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
     idid = 1;
     w.rwork[1] = hmax;
     double tdisc = 0.0;
-    while (isdynrun_() && t < tfinal) {
+    while (isdynrun_() && t < tfinal && !IntegrationStopRequested(sys)) {
         CallSolver(sys, a, n, &t, y, yp, &tout, &idid, &tdisc);
         if (ala) ALA_PostProcessList();
         info[0] = 1;
@@ -453,12 +457,17 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
             info[0] = 0;
             info[10] = 0;
             AtDiscontinuity(sys, ndisc, tdisc, a, eventOutput, msgMode);
-            Restart(sys, a, ia, t, start, y, yp, n, uround, &tout, &tinc, eventOutput);
+            Restart(sys, a, ia, t, start, y, yp, n, uround, &tout, &tinc, eventOutput, &grid);
             w.rwork[1] = hmax;
+            if (IntegrationStopRequested(sys)) break;
         } else if (idid == 3) {
             Output(sys, t, y, yp);
-            tout += tinc;
-        } else if (idid != -1) {
+            tout = grid.Next(tout, tinc);
+        } else if (idid == -1) {
+            if (IntegrationStopRequested(sys)) break;
+        } else if (IntegrationStopRequested(sys)) {
+            break;
+        } else {
             zelfprintf(stderr, "Did not complete the solution\n");
             break;
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/integration_grid.h"
 #include "runtime/zelsystem.h"
 
 struct SparseMatrix;
@@ -15,6 +16,7 @@ struct ImplicitSolverMember {
     double span = 0.0;
     double startTime = 0.0;
     double tout = 0.0;
+    OutputGrid grid{};           // the output times, from their count
     double* maxStep = nullptr;   // run statistics
     double* minStep = nullptr;
     int32_t info[20] = {};

@@ -81,14 +81,18 @@ void InitialWorkingState(ZELSystem* sys, ExplicitSolverMember* m, bool atStart, 
             int one = 1;
             Output(sys, t, sys->states, m->deriv, &one);
             if (atStart)
-                m->tout += *tinc;
+                m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, *tinc);
             else
                 DISCLOG_SaveLastDiscontinuities();
         } else {
             DISCLOG_SaveLastDiscontinuities();
         }
     }
-    if (t - m->tout >= 2.0 * m->machEps * (1.0 + std::fabs(t))) m->tout += *tinc;
+    if (t - m->tout >= 2.0 * m->machEps * (1.0 + std::fabs(t)))
+        m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, *tinc);
+    // The analysis forgets what it was given from the restart time on (the
+    // linearisations of a step that went past a discontinuity or an end).
+    if (!atStart) zel_lsoda::ForgetAnalysesAfter(t);
     for (int i = 0; i < n; ++i) {
         m->deriv[i] = 0.0;
         m->zeroMarks[i] = 1;
@@ -142,6 +146,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     m->common->returnsSincePanic = 100;
     if (!LsodaCommonAllocate(m->common, n, sys->nExplicit)) MemoryError("Integrate");
     ProcessTime(0);
+    m->common->outputGrid = OutputGrid{};   // the print times count from this start
     InitialWorkingState(sys, m, true, false, t, &opt->printInterval);
     m->finalTime = getfinaltime_();
     if (!isstabrun_()) return 1;
@@ -169,7 +174,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     std::free(iwork);
     int one = 1;
     Output(sys, t, sys->states, sys->explicitWork, &one);
-    m->tout += opt->printInterval;
+    m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, opt->printInterval);
     if (ThereIsLA() && CheckForLATime(t) == t) LDoLinearAnalysis(sys, n, t, sys->states);
     return 1;
 }
@@ -188,7 +193,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     double tcrit = m->finalTime + tinc;
     m->istate = 1;
     if (!m->smoothContinue) InitialWorkingState(sys, m, false, false, t, &tinc);
-    while (t < tend && !sys->runInterrupt) {
+    while (t < tend && !zel_lsoda::StopRequested(sys)) {
         if (IsSlaveSystem() && isStateBackupRequired()) {
             if (sys->slaveResultsFlush) sys->slaveResultsFlush(sys);
             DoBackupOfStatesValues(sys, t);
@@ -196,6 +201,9 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
         }
         int stepFlag = 1;
         if (m->tout > m->finalTime) m->tout = m->finalTime;
+        // A caller's end within rounding of the next print time is that
+        // print time: the output point falls on the caller's own time.
+        m->tout = m->common->outputGrid.Snap(m->tout, tend);
         if (m->smoothContinue) {
             t = m->restartTime;
             m->istate = 2;
@@ -211,8 +219,8 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
         if (stepFlag == 1) {
             if (t >= m->tout) {
                 Output(sys, t, y, m->deriv, &stepFlag);
-                m->tout += tinc;
-            } else if (!zel_lsoda::StopRequested(sys)) {
+                m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, tinc);
+            } else if (t < tend && !zel_lsoda::StopRequested(sys)) {   // short of both
                 IllegalReturn();
             }
         } else if (stepFlag == 4) {
@@ -230,7 +238,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
             }
             InitialWorkingState(sys, m, false, m->smoothContinue != 0, t, &tinc);
             if (keptTout > t && tinc == keptTinc) m->tout = keptTout;
-            if (isIntegrationStopRequired()) return 1;
+            if (zel_lsoda::StopRequested(sys)) return 1;
         } else {
             if (zel_lsoda::StopRequested(sys)) break;
             IllegalReturn();

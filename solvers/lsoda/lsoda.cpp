@@ -31,6 +31,12 @@ void ErrorReturn(int n, double* y, double* t, const double* yh, LsodaCommon* c) 
     c->illin = 0;
 }
 
+// The caller's end lies strictly between t and tout.
+bool EndComesFirst(double t, double tout, double tend) {
+    const double dir = tout >= t ? 1.0 : -1.0;
+    return (tend - t) * dir > 0.0 && (tout - tend) * dir > 0.0;
+}
+
 void PanicExit(ZELSystem* sys, int* istate, LsodaCommon* c) {
     (void)sys;
     PrintPanicStepReductions(c->tn, c->h);
@@ -131,10 +137,12 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             while (tdist < 2.0 * c->uround * w0) {
                 int one = 1;
                 if (sys->outputHook) sys->outputHook(sys, *tout, y, acor, &one);
-                *tout += *printInterval;
+                *tout = zel_lsoda::NextOutputTime(c, *tout, *printInterval);
                 tdist = std::fabs(*tout - *t);
                 w0 = std::fmax(std::fabs(*t), std::fabs(*tout));
             }
+            // The first step reaches no further than the caller's end.
+            if (EndComesFirst(*t, *tout, *tend)) tdist = std::fabs(*tend - *t);
             double tol = rtol[0];
             if (itol > 2)
                 for (int i = 0; i < n; ++i) tol = std::fmax(tol, rtol[i]);
@@ -158,15 +166,19 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
 
     for (;;) {
         if (!firstStep) {
-            if ((c->tn - *tout) * c->h >= 0.0) {
+            // The call returns at tout, or at the caller's end when that
+            // comes first: a call never goes past its end, the states are
+            // interpolated back to it.
+            const double target = (*tend - *tout) * c->h < 0.0 ? *tend : *tout;
+            if ((c->tn - target) * c->h >= 0.0) {
                 int status = 0;
-                intdy(n, *tout, 0, yh, y, &status, c);
+                intdy(n, target, 0, yh, y, &status, c);
                 if (status != 0) {
-                    zelfprintf(stderr, "\n\nTrouble with intdy, for tout=%g\n\n", *tout);
+                    zelfprintf(stderr, "\n\nTrouble with intdy, for tout=%g\n\n", target);
                     IllegalInput(istate, c);
                     return;
                 }
-                *t = *tout;
+                *t = target;
                 *istate = 2;
                 c->illin = 0;
                 return;

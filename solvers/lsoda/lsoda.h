@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "runtime/zelsystem.h"
+#include "runtime/integration_grid.h"
 
 struct SparseMatrix;
 
@@ -71,6 +72,7 @@ struct LsodaCommon {
     double cm2[5];
     int icount;
     int irflag;
+    OutputGrid outputGrid;  // the print times, from their count (driver and output points inside steps)
 };
 
 extern "C" {

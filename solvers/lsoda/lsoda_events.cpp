@@ -170,20 +170,26 @@ void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
         }
     }
 
-    const double t = tlo;
+    const double dir = c->h >= 0.0 ? 1.0 : -1.0;
+    // A discontinuity beyond the end of the call is met again by the next
+    // call: what lies past the end (samples, print times, analyses, the event
+    // output) is left to it, and this call's inputs never reach it.
+    const bool beyond = !*e.smoothContinue && (thi - e.tend) * dir > 0.0;
+    const double t = beyond && (tlo - e.tend) * dir > 0.0 ? e.tend : tlo;
+    const double lastPrint = beyond ? t : thi;
     if (is_sample_in_step(GetTimeAtLastStep(), t))
         TakeSample(sys, n, e.yh, e.ybuf, t, e.dbuf, e.tout, e.tinc, e.tcrit, c);
-    const double dir = c->h >= 0.0 ? 1.0 : -1.0;
     if ((t - *e.tout) * dir >= 0.0) {
         do {
             At(n, *e.tout, e.yh, e.ybuf, c);
             *flag = 1;
             if (!(*e.tout - e.tcrit > 2.0 * c->uround * (1.0 + std::fabs(*e.tout))))
                 Output(sys, *e.tout, e.ybuf, e.dbuf, flag);
-            *e.tout += e.tinc;
-        } while ((*e.tout - thi) * dir < 2.0 * c->uround * (1.0 + std::fabs(*e.tout)));
+            *e.tout = NextOutputTime(c, *e.tout, e.tinc);
+        } while (beyond ? (*e.tout - lastPrint) * dir <= 0.0
+                        : (*e.tout - thi) * dir < 2.0 * c->uround * (1.0 + std::fabs(*e.tout)));
     }
-    if (e.eventOutput) {
+    if (e.eventOutput && !beyond) {
         if (t > e.tcrit) {
             At(n, e.tcrit, e.yh, e.ybuf, c);
             *flag = 1;
@@ -203,13 +209,13 @@ void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
             At(n, *e.tout, e.yh, e.ybuf, c);
             int one = 1;
             Output(sys, *e.tout, e.ybuf, e.dbuf, &one);
-            *e.tout += e.tinc;
+            *e.tout = NextOutputTime(c, *e.tout, e.tinc);
         }
         *e.restartTime = tn;
         At(n, e.tend, e.yh, e.y, c);
         Eval(sys, e.tend, e.y, scratch, flag);
         *e.t = e.tend;
-    } else if (thi > e.tend) {
+    } else if (beyond) {
         // The step went past the end of the interval and the discontinuity
         // lies beyond it: the call ends at the end with the states there,
         // and the next interval meets the discontinuity again.
@@ -238,8 +244,9 @@ extern "C" void TakeSample(ZELSystem* sys, int n, double* yh, double* ybuf, doub
             At(n, *tout, yh, ybuf, c);
             int one = 1;
             Output(sys, *tout, ybuf, dbuf, &one);
-            if (*tout + tinc > tcrit) break;
-            *tout += tinc;
+            const double next = zel_lsoda::NextOutputTime(c, *tout, tinc);
+            if (next > tcrit) break;
+            *tout = next;
         }
         At(n, ts, yh, ybuf, c);
         int one = 1;

@@ -2,14 +2,31 @@
 // the step, and the work done at the end of a step): not for other callers.
 #pragma once
 
+#include <cmath>
+
+#include "linalg/la_select.h"
+#include "linalg/la_study.h"
+#include "runtime/integration_grid.h"
 #include "runtime/pacing.h"
 #include "solvers/lsoda/lsoda.h"
 
 namespace zel_lsoda {
 
 // A stop of the run has been requested: the system's stop request, or the
-// master of a coupling has stopped before the end time.
-inline bool StopRequested(const ZELSystem* sys) { return sys->runInterrupt || isIntegrationStopRequired(); }
+// master of a coupling has stopped before the end time (the one test that
+// every driver and integrator asks).
+inline bool StopRequested(const ZELSystem* sys) { return IntegrationStopRequested(sys); }
+
+// The automatic linear analysis forgets the linearisations made after t: a
+// rejected attempt from t, or a restart at t, leaves its list in time order.
+// The one at t itself came from the accepted step that ended there and stays.
+inline void ForgetAnalysesAfter(double t) {
+    if (ALA_IsActive()) ALA_ClearJob_After_Time(std::nextafter(t, HUGE_VAL));
+}
+
+// The print time after tout, from the count of intervals on the work
+// record's grid.
+inline double NextOutputTime(LsodaCommon* c, double tout, double tinc) { return c->outputGrid.Next(tout, tinc); }
 
 // One model evaluation through the function evaluator.  With the option
 // minimal discontinuity handling set (and a flag other than 0 or 5) the model

@@ -330,7 +330,7 @@ L430:
     c->rmax = 2.0;
     c->tn = *told;
     CorrectYHAfterStepFailure(n, yh, c->order);
-    if (ALA_IsActive()) ALA_ClearJob_After_Time(c->tn);
+    zel_lsoda::ForgetAnalysesAfter(c->tn);
     if (zel_lsoda::StopRequested(sys)) {
         c->stepResult = -4;
         goto L720;
@@ -470,6 +470,9 @@ L500:
     --c->stepResult;
     c->tn = *told;
     CorrectYHAfterStepFailure(n, yh, c->order);
+    // The analysis forgets the linearisations of the rejected attempt, as
+    // after a corrector failure.
+    zel_lsoda::ForgetAnalysesAfter(c->tn);
     c->rmax = 2.0;
     if (zel_lsoda::StopRequested(sys)) {
         c->stepResult = -4;

@@ -66,6 +66,38 @@ TEST_F(ZelsysLsodaTest, StandAloneRunMatchesTheClosedForm) {
     EXPECT_NE(ExplicitMemberOf(sys), nullptr);
 }
 
+// A co-simulation master's grid: ZelsysStep to k P for 10^4 intervals, P not
+// exactly representable.  Every step ends at the caller's time with the
+// states and outputs of that time (closed form); the driver used to drift a
+// whole interval ahead of the clock once its running sum of print times fell
+// ulps short of k P.
+TEST_F(ZelsysLsodaTest, StepsOnAMastersGridKeepTheClock) {
+    for (double print : {0.01, 0.1, 0.3}) {
+        SCOPED_TRACE(print);
+        if (sys) {
+            ZelsysTerminate(sys);
+            ZelsysRelease(&sys);
+        }
+        Running();
+        const int calls = 10000;
+        ASSERT_EQ(zelSetOptions(sys, print, 1e30, 1e-8, 0, 2, 0, 0, 8, 0), 1);
+        sys->simOptions->startTime = 0.0;
+        sys->simOptions->finalTime = calls * print;
+        double in[1] = {-2.0}, out[2] = {0.0, 0.0};
+        ASSERT_EQ(zeltest::FatalStatus([&] { ASSERT_EQ(zelEvalTstart(sys, in, out), 1); }), -999);
+        double worst0 = 0.0, worst1 = 0.0;
+        for (int k = 1; k <= calls; ++k) {
+            const double target = k * print;
+            ASSERT_EQ(ZelsysStep(sys, 1, target, in, out), 0) << k << Err();
+            ASSERT_EQ(sys->time, target);
+            worst0 = std::fmax(worst0, std::fabs(out[0] - X0(target)));
+            worst1 = std::fmax(worst1, std::fabs(sys->states[1] - X1(target)) / (1.0 + std::fabs(X1(target))));
+        }
+        EXPECT_LE(worst0, 1e-6);
+        EXPECT_LE(worst1, 1e-6);
+    }
+}
+
 // A stabilising run (run-type bit 4) from the stand-alone start, the
 // integrating state x1 locked: x0 settles where x0' = 0, x0 = (u + step +
 // offset)/k = (-2 + 0 + 0.25)/0.5 = -3.5 (the step is 0 at the start time),

@@ -31,6 +31,7 @@ struct Watch {
     double lastCheck = 0.0;
     bool inJacobian = false;
     std::vector<double> jacobians;
+    std::vector<double> checks;     // the ends of accepted steps (their end checks)
 };
 
 // y1' = -y1, y2' = y1 - 1000 y2 from (1, 1) on [0, 10]: the Jacobian is
@@ -56,6 +57,7 @@ Problem Stiff(const std::shared_ptr<Watch>& w) {
         }
         w->inJacobian = jac;
         if (flag && *flag == 2 && w->failedAt < 0.0) w->lastCheck = t;
+        if (flag && *flag == 2 && !jac) w->checks.push_back(t);
         f[0] = -y[0];
         f[1] = y[0] - 1000.0 * y[1];
     };
@@ -126,13 +128,15 @@ TEST(JacobianAnalyses, LsodaAndDasslFeedTheAutomaticAnalysis) {
         ASSERT_GE(w->jacobians.size(), 3u);
 
         const std::vector<double> jobs = JobTimes(sys);
-        // The Jacobians whose jobs survive: those made after the failure (the
-        // retries start again from the step's start), and those before it at
-        // times before the step's start.
+        // The Jacobians whose jobs survive: those of attempts that were
+        // accepted (an end check at their time; the analysis never drops its
+        // first job), made after the failure (the retries start again from
+        // the step's start) or before it at times before the step's start.
         std::vector<double> kept;
         for (size_t i = 0; i < w->jacobians.size(); ++i) {
             const double t = w->jacobians[i];
-            if ((i > w->failedJacobian || t < w->stepStart) && t <= k.alaFinal) kept.push_back(t);
+            const bool accepted = i == 0 || std::find(w->checks.begin(), w->checks.end(), t) != w->checks.end();
+            if (accepted && (i > w->failedJacobian || t < w->stepStart) && t <= k.alaFinal) kept.push_back(t);
         }
         if (k.full) {
             EXPECT_EQ(jobs, kept);

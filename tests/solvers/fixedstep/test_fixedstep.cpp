@@ -2,6 +2,7 @@
 // closed forms, evaluation counts and the inner-stage mark, the
 // Adams-Bashforth order ramp, the step-counter wrap, the output interval and
 // the complete run driver with its step-size warning.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -328,6 +329,42 @@ TEST(FixedStepIntegrateRun, NonPositiveStepOrIntervalEndsTheRun) {
         EXPECT_EQ(RunRK4(s, c.step, c.interval, 1.0, &t), 1);
         EXPECT_EQ(zeltest::ErrText(), c.text);
         EXPECT_EQ(t, 0.0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A long fixed-step run with a step and an interval that are not exactly
+// representable: the time of the run is the count of steps times the step,
+// so the output points stay on the grid of the interval (within rounding of
+// j times it) after 10^4 intervals, none skipped or doubled, and y' = 1
+// ends at the final time.  A running sum of the steps drifts by many ulps.
+TEST(FixedStepIntegrateRun, LongRunKeepsTheGrid) {
+    struct Case { double step, interval; int intervals; };
+    const Case cases[] = {{0.01, 0.1, 10000}, {0.01, 0.3, 10000}, {0.1, 0.1, 10000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.step) + " / " + std::to_string(c.interval));
+        Problem p = zelsolve::Lambda(0.0);
+        p.y0 = {0.0};
+        p.rhs = [](double, double*, double* yp, int*) { yp[0] = 1.0; };
+        SolverSystem s(p);
+        double t = 0.0;
+        const double final = c.intervals * c.interval;
+        EXPECT_EQ(RunRK4(s, c.step, c.interval, final, &t), 1);
+        ASSERT_EQ(s.written.size(), static_cast<size_t>(c.intervals) + 1);
+        int off = 0;
+        for (int j = 0; j <= c.intervals && off < 5; ++j) {
+            const double grid = j * c.interval;
+            if (std::fabs(s.written[static_cast<size_t>(j)] - grid) > 4.0 * DBL_EPSILON * grid) {
+                ADD_FAILURE() << "output " << j << " at " << s.written[static_cast<size_t>(j)];
+                ++off;
+            }
+        }
+        EXPECT_NEAR(t, final, 4.0 * DBL_EPSILON * final);
+        EXPECT_NEAR(s.sys->states[0], final, 1e-9 * final);
+        s.evaluations.clear();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "linalg/denselu.h"
 #include "reference/dae_references.h"
 #include "reference/reference_values.h"
+#include "runtime/pacing.h"
 #include "runtime/runstats.h"
 #include "runtime/simoptions.h"
 #include "solvers/implicit/implicit_driver.h"
@@ -235,6 +236,118 @@ TEST(ImplicitDriver, SystemStopRequestEndsTheStep) {
               1);
     EXPECT_EQ(d.r.y, before);
     d.r.s.sys->runInterrupt = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// y' = 1 from 0 (y = t) and Prothero and Robinson's stiff test,
+// y' = -1e4 (y - sin t) + cos t from 0 (y = sin t): closed forms.
+Problem UnitRate() {
+    Problem p;
+    p.name = "unit-rate";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.yp0 = {1.0};
+    p.algebraic = {0};
+    p.rhs = [](double, double*, double* f, int*) { f[0] = 1.0; };
+    p.exact = [](double t, double* y) { y[0] = t; };
+    return p;
+}
+Problem ProtheroRobinson() {
+    Problem p;
+    p.name = "prothero-robinson";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.yp0 = {1.0};
+    p.algebraic = {0};
+    p.rhs = [](double t, double* y, double* f, int*) { f[0] = -1e4 * (y[0] - std::sin(t)) + std::cos(t); };
+    p.exact = [](double t, double* y) { y[0] = std::sin(t); };
+    return p;
+}
+
+// DIntegrateStep on a caller's grid k P over 10^4 intervals, P not exactly
+// representable: each call ends with the states of its end (closed form) and
+// writes its one output point at that time.  The output time used to be a
+// running sum that fell ulps short of k P, so the points drifted off the
+// caller's times and each such call ended with a second, ulp-long stretch.
+TEST(ImplicitDriverGrid, StepsOnTheCallersGrid) {
+    struct Case {
+        Problem (*problem)();
+        double tol;
+    };
+    const Case problems[] = {{&UnitRate, 1e-9}, {&ProtheroRobinson, 1e-5}};
+    const int calls = 10000;
+    for (const Case& c : problems) {
+        for (double print : {0.01, 0.1, 0.3}) {
+            SCOPED_TRACE(c.problem().name + " at " + std::to_string(print));
+            Driver d(c.problem(), calls * print, print, 0);
+            const int n = d.r.n;
+            ASSERT_EQ(DIntegrateInit(d.r.s.sys, 0, 0.0, print, 0.0, d.r.y.data(), d.r.yp.data(), 1e30, n, nullptr,
+                                     0.0, nullptr, 0, n + 40, 40 + 9 * n + n * n, 0, 0, 0, 0,
+                                     d.r.s.problem.algebraic.data()),
+                      1);
+            const size_t first = d.r.s.outputs.size();
+            int stop = 0;
+            double worst = 0.0, exact = 0.0;
+            for (int k = 1; k <= calls; ++k) {
+                ASSERT_EQ(DIntegrateStep(d.r.s.sys, 0, (k - 1) * print, k * print, 0.0, d.r.y.data(), d.r.yp.data(),
+                                         1e30, n, nullptr, 0.0, nullptr, 0, 0, 0, 0, 0, 0, 0, k == 1 ? 1 : 0,
+                                         d.r.s.problem.algebraic.data(), &stop),
+                          1)
+                    << k;
+                d.r.s.problem.exact(k * print, &exact);
+                worst = std::fmax(worst, std::fabs(d.r.y[0] - exact));
+                d.r.s.evaluations.clear();
+            }
+            EXPECT_LE(worst, c.tol * (1.0 + calls * print));
+            ASSERT_EQ(d.r.s.outputs.size() - first, static_cast<size_t>(calls));
+            int off = 0;
+            for (int k = 1; k <= calls && off < 5; ++k)
+                if (d.r.s.outputs[first + static_cast<size_t>(k) - 1].t != k * print) {
+                    ADD_FAILURE() << "output " << k << " at " << d.r.s.outputs[first + static_cast<size_t>(k) - 1].t;
+                    ++off;
+                }
+        }
+    }
+}
+
+// The master of a coupling stops before its end time: the notification that
+// the model sees ends the step-wise and the whole-run driver's calls (both
+// used to ask only for the system's stop request and ran on to the end).
+TEST(ImplicitDriverStop, MasterStoppedEndsTheRun) {
+    for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole run" : "steps");
+        Problem p = UnitRate();
+        p.rhs = [](double t, double*, double* f, int*) {
+            if (t > 0.3) {
+                SetCfdDpModelType(2);
+                notifyDpMasterStoppedBeforeEndTime(t);
+            }
+            f[0] = 1.0;
+        };
+        Driver d(p, 10.0, 0.25, 0);
+        const int n = d.r.n;
+        if (whole) {
+            EXPECT_EQ(d.Whole(10.0), 1);
+        } else {
+            ASSERT_EQ(DIntegrateInit(d.r.s.sys, 0, 0.0, 10.0, 0.0, d.r.y.data(), d.r.yp.data(), 1e30, n, nullptr, 0.0,
+                                     nullptr, 0, n + 40, 40 + 9 * n + n * n, 0, 0, 0, 0,
+                                     d.r.s.problem.algebraic.data()),
+                      1);
+            int stop = 0;
+            EXPECT_EQ(DIntegrateStep(d.r.s.sys, 0, 0.0, 10.0, 0.0, d.r.y.data(), d.r.yp.data(), 1e30, n, nullptr, 0.0,
+                                     nullptr, 0, 0, 0, 0, 0, 0, 0, 1, d.r.s.problem.algebraic.data(), &stop),
+                      1);
+        }
+        // The output points end with the print time 0.25 (and the point
+        // where the step under way ended).
+        ASSERT_FALSE(d.r.s.outputs.empty());
+        EXPECT_LT(d.r.s.outputs.back().t, 1.0);
+        EXPECT_LT(d.r.y[0], 1.0);
+        SetCfdDpModelType(1);
+    }
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "linalg/la_select.h"
 #include "reference/reference_values.h"
 #include "linalg/la_state.h"
+#include "linalg/la_study.h"
 #include "runtime/discontinuity.h"
 #include "runtime/filenames.h"
+#include "runtime/pacing.h"
 #include "runtime/runflags.h"
 #include "runtime/runstats.h"
 #include "runtime/simoptions.h"
@@ -119,16 +121,12 @@ struct DriverRun {
 namespace {
 
 // The print times the driver produces: the interval in use is the options'
-// interval times 1 + 10 machine epsilons, added up from the start; none
-// passes the final time.
+// interval times 1 + 10 machine epsilons, counted from the start (k times the
+// interval, not a running sum); none passes the final time.
 std::vector<double> PrintTimes(double dt, int count, double final = 1e300) {
     const double d = dt * (1.0 + 10.0 * 2.220446049250313e-16);
     std::vector<double> ts;
-    double t = 0.0;
-    for (int k = 0; k < count; ++k) {
-        ts.push_back(std::fmin(t, final));
-        t += d;
-    }
+    for (int k = 0; k < count; ++k) ts.push_back(std::fmin(k * d, final));
     return ts;
 }
 
@@ -190,7 +188,9 @@ TEST(ExplicitDriver, EmptyIntervalRestartsWithoutStep) {
 
 // Output points fall exactly on the print times, the last one is clamped to
 // the final time, and the states there follow exp(-t) (closed form).  Calls
-// over the print intervals restart at each start and reach the same values.
+// over the print intervals restart at each start and reach the same values;
+// their output points fall on the callers' own end times, which lie within
+// rounding of the print times.
 TEST(ExplicitDriver, OutputsAtPrintTimesUpToTheFinalTime) {
     const std::vector<std::vector<double>> plans = {{0.0, 0.25}, {0.0, 0.1, 0.2, 0.25}};
     for (const auto& ends : plans) {
@@ -198,7 +198,7 @@ TEST(ExplicitDriver, OutputsAtPrintTimesUpToTheFinalTime) {
         DriverRun r(zelsolve::Lambda(), 0.25, 0.1);
         ASSERT_EQ(r.Init(), 1);
         for (int k = 0; k < calls; ++k) ASSERT_EQ(IntegrateStep(r.s.sys, ends[k], ends[k + 1]), 1);
-        std::vector<double> expected = PrintTimes(0.1, 3);
+        std::vector<double> expected = calls == 1 ? PrintTimes(0.1, 3) : std::vector<double>{0.0, 0.1, 0.2};
         expected.push_back(0.25);
         EXPECT_EQ(r.OutputTimes(), expected) << calls;
         for (const auto& o : r.s.outputs) EXPECT_NEAR(o.y[0], std::exp(-o.t), 1e-6) << o.t;
@@ -683,6 +683,204 @@ TEST(ExplicitDriverAnalyses, LinearAnalysisInsideAStep) {
         EXPECT_NEAR(v.back(), std::exp(-0.7), 1e-6);
     }
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// y' = 1 from 0: y = t (closed form).
+Problem UnitRate() {
+    Problem p;
+    p.name = "unit-rate";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.rhs = [](double, double*, double* f, int*) { f[0] = 1.0; };
+    p.exact = [](double t, double* y) { y[0] = t; };
+    return p;
+}
+
+// Prothero and Robinson's stiff test, y' = -1e4 (y - sin t) + cos t from 0:
+// y = sin t (closed form), eigenvalue -1e4.
+Problem ProtheroRobinson() {
+    Problem p;
+    p.name = "prothero-robinson";
+    p.n = 1;
+    p.y0 = {0.0};
+    p.rhs = [](double t, double* y, double* f, int*) { f[0] = -1e4 * (y[0] - std::sin(t)) + std::cos(t); };
+    p.exact = [](double t, double* y) { y[0] = std::sin(t); };
+    return p;
+}
+
+// A caller stepping the driver on its own grid k P, with print intervals
+// that are not exactly representable (and one that is, 0.25), over 10^4
+// intervals: every call ends with the states of its own end time (closed
+// form), writes the one output point at that time and none beyond it.  A
+// running sum of the widened interval used to fall ulps short of k P (first
+// at k = 627 for 0.01); the call then integrated one more interval, and from
+// there every call integrated two intervals while the clock moved one.
+TEST(ExplicitDriverGrid, CallsOnTheCallersGridKeepTheClock) {
+    struct Case {
+        Problem (*problem)();
+        double tol;
+    };
+    const Case problems[] = {{&UnitRate, 1e-9}, {&ProtheroRobinson, 1e-5}};
+    const int calls = 10000;
+    for (const Case& c : problems) {
+        for (double print : {0.01, 0.1, 0.3, 0.25}) {
+            SCOPED_TRACE(c.problem().name + " at " + std::to_string(print));
+            DriverRun r(c.problem(), calls * print, print);
+            ASSERT_EQ(r.Init(), 1);
+            double exact = 0.0;
+            int worst = 0;
+            double worstError = 0.0;
+            for (int k = 1; k <= calls; ++k) {
+                ASSERT_EQ(IntegrateStep(r.s.sys, (k - 1) * print, k * print), 1) << k << zeltest::ErrText();
+                r.s.problem.exact(k * print, &exact);
+                const double error = std::fabs(r.s.sys->states[0] - exact);
+                if (error > worstError) {
+                    worstError = error;
+                    worst = k;
+                }
+                r.s.evaluations.clear();
+            }
+            EXPECT_LE(worstError, c.tol * (1.0 + calls * print)) << "at k = " << worst;
+            // One output point per call, each at the call's own end time.
+            ASSERT_EQ(r.s.outputs.size(), static_cast<size_t>(calls) + 1);
+            int off = 0;
+            for (int k = 0; k <= calls && off < 5; ++k)
+                if (r.s.outputs[static_cast<size_t>(k)].t != k * print) {
+                    ADD_FAILURE() << "output " << k << " at " << r.s.outputs[static_cast<size_t>(k)].t;
+                    ++off;
+                }
+        }
+    }
+}
+
+// One call over the whole run writes its print times from their count,
+// k times the widened interval, also after 10^4 intervals of 0.01.
+TEST(ExplicitDriverGrid, PrintTimesOfALongCallComeFromTheCount) {
+    DriverRun r(UnitRate(), 100.0, 0.01);
+    ASSERT_EQ(r.Init(), 1);
+    ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 100.0), 1) << zeltest::ErrText();
+    const std::vector<double> expected = PrintTimes(0.01, 10001, 100.0);
+    EXPECT_EQ(r.OutputTimes(), expected);
+    for (const auto& o : r.s.outputs) EXPECT_NEAR(o.y[0], o.t, 1e-9 * (1.0 + o.t)) << o.t;
+}
+
+// A caller whose steps are shorter than the print interval: each call ends
+// with the states of its end (closed form) and no output point is written
+// beyond the end of the call that holds it.
+TEST(ExplicitDriverGrid, CallsShorterThanThePrintInterval) {
+    DriverRun r(ProtheroRobinson(), 3.0, 0.3);
+    ASSERT_EQ(r.Init(), 1);
+    for (int k = 1; k <= 300; ++k) {
+        const double a = (k - 1) * 0.01, b = k * 0.01;
+        ASSERT_EQ(IntegrateStep(r.s.sys, a, b), 1) << k;
+        EXPECT_NEAR(r.s.sys->states[0], std::sin(b), 1e-5) << b;
+        ASSERT_FALSE(r.s.outputs.empty());
+        EXPECT_LE(r.s.outputs.back().t, b) << b;
+    }
+    std::vector<double> expected;
+    for (int k = 0; k <= 10; ++k) expected.push_back(k * 30 * 0.01);
+    EXPECT_EQ(r.OutputTimes(), expected);
+}
+
+// The master of a coupling stops before its end time: the notification seen
+// by the model during a stiff run (van der Pol, mu = 1000) ends the driver's
+// call with the step under way, without an error and without the later
+// print times.  (The
+// driver used to ask only for the system's stop request and restarted LSODA
+// at the same time for ever: the guard below ends such a loop.)
+TEST(ExplicitDriverStop, MasterStoppedEndsTheCall) {
+    Problem p = zelsolve::VanDerPolMu();
+    auto evaluations = std::make_shared<long>(0);
+    const zelsolve::Rhs rhs = p.rhs;
+    p.rhs = [rhs, evaluations](double t, double* y, double* f, int* flag) {
+        if (t > 3.0 && *evaluations == 0) {
+            SetCfdDpModelType(2);
+            notifyDpMasterStoppedBeforeEndTime(t);
+        }
+        if (isIntegrationStopRequired() && ++*evaluations > 100000) GetGlobalSystem()->runInterrupt = 1;
+        rhs(t, y, f, flag);
+    };
+    DriverRun r(p, 100.0, 10.0);
+    ASSERT_EQ(r.Init(), 1);
+    EXPECT_EQ(IntegrateStep(r.s.sys, 0.0, 100.0), 1);
+    EXPECT_LT(*evaluations, 1000);
+    EXPECT_EQ(r.s.sys->runInterrupt, 0);
+    EXPECT_EQ(zeltest::ErrText(), "");
+    // Besides the start, at most the point where the step under way ended.
+    const std::vector<double> ts = r.OutputTimes();
+    EXPECT_LE(ts.size(), 2u);
+    EXPECT_LT(ts.back(), 20.0);
+    SetCfdDpModelType(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The automatic linear analysis in its full mode (a job at every Jacobian)
+// on van der Pol (mu = 1000) through the driver, calls of 100 s: the steps
+// fail their error test at the fast jumps and every call restarts.  What the
+// model sees decides which jobs should be there: a Jacobian belongs to an
+// accepted step when the end check of a step comes at its time, and a
+// restart drops what was made after it.  The list holds exactly those jobs,
+// in time order: none from rejected attempts, none lost.
+TEST(ExplicitDriverAnalyses, FullModeKeepsTheJobsOfAcceptedSteps) {
+    struct Watch {
+        bool inJacobian = false, started = false;
+        double lastCheck = -1.0, latest = -1.0;
+        std::vector<double> pending, expected;
+        int rejections = 0, restarts = 0;
+    };
+    auto w = std::make_shared<Watch>();
+    Problem p = zelsolve::VanDerPolMu();
+    const zelsolve::Rhs rhs = p.rhs;
+    p.rhs = [rhs, w](double t, double* y, double* f, int* flag) {
+        const bool jac = isJacobianEvaluation_() != 0;
+        if (jac && !w->inJacobian) w->pending.push_back(t);
+        w->inJacobian = jac;
+        if (!jac && flag) {
+            if (*flag == 0) {
+                if (w->started) {
+                    ++w->restarts;
+                    std::erase_if(w->expected, [t](double e) { return e > t; });
+                }
+                w->started = true;
+                w->pending.clear();
+                w->lastCheck = w->latest = t;
+            } else if (*flag == 2) {
+                if (std::find(w->pending.begin(), w->pending.end(), t) != w->pending.end()) w->expected.push_back(t);
+                w->pending.clear();
+                w->lastCheck = w->latest = t;
+            } else if (*flag == 1) {
+                // A prediction behind one already made since the last check:
+                // the attempt from the last check was rejected.
+                if (t < w->latest && t > w->lastCheck) {
+                    ++w->rejections;
+                    w->latest = t;
+                }
+                w->latest = std::fmax(w->latest, t);
+            }
+        }
+        rhs(t, y, f, flag);
+    };
+    DriverRun r(p, 3000.0, 100.0);
+    ASSERT_EQ(r.Init(), 1);
+    ALA_Setparam(1, 0, 1e-11);
+    ALA_Init(0.0, 3000.0);
+    ASSERT_EQ(ALA_IsFullAnalysisMode(), 1);
+    for (int k = 1; k <= 30; ++k) ASSERT_EQ(IntegrateStep(r.s.sys, 100.0 * (k - 1), 100.0 * k), 1) << k;
+    EXPECT_GT(w->rejections, 10);
+    EXPECT_GE(w->restarts, 30);
+    std::vector<double> jobs;
+    for (const ALA_JOB* j = LAStudyOf(r.s.sys)->jobList; j; j = j->nextJob) jobs.push_back(j->jobTime);
+    ASSERT_GT(jobs.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(jobs.begin(), jobs.end()));
+    EXPECT_EQ(jobs, w->expected);
+    ALA_Setparam(0, 0, 0.0);
 }
 
 }  // namespace

@@ -513,3 +513,117 @@ TEST(Lsoda, IllegalInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The published rule for a method switch at the end of an accepted step
+// (LSODA's STODA), replayed from what the step leaves for its end check:
+// the error estimate dsm = |acor|/tesco(2, q), the norm of the updated
+// history, the Lipschitz estimate (Adams) or the Jacobian norm (BDF) and the
+// step size; the departures this integrator documents are kept (the
+// switch countdown of 20 steps, no switch from Adams at the maximum step or
+// with a known event close, and with estimates polluted by roundoff the
+// switch at every hundredth step of the member).
+struct SwitchReplay {
+    const LsodaRun* r = nullptr;
+    bool pending = false, expectSwitch = false;
+    int methodBefore = 0;
+    int decisions = 0, toBdf = 0, toAdams = 0, mismatches = 0;
+    std::string firstMismatch;
+
+    static constexpr double kSm1[12] = {0.5, 0.575, 0.55, 0.45, 0.35, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05, 0.025};
+
+    double Norm(const double* v) const {
+        double m = 0.0;
+        for (int i = 0; i < r->n; ++i) m = std::fmax(m, std::fabs(v[i]) * r->ewt[static_cast<size_t>(i)]);
+        return m;
+    }
+    // Resolves the previous step's decision against the method now in force.
+    void Resolve() {
+        if (!pending) return;
+        pending = false;
+        const bool switched = r->c.method != methodBefore;
+        if (switched != expectSwitch && mismatches++ == 0)
+            firstMismatch = "at step " + std::to_string(r->c.nst) + ": published " +
+                            (expectSwitch ? "switch" : "stay") + ", taken " + (switched ? "switch" : "stay");
+        if (switched) (r->c.method == 2 ? toBdf : toAdams) += 1;
+    }
+    // At the end check of an accepted step (before the step's own decision).
+    void EndCheck() {
+        Resolve();
+        const LsodaCommon& c = r->c;
+        if (c.icount > 0) return;   // the countdown runs out with this step
+        const int q = c.order, l = q + 1, n = r->n;
+        const double h = std::fabs(c.h);
+        std::vector<double> updated(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            updated[static_cast<size_t>(i)] = r->yh[static_cast<size_t>(i)] + c.el[0] * r->acor[static_cast<size_t>(i)];
+        const double pnorm = Norm(updated.data());
+        const double dsm = Norm(r->acor.data()) / c.tesco[q - 1][1];
+        const double exsm = 1.0 / l;
+        bool to = false;
+        if (c.method == 1) {
+            if (q > 5 || h == r->maxStep) {
+                to = false;
+            } else if (dsm > 100.0 * pnorm * c.uround && c.pdest != 0.0) {
+                double rh1 = 1.0 / (1.2 * std::pow(dsm, exsm) + 0.0000012);
+                double rh1it = 2.0 * rh1;
+                const double pdh = c.pdlast * h;
+                if (pdh * rh1 > 0.00001) rh1it = kSm1[q - 1] / pdh;
+                rh1 = std::fmin(rh1, rh1it);
+                const double dm2 = dsm * (c.cm1[q - 1] / c.cm2[q - 1]);
+                const double rh2 = 1.0 / (1.2 * std::pow(dm2, exsm) + 0.0000012);
+                to = rh2 >= c.ratio * rh1;
+            } else {
+                to = c.irflag != 0 || r->steps % 100 == 0;
+            }
+        } else {
+            double dm1 = dsm * (c.cm2[q - 1] / c.cm1[q - 1]);
+            double rh1 = 1.0 / (1.2 * std::pow(dm1, exsm) + 0.0000012);
+            double rh1it = 2.0 * rh1;
+            const double pdh = c.pdnorm * h;
+            if (pdh * rh1 > 0.00001) rh1it = kSm1[q - 1] / pdh;
+            rh1 = std::fmin(rh1, rh1it);
+            const double rh2 = 1.0 / (1.2 * std::pow(dsm, exsm) + 0.0000012);
+            if (rh1 * c.ratio < 5.0 * rh2) {
+                to = false;
+            } else {
+                dm1 = std::pow(std::fmax(0.001, rh1), exsm) * dm1;
+                to = dm1 > 1000.0 * c.uround * pnorm;
+            }
+        }
+        ++decisions;
+        pending = true;
+        expectSwitch = to;
+        methodBefore = c.method;
+    }
+};
+
+// Van der Pol (mu = 1000) restarted every 10 s from t = 500 to 1500, through
+// the slow stretch (Adams held by its stability bound), the fast jump and
+// the next slow stretch: every decision at the end of a step where the
+// countdown has run out is the published one, switches both ways included.
+TEST(Lsoda, MethodSwitchesFollowThePublishedRule) {
+    LsodaRun r(zelsolve::VanDerPolMu());
+    ASSERT_EQ(r.Run(500.0), 2);
+    auto replay = std::make_shared<SwitchReplay>();
+    replay->r = &r;
+    const zelsolve::Rhs rhs = r.s.problem.rhs;
+    r.s.problem.rhs = [rhs, replay](double t, double* y, double* f, int* flag) {
+        if (flag && *flag == 2) replay->EndCheck();
+        rhs(t, y, f, flag);
+    };
+    for (double t = 500.0; t < 1500.0;) {
+        t += 10.0;
+        r.istate = 1;
+        while (r.Call(t) == -1) r.istate = 2;
+        ASSERT_EQ(r.istate, 2) << t << zeltest::ErrText();
+        replay->Resolve();   // the call's last decision, before the restart goes back to Adams
+    }
+    EXPECT_EQ(replay->mismatches, 0) << replay->firstMismatch;
+    EXPECT_GT(replay->decisions, 100);
+    EXPECT_GT(replay->toBdf, 50);   // at least one per restart in the slow stretches
+    EXPECT_GT(replay->toAdams, 0);
+}
+
+}  // namespace
