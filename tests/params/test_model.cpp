@@ -270,7 +270,11 @@ TEST_F(ModelTest, LookupsOverTheDescriptionTables) {
 TEST_F(ModelTest, NameLookupThroughTheCurrentSystemUsesItsOwnModel) {
     // A second instance whose model numbers its variables otherwise: the
     // lookup follows whichever system is current.
-    const VarInfo vars2[2] = {{7, 1, 1, 1, "TANK", "x"}, {5, 1, 1, 3, "PIPE", "flow"}};
+    // (as many records as the definition counts)
+    const VarInfo vars2[4] = {{7, 1, 1, 1, "TANK", "x"},
+                              {5, 1, 1, 3, "PIPE", "flow"},
+                              {6, 1, 1, 3, "PIPE", "HIDDEN"},
+                              {4, 1, 1, 2, "TANK", "x"}};
     ZelModel* m2 = nullptr;
     ZELSystem* sys2 = nullptr;
     ASSERT_EQ(createModel(&m2, &kDef, kParams, vars2, kNames, kStates, kDiscrete), 0);
@@ -286,6 +290,7 @@ TEST_F(ModelTest, NameLookupThroughTheCurrentSystemUsesItsOwnModel) {
     } cases[] = {
         {sys, "TANK", 1, "count", 1}, {sys2, "TANK", 1, "x", 7},   {sys, "TANK", 1, "x", 0},
         {sys2, "PIPE", 3, "flow", 5}, {sys, "PIPE", 3, "flow", -1}, {sys2, "TANK", 1, "count", -1},
+        {sys2, "TANK", 2, "x", 4},    {sys2, "PIPE", 3, "HIDDEN", -1},
         {sys, "TANK", -1, "free", -1}, {sys, nullptr, 1, "x", -1},  {nullptr, "TANK", 1, "x", -1},
     };
     for (const Case& c : cases) {
