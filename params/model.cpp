@@ -156,6 +156,7 @@ int createModel(ZelModel** out, const ModelDef* def, const ParamInfo* params, co
     m->submodelNames = submodelNames;
     m->release = &deleteModel;
     m->cleanVariables = &modelCleanVar;
+    m->varNumFromFullName = &GetVarNumFromFullName;
 
     bool ok = true;
     m->variables = ZeroArray<double>(def->nVariables, ok);

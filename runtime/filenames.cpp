@@ -241,16 +241,21 @@ int is_file(const char* path) {
 char* mkdirtemp(const char* prefix) {
     // The prefix names an entry inside the temporary root, never another place.
     const char* pre = prefix ? prefix : "";
-    const char* root = nullptr;
-    for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
+    std::string root;
+    for (const char* var : {"TEMP", "TMP"}) {
         const char* v = std::getenv(var);
         if (v && *v && is_dir(v)) {
             root = v;
             break;
         }
     }
-    if (!root) root = is_dir("/tmp") ? "/tmp" : nullptr;
-    if (!root) return nullptr;
+    if (root.empty())
+        for (const std::string& candidate : ZelTempRootFallbacks())
+            if (is_dir(candidate.c_str())) {
+                root = candidate;
+                break;
+            }
+    if (root.empty()) return nullptr;
     const std::string name = ZelMakeTempDir(root, pre);
     return name.empty() ? nullptr : strdup(name.c_str());
 }

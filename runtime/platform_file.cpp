@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 static_assert(sizeof(off_t) == 8, "results files need 64-bit file offsets");
@@ -44,4 +45,11 @@ std::string ZelMakeTempDir(const std::string& root, const char* prefix) {
     if (std::strchr(prefix, '/')) return "";
     std::string name = root + "/" + prefix + "XXXXXX";
     return mkdtemp(name.data()) ? name : "";
+}
+
+std::vector<std::string> ZelTempRootFallbacks() {
+    std::vector<std::string> roots;
+    if (const char* v = std::getenv("TMPDIR"); v && *v) roots.emplace_back(v);
+    roots.emplace_back("/tmp");
+    return roots;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Opens name for binary reading and writing, not inherited by child
 // processes; with create, the file is created or emptied.  A descriptor, or
@@ -22,3 +23,10 @@ bool ZelFileWriteAt(int fd, const void* data, size_t size, int64_t offset);
 // characters, that only the user may enter.  Its path, or "" when the prefix
 // holds a path separator or no directory could be created.
 std::string ZelMakeTempDir(const std::string& root, const char* prefix);
+
+// The temporary roots mkdirtemp tries, in order, when neither TEMP nor TMP
+// names a directory: on Linux the folder named by TMPDIR, then /tmp; on
+// Windows the user's own temporary folder (%USERPROFILE%\AppData\Local\Temp),
+// then the current directory.  Candidates only: the caller keeps the first
+// that is a directory.
+std::vector<std::string> ZelTempRootFallbacks();

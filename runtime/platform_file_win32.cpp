@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <type_traits>
@@ -80,4 +81,11 @@ std::string ZelMakeTempDir(const std::string& root, const char* prefix) {
         if (GetLastError() != ERROR_ALREADY_EXISTS) return "";
     }
     return "";
+}
+
+std::vector<std::string> ZelTempRootFallbacks() {
+    std::vector<std::string> roots;
+    if (const char* v = std::getenv("USERPROFILE"); v && *v) roots.push_back(std::string(v) + "\\AppData\\Local\\Temp");
+    roots.emplace_back(".");
+    return roots;
 }

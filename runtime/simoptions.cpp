@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "runtime/mathfuncs.h"
+#include "runtime/subrecords.h"
 #include "runtime/messages.h"
 #include "runtime/table_text.h"
 
@@ -470,6 +471,12 @@ void UpgradeTout(ZELSystem* sys, double t, double* dt, double* tout, double marg
         for (int i = 0; *tout - t > interval + margin && i <= kMaxSteppedIntervals + 2; ++i) *tout -= interval;
     }
     sys->commIntervalRecorded = 0;
+}
+
+int32_t GetVarIndexFromName(const char* submodelType, int32_t instance, const char* varName) {
+    ZELSystem* sys = CurrentGlobalSystem;
+    if (!sys || !sys->model || !sys->model->varNumFromFullName) return -1;
+    return sys->model->varNumFromFullName(sys->model, submodelType, instance, varName);
 }
 
 void setcosimrunparams(const int32_t* run, int32_t* block, const double* in, double* out) {

@@ -104,6 +104,10 @@ double getZELInitStep(ZELSystem* sys);
 void EnableMinDisHan(ZELSystem* sys);
 int32_t isMinDisHan(ZELSystem* sys);
 void UpgradeTout(ZELSystem* sys, double t, double* dt, double* tout, double margin);
+// The current system's model object's lookup of a variable number by full
+// name (submodel type name, instance, variable name); -1 without a current
+// system or model object.
+int32_t GetVarIndexFromName(const char* submodelType, int32_t instance, const char* varName);
 // run: 11 words, block: 8 words, in/out: 3 doubles each.
 void setcosimrunparams(const int32_t* run, int32_t* block, const double* in, double* out);
 }

@@ -84,10 +84,12 @@ struct ZelModel {
     int* intStore;
     void** ptrStore;
     double* scratch;
-    // Attached by the constructor of the model object: its release and the
-    // zeroing of its variables (the system record calls them).
+    // Attached by the constructor of the model object: its release, the
+    // zeroing of its variables (the system record calls them) and the lookup
+    // of a variable number by full name (GetVarIndexFromName).
     int (*release)(ZelModel** model);
     int (*cleanVariables)(ZelModel* model);
+    int (*varNumFromFullName)(ZelModel* model, const char* submodelType, int instance, const char* varName);
 };
 
 extern "C" {

@@ -322,6 +322,13 @@ void mix_d2Alphar_dDeltadxi_TV_(TPF_MEDIA* media, const double* x, double delta,
         out[i] = add * delta * delta * dv[i] / Vr + adt * delta * tau * dt[i] / Tr + delta * out[i];
 }
 
+void mix_deltad2Alphar_dxidDelta_(TPF_MEDIA* media, const double* x, double delta, double tau, double* out) {
+    // The terms alpha_dd rho_r drho_r/dx_i + alpha_dt (dT_r/dx_i)/T_r +
+    // alpha_dx_i do not share one dimension; the consistent form of what they
+    // reach for carries delta (dV_r/dx_i)/V_r and tau (dT_r/dx_i)/T_r.
+    mix_d2Alphar_dDeltadxi_TV_(media, x, delta, tau, out);
+}
+
 void mix_d2nAlphar_dnidxj_TV_(TPF_MEDIA* media, const double* x, double delta, double tau, double** out) {
     const int n = media->n_constituents;
     const double Vr = Vr_mix_(media, x), Tr = Tr_mix_(media, x);

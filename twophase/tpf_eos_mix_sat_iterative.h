@@ -56,4 +56,9 @@ void mix_nddnAlphar_dnidnj_(TPF_MEDIA* media, const double* x, double delta, dou
 void mix_dAlphar_dxi_TV_(TPF_MEDIA* media, const double* x, double delta, double tau, double* out);
 void mix_d2Alphar_dDeltadxi_TV_(TPF_MEDIA* media, const double* x, double delta, double tau, double* out);
 void mix_d2nAlphar_dnidxj_TV_(TPF_MEDIA* media, const double* x, double delta, double tau, double** out);
+// delta * d2(alpha_r)/(dx_i ddelta) with x_i varied at constant temperature
+// and molar density, that is delta times the change of alpha_delta along
+// delta(x) = rho V_r(x), tau(x) = T_r(x) / T: the same quantity as
+// mix_d2Alphar_dDeltadxi_TV_ (every term dimensionless).
+void mix_deltad2Alphar_dxidDelta_(TPF_MEDIA* media, const double* x, double delta, double tau, double* out);
 }

@@ -181,6 +181,18 @@ TEST(GpXml, NameReadersAfterAFailure) {
     testing::internal::GetCapturedStderr();
 }
 
+// Writing to a folder that does not exist, or without a model name, fails
+// and says so (on every platform).
+TEST(GpXml, WriteWithoutAFolderOrNameIsReported) {
+    ScratchDir dir;
+    List l;
+    l.Add(ZELGP_GP_CreateReal("x", "t", "1", "m", "0", "1", "1", nullptr, nullptr));
+    const std::string absent = dir / "absent";
+    EXPECT_EQ(ZELGP_IO_WriteGPsToXML("M", absent.c_str(), "", l.list), -1);
+    EXPECT_EQ(ZELGP_IO_WriteGPsToXML(nullptr, dir.str().c_str(), "", l.list), -1);
+    EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
 // Linux only: /dev/full, a file that takes no byte, has no Windows
 // counterpart.
 #if !defined(_WIN32)
@@ -191,8 +203,6 @@ TEST(GpXml, WriteFailureIsReported) {
     List l;
     l.Add(ZELGP_GP_CreateReal("x", "t", "1", "m", "0", "1", "1", nullptr, nullptr));
     EXPECT_EQ(ZELGP_IO_WriteGPsToXML("M", dir.str().c_str(), "", l.list), -1);
-    EXPECT_EQ(ZELGP_IO_WriteGPsToXML("M", (dir / "absent").c_str(), "", l.list), -1);
-    EXPECT_EQ(ZELGP_IO_WriteGPsToXML(nullptr, dir.str().c_str(), "", l.list), -1);
 }
 #endif
 

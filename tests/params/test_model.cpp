@@ -16,6 +16,7 @@
 #include "runtime/atend.h"
 #include "runtime/messages.h"
 #include "params/model.h"
+#include "runtime/simoptions.h"
 #include "runtime/zelsystem.h"
 
 namespace {
@@ -264,6 +265,48 @@ TEST_F(ModelTest, LookupsOverTheDescriptionTables) {
     EXPECT_EQ(flag, 1);
     ASSERT_EQ(isParamTunable(m, 0, &flag), 0);
     EXPECT_EQ(flag, 0);
+}
+
+TEST_F(ModelTest, NameLookupThroughTheCurrentSystemUsesItsOwnModel) {
+    // A second instance whose model numbers its variables otherwise: the
+    // lookup follows whichever system is current.
+    // (as many records as the definition counts)
+    const VarInfo vars2[4] = {{7, 1, 1, 1, "TANK", "x"},
+                              {5, 1, 1, 3, "PIPE", "flow"},
+                              {6, 1, 1, 3, "PIPE", "HIDDEN"},
+                              {4, 1, 1, 2, "TANK", "x"}};
+    ZelModel* m2 = nullptr;
+    ZELSystem* sys2 = nullptr;
+    ASSERT_EQ(createModel(&m2, &kDef, kParams, vars2, kNames, kStates, kDiscrete), 0);
+    ASSERT_EQ(createCommonZelsystem(&sys2, 0, 0, 0, 0), 0);
+    sys->model = m;
+    sys2->model = m2;
+    struct Case {
+        ZELSystem* current;
+        const char* type;
+        int instance;
+        const char* name;
+        int expected;
+    } cases[] = {
+        {sys, "TANK", 1, "count", 1}, {sys2, "TANK", 1, "x", 7},   {sys, "TANK", 1, "x", 0},
+        {sys2, "PIPE", 3, "flow", 5}, {sys, "PIPE", 3, "flow", -1}, {sys2, "TANK", 1, "count", -1},
+        {sys2, "TANK", 2, "x", 4},    {sys2, "PIPE", 3, "HIDDEN", -1},
+        {sys, "TANK", -1, "free", -1}, {sys, nullptr, 1, "x", -1},  {nullptr, "TANK", 1, "x", -1},
+    };
+    for (const Case& c : cases) {
+        SetGlobalSystem(c.current);
+        EXPECT_EQ(GetVarIndexFromName(c.type, c.instance, c.name), c.expected)
+            << (c.type ? c.type : "(null)") << "." << c.name;
+    }
+    // A system without a model object finds nothing.
+    sys2->model = nullptr;
+    SetGlobalSystem(sys2);
+    EXPECT_EQ(GetVarIndexFromName("TANK", 1, "x"), -1);
+    sys->model = nullptr;
+    SetGlobalSystem(sys2);
+    ZelCallAtEnd(0);
+    deleteCommonZelsystem(&sys2);
+    deleteModel(&m2);
 }
 
 TEST_F(ModelTest, CleaningAndPortCopies) {

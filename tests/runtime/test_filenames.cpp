@@ -193,19 +193,38 @@ TEST_F(FileNamesTest, FileSystemQueriesAndTemporaryDirectories) {
         std::free(second);
         EXPECT_EQ(mkdirtemp("../escape"), nullptr);   // the prefix cannot leave the root
     }
-#if !defined(_WIN32)
-    // Linux: with none of the variables naming a directory, /tmp is the root
-    // (Windows takes the system's temporary folder).
+    // With neither TEMP nor TMP naming a directory the platform's own roots
+    // follow: on Linux TMPDIR, then /tmp; on Windows the user's temporary
+    // folder under USERPROFILE, then the current directory.
     {
         EnvGuard t1("TEMP", nullptr);
-        EnvGuard t2("TMP", nullptr);
-        EnvGuard t3("TMPDIR", (base / "f").string().c_str());   // a file, not a directory: /tmp is used
+        EnvGuard t2("TMP", (base / "missing").string().c_str());
+#if defined(_WIN32)
+        const fs::path own = base / "AppData" / "Local" / "Temp";
+        fs::create_directories(own);
+        EnvGuard t3("USERPROFILE", base.string().c_str());
+        const std::string first = own.string() + "\\zelfallback", second = ".\\zelfallback";
+#else
+        EnvGuard t3("TMPDIR", base.string().c_str());
+        const std::string first = (base / "zelfallback").string(), second = "/tmp/zelfallback";
+#endif
         char* made = mkdirtemp("zelfallback");
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(std::string(made).rfind("/tmp/zelfallback", 0), 0u);
+        EXPECT_EQ(std::string(made).rfind(first, 0), 0u) << made;
+        EXPECT_EQ(is_dir(made), 1);
+        fs::remove(made);
+        std::free(made);
+#if defined(_WIN32)
+        EnvGuard t4("USERPROFILE", (base / "missing").string().c_str());
+#else
+        EnvGuard t4("TMPDIR", (base / "f").string().c_str());   // a file, not a directory
+#endif
+        made = mkdirtemp("zelfallback");
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(std::string(made).rfind(second, 0), 0u) << made;
+        EXPECT_EQ(is_dir(made), 1);
         fs::remove(made);
         std::free(made);
     }
-#endif
     fs::remove_all(base);
 }

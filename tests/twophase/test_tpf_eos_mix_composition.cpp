@@ -270,6 +270,27 @@ TEST_F(TpfMixMoleNumbers, DerivativesAtConstantTemperatureAndDensity) {
     }
 }
 
+TEST_F(TpfMixMoleNumbers, DeltaTimesMixedDeltaCompositionDerivativeOfTheResidual) {
+    // delta d2(alpha_r)/(dx_i ddelta) at constant T and density, from the
+    // mixture residual alone: a central difference in delta (tau held) nested
+    // in a central difference in x_i with delta = D V_r(x), tau = T_r(x)/T.
+    // One fraction moved alone changes the reducing functions steeply (third
+    // derivative about 1e4 here), hence the small step in x.
+    const double D = delta_ / Vr_mix_(mix_, x_.data()), tau = Tau();
+    auto alphaDelta = [&](const Vec& x) {
+        const double d = D * Vr_mix_(mix_, x.data()), t = Tr_mix_(mix_, x.data()) / T_, h = 1e-4 * d;
+        return (tpf_mix_alphar(mix_, x.data(), d + h, t) - tpf_mix_alphar(mix_, x.data(), d - h, t)) / (2 * h);
+    };
+    const Vec out = VecOf(mix_deltad2Alphar_dxidDelta_, x_, delta_, tau);
+    for (int i = 0; i < 2; ++i) {
+        Vec up = x_, dn = x_;
+        up[i] += 1e-5;
+        dn[i] -= 1e-5;
+        const double reference = delta_ * (alphaDelta(up) - alphaDelta(dn)) / 2e-5;
+        EXPECT_NEAR(out[i], reference, 1e-6 * (1.0 + std::fabs(reference))) << i;
+    }
+}
+
 TEST_F(TpfMixComposition, PairsWithoutDepartureAddNothing) {
     // F = 0 removes the departure contribution from every composition
     // derivative: alpha_x_i is then the pure-fluid alpha of i.
