@@ -3,6 +3,7 @@
 // is recomputed only when (p, rho) changes.
 #include "twophase/tpf_control_volume.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -161,7 +162,9 @@ STRUCT_VOL* Evaluate(int number, double* p, double* rho, Entry entry, double tGu
             }
         }
     }
-    if (*p <= 0.0 || *rho <= 0.0) {
+    // A pressure or density that is not a finite positive number (NaN
+    // included) is refused as a non-positive one.
+    if (!(std::isfinite(*p) && *p > 0.0) || !(std::isfinite(*rho) && *rho > 0.0)) {
         stepdn_();
         if (entry != Entry::Source) v->frozen = 1;
         if (entry == Entry::Marked) v->invalid_marker = v->invalid_marker == 0 ? 1 : -1;
@@ -184,7 +187,13 @@ STRUCT_VOL* Evaluate(int number, double* p, double* rho, Entry entry, double tGu
 
 extern "C" {
 
-STRUCT_VOL* tpf_get_STRUCT_VOL_instance(TPF_SYSTEM* root, int number) { return &root->volumes[number]; }
+STRUCT_VOL* tpf_get_STRUCT_VOL_instance(TPF_SYSTEM* root, int number) {
+    if (!root || number < 0 || number >= root->n_volumes) {
+        zelfprintf(stderr, "\nTwo-phase control volume %d is not defined.", number);
+        ZelExit(1);
+    }
+    return &root->volumes[number];
+}
 
 STRUCT_VOL* tpf_get_current_cnum_(void) {
     TPF_SYSTEM* root = tpf_get_system_();

@@ -64,6 +64,8 @@ struct STRUCT_VOL {
 };
 
 extern "C" {
+// A number outside the created volumes stops with
+// "\nTwo-phase control volume %d is not defined.".
 STRUCT_VOL* tpf_get_STRUCT_VOL_instance(TPF_SYSTEM* root, int number);
 STRUCT_VOL* tpf_get_current_cnum_(void);
 int tpf_continuity_(int* volume, int* fluid);

@@ -49,10 +49,14 @@ TpfIsothermPoint isothermPoint(TPF_EOS_HELMHOLTZ* e, double rho, double T) {
 }
 
 // The saturated densities and pressure of a pure fluid at T, converged on
-// equal pressure and equal Gibbs energy; the lookup's values stand where the
-// iteration does not settle (at the critical point).
+// equal pressure and equal Gibbs energy; the lookup's values stand only where
+// the iteration does not settle near the critical point.  Where the lookup's
+// densities lie far apart a start off by more than the narrow window still
+// converges (the wide window cannot reach the trivial solution there).
 void convergedSaturation(TPF_EOS_HELMHOLTZ* e, double T, double* rhoVap, double* rhoLiq, double* p) {
-    TpfConvergedSaturation([e, T](double rho) { return isothermPoint(e, rho, T); }, rhoVap, rhoLiq, p);
+    const auto point = [e, T](double rho) { return isothermPoint(e, rho, T); };
+    if (TpfConvergedSaturation(point, rhoVap, rhoLiq, p)) return;
+    if (*rhoLiq > 4.0 * *rhoVap) TpfConvergedSaturation(point, rhoVap, rhoLiq, p, 3.0);
 }
 
 double enthalpy(TPF_MEDIA* m, double rho, double T) { return ideal_u0_(m, T) + helmholtz_h_(eosOf(m), rho, T); }

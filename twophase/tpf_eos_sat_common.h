@@ -52,13 +52,16 @@ inline void TpfSaturationVolumeStep(const TpfIsothermPoint& vap, const TpfIsothe
 // side's pressure (the liquid side cannot resolve a pressure of a few pascal
 // near the triple point); false, with nothing written, when the phases merge,
 // the iteration does not settle, or it leaves the neighbourhood of the start
-// (a tenth in the logarithm): near the critical point the lookup's values
-// stand.
+// (`window` in the logarithm, a tenth by default): near the critical point
+// the lookup's values stand.  Far from it a wider window lets a poor start
+// converge (the two densities then differ by orders of magnitude and cannot
+// fall onto the trivial solution).
 template <class Point>
-bool TpfConvergedSaturation(Point point, double* rhoV, double* rhoL, double* p) {
+bool TpfConvergedSaturation(Point point, double* rhoV, double* rhoL, double* p, double window = 0.1) {
     const double lV0 = std::log(*rhoV), lL0 = std::log(*rhoL);
     double lV = lV0, lL = lL0;
-    for (int i = 0; i < 60; ++i) {
+    const int steps = window > 0.1 ? 200 : 60;
+    for (int i = 0; i < steps; ++i) {
         const double rV = std::exp(lV), rL = std::exp(lL);
         if (!(rL > rV)) return false;
         const TpfIsothermPoint V = point(rV), L = point(rL);
@@ -76,7 +79,7 @@ bool TpfConvergedSaturation(Point point, double* rhoV, double* rhoL, double* p) 
         }
         lV += sV;
         lL += sL;
-        if (std::fabs(lV - lV0) > 0.1 || std::fabs(lL - lL0) > 0.1) return false;
+        if (std::fabs(lV - lV0) > window || std::fabs(lL - lL0) > window) return false;
         if (big < 1e-12) {
             *rhoV = std::exp(lV);
             *rhoL = std::exp(lL);

@@ -15,6 +15,7 @@
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_peng_robinson.h"
+#include "twophase/tpf_eos_sat_common.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_utils.h"
 
@@ -78,6 +79,33 @@ std::vector<double> temperatureGrid(double Tc, double tMin) {
     return grid;
 }
 
+// Coexistence at w.T continued from the last two points of the curve (below
+// its critical point): the logarithms of the densities extrapolated linearly
+// in 1/T, then Newton on equal pressure and equal Gibbs energy in them.  At
+// low reduced temperatures, where the vapour density changes by a large
+// factor between two temperatures of the grid, the two-density solve from
+// its own starts fails; the continued start does not.  True with the
+// densities in *rhoVap, *rhoLiq and the vapour side's pressure in w.p_mean
+// (the liquid side cannot resolve a pressure of a few millipascal).
+bool continuedPoint(TpfSatWork& w, const Curve& curve, double* rhoVap, double* rhoLiq) {
+    const int n = curve.size();
+    if (n < 3) return false;
+    const size_t a = static_cast<size_t>(n - 1), b = static_cast<size_t>(n - 2);
+    const double f = (1.0 / w.T - 1.0 / curve.T[a]) / (1.0 / curve.T[a] - 1.0 / curve.T[b]);
+    const auto extrapolated = [f](double ya, double yb) { return std::exp(std::log(ya) + (std::log(ya) - std::log(yb)) * f); };
+    double rv = extrapolated(curve.rhoVap[a], curve.rhoVap[b]), rl = extrapolated(curve.rhoLiq[a], curve.rhoLiq[b]), p;
+    const auto point = [&w](double rho) {
+        return TpfIsothermPoint{w.pressure(w.eos, rho, w.T), w.dpdv(w.eos, rho, w.T), w.d2pdv2(w.eos, rho, w.T),
+                                w.intpdv(w.eos, rho, w.T)};
+    };
+    if (!TpfConvergedSaturation(point, &rv, &rl, &p, 3.0)) return false;
+    if (!(rl > *rhoLiq && rv < *rhoVap)) return false;
+    *rhoVap = rv;
+    *rhoLiq = rl;
+    w.p_mean = p;
+    return true;
+}
+
 // Coexistence in the two densities at each temperature (MBWR and Helmholtz).
 Curve twoDensityCurve(TpfSatWork& w, const Critical& c, double omega, double tMin, bool expLogCubeRoot) {
     Curve curve;
@@ -111,7 +139,10 @@ Curve twoDensityCurve(TpfSatWork& w, const Critical& c, double omega, double tMi
                 prevLiq = rl;
                 break;
             }
-            if (continuation || curve.size() < 2) break;
+            if (continuation || curve.size() < 2) {
+                if (continuedPoint(w, curve, &prevVap, &prevLiq)) curve.add(w.T, w.p_mean, prevLiq, prevVap);
+                break;
+            }
             continuation = true;  // and the same temperature once more
         }
     }

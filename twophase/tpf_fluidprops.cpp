@@ -3,6 +3,7 @@
 #include "twophase/tpf_fluidprops.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-TPF_MEDIA* Medium(const int* fluid) { return tpf_get_TPF_MEDIA_instance(tpf_get_system_(), *fluid); }
+// Every entry by fluid index finds its medium here: a refused one stops.
+TPF_MEDIA* Medium(const int* fluid) { return tpf_get_initialised_medium(*fluid); }
 
 // A medium whose initialisation was refused keeps empty slots: calling one
 // ends the run instead of jumping through an empty pointer.
@@ -280,6 +282,8 @@ double tpf_intpdv_(TPF_MEDIA* m, double rho, double T) { return Plain(Fn::IntPdv
 
 namespace {
 
+int FluidIndexOf(const TPF_MEDIA* m);
+
 const TPF_EOS_SAT_GLIDE* Glide(const TPF_MEDIA* m) { return m->mixture_data->glide; }
 
 double Inv(double a) { return 1.0 / a; }
@@ -368,6 +372,7 @@ void tpf_sat4_p_(TPF_MEDIA* m, double* p, double* h, double* rhoVap, double* rho
 }
 
 void tpf_sat2_t_(double* T, double* x, double* rhoVap, double* rhoLiq, double* p, int* fluid) {
+    tpf_require_positive_input(*fluid, "temperature", *T);
     double vV, vL;
     if (SatFromTx(Medium(fluid), *T, *x, &vV, &vL, p)) {
         *rhoVap = Inv(vV);
@@ -378,6 +383,7 @@ void tpf_sat2_t_(double* T, double* x, double* rhoVap, double* rhoLiq, double* p
 }
 
 void tpf_sat3_(double* T, double* vVap, double* vLiq, double* p, int* fluid) {
+    tpf_require_positive_input(*fluid, "temperature", *T);
     TPF_MEDIA* m = Medium(fluid);
     double a, b;
     switch (m->eos_kind) {
@@ -392,6 +398,7 @@ void tpf_sat3_(double* T, double* vVap, double* vLiq, double* p, int* fluid) {
 }
 
 void tpf_sat3_t_(double* T, double* rhoVap, double* rhoLiq, double* p, int* fluid) {
+    tpf_require_positive_input(*fluid, "temperature", *T);
     TPF_MEDIA* m = Medium(fluid);
     double a, b;
     switch (m->eos_kind) {
@@ -406,7 +413,11 @@ void tpf_sat3_t_(double* T, double* rhoVap, double* rhoLiq, double* p, int* flui
 }
 
 double tpf_dpdtsat_(double* p, double* vVap, double* vLiq, double* T, int* fluid) {
-    TPF_MEDIA* m = Medium(fluid);
+    tpf_require_positive_input(*fluid, "pressure", *p);
+    return tpf_dpdtsat_of_medium(Medium(fluid), p, vVap, vLiq, T);
+}
+
+double tpf_dpdtsat_of_medium(TPF_MEDIA* m, double* p, double* vVap, double* vLiq, double* T) {
     double a, b;
     switch (m->eos_kind) {
         case 1: return mbwrx_sat_props_from_p_bis(m->eos_mbwr, *p, vVap, vLiq, T);
@@ -426,6 +437,7 @@ double tpf_dpdtsat_(double* p, double* vVap, double* vLiq, double* T, int* fluid
 }
 
 double tpf_dpdtsat_2_(double* p, double* rhoVap, double* rhoLiq, double* T, int* fluid) {
+    tpf_require_positive_input(*fluid, "pressure", *p);
     TPF_MEDIA* m = Medium(fluid);
     switch (m->eos_kind) {
         case 1: return mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T);
@@ -447,6 +459,7 @@ void tpf_u_2p_(double* T, double* rho1, double* rho2, double* u1, double* u2, in
 }
 
 void tpf_h_2p_(double* T, double* x, double* hVap, double* hLiq, int* fluid) {
+    tpf_require_positive_input(*fluid, "temperature", *T);
     double rhoV, rhoL, p, uV, uL;
     tpf_sat2_t_(T, x, &rhoV, &rhoL, &p, fluid);
     tpf_u_2p_(T, &rhoV, &rhoL, &uV, &uL, fluid);
@@ -455,12 +468,14 @@ void tpf_h_2p_(double* T, double* x, double* hVap, double* hLiq, int* fluid) {
 }
 
 void tpf_px_to_vt_(double* p, double* x, double* v, double* T, int* fluid) {
+    tpf_require_positive_input(*fluid, "pressure", *p);
     double vV, vL;
     SatFromPx(Medium(fluid), *p, *x, &vV, &vL, T);
     *v = ChosenVolume(vV, vL, *x);
 }
 
 double tpf_px_h_(double* p, double* x, double* rho, double* T, double*, int* fluid) {
+    tpf_require_positive_input(*fluid, "pressure", *p);
     TPF_MEDIA* m = Medium(fluid);
     double vV, vL;
     SatFromPx(m, *p, *x, &vV, &vL, T);
@@ -474,6 +489,7 @@ double tpf_px_h_(double* p, double* x, double* rho, double* T, double*, int* flu
 }
 
 double tpf_hpti_(double* T, double* x, double*, int* fluid) {
+    tpf_require_positive_input(*fluid, "temperature", *T);
     TPF_MEDIA* m = Medium(fluid);
     double vV, vL, p;
     SatFromTx(m, *T, *x, &vV, &vL, &p);
@@ -487,6 +503,7 @@ double tpf_hpti_(double* T, double* x, double*, int* fluid) {
 }
 
 void tpf_rhopti_(double* p, double* x, double* rho, double* T, int* status, int* fluid) {
+    tpf_require_positive_input(*fluid, "pressure", *p);
     *status = 0;
     double vV, vL;
     SatFromP(Medium(fluid), *p, &vV, &vL, T);
@@ -494,6 +511,8 @@ void tpf_rhopti_(double* p, double* x, double* rho, double* T, int* status, int*
 }
 
 void tpf_trho_to_ph_(double* T, double* rho, double* p, double* h, int* fluid) {
+    tpf_require_positive_input(*fluid, "temperature", *T);
+    tpf_require_positive_input(*fluid, "density", *rho);
     TPF_MEDIA* m = Medium(fluid);
     double v = 1.0 / *rho, vV = 0.0, vL = 0.0, psat = 0.0, x = 0.0;
     double a, b;
@@ -540,6 +559,11 @@ double tpf_compute_sigma(TPF_MEDIA* m, double T) {
         int32_t handle = m->mixture_data->sigma_spline;
         double t = T, y = 0.0;
         return spleval_(&handle, &t, &y) == 1 ? y : std::nan("");
+    }
+    if (!m->sigma_data) {
+        zelfprintf(stderr, "\nTwo-phase fluid %d (%s) has no surface tension in this build.", FluidIndexOf(m),
+                   m->name);
+        ZelExit(1);
     }
     return tpf_sigma_compute_from_t(m->sigma_data, T);
 }
@@ -661,3 +685,14 @@ void tpf_lam2p_(double*, double* T, double* v1, double* v2, double* l1, double* 
 
 }  // extern "C"
 
+void tpf_require_positive_input(int fluid, const char* what, double value) {
+    if (std::isfinite(value) && value > 0.0) return;
+    tpf_get_initialised_medium(fluid);  // an undefined or refused medium says so first
+    char text[40];
+    if (std::isnan(value))
+        std::snprintf(text, sizeof text, "NaN");
+    else
+        std::snprintf(text, sizeof text, "%g", value);
+    zelfprintf(stderr, "\nTwo-phase fluid %d: %s %s is not a positive finite number.", fluid, what, text);
+    ZelExit(1);
+}

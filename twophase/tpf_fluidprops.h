@@ -107,3 +107,16 @@ void tpf_mu2p_(double* unused, double* T, double* v1, double* v2, double* mu1, d
 void tpf_nu2p_(double* unused, double* T, double* v1, double* v2, double* nu1, double* nu2, int* fluid);
 void tpf_lam2p_(double* unused, double* T, double* v1, double* v2, double* l1, double* l2, int* fluid);
 }
+
+// End the run with "\nTwo-phase fluid %d: <what> <value> is not a positive
+// finite number." unless value is one.  The saturation states and the
+// inversions take their given temperature, pressure, volume or density
+// through it (the flashes keep their own NaN handling): a NaN or
+// non-positive state has no saturation state and no single-phase root, and
+// answering the critical state or a volume of 1e78 for it would hide the
+// caller's fault.
+void tpf_require_positive_input(int fluid, const char* what, double value);
+
+// `tpf_dpdtsat_` on the medium itself, without the input check: the flashes
+// call it with their given pressure and keep their own handling of a NaN.
+extern "C" double tpf_dpdtsat_of_medium(TPF_MEDIA* media, double* p, double* vVap, double* vLiq, double* T);

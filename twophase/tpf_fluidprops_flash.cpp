@@ -18,7 +18,8 @@
 
 namespace {
 
-TPF_MEDIA* Medium(const int* fluid) { return tpf_get_TPF_MEDIA_instance(tpf_get_system_(), *fluid); }
+// Every entry by fluid index finds its medium here: a refused one stops.
+TPF_MEDIA* Medium(const int* fluid) { return tpf_get_initialised_medium(*fluid); }
 
 // The given property of a flash: entropy or enthalpy.
 enum class Given { S, H };
@@ -36,7 +37,7 @@ bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, 
     if (f.p > f.m->p_crit * 1000.0) return false;
     double p = f.p;
     if (f.given == Given::S) {
-        tpf_dpdtsat_(&p, vV, vL, Ts, f.fluid);
+        tpf_dpdtsat_of_medium(f.m, &p, vV, vL, Ts);
         *yV = tpf_s_(vV, Ts, f.fluid);
         *yL = tpf_s_(vL, Ts, f.fluid);
     } else {
@@ -261,6 +262,8 @@ void tpf_ph_to_tv_2_(double* p, double* h, double* v, double* T, double* memo, d
 }
 
 double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid) {
+    tpf_require_positive_input(*fluid, "pressure", *p);
+    tpf_require_positive_input(*fluid, "temperature", *T);
     TPF_MEDIA* m = Medium(fluid);
     const double guess = -9999999.0;
     switch (m->eos_kind) {
@@ -273,6 +276,8 @@ double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid) 
 }
 
 double tpf_ptov_(double* p, double* T, int* count, int* fluid) {
+    tpf_require_positive_input(*fluid, "pressure", *p);
+    tpf_require_positive_input(*fluid, "temperature", *T);
     TPF_MEDIA* m = Medium(fluid);
     switch (m->eos_kind) {
         case 1: return mbwrx_pt_to_v_(m->eos_mbwr, *p, *T, count);
@@ -283,6 +288,8 @@ double tpf_ptov_(double* p, double* T, int* count, int* fluid) {
 }
 
 double tpf_vt_to_p_(double* psat, double* v, double* T, int* fluid) {
+    tpf_require_positive_input(*fluid, "volume", *v);
+    tpf_require_positive_input(*fluid, "temperature", *T);
     TPF_MEDIA* m = Medium(fluid);
     switch (m->eos_kind) {
         case 1: return mbwrx_vt_to_p_(m->eos_mbwr, *v, *T, psat);
@@ -294,6 +301,8 @@ double tpf_vt_to_p_(double* psat, double* v, double* T, int* fluid) {
 }
 
 double tpf_pv_to_t_(double* p, double* rho, double* tGuess, int* useGuess, int* status, int* fluid) {
+    tpf_require_positive_input(*fluid, "pressure", *p);
+    tpf_require_positive_input(*fluid, "density", *rho);
     TPF_MEDIA* m = Medium(fluid);
     *status = 0;
     int count = 0;

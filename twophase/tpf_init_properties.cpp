@@ -220,6 +220,10 @@ int InitMedia(TPF_MEDIA* m, int mediumId, int code, int count, const int* indice
             return 2;
         }
         if (tpf_mix_check_composition(count, massFractions) != 0) return 2;
+        if (!indices) {
+            zelfprintf(stderr, "\nthe constituents of a two-phase fluid mixture are missing");
+            return 2;
+        }
         m->mole_fractions = static_cast<double*>(std::calloc(static_cast<size_t>(count), sizeof(double)));
         if (!m->mole_fractions) MemoryError("tpf_init_media");
         m->n_constituents = count;

@@ -92,7 +92,7 @@ extern "C" int setPropsTPF_(int* mediumNumber, int* elementId, double* value) {
 }
 
 extern "C" void tpf_media_get_data(int mediumNumber, int item, double* value) {
-    const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), mediumNumber);
+    const TPF_MEDIA* m = tpf_get_initialised_medium(mediumNumber);
     const int group = item / 10, which = item % 10;
     if ((group != 1 && group != 2) || which > 2) return;
     const TPF_EOS_SAT* sat = nullptr;

@@ -140,6 +140,16 @@ extern "C" TPF_MEDIA* tpf_get_TPF_MEDIA_instance(TPF_SYSTEM* root, int number) {
     return root->media[number - 1];
 }
 
+// A refused medium keeps no state slot (its initialisation clears them all).
+extern "C" TPF_MEDIA* tpf_get_initialised_medium(int number) {
+    TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), number);
+    if (!m->p) {
+        zelfprintf(stderr, "\nTwo-phase fluid %d is not initialised.", number);
+        ZelExit(1);
+    }
+    return m;
+}
+
 extern "C" TPF_CIRCUIT_PROPS* tpf_get_TPF_CIRCUIT_PROPS_instance(TPF_SYSTEM* root, int number) {
     if (!root || !root->circuit_props || number < 1 || number > root->n_circuit_props)
         tpf_undefined_fluid_index(number);

@@ -83,6 +83,11 @@ void Free_TPF_SYSTEM_instance(int code, void* root);
 // Accessors; a number outside the created range stops the run with
 // "\nTwo-phase fluid index %d is not defined.".
 TPF_MEDIA* tpf_get_TPF_MEDIA_instance(TPF_SYSTEM* root, int number);
+// The medium of the current root that the property entries work on: a number
+// outside the created range stops as above; a medium whose initialisation
+// was refused stops with "\nTwo-phase fluid %d is not initialised.", so that
+// no entry hands a half-built medium to an equation of state.
+TPF_MEDIA* tpf_get_initialised_medium(int number);
 TPF_CIRCUIT_PROPS* tpf_get_TPF_CIRCUIT_PROPS_instance(TPF_SYSTEM* root, int number);
 int tpf_get_current_com_(void);
 TPF_CIRCUIT_PROPS* tpf_get_first_circuit_(void);

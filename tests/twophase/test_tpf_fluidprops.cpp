@@ -156,25 +156,29 @@ TEST_F(TpfFluidProps, DomainTripleAndCriticalQueries) {
     EXPECT_EQ(code, 1);
 }
 
-TEST_F(TpfFluidProps, UnknownKindGivesZerosAndBareOffsets) {
+// A medium never initialised (no kind, no slots) is not handed to any
+// routine by fluid index: each stops with the not-initialised message (they
+// answered 0 or the bare offsets before).  The routines handed the medium
+// itself keep their unknown-kind results.
+TEST_F(TpfFluidProps, UnknownKindStopsByIndexAndGivesZerosByMedium) {
     TPF_MEDIA* m = tpf_create_TPF_MEDIA_instance();
     m->h_offset = 11.0;
     m->s_offset = 3.0;
     int f = tpf_append_media_into_system(tpf_get_system_(), m);
-    double v = 0.1, T = 300.0, rho = 10.0;
-    EXPECT_EQ(tpf_p_(&v, &T, &f), 0.0);
-    EXPECT_EQ(tpf_dudt_(&v, &T, &f), 0.0);
-    EXPECT_EQ(tpf_d2pdv2_2_(&rho, &T, &f), 0.0);
-    EXPECT_EQ(tpf_u_(&v, &T, &f), 11.0);
-    EXPECT_EQ(tpf_s_(&v, &T, &f), 3.0);
-    EXPECT_EQ(tpf_u_2_(&rho, &T, &f), 11.0);
+    double v = 0.1, T = 300.0, rho = 10.0, a = 1, b = 1, c = 1;
+    for (auto call : {std::function<void()>([&] { tpf_p_(&v, &T, &f); }),
+                      std::function<void()>([&] { tpf_dudt_(&v, &T, &f); }),
+                      std::function<void()>([&] { tpf_d2pdv2_2_(&rho, &T, &f); }),
+                      std::function<void()>([&] { tpf_u_(&v, &T, &f); }),
+                      std::function<void()>([&] { tpf_s_(&v, &T, &f); }),
+                      std::function<void()>([&] { tpf_u_2_(&rho, &T, &f); }),
+                      std::function<void()>([&] { tpf_crit_(&a, &b, &c, &f); }),
+                      std::function<void()>([&] { tpf_trip_(&a, &b, &c, &f); })}) {
+        zeltest::ClearText();
+        EXPECT_EQ(zeltest::FatalStatus(call), 1);
+        EXPECT_EQ(zeltest::ErrText(), "\nTwo-phase fluid " + std::to_string(f) + " is not initialised.");
+    }
     EXPECT_EQ(tpf_z_(m, rho, T), 0.0);
-    double a = 1, b = 1, c = 1;
-    tpf_crit_(&a, &b, &c, &f);
-    EXPECT_EQ(a + b + c, 0.0);
-    a = b = c = 1;
-    tpf_trip_(&a, &b, &c, &f);
-    EXPECT_EQ(a + b + c, 0.0);
 }
 
 TEST_F(TpfFluidProps, RefusedMediumStopsInsteadOfCallingEmptySlots) {
@@ -199,8 +203,10 @@ TEST_F(TpfFluidProps, RefusedMediumStopsInsteadOfCallingEmptySlots) {
         EXPECT_EQ(zeltest::FatalStatus(c.run), 1);
         EXPECT_EQ(zeltest::ErrText(), "\nTwo-phase fluid " + std::to_string(f) + " is not initialised.");
     }
-    // The dispatching routines keep their unknown-kind results.
-    EXPECT_EQ(tpf_p_(&v, &T, &f), 0.0);
+    // The dispatching routines stop too: a refused medium answers nothing.
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { tpf_p_(&v, &T, &f); }), 1);
+    EXPECT_EQ(zeltest::ErrText(), "\nTwo-phase fluid " + std::to_string(f) + " is not initialised.");
 }
 
 // ---- saturation and two-phase states (pure fluids: kinds 3, 5, 1) ----

@@ -20,6 +20,7 @@ std::string& Calls() {
     static std::string calls;
     return calls;
 }
+double StubP(TPF_MEDIA*, double, double) { return 0.0; }
 // mu = 1e-5 (1 + rho/100) (T/300); enhancement = mu * 1000; lambda = 0.01 + e.
 double StubMu(TPF_MEDIA*, double rho, double T) {
     Calls() += 'm';
@@ -39,6 +40,7 @@ protected:
     void SetUp() override {
         TpfTest::SetUp();
         m_ = tpf_create_TPF_MEDIA_instance();
+        m_->p = StubP;  // an initialised medium has its state slots
         m_->mu = StubMu;
         m_->lambda_crit = StubCrit;
         m_->lambda = StubLambda;
@@ -104,6 +106,7 @@ TEST_F(TpfTransport, AdditiveMixing) {
 }
 
 TEST_F(TpfTransport, MissingSlotsStop) {
+    m_->p = nullptr;  // refused: no slots
     m_->mu = nullptr;
     double p = 0.0, v = 0.01, T = 300.0, unused = 0.0;
     EXPECT_EQ(zeltest::FatalStatus([&] { tpf_mu_(&p, &v, &T, &unused, &f_); }), 1);

@@ -7,6 +7,7 @@
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_saturation.h"
+#include "twophase/tpf_init_properties.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_system.h"
 
@@ -87,6 +88,7 @@ TEST_F(TpfTest, LookupEndsByKind) {
     mbwr->eos_mbwr->sat->t_crit = 374.21;
     mbwr->eos_mbwr->sat->p_crit = 4.05928e6;
     mbwr->eos_mbwr->sat->rho_crit = 511.9;
+    tpf_install_eos_slots(mbwr, 1);  // as an initialised medium has them
     const int n1 = tpf_append_media_into_system(root, mbwr);
 
     TPF_MEDIA* helm = tpf_create_TPF_MEDIA_instance();
@@ -100,6 +102,7 @@ TEST_F(TpfTest, LookupEndsByKind) {
     object.glide->p_branch_rho = 450.0;
     helm->eos_kind = 3;
     helm->eos_helmholtz = &object;
+    tpf_install_eos_slots(helm, 3);
     const int n2 = tpf_append_media_into_system(root, helm);
 
     const struct { int medium, item; double expected; } cases[] = {
@@ -118,11 +121,14 @@ TEST_F(TpfTest, LookupEndsByKind) {
         tpf_media_get_data(n1, item, &v);
         EXPECT_EQ(v, -99.0) << item;
     }
-    // A medium whose kind has no lookup writes nothing.
+    // A medium never initialised (no kind, no slots) stops instead of
+    // answering.
     TPF_MEDIA* none = tpf_create_TPF_MEDIA_instance();
     const int n3 = tpf_append_media_into_system(root, none);
     double v = -99.0;
-    tpf_media_get_data(n3, 10, &v);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { tpf_media_get_data(n3, 10, &v); }), 1);
+    EXPECT_EQ(zeltest::ErrText(), "\nTwo-phase fluid " + std::to_string(n3) + " is not initialised.");
     EXPECT_EQ(v, -99.0);
 
     helm->eos_helmholtz = nullptr;  // the object is this test's

@@ -39,22 +39,61 @@ protected:
 // now satisfy equal pressure and equal Gibbs energy: pressure and densities
 // within 1e-7 of the published equations' states from the triple point to
 // 0.99 Tc.
-TEST_F(TpfSatStates, EqualPressureAndGibbsEnergyFromTheTriplePointTo099Tc) {
+//
+// Mended: isopentane's curve stopped short of its triple point (the
+// coexistence solve failed where the vapour density changes by a large
+// factor between two temperatures of the grid) and the lookup's floor of
+// 1e-12 Pa stood below 119.5 K (the test below).
+template <class Medium>
+void ExpectEqualPressureAndGibbsEnergy(std::span<const Medium> table) {
     constexpr double kTol = 1e-7;
-    for (std::span<const tpfsat::SatMedium> table : {std::span<const tpfsat::SatMedium>(tpfsat::kHelmholtz),
-                                                        std::span<const tpfsat::SatMedium>(tpfsat::kPengRobinson)}) {
-        for (const tpfsat::SatMedium& medium : table) {
-            SCOPED_TRACE(std::string(medium.name) + " code " + std::to_string(medium.code));
-            int f = InitPure(medium.index, medium.code);
-            double worst = 0.0, worstT = 0.0;
-            for (const tpfsat::SatRow& row : medium.rows) {
-                const Sat s = At(f, row.T);
-                const double e = std::fmax(Rel(s.p, row.p), std::fmax(Rel(s.rhoV, row.rhoV), Rel(s.rhoL, row.rhoL)));
-                if (e > worst) worst = e, worstT = row.T;
-            }
-            EXPECT_LT(worst, kTol) << "at " << worstT << " K";
+    for (const Medium& medium : table) {
+        SCOPED_TRACE(std::string(medium.name) + " code " + std::to_string(medium.code));
+        const int one[1] = {medium.index};
+        const double w[1] = {1.0};
+        int number = 0;
+        ASSERT_EQ(tpfzel_create_and_init_media(medium.index, medium.code, 1, one, w, 1, 1, &number), 0);
+        int f = tpf_get_system_()->n_media;
+        double worst = 0.0, worstT = 0.0;
+        for (const auto& row : medium.rows) {
+            double T = row.T, rhoV = 0.0, rhoL = 0.0, p = 0.0;
+            tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &f);
+            const double e = std::fmax(std::fabs(p / row.p - 1.0),
+                                       std::fmax(std::fabs(rhoV / row.rhoV - 1.0), std::fabs(rhoL / row.rhoL - 1.0)));
+            if (!(e <= worst)) worst = e, worstT = row.T;
         }
+        EXPECT_LT(worst, kTol) << "at " << worstT << " K";
     }
+}
+
+TEST_F(TpfSatStates, EqualPressureAndGibbsEnergyFromTheTriplePointTo099Tc) {
+    ExpectEqualPressureAndGibbsEnergy(std::span<const tpfsat::SatMedium>(tpfsat::kHelmholtz));
+    ExpectEqualPressureAndGibbsEnergy(std::span<const tpfsat::SatMedium>(tpfsat::kPengRobinson));
+}
+
+// The curve itself reaches the triple point: isopentane's lookup pressure
+// (the spline the volume solvers decide the phase by) agrees with the
+// converged saturation pressure down to 112.65 K, and a vapour below it
+// stays a vapour (it came back as a liquid of 786.6 kg/m3 at 1e-4 Pa and
+// 115 K).
+TEST_F(TpfSatStates, IsopentaneCurveReachesItsTriplePoint) {
+    int f = InitPure(46, 3);
+    ASSERT_GT(f, 0);
+    for (double T : {112.65, 113.0, 115.0, 117.0, 119.5, 125.0}) {
+        SCOPED_TRACE(T);
+        double x = 0.0, rhoV, rhoL, pLookup;
+        tpf_sat2_t_(&T, &x, &rhoV, &rhoL, &pLookup, &f);
+        const Sat s = At(f, T);
+        // The lookup interpolates p itself, which changes by a factor of 1.6
+        // between two of its temperatures here: a few per cent.
+        EXPECT_NEAR(pLookup, s.p, 0.03 * s.p);
+        EXPECT_NEAR(rhoV, s.rhoV, 0.03 * s.rhoV);
+    }
+    // Ideal gas at 1e-4 Pa: rho = p M / (R T) with M = 72.149 g/mol.
+    double p = 1e-4, T = 115.0;
+    int phase = -1, crossed = 0;
+    const double v = tpf_pt_to_v_(&p, &T, &phase, &crossed, &f);
+    EXPECT_NEAR(1.0 / v, 1e-4 * 0.072149 / (8.314462618 * 115.0), 1e-4 / v);
 }
 
 // Mended: between Tc - 1e-6 K and Tc - 1e-10 K the refinement ran away
