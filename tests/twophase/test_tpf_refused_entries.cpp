@@ -54,7 +54,7 @@ TEST_F(TpfRefusedEntries, EveryEntryStopsOnARefusedMedium) {
         {"user mixture without a pair row", TPF_USER_MIXTURE_ID, 6, {"R32", "KR"}, {0.5, 0.5}},
         {"mixture of one constituent", TPF_USER_MIXTURE_ID, 6, {"R32"}, {1.0}},
         {"the same constituent twice", TPF_USER_MIXTURE_ID, 6, {"R32", "R32"}, {0.5, 0.5}},
-        {"R22 with a code it has no entry for", IndexOf("R22"), 3, {}, {}},
+        {"H2O2: no published equation", IndexOf("H2O2"), 3, {}, {}},
         {"AIR: its ideal-gas set is absent", IndexOf("AIR"), 21768, {}, {}},
         {"R410A pseudo-pure without constituents", IndexOf("R410A"), 21768, {"R410A"}, {1.0}},
         {"a pure fluid given a composition", IndexOf("R134A"), 3, {"R32", "R125"}, {0.5, 0.5}},

@@ -56,10 +56,6 @@ TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
         int f = InitPure(m.index, m.code);
         ASSERT_NE(f, 0);
         for (const tpftier2::SatRow& row : m.sat) {
-            // Pending the saturation mend near the triple point (the solve
-            // gives up there and keeps its lookup values): the triple-point
-            // rows of R601A (8.95e-5 Pa) and C3H8 (1.7e-4 Pa).
-            if (&row == &m.sat[0] && (m.index == 46 || m.index == 29)) continue;
             SCOPED_TRACE("saturation at " + std::to_string(row.T) + " K");
             double T = row.T, rhoV = 0.0, rhoL = 0.0, p = 0.0;
             tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &f);
@@ -107,7 +103,6 @@ TEST_F(TpfTier2, PseudoPureBlendsMatchTheirPublishedAncillariesAndEquations) {
 TEST_F(TpfTier2, TriplePointLiesOnTheSaturationCurve) {
     for (const tpftier2::Medium& m : tpftier2::kMedia) {
         if (m.index == 1 || m.index == 46 || m.index == 36 || m.code == 44257 || m.index == 43) continue;
-        if (m.index == 29) continue;  // pending the saturation mend near the triple point (above)
         SCOPED_TRACE(m.name);
         int f = InitPure(m.index, m.code);
         ASSERT_NE(f, 0);

@@ -41,7 +41,7 @@ FLUIDS = {
     3: ("O2", "Oxygen"), 7: ("NH3", "Ammonia"), 8: ("R22", "R22"), 10: ("R123", "R123"), 15: ("R152A", "R152A"),
     17: ("R236FA", "R236FA"), 18: ("R245FA", "R245fa"), 19: ("R1233ZD", "R1233zd(E)"),
     20: ("R1234YF", "R1234yf"), 27: ("C2H4", "Ethylene"), 28: ("CH4", "Methane"), 30: ("C4H10", "IsoButane"),
-    31: ("C5H10", "Cyclopentane"), 38: ("XE", "Xenon"),
+    31: ("C5H10", "Cyclopentane"), 38: ("XE", "Xenon"), 29: ("C3H8", "n-Propane"),
 }
 # The file's equation of the fluid's header formulation where it is not the
 # file's first (`EOS[k]`, as in helm_tier2.EQUATION).
@@ -50,8 +50,9 @@ EQUATION = {7: 1, 18: 1, 20: 1}
 # kPa, tolerance): R22's pressure at 0.38 Pa is 1.3e-5 above the equation's
 # (a numerical evaluation); the states of R245fa.json's second equation give
 # the pressure in kPa although they name Pa (0.0125148 "Pa" at 171.05 K, where
-# the equation gives 12.5148 Pa).
-FILE_STATE_NOTES = {8: (1e-3, 2e-5), 18: (1, 1e-5)}
+# the equation gives 12.5148 Pa); propane's at 1.7185e-4 Pa is 1.2e-3 below the
+# equation's 1.7205e-4 Pa (its liquid density agrees).
+FILE_STATE_NOTES = {8: (1e-3, 2e-5), 18: (1, 1e-5), 29: (1e-3, 2e-3)}
 # Pseudo-pure blends: no single phase equilibrium to recompute.
 BLENDS = (24, 26)
 
