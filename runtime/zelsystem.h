@@ -189,8 +189,11 @@ struct ZELSystem {
 extern "C" {
 // The system that the calling thread works on: each thread selects its own,
 // so that instances in different threads never see each other's system.
-// Initial-exec TLS keeps a read as cheap as a plain global's.
-extern thread_local ZELSystem* CurrentGlobalSystem __attribute__((tls_model("initial-exec")));
+// The default (dynamic) TLS model: the unit is loaded with dlopen, often as
+// several copies from several folders, and a static-TLS model would take
+// room in the process's small static TLS surplus for each copy (the fourth
+// copy failed to load).
+extern thread_local ZELSystem* CurrentGlobalSystem;
 
 void SetGlobalSystem(ZELSystem* sys);
 ZELSystem* GetGlobalSystem(void);

@@ -1,10 +1,12 @@
 // Instances of the battery-module unit that live at the same time stay
-// apart: instances whose resources folders hold different power profiles, and one
+// apart: several copies of the unit loaded from several folders at once,
+// instances whose resources folders hold different power profiles, and one
 // instance's directional derivatives taken in a thread while another
 // instance initialises and steps in another.  Each run equals the same run
 // made alone, outputs, states and internal variables alike, to the last bit.
 #ifdef ZEL_MORVELLAN_FMU
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "tests/fmi/morvellan_fixture.h"
@@ -50,6 +52,55 @@ Trace Solo(zelimport::Fmi2Library& lib, const std::string& resources, double end
     if (failure.empty()) failure = StepTo(c, end, trace);
     EXPECT_EQ(failure, "");
     return trace;
+}
+
+// An importer that couples eight modules unpacks eight copies of the package
+// and loads each copy's library: all eight are loaded at once, each
+// instantiates, initialises and runs a short mission beside the others (the
+// steps interleaved), and each run equals the run of the first copy alone.
+// Before, the unit's thread-local data used the static TLS model and the
+// fourth copy failed to load ("cannot allocate memory in static TLS block").
+TEST(MorvellanCopies, EightCopiesFromEightFoldersLoadedAtOnce) {
+    constexpr int kCopies = 8;
+    const double end = kSanitized ? 1.0 : 3.0;
+    ScratchDir dir;
+    std::vector<std::string> folders;
+    for (int k = 0; k < kCopies; ++k) {
+        folders.push_back(dir.path + "/copy" + std::to_string(k));
+        std::string why;
+        ASSERT_TRUE(UnpackScaled(folders.back(), 1.0, &why)) << why;
+    }
+    std::vector<std::unique_ptr<zelimport::Fmi2Library>> libs;
+    for (int k = 0; k < kCopies; ++k) {
+        libs.push_back(std::make_unique<zelimport::Fmi2Library>());
+        ASSERT_TRUE(libs.back()->Load(UnpackedUnit(folders[static_cast<size_t>(k)])))
+            << "copy " << k << ": " << libs.back()->error();
+    }
+    // The copies are distinct libraries, not one library found eight times.
+    EXPECT_NE(libs[0]->Instantiate, libs[1]->Instantiate);
+
+    const Trace solo = Solo(*libs[0], folders[0] + "/resources", end);
+    ASSERT_GT(solo.size(), 1u);
+
+    std::vector<std::unique_ptr<Component>> comps;
+    std::vector<Trace> traces(kCopies);
+    for (int k = 0; k < kCopies; ++k) {
+        comps.push_back(std::make_unique<Component>(*libs[static_cast<size_t>(k)]));
+        const std::string name = "copy" + std::to_string(k);
+        ASSERT_EQ(Start(*comps.back(), folders[static_cast<size_t>(k)] + "/resources", name.c_str(),
+                        traces[static_cast<size_t>(k)]),
+                  "")
+            << name;
+    }
+    const int perRecord = static_cast<int>(std::lround(0.5 / kStep));
+    for (int s = 1; comps[0]->t < end - kStep / 2; ++s)
+        for (int k = 0; k < kCopies; ++k) {
+            Component& c = *comps[static_cast<size_t>(k)];
+            ASSERT_EQ(c.Step(kStep), fmi2OK) << "copy " << k << " at t = " << c.t << "\n" << c.Errors();
+            if (s % perRecord == 0) Record(c, traces[static_cast<size_t>(k)]);
+        }
+    for (int k = 0; k < kCopies; ++k) EXPECT_TRUE(traces[static_cast<size_t>(k)] == solo) << "copy " << k;
+    comps.clear();
 }
 
 // Two instances whose resources folders hold different power profiles (the
