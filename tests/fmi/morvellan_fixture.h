@@ -38,14 +38,14 @@ inline constexpr bool kSanitized = true;
 inline constexpr bool kSanitized = false;
 #endif
 
+// Read once, also when threads ask for it first at the same time.
 inline const zelimport::ModelDescription& Description() {
-    static zelimport::ModelDescription md;
-    static bool read = false;
-    if (!read) {
+    static const zelimport::ModelDescription md = [] {
+        zelimport::ModelDescription m;
         std::string why;
-        read = zelimport::ReadModelDescription(ZEL_MORVELLAN_XML, &md, &why);
-        EXPECT_TRUE(read) << why;
-    }
+        EXPECT_TRUE(zelimport::ReadModelDescription(ZEL_MORVELLAN_XML, &m, &why)) << why;
+        return m;
+    }();
     return md;
 }
 

@@ -147,8 +147,8 @@ TEST(MorvellanApart, InstancesWithTheirOwnProfilesInResources) {
 // the other instance's evaluations took it for their own (they then stored
 // variables that only a printed point stores).
 TEST(MorvellanApart, DirectionalDerivativesBesideAnotherInstance) {
-    const double end = kSanitized ? 0.5 : 2.0;
-    const int runs = kSanitized ? 2 : 4;
+    const double end = 0.5;
+    const int runs = kSanitized ? 10 : 40;
     zelimport::Fmi2Library lib;
     ASSERT_TRUE(lib.Load(ZEL_MORVELLAN_UNIT)) << lib.error();
     ScratchDir resources;
