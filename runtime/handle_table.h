@@ -6,10 +6,15 @@
 // made them.
 //
 // Instances may run in different threads at once.  Creation, release and the
-// end of an instance's run take the table's lock; a lookup takes none: entries
-// sit in blocks that never move (a creation in another thread cannot
-// invalidate an entry in use; they go only when the table is emptied), and the
-// extent and the freed marks are atomic.
+// end of an instance's run take the table's lock; a lookup of an entry of the
+// calling system takes none: entries sit in blocks that never move (a
+// creation in another thread cannot invalidate an entry in use; blocks go
+// only when the last live system ends), and the extent, the owners and the
+// freed marks are atomic.  Any other lookup (another system's entry, a shared
+// one, a freed one) takes the lock and makes the entry shared, so that it
+// cannot race with the end of the system that made it, nor with a creation
+// that takes a released entry again: either the entry was released before
+// (the lookup finds it freed) or it stays for the lookup.
 //
 // Each entry belongs to the system that was current at its creation.  The end
 // of that system's run (or its deletion) releases it, unless a lookup from
@@ -17,6 +22,9 @@
 // system, stays until the last live system ends.  So one instance that ends
 // never invalidates a handle that another live instance uses, and an instance
 // kept alive does not keep the entries of the instances that came and went.
+// Entries released with their system are taken again by later creations,
+// whatever the order in which the instances end (an importer that starts the
+// next instance before it frees the previous one keeps the table flat).
 //
 // SharedTableLife is the release as a whole, for the stores looked up by name
 // (the units manager, the substitution list): registered with the runtime on
@@ -59,7 +67,7 @@ private:
 // Which entry a creation takes.
 enum class HandleReuse {
     FreedEntry,  // the first freed entry, else a new one at the end
-    AppendOnly,  // always a new one at the end; freed last entries leave the table
+    AppendOnly,  // a new one at the end (or one released with its system); freed last entries leave the table
 };
 
 // Texts for a handle that names no live entry: one for a handle no creation
@@ -91,13 +99,23 @@ public:
     // other than the entry's owner makes the entry shared.
     T& operator[](int32_t h) {
         Slot& s = SlotOf(h);
-        const ZELSystem* owner = s.owner.load(std::memory_order_relaxed);
-        if (owner && owner != GetGlobalSystem()) s.owner.store(nullptr, std::memory_order_relaxed);
+        if (!Own(s)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            s.owner.store(nullptr, std::memory_order_relaxed);
+        }
         return s.value;
     }
 
     // The live entry h, or null.
-    T* Find(int32_t h) { return Created(h) && !IsFreed(h) ? &(*this)[h] : nullptr; }
+    T* Find(int32_t h) {
+        if (!Created(h)) return nullptr;
+        Slot& s = SlotOf(h);
+        if (Own(s)) return IsFreed(h) ? nullptr : &s.value;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!Created(h) || s.freed.load(std::memory_order_relaxed)) return nullptr;
+        s.owner.store(nullptr, std::memory_order_relaxed);
+        return &s.value;
+    }
 
     // The live entry h, or null (or a fatal stop) after the texts of m.
     T* Checked(int32_t h, const char* routine, const HandleMessages& m) {
@@ -127,16 +145,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         const int32_t n = Size();
         int32_t h = -1;
-        if (reuse_ == HandleReuse::FreedEntry)
-            for (int32_t i = 0; i < n && h < 0; ++i)
-                if (IsFreed(i)) h = i;
+        if (reuse_ == HandleReuse::FreedEntry || released_ > 0)
+            for (int32_t i = 0; i < n && h < 0; ++i) {
+                const char mark = SlotOf(i).freed.load(std::memory_order_relaxed);
+                if (mark == kReleased || (mark == kFreed && reuse_ == HandleReuse::FreedEntry)) h = i;
+            }
         if (h < 0) {
             EnsureBlock(n);
             h = n;
         }
         Slot& s = SlotOf(h);
+        if (h < n && s.freed.load(std::memory_order_relaxed) == kReleased) --released_;
         s.value = std::move(value);
-        s.owner.store(GetGlobalSystem(), std::memory_order_relaxed);
+        s.owner.store(GetGlobalSystem(), std::memory_order_release);
         s.freed.store(0, std::memory_order_release);
         if (h == n) size_.store(n + 1, std::memory_order_release);
         ++live_;
@@ -152,7 +173,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (Created(h) && !IsFreed(h)) {
-                FreeEntry(h);
+                FreeEntry(h, kFreed);
                 if (reuse_ == HandleReuse::AppendOnly && h == Size() - 1) size_.store(h, std::memory_order_release);
                 return Freeing::Freed;
             }
@@ -175,14 +196,15 @@ public:
         for (int32_t h = 0; h < n; ++h) {
             Slot& s = SlotOf(h);
             if (!s.freed.load(std::memory_order_relaxed) && s.owner.load(std::memory_order_relaxed) == sys)
-                FreeEntry(h);
+                FreeEntry(h, kReleased);
         }
+        // Another system may be looking up a stale handle at this moment:
+        // the blocks stay (they go with the last live system).
         if (live_ == 0) {
-            ClearLocked();
+            size_.store(0, std::memory_order_release);
+            released_ = 0;
         } else if (reuse_ == HandleReuse::AppendOnly) {
-            int32_t m = n;
-            while (m > 0 && IsFreed(m - 1)) --m;
-            size_.store(m, std::memory_order_release);
+            Trim(n);
         }
     }
 
@@ -194,11 +216,21 @@ public:
     long Entries() override { return Size(); }
 
 private:
+    // The freed marks: freed by its handle, or released with its system.
+    static constexpr char kFreed = 1, kReleased = 2;
+
     struct Slot {
         T value{};
         std::atomic<const ZELSystem*> owner{nullptr};
         std::atomic<char> freed{0};
     };
+
+    // An entry of the calling system: only that system's end (in the
+    // calling thread) releases it.
+    static bool Own(const Slot& s) {
+        const ZELSystem* owner = s.owner.load(std::memory_order_acquire);
+        return owner && owner == GetGlobalSystem();
+    }
 
     // Block k holds kFirstBlock << k entries, so that 27 blocks reach past
     // the largest handle.
@@ -222,19 +254,31 @@ private:
     }
 
     // Lock held; h live.
-    void FreeEntry(int32_t h) {
+    void FreeEntry(int32_t h, char mark) {
         Slot& s = SlotOf(h);
+        s.freed.store(mark, std::memory_order_release);
         s.value = T{};
-        s.owner.store(nullptr, std::memory_order_relaxed);
-        s.freed.store(1, std::memory_order_release);
+        s.owner.store(nullptr, std::memory_order_release);
+        if (mark == kReleased) ++released_;
         --live_;
     }
 
-    // Lock held.  No entry is live, so no lookup can be under way.
+    // Lock held: the freed entries at the top of the first n leave the table.
+    void Trim(int32_t n) {
+        int32_t m = n;
+        while (m > 0 && IsFreed(m - 1)) {
+            if (SlotOf(m - 1).freed.load(std::memory_order_relaxed) == kReleased) --released_;
+            --m;
+        }
+        size_.store(m, std::memory_order_release);
+    }
+
+    // Lock held.  Called when no live system is left to look anything up.
     void ClearLocked() {
         size_.store(0, std::memory_order_release);
         FreeBlocks();
         live_ = 0;
+        released_ = 0;
     }
 
     void FreeBlocks() {
@@ -254,6 +298,7 @@ private:
     std::once_flag registered_;
     std::mutex mutex_;
     std::atomic<int32_t> size_{0};
-    int32_t live_ = 0;   // entries not freed (lock held)
+    int32_t live_ = 0;       // entries not freed (lock held)
+    int32_t released_ = 0;   // entries below the extent released with their system (lock held)
     mutable std::atomic<Slot*> blocks_[kBlocks] = {};
 };

@@ -1,5 +1,5 @@
-// Run flags of the current system, the process-wide perturbation and
-// integrator-optimisation switches, and the DASKR work-array preparation.
+// Run flags of the current system, its perturbation switch, the process-wide
+// integrator-optimisation switch, and the DASKR work-array preparation.
 #include "runtime/runflags.h"
 
 #include <cstdlib>
@@ -19,7 +19,6 @@ const ZELRunFlags DefaultRunFlagsStruct = [] {
 
 namespace {
 
-int32_t g_perturbCall = 0;   // a linear-analysis perturbation evaluation is under way
 int32_t g_disableIO = 0;     // integrator optimisation disabled (for the life of the process)
 
 // Values kept between FillWorkingArrays and ProcessExtraInitializations.
@@ -49,8 +48,15 @@ inline int32_t currentMaxOrder() {
 
 }  // namespace
 
-ZelPerturbationScope::ZelPerturbationScope() : saved_(g_perturbCall) { g_perturbCall = 1; }
-ZelPerturbationScope::~ZelPerturbationScope() { g_perturbCall = saved_; }
+// The perturbation switch belongs to the system: a linear analysis of one
+// instance never changes what another instance's evaluation stores.  Without
+// a current system there is nothing to perturb and the switch reads 0.
+ZelPerturbationScope::ZelPerturbationScope() : sys_(CurrentGlobalSystem), saved_(sys_ ? sys_->perturbCall : 0) {
+    if (sys_) sys_->perturbCall = 1;
+}
+ZelPerturbationScope::~ZelPerturbationScope() {
+    if (sys_) sys_->perturbCall = saved_;
+}
 
 extern "C" {
 
@@ -258,13 +264,20 @@ void GetOutQuick(const char* function) {
     ZelExit(1);
 }
 
-void SetPerturbationCall(void) { g_perturbCall = 1; }
-void ClearPerturbationCall(void) { g_perturbCall = 0; }
-int32_t PerturbationCall(void) { return g_perturbCall; }
+void SetPerturbationCall(void) {
+    if (ZELSystem* sys = CurrentGlobalSystem) sys->perturbCall = 1;
+}
+void ClearPerturbationCall(void) {
+    if (ZELSystem* sys = CurrentGlobalSystem) sys->perturbCall = 0;
+}
+int32_t PerturbationCall(void) {
+    ZELSystem* sys = CurrentGlobalSystem;
+    return sys ? sys->perturbCall : 0;
+}
 
 int32_t isvisible_(void) {
     if (staborcs_()) return 0;
-    if (isprint_() || g_perturbCall) return 1;
+    if (isprint_() || PerturbationCall()) return 1;
     return isVisibilityEnforced_() ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // Run flags: the kind of run under way and its phase, queried by submodels,
-// the residual and the integrators; the process-wide perturbation and
-// integrator-optimisation switches; the DASKR work-array preparation.
+// the residual and the integrators; the system's perturbation switch and the
+// process-wide integrator-optimisation switch; the DASKR work-array
+// preparation.
 #pragma once
 
 #include <cstdint>
@@ -104,8 +105,9 @@ void ProcessExtraInitializations(int32_t* iwork, double* rwork, const int32_t* i
                                  const int32_t* algebraicFlags, int32_t n, int32_t nDifferential);
 }
 
-// Sets the process-wide perturbation switch for its lifetime and restores the
-// previous value on exit, also when a fatal stop unwinds through it.
+// Sets the current system's perturbation switch for its lifetime and
+// restores the previous value on exit, also when a fatal stop unwinds
+// through it.
 class ZelPerturbationScope {
 public:
     ZelPerturbationScope();
@@ -113,5 +115,6 @@ public:
     ZelPerturbationScope(const ZelPerturbationScope&) = delete;
     ZelPerturbationScope& operator=(const ZelPerturbationScope&) = delete;
 private:
+    ZELSystem* sys_;
     int32_t saved_;
 };

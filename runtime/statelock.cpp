@@ -2,6 +2,7 @@
 // file) and disabled states (enable statuses in a property slot).
 #include "runtime/statelock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +16,15 @@
 
 namespace {
 
-int g_statusSlot = -1;  // slot of "ZEL_STATE_STATUS", looked up once
+std::atomic<int> g_statusSlot{-1};  // slot of "ZEL_STATE_STATUS", looked up once
 
 void freeStateStatusAtEnd(int /*code*/, int /*arg*/) { FreeStateStatus(); }
 
 StateStatus* slotRecord(ZELSystem* sys) {
     if (!sys || !sys->propertySlots) return nullptr;
-    if (g_statusSlot < 0) g_statusSlot = ZelGetPropertyIndex("ZEL_STATE_STATUS");
-    return static_cast<StateStatus*>(sys->propertySlots[g_statusSlot]);
+    int slot = g_statusSlot.load(std::memory_order_relaxed);
+    if (slot < 0) g_statusSlot.store(slot = ZelGetPropertyIndex("ZEL_STATE_STATUS"), std::memory_order_relaxed);
+    return static_cast<StateStatus*>(sys->propertySlots[slot]);
 }
 
 // Reads the next integer ("%d" manner); false at the end or on a non-number.
@@ -108,7 +110,7 @@ StateStatus* InitializeEnableStatesIfNecessary(void) {
     for (int32_t i = 0; i < n; ++i) status[i] = 1;
     rec->status = status;
     rec->disabledCount = 0;
-    sys->propertySlots[g_statusSlot] = rec;
+    sys->propertySlots[g_statusSlot.load(std::memory_order_relaxed)] = rec;
     ZelInstallAtEnd(&freeStateStatusAtEnd, 0);
     return rec;
 }
@@ -148,7 +150,7 @@ void FreeStateStatus(void) {
     if (!rec) return;
     std::free(rec->status);
     std::free(rec);
-    sys->propertySlots[g_statusSlot] = nullptr;
+    sys->propertySlots[g_statusSlot.load(std::memory_order_relaxed)] = nullptr;
 }
 
 }  // extern "C"

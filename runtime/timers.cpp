@@ -1,4 +1,4 @@
-// Process timer, random-number generators and the activity index.
+// Run timers, random-number generators and the activity index.
 #include "runtime/timers.h"
 
 #include <atomic>
@@ -24,18 +24,20 @@ namespace {
 
 // ------------------------------------------------------------------- timer
 
-struct ProcessTimer {
-    int64_t startTickMs = 0;
-    int64_t startCpu100ns = 0;
-    bool started = false;
-    double cpuSeconds = 0.0;
-    double wallSeconds = 0.0;
-} g_timer;
+// Each system times its own run; calls made without a system use the
+// calling thread's timer.
+thread_local ZelRunTimer t_timerWithoutSystem{};
+
+ZelRunTimer& runTimer() {
+    ZELSystem* sys = CurrentGlobalSystem;
+    return sys ? sys->runTimer : t_timerWithoutSystem;
+}
 
 // ---------------------------------------------------------------- generators
 
 // The handle table of the generators (entries are never freed one by one;
-// each goes with the instance that made it).
+// each goes with the instance that made it, and later instances take the
+// entries so released).
 HandleTable<RandomGenerator> g_generators(HandleReuse::AppendOnly);
 
 // The default generator is one sequence for the whole process: its draws
@@ -125,18 +127,19 @@ extern "C" {
 
 double ProcessTime(int32_t mode) {
     const ZelClock& clock = ZelGetClock();
+    ZelRunTimer& timer = runTimer();
     if (mode == 0) {
-        g_timer.startTickMs = clock.tickMs();
-        g_timer.startCpu100ns = clock.cpuTime100ns();
-        g_timer.started = true;
-        g_timer.cpuSeconds = 0.0;
-        g_timer.wallSeconds = 0.0;
+        timer.startTickMs = clock.tickMs();
+        timer.startCpu100ns = clock.cpuTime100ns();
+        timer.started = 1;
+        timer.cpuSeconds = 0.0;
+        timer.wallSeconds = 0.0;
         return 0.0;
     }
-    g_timer.cpuSeconds = g_timer.started ? (clock.cpuTime100ns() - g_timer.startCpu100ns) / 1e7 : 0.0;
-    g_timer.wallSeconds = (clock.tickMs() - g_timer.startTickMs) / 1000.0;
+    timer.cpuSeconds = timer.started ? (clock.cpuTime100ns() - timer.startCpu100ns) / 1e7 : 0.0;
+    timer.wallSeconds = (clock.tickMs() - timer.startTickMs) / 1000.0;
     if (mode == 2) {
-        const double cpu = g_timer.cpuSeconds;
+        const double cpu = timer.cpuSeconds;
         char line[256];
         int len = std::snprintf(line, sizeof line, "\nTotal CPU time: %g seconds", cpu);
         if (len > 0 && len < static_cast<int>(sizeof line)) {
@@ -154,12 +157,12 @@ double ProcessTime(int32_t mode) {
         }
         zelfprintf(stdout, "%s.\n", line);
     }
-    return g_timer.cpuSeconds;
+    return timer.cpuSeconds;
 }
 
-double GetCPUTime(void) { return g_timer.cpuSeconds; }
+double GetCPUTime(void) { return runTimer().cpuSeconds; }
 
-double GetWallTime(void) { return g_timer.wallSeconds; }
+double GetWallTime(void) { return runTimer().wallSeconds; }
 
 double ZELGetTime(void) { return ZelGetClock().tickMs() * 0.001; }
 

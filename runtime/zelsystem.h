@@ -84,6 +84,15 @@ struct ZelSolverHooks {
     void (*freeFixedStepMember)(ZELSystem* sys);  // releases the fixed-step slot; default: pointer cleared
 };
 
+// The times of a run: ProcessTime(0) starts it, later calls read it.
+struct ZelRunTimer {
+    int64_t startTickMs;
+    int64_t startCpu100ns;
+    int32_t started;
+    double cpuSeconds;
+    double wallSeconds;
+};
+
 struct ZELSystem {
     void** propertySlots;            // 100 entries; slot 0 -> int capacity cell
     int32_t lifecycleState;          // model-control API state word
@@ -172,13 +181,19 @@ struct ZELSystem {
     ZelSubrecordOwner subrecordOwners[ZEL_SUBRECORD_KINDS];   // those that made the sub-records
     ZelSolverHooks solverHooks;
     void* daeWork;                   // work data of the DAE integrators (ZEL_SUBRECORD_DAE_WORK)
+    int32_t perturbCall;             // a linear-analysis perturbation evaluation is under way
+    int32_t tableCacheOff;           // table files read are not kept in memory (tables/)
+    ZelRunTimer runTimer;            // the run's CPU and wall times (timers.h)
 };
 
 extern "C" {
 // The system that the calling thread works on: each thread selects its own,
 // so that instances in different threads never see each other's system.
-// Initial-exec TLS keeps a read as cheap as a plain global's.
-extern thread_local ZELSystem* CurrentGlobalSystem __attribute__((tls_model("initial-exec")));
+// The default (dynamic) TLS model: the unit is loaded with dlopen, often as
+// several copies from several folders, and a static-TLS model would take
+// room in the process's small static TLS surplus for each copy (the fourth
+// copy failed to load).
+extern thread_local ZELSystem* CurrentGlobalSystem;
 
 void SetGlobalSystem(ZELSystem* sys);
 ZELSystem* GetGlobalSystem(void);

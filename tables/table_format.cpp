@@ -1,5 +1,6 @@
 #include "tables/table_format.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,9 @@ constexpr int kMaxFileName = 512;
 // such as "# axis999999999_unit = m" must not allocate a list of that size.
 constexpr int kMaxXYColumnKey = 1 << 20;
 
-int32_t storeTablesInCache = 1;
+// Whether files read are kept in memory: the current system's own switch
+// (each instance sets its own), or this one for calls made without a system.
+std::atomic<int32_t> storeTablesWithoutSystem{1};
 
 const char* const kFormatWords[] = {"1D", "2D", "3D", "4D", "5D", "6D", "7D", "8D",
                                     "T1D", "XY", "0D", "T3D"};
@@ -205,11 +208,19 @@ const char* TableFormatName(int code) {
 
 int rtableStoreToCache_(const int* flag) {
     if (!flag) return 0;
-    if (*flag == 0 || *flag == 1) storeTablesInCache = *flag;
+    if (*flag == 0 || *flag == 1) {
+        if (ZELSystem* sys = GetGlobalSystem())
+            sys->tableCacheOff = 1 - *flag;
+        else
+            storeTablesWithoutSystem.store(*flag, std::memory_order_relaxed);
+    }
     return *flag;
 }
 
-int GetStoreTablesInCache(void) { return storeTablesInCache; }
+int GetStoreTablesInCache(void) {
+    if (const ZELSystem* sys = GetGlobalSystem()) return sys->tableCacheOff ? 0 : 1;
+    return storeTablesWithoutSystem.load(std::memory_order_relaxed);
+}
 
 FILE* CommonFopen(const char* name, const char* mode) {
     if (!name || !mode) return nullptr;

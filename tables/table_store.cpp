@@ -154,13 +154,20 @@ void addRecord(ListId id, const char* name, const char* const* units, int nUnits
     l.items.push_back(r);
 }
 
+// A table kept from a file read belongs to the system that read it: the name
+// is the one the model asks for, relative to that system's resources folder,
+// and another instance's folder may hold another file under the same name.
+constexpr int kSourceFileRead = 2;
+
 // The first table of the name and source (lock held).  A table that another
-// system finds becomes shared: that system may still hold a text of it.
+// system finds becomes shared: that system may still hold a text of it.  A
+// file read is found by the system that read it only.
 RtableInMemory* findTable(ListId id, const char* name, int source) {
     if (!name) return nullptr;
+    const ZELSystem* current = GetGlobalSystem();
     for (RtableInMemory* r : lists[id].items)
-        if (r->source == source && r->name == name) {
-            if (r->owner && r->owner != GetGlobalSystem()) r->owner = nullptr;
+        if (r->source == source && r->name == name && (source != kSourceFileRead || r->owner == current)) {
+            if (r->owner && r->owner != current) r->owner = nullptr;
             return r;
         }
     return nullptr;

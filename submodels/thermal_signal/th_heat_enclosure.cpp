@@ -4,8 +4,10 @@
 // a tilted rectangular cavity.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "runtime/atend.h"
+#include "runtime/propslots.h"
 #include "submodels/thermal_signal/th_heat_api.h"
 #include "tables/strobj_api.h"
 
@@ -14,15 +16,31 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kPi2 = 1.5707963267948966;
 
-// The view-factor table object, shared by the process and forgotten at the
-// end of each run.
+// The view-factor table object of a system (its data store
+// "TH_ViewFactorTable"), forgotten at the end of its run; calls made
+// without a system use the calling thread's.
 struct ViewFactorTable {
     int32_t handle = -1;
-    int32_t registered = 0;
 };
 
-ViewFactorTable& TheViewFactorTable() {
-    static ViewFactorTable t;
+constexpr const char* kViewFactorStore = "TH_ViewFactorTable";
+thread_local ViewFactorTable t_withoutSystem;
+
+void ForgetViewFactorTable(int /*code*/, void* record) {
+    ZELSystem* sys = GetGlobalSystem();
+    if (sys && ZelGetDataStore(sys, kViewFactorStore, 0) == record) ZelSetDataStore(sys, kViewFactorStore, 0, nullptr);
+    delete static_cast<ViewFactorTable*>(record);
+}
+
+// The calling system's record, made at its first use (null when out of memory).
+ViewFactorTable* TheViewFactorTable() {
+    ZELSystem* sys = GetGlobalSystem();
+    if (!sys) return &t_withoutSystem;
+    if (void* found = ZelGetDataStore(sys, kViewFactorStore, 0)) return static_cast<ViewFactorTable*>(found);
+    auto* t = new (std::nothrow) ViewFactorTable();
+    if (!t) return nullptr;
+    ZelNewDataStore(sys, kViewFactorStore, 0, t);
+    ZelInstallAtEndPtr(&ForgetViewFactorTable, t);
     return t;
 }
 
@@ -44,16 +62,13 @@ double Layer(double ra, double tau) {
 extern "C" {
 
 void ReinitStaticVariables(int /*code*/, int /*arg*/) {
-    TheViewFactorTable().handle = -1;
-    TheViewFactorTable().registered = 0;
+    if (ViewFactorTable* t = TheViewFactorTable()) t->handle = -1;
 }
 
 int32_t th_cyl_enclosure_viewFactor_(double* D1, double* D2, double* l, double* F) {
-    ViewFactorTable& t = TheViewFactorTable();
-    if (!t.registered) {
-        ZelInstallAtEnd(&ReinitStaticVariables, 0);
-        t.registered = 1;
-    }
+    ViewFactorTable* found = TheViewFactorTable();
+    if (!found) return 2;
+    ViewFactorTable& t = *found;
     if (t.handle == -1) {
         char r1r2[] = "r1r2", lr2[] = "lr2", null0[] = "null", null1[] = "null", null2[] = "null";
         char* names[] = {r1r2, lr2};

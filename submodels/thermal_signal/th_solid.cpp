@@ -6,6 +6,7 @@
 #include "th_solid_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,8 @@ const char* const PROPUNIT[4] = {"kg/m**3", "J/kg/K", "W/m/K", "J/kg"};
 namespace {
 
 // Slot index of "TH_Material", looked up once per process (-1 until the
-// first registry is created).
-int THPropsIdx = -1;
+// first registry is created); instances in other threads read it meanwhile.
+std::atomic<int> THPropsIdx{-1};
 
 char kVarT[] = "T";
 char* kVarList[1] = {kVarT};

@@ -10,11 +10,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fmi/importer/fmi2_loader.h"
 #include "fmi/importer/fmu_unit.h"
+#include "fmi/importer/unit_platform.h"
+#include "fmi/importer/zip_reader.h"
 #include "tests/common/scratch_dir.h"
 
 namespace morvtest {
@@ -27,20 +32,20 @@ inline constexpr int kNx = 41, kNu = 10, kNy = 10;
 // The step of the main job (its justification is in the README).
 inline constexpr double kStep = 0.01;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kSanitized = true;
 #else
 inline constexpr bool kSanitized = false;
 #endif
 
+// Read once, also when threads ask for it first at the same time.
 inline const zelimport::ModelDescription& Description() {
-    static zelimport::ModelDescription md;
-    static bool read = false;
-    if (!read) {
+    static const zelimport::ModelDescription md = [] {
+        zelimport::ModelDescription m;
         std::string why;
-        read = zelimport::ReadModelDescription(ZEL_MORVELLAN_XML, &md, &why);
-        EXPECT_TRUE(read) << why;
-    }
+        EXPECT_TRUE(zelimport::ReadModelDescription(ZEL_MORVELLAN_XML, &m, &why)) << why;
+        return m;
+    }();
     return md;
 }
 
@@ -52,6 +57,35 @@ inline fmi2ValueReference Ref(const std::string& name) {
 }
 
 using zeltest::ScratchDir;
+
+// A copy of the package unpacked into dir whose power profile is the given
+// one scaled by factor (1: as packed).  The unit's library is then
+// dir/binaries/<platform>/Morvellan<suffix> and its resources dir/resources.
+#ifdef ZEL_MORVELLAN_FMU
+inline bool UnpackScaled(const std::string& dir, double factor, std::string* why) {
+    if (!zelimport::UnpackArchive(ZEL_MORVELLAN_FMU, dir, why)) return false;
+    if (factor == 1.0) return true;
+    const std::string profile = dir + "/resources/Morvellan.data_WXRLAD17/module_power_WXRLAD17_23degC.data";
+    std::ifstream in(profile, std::ios::binary);
+    std::ostringstream scaled;
+    scaled.precision(17);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        double t = 0.0, p = 0.0;
+        std::istringstream l(line);
+        if (line.empty() || line[0] == '#' || !(l >> t >> p))
+            scaled << line << "\n";
+        else
+            scaled << t << " " << factor * p << "\n";
+    }
+    in.close();
+    std::ofstream(profile, std::ios::binary | std::ios::trunc) << scaled.str();
+    return true;
+}
+inline std::string UnpackedUnit(const std::string& dir) {
+    return dir + "/binaries/" + zelimport::kBinariesFolder + "/Morvellan" + zelimport::kLibrarySuffix;
+}
+#endif
 
 // One component and its fixed-step driver.
 struct Component {
@@ -157,6 +191,39 @@ struct Component {
         EXPECT_EQ(lib.GetReal(c, refs.data(), refs.size(), v.data()), fmi2OK) << Errors();
         std::copy(x.begin(), x.end(), v.begin() + kNy);
         return v;
+    }
+
+    // Every Real variable of the model description, internal ones included.
+    std::vector<double> Internals() {
+        static const std::vector<fmi2ValueReference> refs = [] {
+            std::vector<fmi2ValueReference> r;
+            for (const zelimport::ScalarVariable& v : Description().variables)
+                if (v.type == "Real") r.push_back(v.vr);
+            return r;
+        }();
+        std::vector<double> v(refs.size());
+        EXPECT_EQ(lib.GetReal(c, refs.data(), refs.size(), v.data()), fmi2OK) << Errors();
+        return v;
+    }
+
+    // The derivatives' directional derivative along the first state; OK or
+    // the first other status.
+    fmi2Status DirectionalDerivative(std::vector<double>* out) {
+        static const auto refs = [] {
+            const zelimport::ModelDescription& md = Description();
+            std::vector<fmi2ValueReference> ders;
+            fmi2ValueReference state = 0;
+            for (int d : md.derivatives) {
+                const zelimport::ScalarVariable& v = md.variables[static_cast<size_t>(d - 1)];
+                if (ders.empty()) state = md.variables[static_cast<size_t>(v.derivative - 1)].vr;
+                ders.push_back(v.vr);
+            }
+            return std::pair{ders, state};
+        }();
+        const double seed = 1.0;
+        out->assign(refs.first.size(), 0.0);
+        return lib.GetDirectionalDerivative(c, refs.first.data(), refs.first.size(), &refs.second, 1, &seed,
+                                            out->data());
     }
 
     double Real(fmi2ValueReference vr) {

@@ -1,7 +1,8 @@
 // The battery-module unit as a parallel co-simulation uses it: one instance
-// per thread, each through its own short mission, several rounds, and every
-// message at the logger of the instance that printed it.
-#ifdef ZEL_MORVELLAN_UNIT
+// per thread, each with its own resources folder and through its own short
+// mission with directional derivatives, several rounds, and every message at
+// the logger of the instance that printed it.
+#if defined(ZEL_MORVELLAN_UNIT) && defined(ZEL_MORVELLAN_FMU)
 #include <thread>
 
 #include "tests/fmi/morvellan_fixture.h"
@@ -19,11 +20,23 @@ struct Case {
 Case CaseOf(int k) { return {40.0 + k, 15.0 + 2.0 * k, 55.0 + 4.0 * k}; }
 
 struct Mission {
-    std::vector<std::vector<double>> snapshots;   // outputs and states, one per half second
+    // Outputs, states, the directional derivative along the first state and
+    // every Real variable, one record per half second.
+    std::vector<std::vector<double>> snapshots;
     std::string failure;                          // empty when every call was OK
     std::string misrouted;                        // records that name another instance
     int instantiations = 0;                       // "Instantiating a system" lines received
 };
+
+// The outputs, states, directional derivative and Real variables now.
+std::vector<double> Record(Component& c, std::string& failure) {
+    std::vector<double> v = c.Snapshot(), d;
+    if (c.DirectionalDerivative(&d) != fmi2OK) failure = "directional derivative failed:\n" + c.Errors();
+    const std::vector<double> in = c.Internals();
+    v.insert(v.end(), d.begin(), d.end());
+    v.insert(v.end(), in.begin(), in.end());
+    return v;
+}
 
 // Instantiate (debug logging on, so that the runtime's progress lines reach
 // the logger), initialise with the case's global parameters, step, free.
@@ -45,14 +58,14 @@ Mission RunMission(zelimport::Fmi2Library& lib, const std::string& resources, in
             m.failure = "initialisation failed:\n" + c.All();
             return m;
         }
-        m.snapshots.push_back(c.Snapshot());
+        m.snapshots.push_back(Record(c, m.failure));
         const int perSnapshot = static_cast<int>(std::lround(0.5 / kStep));
         for (int s = 1; c.t < end - kStep / 2; ++s) {
             if (c.Step(kStep) != fmi2OK) {
                 m.failure = "step failed at t = " + std::to_string(c.t) + ":\n" + c.Errors();
                 return m;
             }
-            if (s % perSnapshot == 0) m.snapshots.push_back(c.Snapshot());
+            if (s % perSnapshot == 0) m.snapshots.push_back(Record(c, m.failure));
         }
         c.Free();
         for (const LogRecord& r : c.log.records) {
@@ -63,29 +76,45 @@ Mission RunMission(zelimport::Fmi2Library& lib, const std::string& resources, in
     return m;
 }
 
-// Eight threads, each with its own instance and case, two rounds: every
-// trajectory equals the same case run alone to the last bit, and each
-// instance's logger receives its own runtime lines and nobody else's.
-// Before instances were kept apart, two threads were enough to corrupt the
-// heap (AddressSanitizer: double free in the expression store).
-TEST_F(MorvellanTest, EightThreadsWithTheirOwnInstancesMatchSoloRuns) {
+// Eight threads, each with its own instance, case and resources folder (a
+// copy of the package whose power profile is scaled by 1 + k/8), two rounds,
+// started cold (the unit's first instances are those of the threads): every
+// trajectory, directional derivative and internal variable equals the same
+// case run alone afterwards to the last bit, and each instance's logger
+// receives its own runtime lines and nobody else's.  Before instances were
+// kept apart, two threads were enough to corrupt the heap (AddressSanitizer:
+// double free in the expression store); later, one instance's directional
+// derivative changed the internal variables of another, and an instance
+// initialised while another lived ran on the other's profile.
+TEST(MorvellanThreads, EightThreadsWithTheirOwnInstancesMatchSoloRuns) {
     const double end = kSanitized ? 1.0 : 5.0;
     const int rounds = 2;
-    std::vector<Mission> solo;
+    ScratchDir dir;
+    std::vector<std::string> resources;
     for (int k = 0; k < kThreads; ++k) {
-        solo.push_back(RunMission(lib, resources.path, k, end));
-        ASSERT_TRUE(solo.back().failure.empty()) << solo.back().failure;
-        ASSERT_EQ(solo.back().snapshots.size(), static_cast<size_t>(std::lround(end / 0.5)) + 1);
+        const std::string folder = dir.path + "/p" + std::to_string(k);
+        std::string why;
+        ASSERT_TRUE(UnpackScaled(folder, 1.0 + k / 8.0, &why)) << why;
+        resources.push_back(folder + "/resources");
     }
-    EXPECT_NE(solo[0].snapshots, solo[1].snapshots);
+    zelimport::Fmi2Library lib;
+    ASSERT_TRUE(lib.Load(ZEL_MORVELLAN_UNIT)) << lib.error();
 
     std::vector<std::vector<Mission>> parallel(kThreads);
     std::vector<std::thread> threads;
     for (int k = 0; k < kThreads; ++k)
         threads.emplace_back([&, k] {
-            for (int r = 0; r < rounds; ++r) parallel[k].push_back(RunMission(lib, resources.path, k, end));
+            for (int r = 0; r < rounds; ++r) parallel[k].push_back(RunMission(lib, resources[k], k, end));
         });
     for (std::thread& t : threads) t.join();
+
+    std::vector<Mission> solo;
+    for (int k = 0; k < kThreads; ++k) {
+        solo.push_back(RunMission(lib, resources[static_cast<size_t>(k)], k, end));
+        ASSERT_TRUE(solo.back().failure.empty()) << solo.back().failure;
+        ASSERT_EQ(solo.back().snapshots.size(), static_cast<size_t>(std::lround(end / 0.5)) + 1);
+    }
+    EXPECT_NE(solo[0].snapshots, solo[1].snapshots);
 
     for (int k = 0; k < kThreads; ++k)
         for (int r = 0; r < rounds; ++r) {

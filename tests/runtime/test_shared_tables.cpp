@@ -4,6 +4,7 @@
 // current system is the calling thread's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,52 @@ TEST(SharedTables, ThreadsCreateAndReadTheirOwnEntriesAtOnce) {
     for (ZELSystem*& s : systems) deleteCommonZelsystem(&s);
     SetGlobalSystem(nullptr);
     EXPECT_EQ(g_table.Entries(), 0);
+}
+
+// A second system looks up the first system's newest entry while the first
+// ends its run, round after round.  The lookup either finds the entry
+// released (null) or makes it shared and reads it whole; it never reads an
+// entry that the release is freeing.  Before, the shared mark was read and
+// set outside the table's lock: ThreadSanitizer reported the release's
+// writes racing with the lookup's reads (use after free), and about a
+// hundred rounds crashed the plain build.
+TEST(SharedTables, LookupFromAnotherSystemRacesWithTheOwnersEnd) {
+    static HandleTable<Entry> table(HandleReuse::AppendOnly);
+    constexpr int kRounds = 2000;
+    ZELSystem* owner = nullptr;
+    ZELSystem* reader = nullptr;
+    ASSERT_EQ(createCommonZelsystem(&owner, 0, 0, 0, 0), 0);
+    ASSERT_EQ(createCommonZelsystem(&reader, 0, 0, 0, 0), 0);
+    std::atomic<int> published{0}, reached{0};   // rounds
+    std::atomic<int32_t> handle{-1};
+    std::atomic<int> torn{0}, found{0};
+    std::thread lookups([&] {
+        SetGlobalSystem(reader);
+        for (int round = 1; round <= kRounds; ++round) {
+            while (published.load() < round) std::this_thread::yield();
+            reached.store(round);
+            if (const Entry* e = table.Find(handle.load())) {
+                found.fetch_add(1);
+                if (e->values.size() != 64 || e->values.front() != round || e->values.back() != round)
+                    torn.fetch_add(1);
+            }
+        }
+    });
+    SetGlobalSystem(owner);
+    for (int round = 1; round <= kRounds; ++round) {
+        handle.store(table.Add(Entry{std::vector<double>(64, round)}));
+        published.store(round);
+        while (reached.load() < round) std::this_thread::yield();
+        table.ReleaseOwnedBy(owner);
+    }
+    lookups.join();
+    EXPECT_EQ(torn.load(), 0);
+    // The entries the reader found stay for it; the others went.
+    EXPECT_GE(table.Entries(), found.load());
+    SetGlobalSystem(nullptr);
+    deleteCommonZelsystem(&owner);
+    deleteCommonZelsystem(&reader);
+    EXPECT_EQ(table.Entries(), 0);
 }
 
 }  // namespace

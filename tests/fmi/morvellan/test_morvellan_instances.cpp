@@ -3,6 +3,7 @@
 // counted.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,59 @@ TEST(MorvellanInstances, CyclesBesideALiveInstanceLeaveTheTablesFlat) {
     ASSERT_EQ(fmi2GetDerivatives(stays, after.data(), after.size()), fmi2OK);
     EXPECT_EQ(after, before);
     fmi2FreeInstance(stays);
+    EXPECT_EQ(ZelSharedStoreEntries(), 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;   // fewer cycles; the sanitizer's own memory is not the unit's
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The process's resident memory in bytes (Linux; 0 elsewhere, where the
+// table's size alone is checked).
+long ResidentBytes() {
+#if defined(__linux__)
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * 4096;
+#else
+    return 0;
+#endif
+}
+
+// An importer that restarts by initialising the next instance before it frees
+// the previous one (lifetimes that overlap, one thread): over 3000 cycles the
+// process-wide tables and the process's memory stay flat.  Before, the
+// random generators' table only dropped freed entries at its top, so each
+// cycle left the 27 generators of the freed instance below the live one's
+// (540,156 entries and 0.9 GB after 20,000 cycles).
+TEST(MorvellanInstances, OverlappingRestartsKeepTheTablesAndMemoryFlat) {
+    zelimport::LogRecorder log;
+    fmi2CallbackFunctions cb{&zelimport::RecordingLogger, nullptr, nullptr, nullptr, &log};
+    fmi2Component previous = Started("cycle", &cb);
+    ASSERT_NE(previous, nullptr);
+    std::vector<double> first(kNx), d(kNx);
+    ASSERT_EQ(fmi2GetDerivatives(previous, first.data(), first.size()), fmi2OK);
+    const int cycles = kSanitized ? 600 : 3000, early = cycles / 10;
+    long entriesEarly = 0, residentEarly = 0;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        fmi2Component next = Started("cycle", &cb);
+        ASSERT_NE(next, nullptr) << "cycle " << cycle;
+        fmi2FreeInstance(previous);
+        previous = next;
+        ASSERT_EQ(fmi2GetDerivatives(next, d.data(), d.size()), fmi2OK) << "cycle " << cycle;
+        ASSERT_EQ(d, first) << "cycle " << cycle;
+        log.records.clear();
+        if (cycle == early) {
+            entriesEarly = ZelSharedStoreEntries();
+            residentEarly = ResidentBytes();
+        }
+    }
+    EXPECT_LE(ZelSharedStoreEntries(), entriesEarly);
+    // Before, the 2700 cycles after the 300th took more than 60 MB.
+    if (!kSanitized) EXPECT_LT(ResidentBytes() - residentEarly, 16L << 20);
+    fmi2FreeInstance(previous);
     EXPECT_EQ(ZelSharedStoreEntries(), 0);
 }
 
