@@ -24,9 +24,15 @@ void LogReal(InternalComponent* c, const char* format, const char* nanFormat, fm
 
 // Evaluation on demand inside a getter: true when the values may be read.
 // *status receives the call's result when they may not.
+// A value computed by an evaluation that is not a finite number is not
+// handed out: the call ends with Error naming the first such variable.
 bool Evaluated(InternalComponent* c, const char* function, const char* failFormat, fmi2Status* status) {
     const int r = FmiEvalOnDemand(c);
-    if (r == 0) return true;
+    if (r == 0) {
+        if (!FmiNonFiniteResult(c, function, true)) return true;
+        *status = fmi2Error;
+        return false;
+    }
     *status = r == FMI_EVAL_ENDED ? FmiEndedDiscard(c, function) : FmiFail(c, failFormat);
     return false;
 }
@@ -82,6 +88,12 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
     InternalComponent* c = AsComponent(comp);
     if (!c) return fmi2Fatal;
     if (!ArraysGiven(c, vr, value, nvr, "fmi2GetReal")) return fmi2Error;
+    // The computed values are evaluated and checked once per call.
+    bool computed = false;
+    auto evaluated = [&](fmi2Status* status) {
+        if (!computed) computed = Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", status);
+        return computed;
+    };
     auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
         ZELSystem* sys = c->system;
         fmi2Status status = fmi2OK;
@@ -89,7 +101,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         case VR_VARIABLE:
             if (!VrBelow(r, sys->nVariables))
                 return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d)", ir);
-            if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
+            if (!evaluated(&status)) return status;
             value[i] = sys->variables[r];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (internal variable %d)",
                     "%sfmi2GetReal, #r%d# = NaN (internal variable %d)", r, value[i], r);
@@ -104,7 +116,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         case VR_OUTPUT:
             if (!VrBelow(index, c->noutput))
                 return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d) for output %d", ir, ii);
-            if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
+            if (!evaluated(&status)) return status;
             value[i] = c->outputs[index];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (output variable %d)",
                     "%sfmi2GetReal, #r%d# = NaN (output variable %d)", r, value[i], index);
@@ -130,7 +142,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
             if (!VrBelow(index, c->nstate))
                 return FmiFail(c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable %d", ir,
                               ii);
-            if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
+            if (!evaluated(&status)) return status;
             value[i] = sys->states[index];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (state variable %d)",
                     "%sfmi2GetReal, #r%d# = NaN (state variable %d)", r, value[i], index);
@@ -140,7 +152,7 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
                 return FmiFail(
                     c, "%sfmi2GetReal called with a wrong value reference (%d) for state variable derivative %d", ir,
                     ii);
-            if (!Evaluated(c, "fmi2GetReal", "%sfmi2GetReal failed", &status)) return status;
+            if (!evaluated(&status)) return status;
             value[i] = sys->derivatives[index];
             LogReal(c, "%sfmi2GetReal, #r%d# = %f (state variable derivative %d)",
                     "%sfmi2GetReal, #r%d# = NaN (state variable derivative %d)", r, value[i], index);

@@ -107,8 +107,10 @@ struct InternalComponent {
 // Hands the runtime lines held for the component to its logger before a
 // message of the given status: error-stream lines go with that status when
 // it is Error or worse (they are the cause of the failure it reports), as
-// warnings otherwise; output-stream lines as OK.
-void FmiHandOverRuntimeText(const InternalComponent* c, fmi2Status status);
+// warnings otherwise; output-stream lines as OK.  Unless the status is the
+// call's outcome (an Error, or the end of the call), error-stream lines stay
+// held, so that the cause of a failure reported later arrives with it.
+void FmiHandOverRuntimeText(const InternalComponent* c, fmi2Status status, bool outcome = true);
 
 // One exported call on a component: while it runs, the runtime's text printed
 // on this thread goes to this component's logger, whole up to each line end,
@@ -140,7 +142,7 @@ private:
 template <class... Args>
 void FmiLog(const InternalComponent* c, fmi2Status status, const char* category, const char* format, Args... args) {
     if (!c || !c->functions.logger) return;
-    FmiHandOverRuntimeText(c, status);
+    FmiHandOverRuntimeText(c, status, status >= fmi2Error);
     if (category[0] == 'd' && !c->loggingOn) return;   // "debug"
     c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(), status, category, format,
                         kFmiModelIdentifier, args...);

@@ -4,6 +4,7 @@
 // the matrices of its last linearisation while the point (time, states,
 // inputs, discrete states, parameters, the submodels' branches) has not
 // moved, so the calls of one Jacobian, one per seed, linearise only once.
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -136,6 +137,8 @@ extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi
         if (r != 0)
             return FmiFail(c, "%sfmi2GetDirectionalDerivative: error while computing the Jacobian matrices "
                               "(setLADetailsFromIO)");
+        // No linearisation around values that are not finite.
+        if (FmiNonFiniteResult(c, kName, true)) return fmi2Error;
 
         for (size_t k = 0; k < ni; ++k) inp_idx[k] = static_cast<int>(k);
         for (size_t k = 0; k < no; ++k) out_idx[k] = static_cast<int>(k);
@@ -172,6 +175,11 @@ extern "C" fmi2Status fmi2GetDirectionalDerivative(fmi2Component comp, const fmi
             }
             dvUnknown[i] = sum;
         }
+        // A derivative that is not finite is not handed out with OK.
+        for (size_t i = 0; i < nUnknown; ++i)
+            if (!std::isfinite(dvUnknown[i]))
+                return FmiFail(c, "%sfmi2GetDirectionalDerivative: the derivative of #r%d# is not a finite number at t= %25.18e",
+                               static_cast<int>(vUnknown_ref[i]), c->time);
         return fmi2OK;
     });
 }

@@ -138,6 +138,14 @@ fmi2Status fmi2SetContinuousStates(fmi2Component comp, const fmi2Real x[], size_
     if (nx != static_cast<size_t>(c->nstate))
         return FmiFail(c, "%sfmi2SetContinuousStates called with erroneous nx=%d", static_cast<int>(nx));
     if (!FmiCheckArray(c, x, nx, "fmi2SetContinuousStates")) return fmi2Error;
+    // A state that is not a finite number is refused as fmi2SetReal refuses
+    // such a value: every result computed from it would follow it.
+    for (size_t i = 0; i < nx; ++i)
+        if (!std::isfinite(x[i]))
+            return FmiFail(c, "%sfmi2SetContinuousStates: the value %s of #r%d# (state variable %d) is not a finite number",
+                           std::isnan(x[i]) ? "NaN" : x[i] > 0 ? "inf" : "-inf",
+                           static_cast<int>((static_cast<unsigned>(VR_STATE) << 27) | static_cast<unsigned>(i)),
+                           static_cast<int>(i));
     ZELSystem* sys = c->system;
     for (size_t i = 0; i < nx; ++i) sys->states[i] = x[i];
     c->dirty = 1;
@@ -302,6 +310,7 @@ fmi2Status fmi2NewDiscreteStates(fmi2Component comp, fmi2EventInfo* info) {
         if (FmiNonFiniteResult(c, "fmi2NewDiscreteStates", false)) return fmi2Error;
         if (failed) return FmiFail(c, "%sfmi2NewDiscreteStates failed");
         if (!settled) {
+            FmiHandOverRuntimeText(c, fmi2Error);   // the cause goes with the call's status
             FmiLog(c, fmi2Discard, "error", "%sfmi2NewDiscreteStates reached maximum number of event iterations (%d)",
                    kMaxIterations);
             c->state = FMI_STATE_ERROR;
@@ -340,6 +349,8 @@ fmi2Status fmi2CompletedIntegratorStep(fmi2Component comp, fmi2Boolean, fmi2Bool
             return FmiEndedDiscard(c, "fmi2CompletedIntegratorStep");
         }
         if (r != 0) return FmiFail(c, "%sfmi2CompletedIntegratorStep failed");
+        // The step is not taken as completed on values that are not finite.
+        if (FmiNonFiniteResult(c, "fmi2CompletedIntegratorStep", true)) return fmi2Error;
         FmiLog(c, fmi2OK, "debug", "%sfmi2CompletedIntegratorStep called at t= %25.18e", c->time);
         return fmi2OK;
     });

@@ -130,13 +130,20 @@ void EndPartialLines(const InternalComponent* c) {
 
 }  // namespace
 
-void FmiHandOverRuntimeText(const InternalComponent* c, fmi2Status status) {
+void FmiHandOverRuntimeText(const InternalComponent* c, fmi2Status status, bool outcome) {
     if (!c) return;
     FmiRuntimeText& t = c->runtimeText;
     if (t.held.empty()) return;
     std::vector<std::pair<int, std::string>> held;
     held.swap(t.held);
-    for (const auto& [stream, text] : held) Send(c, StatusOf(stream, status), text);
+    for (auto& [stream, text] : held) {
+        // Before the outcome is known, error-stream lines stay held: they may
+        // be the cause of a failure the call reports yet.
+        if (outcome || stream == 0)
+            Send(c, StatusOf(stream, status), text);
+        else
+            t.held.emplace_back(stream, std::move(text));
+    }
 }
 
 FmiCallScope::FmiCallScope(InternalComponent* c) : c_(c), previous_(t_logTarget) {

@@ -396,12 +396,15 @@ int GetRealExpressionValue(const char* text, double* value) {
 int ChangeOrAddRealGlobalParamValue(const char* name, double value, int add) {
     ZELGlobalParams* gp = Store();
     if (!gp || !name) return -200;
-    // A value that is not a number, or a fraction for an integer parameter,
-    // would be computed with as it stands while reading back otherwise.
+    // A value that is not a number, or for an integer parameter a fraction
+    // or a value beyond the 32-bit range, would be computed with as it stands
+    // while reading back otherwise.
     if (!std::isfinite(value)) return -200;
     int i = FindName(gp->numNames, gp->numCount, name);
     if (i >= 0) {
-        if (gp->numTypes && gp->numTypes[i] == ZEL_GP_INTEGER && value != std::trunc(value)) return -200;
+        if (gp->numTypes && gp->numTypes[i] == ZEL_GP_INTEGER &&
+            (value != std::trunc(value) || value < -2147483648.0 || value > 2147483647.0))
+            return -200;
         gp->numValues[i] = value;
         gp->numStatus[i] = ZEL_GP_SET;
         return 0;

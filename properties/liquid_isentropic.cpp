@@ -241,9 +241,11 @@ int tfcreate_isentropic_temp_(int* index) {
     f = tfgetfluid_(&fi);
     const double delta = (f->pmax - f->pvaph - 2.0) / 19, base = f->pvaph + 1.0;
     const double tstep = (f->tmax - f->tmin - 0.02) / 19, tbase = f->tmin + 0.01;
-    // Axes that do not increase (a validity range too narrow) give no spline;
-    // the pressure steps below divide by delta.
-    const bool axesIncrease = delta > 0.0 && tstep > 0.0;
+    // Axes that do not increase (a validity range too narrow) or have no end
+    // (an infinite maximum pressure) give no spline; the pressure steps below
+    // divide by delta and count the steps between two pressures.
+    const bool axesIncrease = delta > 0.0 && tstep > 0.0 && std::isfinite(delta) && std::isfinite(tstep) &&
+                              std::isfinite(base) && std::isfinite(tbase);
     const int32_t h = !axesIncrease ? -1 : thh_allocating("tfcreate_isentropic_temp_", [&] {
         std::vector<double> axis[3];
         for (int k = 0; k < 20; ++k) {

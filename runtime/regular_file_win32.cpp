@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 FILE* ZelOpenRegularFile(const char* path, const char* mode) {
     if (!path || !mode) {
@@ -31,8 +32,20 @@ FILE* ZelOpenRegularFile(const char* path, const char* mode) {
         return nullptr;
     }
     struct _stat64 st {};
-    const int statError = _fstat64(_fileno(f), &st) != 0 ? errno : 0;
-    const int refused = ZelRegularFileVerdict(path, statError, (st.st_mode & _S_IFMT) == _S_IFREG, st.st_size);
+    int statError = _fstat64(_fileno(f), &st) != 0 ? errno : 0;
+    const bool regular = statError == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+    long long size = st.st_size;
+    if (regular && size <= kZelMaxReadFileBytes) {
+        // What counts is what reading gives, not the size reported: read it
+        // once, no further than one byte past the limit, then from the start.
+        std::vector<char> buffer(64 * 1024);
+        size = 0;
+        size_t got;
+        while (size <= kZelMaxReadFileBytes && (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0)
+            size += static_cast<long long>(got);
+        if (std::ferror(f) || std::fseek(f, 0, SEEK_SET) != 0) statError = errno != 0 ? errno : EIO;
+    }
+    const int refused = ZelRegularFileVerdict(path, statError, regular, size);
     if (refused == 0) return f;
     std::fclose(f);
     errno = refused;

@@ -416,6 +416,13 @@ private:
                         Fail("the value " + s.text + " for " + s.name + " is not a number", 2);
                         return false;
                     }
+                    // An Integer is given whole and within 32 bits: neither
+                    // rounded nor wrapped.
+                    if (s.type == 'i' && !(s.value == std::trunc(s.value) && s.value >= -2147483648.0 &&
+                                           s.value <= 2147483647.0)) {
+                        Fail("the value " + s.text + " for " + s.name + " is not an Integer of 32 bits", 2);
+                        return false;
+                    }
                 }
             }
             sets.push_back(s);
@@ -472,7 +479,7 @@ private:
         for (const ValueSetting& s : sets) {
             fmi2Status st;
             if (s.type == 'i') {
-                const fmi2Integer v = static_cast<fmi2Integer>(std::lround(s.value));
+                const fmi2Integer v = static_cast<fmi2Integer>(s.value);   // whole and in range
                 st = lib.SetInteger(c, &s.vr, 1, &v);
             } else if (s.type == 's') {
                 const fmi2String v = s.text.c_str();

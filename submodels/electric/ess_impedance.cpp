@@ -300,13 +300,24 @@ int32_t RC_from_warsburg_(int32_t N, double* wlp, double* rwlp, double* whp, dou
     if (N == 1) {
         Rdiff[0] = rinf;
         Cdiff[0] = 1.0 / (rinf * b);
-        return 1;
+    } else {
+        const double r = std::pow(*whp / b, 1.0 / (N - 1));
+        PairFractions(N, 0.5 * std::log(*whp / b) / (N - 1), Rdiff);
+        for (int32_t i = 0; i < N; ++i) Rdiff[i] *= rinf;
+        // Time constant of pair i: -1 / lambda_i = 1 / (b r^i).
+        for (int32_t i = 0; i < N; ++i) Cdiff[i] = -1.0 / (Rdiff[i] * eigen_value_i(N, i, b, r));
     }
-    const double r = std::pow(*whp / b, 1.0 / (N - 1));
-    PairFractions(N, 0.5 * std::log(*whp / b) / (N - 1), Rdiff);
-    for (int32_t i = 0; i < N; ++i) Rdiff[i] *= rinf;
-    // Time constant of pair i: -1 / lambda_i = 1 / (b r^i).
-    for (int32_t i = 0; i < N; ++i) Cdiff[i] = -1.0 / (Rdiff[i] * eigen_value_i(N, i, b, r));
+    // Pulsations whose ratio (or whose product with the resistance) leaves
+    // the range of the numbers give pairs that are not finite positive
+    // numbers: the evaluation fails rather than go on with them.
+    for (int32_t i = 0; i < N; ++i)
+        if (!(std::isfinite(Rdiff[i]) && std::isfinite(Cdiff[i]) && Rdiff[i] > 0.0 && Cdiff[i] > 0.0)) {
+            zelfprintf(stderr,
+                       "\nThe diffusion RC pair %d derived from the Warburg impedance is not finite (R = %g Ohm, C = %g "
+                       "F): check the Warburg pulsations and impedance.\n",
+                       i, Rdiff[i], Cdiff[i]);
+            return 0;
+        }
     return 1;
 }
 

@@ -20,7 +20,7 @@ void fxy0in_(int32_t* inst, int32_t* ip, char** tp, int32_t* is) {
     if (is[0] == -1) {
         zelfprintf(stderr, "Cannot interpret expression '%s'\n", text);
         fatal = true;
-    } else {
+    } else if (ip[1] >= 1 && ip[1] <= 2) {   // a setting out of range is reported below
         int disc = ip[1] - 1;
         if (exphandledisc_(&is[0], &disc) == 0) fatal = true;
     }

@@ -53,7 +53,8 @@ void CheckColumnMessage(int32_t column, const char* name) {
 // Builds the spline of every output; false after a fatal error.
 bool BuildSplines(const Options& o, const double* rp, int32_t* is, int32_t points, double* abscissae,
                   const double* xyData, int32_t rows, int32_t columns, double* ordinates1d, const char* name) {
-    int32_t one = 1, discFlag = o.disc() - 1;
+    // A setting out of range is reported by the range checks.
+    int32_t one = 1, discFlag = o.disc() == 2 ? 1 : 0;
     double* axes[1] = {abscissae};
     for (int k = 1; k <= o.n; ++k) {
         double* ordinates = ordinates1d;

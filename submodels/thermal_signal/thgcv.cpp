@@ -79,7 +79,9 @@ const RangeCheck kChecks[] = {
     {kWidth, 0, 1e9, true, T(1), kAny, true, "width [mm] (value = %.6e) is not in range ]0 .. 1e+09]\n"},
     {kLength, 0, 1e9, true, T(1) | T(2), kAny, true, "length [mm] (value = %.6e) is not in range ]0 .. 1e+09]\n"},
     {kRadius, 0, 1e9, false, T(2), kAny, false, "radius [mm] (value = %.6e) is not in range [0 .. 1e+09]\n"},
-    {-1, -273.14, 1e5, false, T(1) | T(2) | T(3) | T(4), kAny, false,
+    // A fluid below absolute zero (or beyond the range) would be computed
+    // with as it stands: refused, not only warned of.
+    {-1, -273.14, 1e5, false, T(1) | T(2) | T(3) | T(4), kAny, true,
      "temperature of the fluid [degC] (value = %.6e) is not in range [-273.1 .. 1e+05]\n"},
     {kPressure, 1e-6, 1e8, false, T(1) | T(2) | T(4), kIfMoist, false,
      "pressure (absolute) of the fluid [barA] (value = %.6e) is not in range [1e-06 .. 1e+08]\n"},

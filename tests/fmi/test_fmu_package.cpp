@@ -242,6 +242,16 @@ TEST(MorvellanPackage, BrokenPackagesAndUnknownNamesAreRefused) {
         {"unknown --get", [](const std::string&) {}, {"--get", "NoSuch.name"}, 2, "no variable named NoSuch.name"},
         {"unknown --set", [](const std::string&) {}, {"--set", "Cnn=3"}, 2, "no variable named Cnn"},
         {"text --set not a number", [](const std::string&) {}, {"--set", "Cn=abc"}, 2, "is not a number"},
+        // An Integer is neither rounded nor wrapped: a fraction or a value
+        // beyond 32 bits is refused, for a parameter and a global parameter.
+        {"Integer --set with a fraction", [](const std::string&) {}, {"--set", "SIGFXA01_1.outOfRangeAction=2.7"}, 2,
+         "is not an Integer of 32 bits"},
+        {"Integer --set of 1e300", [](const std::string&) {}, {"--set", "SIGFXA01_1.outOfRangeAction=1e300"}, 2,
+         "is not an Integer of 32 bits"},
+        {"Integer --set of 2^31", [](const std::string&) {}, {"--set", "ns_paths=2147483648"}, 2,
+         "is not an Integer of 32 bits"},
+        {"Integer --set below -2^31", [](const std::string&) {}, {"--set", "ns_paths=-2147483649"}, 2,
+         "is not an Integer of 32 bits"},
     };
     int n = 0;
     for (const Case& c : cases) {

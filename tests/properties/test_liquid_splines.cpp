@@ -2,6 +2,7 @@
 // their pressure grids, the values at the grid points, the fluids that get no
 // spline, the no-test flag and the failures.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "liquid_fixture.h"
@@ -292,14 +293,24 @@ TEST_F(LiquidSplines, NodeIsentropicTemperatureOfABodeLiquid) {
 // A validity range that leaves no room above the vapour pressure (pmax =
 // pvaph + 2: every pressure of the axes the same) gives no spline: the
 // failure lines and 2, the handle left as it was.
+// So does a range without an end (pmax infinite: the pressure steps and the
+// count of steps between two pressures are no numbers).
 TEST_F(LiquidSplines, FluidIsentropicTemperatureOfANarrowRange) {
-    th_fluid* f = Liquid(114, 3002);
-    f->pvaph = 3000;
-    int fi = 114;
-    EXPECT_EQ(tfcreate_isentropic_temp_(&fi), 2);
-    EXPECT_EQ(Fluid(114)->isentropic_temp_ind, -1);
-    EXPECT_EQ(Err(), "Error while creating spline for isentropic temperature for Thermal Hydraulic fluid index 114\n"
-                     "Check pressure ranges.\n");
+    struct Case {
+        int index;
+        double pmax;
+    };
+    for (const Case& k : {Case{114, 3002.0}, Case{115, std::numeric_limits<double>::infinity()}}) {
+        SCOPED_TRACE(k.pmax);
+        zeltest::ClearText();
+        th_fluid* f = Liquid(k.index, k.pmax);
+        f->pvaph = 3000;
+        int fi = k.index;
+        EXPECT_EQ(tfcreate_isentropic_temp_(&fi), 2);
+        EXPECT_EQ(Fluid(k.index)->isentropic_temp_ind, -1);
+        EXPECT_EQ(Err(), "Error while creating spline for isentropic temperature for Thermal Hydraulic fluid index " +
+                             std::to_string(k.index) + "\nCheck pressure ranges.\n");
+    }
 }
 
 }  // namespace

@@ -74,11 +74,15 @@ TEST_F(RegularFile, OnlyRegularFilesWithinTheLimitAreRead) {
     };
     std::vector<Case> cases = {Case{sub, "is not a regular file"}, Case{big, "is larger than 256 MB"}};
 #if !defined(_WIN32)
-    const std::string fifo = Path("pipe.data"), zero = Path("zero.data");
+    const std::string fifo = Path("pipe.data"), zero = Path("zero.data"), endless = Path("endless.data");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    // A "regular" file that reports size 0 and never ends: read no further
+    // than the limit, then refused by name.
+    ASSERT_EQ(symlink("/proc/self/pagemap", endless.c_str()), 0);
     cases.push_back(Case{fifo, "is not a regular file"});
     cases.push_back(Case{zero, "is not a regular file"});
+    cases.push_back(Case{endless, "is larger than 256 MB"});
 #endif
     for (const Case& k : cases) {
         SCOPED_TRACE(k.path);
@@ -98,5 +102,45 @@ TEST_F(RegularFile, OnlyRegularFilesWithinTheLimitAreRead) {
     EXPECT_NE(f, nullptr);
     if (f) std::fclose(f);
 }
+
+#if !defined(_WIN32)
+// What is read is what the file held when it was opened and measured: a
+// file that reports size 0 but holds text is read whole, and one that grows
+// while it is read ends where it was measured (a stream, and the table
+// readers' seeking back, see that end).
+TEST_F(RegularFile, ReadingEndsWhereTheFileWasMeasured) {
+    FILE* f = ZelOpenRegularFile("/proc/self/stat", "r");
+    ASSERT_NE(f, nullptr) << zeltest::ErrText();
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+
+    const std::string table = Path("growing.data");
+    {
+        std::ofstream(table, std::ios::binary) << "1 2\n3 4\n";
+    }
+    f = ZelOpenRegularFile(table.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    {
+        std::ofstream(table, std::ios::binary | std::ios::app) << "5 6\n";
+    }
+    char line[16] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "1 2\n");
+    const long second = std::ftell(f);
+    EXPECT_EQ(second, 4);
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "3 4\n");
+    EXPECT_EQ(std::fgets(line, sizeof line, f), nullptr);   // "5 6" came later
+    EXPECT_TRUE(std::feof(f));
+    ASSERT_EQ(std::fseek(f, second, SEEK_SET), 0);
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    EXPECT_STREQ(line, "3 4\n");
+    std::fclose(f);
+    EXPECT_EQ(zeltest::ErrText(), "");
+}
+#endif
 
 }  // namespace

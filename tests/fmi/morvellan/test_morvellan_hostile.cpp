@@ -225,16 +225,27 @@ TEST(MorvellanHostile, ValuesThatAreNotFiniteAreRefusedBySetReal) {
     EXPECT_EQ(u.SetReal("Ich_max", kNaN), fmi2Error);
 }
 
-// An integer global parameter takes whole values only: 2.7 through
-// fmi2SetReal would be computed with while fmi2GetInteger answers 2.
+// An integer global parameter takes whole values of 32 bits only: 2.7 or
+// 2^31 through fmi2SetReal would be computed with while fmi2GetInteger
+// answers 2 or 2147483647.
 TEST(MorvellanHostile, IntegerGlobalParameterRefusesAFraction) {
     const fmi2ValueReference r = Var("ns_paths").vr;
     ASSERT_EQ(Var("ns_paths").type, "Integer");
-    {
+    for (double bad : {2.7, -0.5, 2147483648.0, -2147483649.0, 1e300, -1e300}) {
+        SCOPED_TRACE(bad);
         Unit u;
         ASSERT_TRUE(u.Enter());
-        EXPECT_EQ(u.SetReal("ns_paths", 2.7), fmi2Error);
+        EXPECT_EQ(u.SetReal("ns_paths", bad), fmi2Error);
         EXPECT_NE(u.Messages(fmi2Error).find("#r" + std::to_string(r) + "#"), std::string::npos) << u.All();
+    }
+    // The ends of the 32-bit range are whole values and read back as set.
+    for (double end : {2147483647.0, -2147483648.0}) {
+        Unit u;
+        ASSERT_TRUE(u.Enter());
+        EXPECT_EQ(u.SetReal("ns_paths", end), fmi2OK) << u.All();
+        int n = 0;
+        EXPECT_EQ(fmi2GetInteger(u.c, &r, 1, &n), fmi2OK);
+        EXPECT_EQ(n, static_cast<int>(end));
     }
     Unit u;
     ASSERT_TRUE(u.Enter());
@@ -245,25 +256,69 @@ TEST(MorvellanHostile, IntegerGlobalParameterRefusesAFraction) {
     EXPECT_EQ(u.Real(r), 3.0);
 }
 
-// States and a time that are not finite reach the model (the setters of
-// states and time take them as the standard has it), but no getter that
-// evaluates hands out the result with OK: each returns Error, naming the
-// first variable that is not finite.
+// fmi2SetContinuousStates refuses states that are not finite, as fmi2SetReal
+// refuses such values: Error, the error state, the state named.
+TEST(MorvellanHostile, SetContinuousStatesRefusesValuesThatAreNotFinite) {
+    const fmi2ValueReference soc = Var("ESSBATCA01_2.soc").vr;
+    for (double bad : {kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(bad);
+        Unit u;
+        ASSERT_TRUE(u.Enter());
+        ASSERT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+        std::vector<double> x(kNx);
+        ASSERT_EQ(fmi2GetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
+        x[soc & 0x7ffffff] = bad;
+        EXPECT_EQ(fmi2SetContinuousStates(u.c, x.data(), x.size()), fmi2Error);
+        EXPECT_EQ(u.State(), FMI_STATE_ERROR);
+        const std::string errors = u.Messages(fmi2Error);
+        EXPECT_NE(errors.find("fmi2SetContinuousStates: the value "), std::string::npos) << errors;
+        EXPECT_NE(errors.find("#r" + std::to_string(soc) + "# (state variable " + std::to_string(soc & 0x7ffffff) +
+                              ") is not a finite number"),
+                  std::string::npos)
+            << errors;
+    }
+}
+
+// Finite inputs that make the model's values non-finite -- a state of 1e308,
+// an infinite time, a time constant of 1e-300 s -- reach the model, but no
+// call that evaluates hands out or commits the result with OK: each returns
+// Error, naming the first variable that is not finite.
 TEST(MorvellanHostile, EvaluationsThatGiveNonFiniteValuesReturnErrorNamingTheVariable) {
     struct Case {
         const char* what;
-        std::function<void(Unit&)> spoil;
+        std::function<void(Unit&)> before;   // in initialisation mode
+        std::function<void(Unit&)> spoil;    // after it
         const char* named;
     };
+    const auto none = [](Unit&) {};
     const Case cases[] = {
-        {"NaN state of charge", [](Unit& u) {
+        {"state of charge of 1e308", none, [](Unit& u) {
              std::vector<double> x(kNx);
              ASSERT_EQ(fmi2GetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
-             x[(Var("ESSBATCA01_2.soc").vr & 0x7ffffff)] = kNaN;
+             x[(Var("ESSBATCA01_2.soc").vr & 0x7ffffff)] = 1e308;
              ASSERT_EQ(fmi2SetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
          }, "ESSBATCA01_2."},
         // The first value an infinite time spoils, whichever it is.
-        {"infinite time", [](Unit& u) { ASSERT_EQ(fmi2SetTime(u.c, kInf), fmi2OK); }, ""},
+        {"infinite time", none, [](Unit& u) { ASSERT_EQ(fmi2SetTime(u.c, kInf), fmi2OK); }, ""},
+        // A voltage filter of 1e-300 s: finite, taken, and explicit steps of
+        // 10 ms take the filtered voltage, at the first change of the cell's
+        // voltage, so far that its derivative overflows.
+        {"voltage time constant of 1e-300 s",
+         [](Unit& u) { ASSERT_EQ(u.SetReal("ESSBATCA01_1.tauU", 1e-300), fmi2OK); },
+         [](Unit& u) {
+             const size_t k = Var("ESSBATCA01_1.U").vr & 0x7ffffff;
+             std::vector<double> x(kNx), dx(kNx);
+             ASSERT_EQ(fmi2GetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
+             const double u0 = x[k];
+             for (int step = 1; step <= 100 && std::fabs(x[k] - u0) < 1e9; ++step) {
+                 ASSERT_EQ(fmi2GetDerivatives(u.c, dx.data(), dx.size()), fmi2OK) << u.All();
+                 for (size_t i = 0; i < x.size(); ++i) x[i] += 0.01 * dx[i];
+                 ASSERT_EQ(fmi2SetTime(u.c, 0.01 * step), fmi2OK);
+                 ASSERT_EQ(fmi2SetContinuousStates(u.c, x.data(), x.size()), fmi2OK) << u.All();
+             }
+             ASSERT_GE(std::fabs(x[k] - u0), 1e9);
+         },
+         "der(ESSBATCA01_1.U)"},
     };
     using Call = std::function<fmi2Status(Unit&)>;
     const std::pair<const char*, Call> calls[] = {
@@ -279,12 +334,40 @@ TEST(MorvellanHostile, EvaluationsThatGiveNonFiniteValuesReturnErrorNamingTheVar
              fmi2EventInfo info{};
              return fmi2NewDiscreteStates(u.c, &info);
          }},
+        {"fmi2CompletedIntegratorStep", [](Unit& u) {
+             fmi2Boolean event = fmi2False, terminate = fmi2False;
+             return fmi2CompletedIntegratorStep(u.c, fmi2True, &event, &terminate);
+         }},
+        // A derivative, an output and an internal variable an evaluation
+        // computes, each read alone.
+        {"fmi2GetReal", [](Unit& u) {
+             const fmi2ValueReference r = Var("der(ESSBATCA01_1.U)").vr;
+             double v = 0.0;
+             return fmi2GetReal(u.c, &r, 1, &v);
+         }},
+        {"fmi2GetReal", [](Unit& u) {
+             const fmi2ValueReference r = Var("T").vr;
+             double v = 0.0;
+             return fmi2GetReal(u.c, &r, 1, &v);
+         }},
+        {"fmi2GetReal", [](Unit& u) {
+             const fmi2ValueReference r = Var("EBPS03_1.U").vr;
+             double v = 0.0;
+             return fmi2GetReal(u.c, &r, 1, &v);
+         }},
+        {"fmi2GetDirectionalDerivative", [](Unit& u) {
+             const fmi2ValueReference unknown = Var("der(ESSBATCA01_1.U)").vr, known = Var("ESSBATCA01_1.U").vr;
+             const double seed = 1.0;
+             double dv = 0.0;
+             return fmi2GetDirectionalDerivative(u.c, &unknown, 1, &known, 1, &seed, &dv);
+         }},
     };
     for (const Case& k : cases)
         for (const auto& [function, call] : calls) {
             SCOPED_TRACE(std::string(k.what) + ", " + function);
             Unit u;
             ASSERT_TRUE(u.Enter());
+            k.before(u);
             ASSERT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
             k.spoil(u);
             EXPECT_EQ(call(u), fmi2Error);
@@ -295,6 +378,30 @@ TEST(MorvellanHostile, EvaluationsThatGiveNonFiniteValuesReturnErrorNamingTheVar
                         errors.find("maximum number of event iterations") != std::string::npos)
                 << errors;
         }
+}
+
+// The cause of a failure inside an evaluating call arrives with the call's
+// status: a tunable setting out of range, met during the event iteration,
+// is an Error as the failure it causes, with logging off and on (the debug
+// lines of the iteration do not send it ahead as a warning).
+TEST(MorvellanHostile, CauseOfAFailureArrivesWithTheCallsStatus) {
+    for (const fmi2Boolean logging : {fmi2False, fmi2True}) {
+        SCOPED_TRACE(logging);
+        Unit u;
+        ASSERT_EQ(fmi2SetDebugLogging(u.c, logging, 0, nullptr), fmi2OK);
+        ASSERT_TRUE(u.Enter());
+        ASSERT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+        ASSERT_EQ(u.SetInt("RIN00_1.outlim", 3), fmi2OK) << u.All();
+        fmi2EventInfo info{};
+        EXPECT_EQ(fmi2NewDiscreteStates(u.c, &info), fmi2Error);
+        const std::string cause = "limit output must be in range [1..2]";
+        EXPECT_NE(u.Messages(fmi2Error).find(cause), std::string::npos) << u.All();
+        EXPECT_EQ(u.Messages(fmi2Warning).find(cause), std::string::npos) << u.All();
+        EXPECT_EQ(u.Messages(fmi2OK).find(cause), std::string::npos) << u.All();
+        // The cause comes before the failure it explains.
+        const std::string errors = u.Messages(fmi2Error);
+        EXPECT_LT(errors.find(cause), errors.find("fmi2NewDiscreteStates failed")) << errors;
+    }
 }
 
 // An experiment that cannot be run is refused: a start time that is not a
@@ -360,7 +467,8 @@ TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
     // A named pipe and a device that never ends have no file name on Windows.
     for (const char* kind : {"directory"}) {
 #else
-    for (const char* kind : {"pipe", "zero", "directory"}) {
+    // "endless": a file that says it is regular, reports size 0 and never ends.
+    for (const char* kind : {"pipe", "zero", "directory", "endless"}) {
 #endif
         SCOPED_TRACE(kind);
         const morvtest::ScratchDir scratch;
@@ -373,6 +481,8 @@ TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
         else if (std::string(kind) == "zero")
             ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+        else if (std::string(kind) == "endless")
+            ASSERT_EQ(symlink("/proc/self/pagemap", path.c_str()), 0);
         else
 #endif
             ASSERT_TRUE(std::filesystem::create_directory(path));
@@ -381,7 +491,8 @@ TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
             ASSERT_TRUE(u.Enter());
             EXPECT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
             const std::string warnings = u.Messages(fmi2Warning);
-            EXPECT_NE(warnings.find(file + "' is not a regular file"), std::string::npos) << warnings;
+            const std::string why = std::string(kind) == "endless" ? "' is larger than 256 MB" : "' is not a regular file";
+            EXPECT_NE(warnings.find(file + why), std::string::npos) << warnings;
             std::vector<double> dx(kNx);
             EXPECT_EQ(fmi2GetDerivatives(u.c, dx.data(), dx.size()), fmi2OK) << u.All();
         }

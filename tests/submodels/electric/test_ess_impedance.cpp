@@ -100,6 +100,26 @@ TEST_F(EssImpedance, EqualRatesGiveFiniteContinuousPairs) {
     EXPECT_EQ(Err(), "number of diffusion lumped states must greater than 1.\n");
 }
 
+// Pulsations whose ratio whp / b (b = wlp / 11.6) overflows or underflows,
+// and a single pair whose capacitance 1 / (6.1 rwlp b) overflows, give no
+// pairs but a failure with a message.
+TEST_F(EssImpedance, PairsThatLeaveTheNumbersFail) {
+    struct Case {
+        int N;
+        double wlp, rwlp, whp;
+    };
+    const Case cases[] = {{4, 1e-300, 1.0, 1e300}, {4, 1e300, 1.0, 1e-300}, {2, 1.0, 1.0, 1e308},
+                          {1, 1e-300, 1e-10, 1.0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.N);
+        zeltest::ClearText();
+        double wlp = k.wlp, rwlp = k.rwlp, whp = k.whp;
+        std::vector<double> R(static_cast<size_t>(k.N)), C(static_cast<size_t>(k.N));
+        EXPECT_EQ(RC_from_warsburg_(k.N, &wlp, &rwlp, &whp, R.data(), C.data()), 0);
+        EXPECT_NE(Err().find("derived from the Warburg impedance is not finite"), std::string::npos) << Err();
+    }
+}
+
 // The pairs against the closed form evaluated in 50-digit arithmetic
 // (mpmath): N = 40 by the sums of B(N, i, j) as written, N = 100 and 1000 by
 // the equal residue form R_i = R-infinity prod_{k<N-1} (1 - r^(i-k)/c) /

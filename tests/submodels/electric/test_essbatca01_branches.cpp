@@ -312,6 +312,27 @@ TEST_F(EssBranch, WarburgDiffusionWithManyStates) {
     }
 }
 
+// Warburg pulsations whose ratio leaves the range of the numbers (whp / b
+// with b = wlp / 11.6 beyond 1.8e308, or below the smallest number) give
+// no pairs: the evaluation stops, naming the cell, instead of going on with
+// pairs that are not numbers.
+TEST_F(EssBranch, WarburgPulsationsBeyondTheNumbersStop) {
+    for (const char* whp : {"1e308", "1e-320"}) {
+        SCOPED_TRACE(whp);
+        c = CellRig();
+        c.ip[kDiffusion] = 3;
+        c.ip[kN] = 4;
+        c.fixed[17] = whp;
+        InitFree();
+        c.U = 3.7;
+        c.I2 = 5.0;
+        EXPECT_EQ(RunStatus(), 1);
+        const std::string err = Err();
+        EXPECT_NE(err.find("derived from the Warburg impedance is not finite"), std::string::npos) << err;
+        EXPECT_NE(err.find(kRunStop), std::string::npos) << err;
+    }
+}
+
 // A state the settings need, or its derivative, passed as null stops the
 // evaluation with the run's failure lines, as for the diffusion pairs.
 TEST_F(EssBranch, MissingStateStops) {

@@ -2,6 +2,7 @@
 // values are hand-computed (exactly representable quantiser cases).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/submodel_harness.h"
@@ -227,12 +228,14 @@ TEST_F(Fxy0Test, InitialiserRefusesBadExpressionsAndOptions) {
     zeltest::ClearText();
     EXPECT_EQ(zeltest::FatalStatus([&] { Init("x", 4); }), 1);
     EXPECT_EQ(Err(), "\noutput value must be in range [1..3].\n" + Fatal("FXY0"));
-    zeltest::ClearText();
-    EXPECT_EQ(zeltest::FatalStatus([&] { Init("x", 1, 3); }), 1);
-    const std::string disc = Err();
-    const std::string discTail = "\ndiscontinuity handling must be in range [1..2].\n" + Fatal("FXY0");
-    ASSERT_GE(disc.size(), discTail.size());
-    EXPECT_EQ(disc.substr(disc.size() - discTail.size()), discTail);
+    // A discontinuity setting out of range, to the ends of the integer range
+    // (no arithmetic on it may overflow), gives the range message alone.
+    for (int32_t disc : {3, 0, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(disc);
+        zeltest::ClearText();
+        EXPECT_EQ(zeltest::FatalStatus([&] { Init("x", 1, disc); }), 1);
+        EXPECT_EQ(Err(), "\ndiscontinuity handling must be in range [1..2].\n" + Fatal("FXY0"));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // column checks, warnings and the out-of-range actions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,7 +35,7 @@ protected:
     void Init(const char* table, std::vector<int32_t> columns, int32_t outputValue = 1, int32_t action = 1,
               int32_t type = 1) {
         n = static_cast<int32_t>(columns.size());
-        ip = {type, 2, 2, 1, 1};
+        ip = {type, 2, disc, 1, 1};
         ip.insert(ip.end(), columns.begin(), columns.end());
         ip.insert(ip.end(), {outputValue, action, 1, 1});
         is.assign(static_cast<size_t>(n) + 1, 0);
@@ -50,6 +51,7 @@ protected:
         return u[static_cast<size_t>(k)];
     }
     int32_t inst = 1, n = 1;
+    int32_t disc = 2;   // discontinuity handling
     double rp[2] = {0, 0};
     std::vector<int32_t> ip, is;
     std::vector<double> u;
@@ -145,6 +147,16 @@ TEST_F(Sigfxa01Test, InitialiserRefusesBadOptionsAndMissingTables) {
     zeltest::ClearText();
     EXPECT_EQ(zeltest::FatalStatus([&] { Init("profile1d", {2}, 1, 1, 4); }), 1);
     EXPECT_EQ(Err(), "\ninterpolation type must be in range [1..3].\n" + kFatal);
+    // A discontinuity setting out of range, to the ends of the integer range
+    // (no arithmetic on it may overflow), gives the range message alone.
+    for (int32_t setting : {0, 3, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(setting);
+        zeltest::ClearText();
+        disc = setting;
+        EXPECT_EQ(zeltest::FatalStatus([&] { Init("profile1d", {2}); }), 1);
+        EXPECT_EQ(Err(), "\ndiscontinuity handling must be in range [1..2].\n" + kFatal);
+    }
+    disc = 2;
     zeltest::ClearText();
     EXPECT_EQ(zeltest::FatalStatus([&] { Init("no_such_table", {2}); }), 1);
     const std::string err = Err();

@@ -202,7 +202,7 @@ TEST_F(ThgcvTest, RangeMessagesWordForWord) {
         {1, 2, false, 3, 0, "width [mm]", true},
         {2, 2, false, 4, 1e9, "length [mm]", true},
         {2, 2, false, 5, -1, "radius [mm]", false},
-        {3, 2, true, 6, -274, "temperature of the fluid [degC]", false},
+        {3, 2, true, 6, -274, "temperature of the fluid [degC]", true},
         {1, 1, false, 6, 0, "pressure (absolute) of the fluid [barA]", false},
         {1, 1, false, 7, 101, "moist air relative humidity (%) [null]", false},
         {1, 2, false, 8, -1, "density of the fluid [kg/m**3]", false},
