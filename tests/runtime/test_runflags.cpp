@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,31 @@ TEST_F(RunFlags, PerturbationSwitchIsRestoredWhenAFatalStopUnwinds) {
               }),
               3);
     EXPECT_EQ(PerturbationCall(), 0);
+}
+
+// The switch was process-wide: a linear analysis in one thread made another
+// instance's evaluation store its hidden variables as if it were perturbed.
+TEST_F(RunFlags, PerturbationSwitchBelongsToItsSystem) {
+    ValidateRuntype(8);
+    ClearIsPrinting(sys);
+    ZelPerturbationScope perturbing;  // this thread's system is being perturbed
+    ASSERT_EQ(PerturbationCall(), 1);
+    int otherSwitch = -1, otherVisible = -1;
+    std::thread other([&] {
+        ZELSystem* second = nullptr;
+        ASSERT_EQ(createCommonZelsystem(&second, 5, 8, 5, 0), 0);
+        SetGlobalSystem(second);
+        ValidateRuntype(8);
+        ClearIsPrinting(second);
+        otherSwitch = PerturbationCall();
+        otherVisible = isvisible_();
+        deleteCommonZelsystem(&second);
+        SetGlobalSystem(nullptr);
+    });
+    other.join();
+    EXPECT_EQ(otherSwitch, 0);
+    EXPECT_EQ(otherVisible, 0);
+    EXPECT_EQ(PerturbationCall(), 1);
 }
 
 TEST_F(RunFlags, FixedStep) {
