@@ -95,6 +95,7 @@ struct ALA_STUDY {
     int jobIndex = 0;
     double nextTime = 0.0;
     double sampleInterval = 0.0;
+    double sampleOrigin = 0.0;      // sample times are sampleOrigin + k * sampleInterval
     int fullMode = 0;
     double finalTime = 0.0;
     double maxFrequency = 0.0;

@@ -130,6 +130,7 @@ void ALA_Init(double t0, double tf) {
         st->fullMode = 1;
     } else {
         st->fullMode = 0;
+        st->sampleOrigin = t0;
         st->nextTime = t0 + st->sampleInterval;
         const double count = std::trunc((tf - t0) / st->sampleInterval);
         const double cap = 2.0 * count;
@@ -162,8 +163,23 @@ double ALA_GetNextLATime(void) {
     return st ? st->nextTime : 0.0;
 }
 
+// Sample times come from their count on the grid laid at the start, not from
+// a running sum: the sum of an interval that is not exactly representable
+// drifts ulps off the print times it should meet (first at k = 627 for 0.01),
+// and a sample due at a print time then waits for the next step.
+static double SampleAfter(const ALA_STUDY* st, double k) {
+    return st->sampleOrigin + (k + 1.0) * st->sampleInterval;
+}
+
 void ALA_SetNextLATime(void) {
-    if (ALA_STUDY* st = LACurrentStudy()) st->nextTime += st->sampleInterval;
+    ALA_STUDY* st = LACurrentStudy();
+    if (!st) return;
+    const double step = st->sampleInterval;
+    if (!(step > 0.0)) {
+        st->nextTime += step;
+        return;
+    }
+    st->nextTime = SampleAfter(st, std::nearbyint((st->nextTime - st->sampleOrigin) / step));
 }
 
 int ALA_IsSamplingLinearization(double t) {
@@ -428,18 +444,17 @@ void ALA_ResetTime(double t) {
     ALA_STUDY* st = LACurrentStudy();
     if (!st) return;
     const double step = st->sampleInterval;
-    double next = st->nextTime;
-    if (next > t) {
-        if (!(step > 0.0)) {
-            next = t;   // no grid to step back on
-        } else {
-            // step back one interval at a time; a far target is reached by count
-            const double count = std::floor((next - t) / step);
-            if (count > 1e6) next -= (count - 1.0) * step;
-            while (next > t) next -= step;
-        }
+    if (!(step > 0.0)) {
+        st->nextTime = std::fmin(st->nextTime, t) + step;   // no grid to step back on
+        return;
     }
-    st->nextTime = next + step;
+    // the grid point at or before t (or the current one, when not beyond t)
+    double k = std::nearbyint((st->nextTime - st->sampleOrigin) / step);
+    if (st->sampleOrigin + k * step > t) {
+        k = std::floor((t - st->sampleOrigin) / step);
+        while (st->sampleOrigin + k * step > t) k -= 1.0;
+    }
+    st->nextTime = SampleAfter(st, k);
 }
 
 void ALA_ClearJob(ALA_JOB* job) {

@@ -111,6 +111,26 @@ TEST_F(Study, SamplingSchedule) {
     }
 }
 
+// Samples on a print grid whose interval is not exactly representable: the
+// sample due at each print time k P is taken there, over 10^4 samples.  A
+// running sum of P fell ulps above k P (first at k = 627 for 0.01), and the
+// sample waited for the next step.
+TEST_F(Study, SampleTimesStayOnTheirGrid) {
+    for (double interval : {0.01, 0.1, 0.3}) {
+        SCOPED_TRACE(interval);
+        Start(interval, 0.0, 1e4 * interval);
+        int missed = 0;
+        for (int k = 1; k <= 10000; ++k) {
+            if (!ALA_IsSamplingLinearization(k * interval)) ++missed;
+            ALA_SetNextLATime();
+        }
+        EXPECT_EQ(missed, 0);
+        ALA_ResetTime(250 * interval);   // back onto the grid after a restart
+        EXPECT_EQ(ALA_IsSamplingLinearization(251 * interval), 1);
+        EXPECT_EQ(ALA_IsSamplingLinearization(std::nextafter(251 * interval, 0.0)), 0);
+    }
+}
+
 TEST_F(Study, JacobianTrigger) {
     Start(1.0, 0.0, 100.0);
     // All evaluations 1e-6 apart near t = 1: the first eleven alternate, then
