@@ -90,9 +90,12 @@ TEST(SharedTables, LookupFromAnotherSystemRacesWithTheOwnersEnd) {
         for (int round = 1; round <= kRounds; ++round) {
             while (published.load() < round) std::this_thread::yield();
             reached.store(round);
+            // An entry released with its owner may be taken again by the
+            // owner's next creation before this lookup runs: the handle then
+            // names that later round's entry, which must still be read whole.
             if (const Entry* e = table.Find(handle.load())) {
                 found.fetch_add(1);
-                if (e->values.size() != 64 || e->values.front() != round || e->values.back() != round)
+                if (e->values.size() != 64 || e->values.front() < round || e->values.back() != e->values.front())
                     torn.fetch_add(1);
             }
         }
@@ -106,8 +109,9 @@ TEST(SharedTables, LookupFromAnotherSystemRacesWithTheOwnersEnd) {
     }
     lookups.join();
     EXPECT_EQ(torn.load(), 0);
-    // The entries the reader found stay for it; the others went.
-    EXPECT_GE(table.Entries(), found.load());
+    // The entries the reader found stay for it (it may find one twice).
+    EXPECT_GE(table.Entries(), 1);
+    EXPECT_LE(table.Entries(), found.load());
     SetGlobalSystem(nullptr);
     deleteCommonZelsystem(&owner);
     deleteCommonZelsystem(&reader);
