@@ -11,6 +11,7 @@
 #include "tables/ndspline_api.h"
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_mix.h"
+#include "twophase/tpf_eos_mix_critical.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_mixt_init_sat.h"
 #include "twophase/tpf_eos_saturation.h"
@@ -124,6 +125,22 @@ TopPoint pointAt(TPF_MEDIA* m, const SAT_INIT_DATA* t, bool found, double D, dou
         if (T > 1.0 && T < 5000.0 && p < pLimitKPa) return {T, 1000.0 * p, m->molar_mass_g * D};
     }
     return criticalEstimate(m);
+}
+
+// The critical point from the criticality conditions, started from the
+// curve's: where the mixture is near-azeotropic the incipient phase keeps
+// nearly the parent's composition along a long stretch of the curve, and the
+// zero of the difference lies kelvins away from the critical point.  The
+// curve's point stands when the solve fails or wanders off.
+TopPoint criticalPoint(TPF_MEDIA* m, const TopPoint& start) {
+    double T = start.T, D = start.rho / m->molar_mass_g;
+    if (mix_critical_point_solve(m, m->mole_fractions, &T, &D) != 0) return start;
+    if (std::fabs(T - start.T) > 0.05 * start.T || D < 0.5 * start.rho / m->molar_mass_g ||
+        D > 2.0 * start.rho / m->molar_mass_g)
+        return start;
+    const double rho = m->molar_mass_g * D, p = helmholtz_pressure_mix_(m, rho, T);
+    if (!(p > 0.0 && p < 5e7)) return start;
+    return {T, p, rho};
 }
 
 struct Branches {
@@ -297,7 +314,8 @@ int tpf_mixt_assemble_saturation_curves(TPF_MEDIA* m, SAT_INIT_DATA* t) {
     g->p_branch_p = pTop.p;
     g->p_branch_rho = pTop.rho;
 
-    // Critical point: the incipient phase takes the parent's composition.
+    // Critical point: first where the incipient phase takes the parent's
+    // composition, then from the criticality conditions.
     const int k = static_cast<int>(std::max_element(z, z + n) - z);
     std::vector<double> dy(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) dy[std::size_t(i)] = t->x_incipient[k][i] - z[k];
@@ -308,7 +326,7 @@ int tpf_mixt_assemble_saturation_curves(TPF_MEDIA* m, SAT_INIT_DATA* t) {
         D = 0.5 * rc;
         found = find_abscissa_of_spline_zero(&hk, &D) == 0;
     }
-    const TopPoint crit = pointAt(m, t, found, D, 50000.0);
+    const TopPoint crit = criticalPoint(m, pointAt(m, t, found, D, 50000.0));
     g->t_crit = crit.T;
     g->p_crit = crit.p;
     g->rho_crit = crit.rho;
