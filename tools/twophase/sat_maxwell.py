@@ -88,9 +88,9 @@ def newton2(f, x0):
     h = mp.mpf("1e-15")
     for _ in range(100):
         r = f(*x)
-        J = [[(f(*[x[k] + (h if k == j else 0) for k in range(2)])[i] -
-               f(*[x[k] - (h if k == j else 0) for k in range(2)])[i]) / (2 * h) for j in range(2)]
-             for i in range(2)]
+        plus = [f(*[x[k] + (h if k == j else 0) for k in range(2)]) for j in range(2)]
+        minus = [f(*[x[k] - (h if k == j else 0) for k in range(2)]) for j in range(2)]
+        J = [[(plus[j][i] - minus[j][i]) / (2 * h) for j in range(2)] for i in range(2)]
         det = J[0][0] * J[1][1] - J[0][1] * J[1][0]
         s0 = -(r[0] * J[1][1] - r[1] * J[0][1]) / det
         s1 = -(r[1] * J[0][0] - r[0] * J[1][0]) / det
@@ -169,15 +169,19 @@ def helmholtz_rows(fluid):
     def ancillary_start(T):
         return (mp.log(ancillary(anc["rhoV"], T) / rhor), mp.log(ancillary(anc["rhoL"], T) / rhor))
 
-    return descending(Tt, Tc, solve, ancillary_start)
+    return descending(evenly(Tt, Tc), solve, ancillary_start)
 
 
-def descending(Tt, Tc, solve, start_at):
-    """Rows at the 40 temperatures, solved from the top down: the two highest
-    start from the ancillary equations (valid near the critical point), the
-    others from the last two solutions extrapolated linearly in 1/T (some
-    published ancillaries are not valid down to the triple point)."""
-    temps = [Tt + (mp.mpf("0.99") * Tc - Tt) * i / (COUNT - 1) for i in range(COUNT)]
+def evenly(Tt, Tc):
+    """The 40 temperatures, evenly spaced from Tt to 0.99 Tc."""
+    return [Tt + (mp.mpf("0.99") * Tc - Tt) * i / (COUNT - 1) for i in range(COUNT)]
+
+
+def descending(temps, solve, start_at):
+    """Rows at the temperatures (ascending), solved from the top down: the two
+    highest start from the ancillary equations (valid near the critical
+    point), the others from the last two solutions extrapolated linearly in
+    1/T (some published ancillaries are not valid down to the triple point)."""
     rows, found = [], []
     for T in reversed(temps):
         if len(found) < 2:
@@ -246,7 +250,7 @@ def pr_rows(index, fluid):
             return (mp.log(6 * b), mp.log(mp.mpf("2.8") * b))
         return (mp.log(real[-1]), mp.log(real[0]))
 
-    return descending(Tt, Tc, solve, cubic_start)
+    return descending(evenly(Tt, Tc), solve, cubic_start)
 
 
 def header():
