@@ -1,8 +1,9 @@
 // Saturation states at given temperature for the Helmholtz and Peng-Robinson
 // media: equal pressure and equal Gibbs energy over the whole curve, against
 // the published equations evaluated independently (sat_maxwell_expected.h,
-// written by tools/twophase/sat_maxwell.py), and no runaway on the approach
-// to the critical temperature.
+// written by tools/twophase/sat_maxwell.py; R236EA code 77777 as R134A's
+// equation through its given base change, from 242 K, the record's lowest
+// temperature), and no runaway on the approach to the critical temperature.
 #include <gtest/gtest.h>
 
 #include <cmath>

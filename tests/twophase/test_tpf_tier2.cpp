@@ -1,9 +1,8 @@
 // Second-tier media end to end: each transcribed formulation initialises,
-// and its saturation states from the triple point up and its single-phase
-// densities agree with the published equation evaluated independently,
-// ideal-gas part included
-// (tier2_states_expected.h, written by tools/twophase/tier2_states.py at 40
-// digits).
+// and its saturation states from the triple point to 0.99 Tc and its
+// single-phase densities agree with the published equation evaluated
+// independently, ideal-gas part included (tier2_states_expected.h, written
+// by tools/twophase/tier2_states.py at 40 digits).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,6 +49,9 @@ protected:
     }
 };
 
+// Saturation at 16 temperatures per medium, closer together near the triple
+// point and near 0.99 Tc (isopentane's lookup floor of 1e-12 Pa, which a
+// saturation state once kept below 119.5 K, shows at 112.65 and 116.4 K).
 TEST_F(TpfTier2, SaturationAndSinglePhaseStatesMatchThePublishedEquation) {
     for (const tpftier2::Medium& m : tpftier2::kMedia) {
         SCOPED_TRACE(std::string(m.name) + " code " + std::to_string(m.code));

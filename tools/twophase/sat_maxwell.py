@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Saturation states of the Helmholtz and Peng-Robinson media from the
-published equations, for the saturation tests.
+published equations (and the given base change), for the saturation tests.
 
 For each medium, 40 temperatures from its triple point to 0.99 Tc (evenly
 spaced); at each one the vapour and liquid densities that give equal pressure
@@ -11,6 +11,16 @@ ancillary equations' densities.
   (power, Gaussian and Lemmon-2005 terms), its reducing state, gas constant
   and molar mass, its `Ttriple`.  The ideal-gas part cancels from both
   conditions at one temperature.
+- R236EA code 77777: R134A's equation (`EOS[0]` of its file) at the state
+  that the given extended-corresponding-states record maps R236EA's (rho, T)
+  onto: tau = Tr (F2 + F3 ln T + F4 T + F5 rho) / (F0 + F1 T), delta = rho
+  (F6 + F7 ln T + F8 T) / (M rho_r) with R134A's Tr and rho_r, M = 152.0384
+  g/mol and the record's F0 to F8; its gas constant per kg of R236EA.  It
+  has no published ancillaries nor a triple point of its own: from the
+  record's lowest temperature (242 K) to 0.99 Tc, Tc the critical point of
+  the mapped equation (zero first and second density derivatives of the
+  pressure), started from R134A's ancillary densities at the corresponding
+  temperature, scaled by the ratio of the critical densities.
 - Peng-Robinson media: the cubic with the alpha function of Peng and Robinson
   (1976), a = 0.45724 Rs^2 Tc^2/pc, b = 0.0778 Rs Tc/pc, kappa = 0.37464 +
   1.54226 w - 0.26992 w^2, volume translated by c (p at v + c); the critical
@@ -88,9 +98,9 @@ def newton2(f, x0):
     h = mp.mpf("1e-15")
     for _ in range(100):
         r = f(*x)
-        J = [[(f(*[x[k] + (h if k == j else 0) for k in range(2)])[i] -
-               f(*[x[k] - (h if k == j else 0) for k in range(2)])[i]) / (2 * h) for j in range(2)]
-             for i in range(2)]
+        plus = [f(*[x[k] + (h if k == j else 0) for k in range(2)]) for j in range(2)]
+        minus = [f(*[x[k] - (h if k == j else 0) for k in range(2)]) for j in range(2)]
+        J = [[(plus[j][i] - minus[j][i]) / (2 * h) for j in range(2)] for i in range(2)]
         det = J[0][0] * J[1][1] - J[0][1] * J[1][0]
         s0 = -(r[0] * J[1][1] - r[1] * J[0][1]) / det
         s1 = -(r[1] * J[0][0] - r[0] * J[1][0]) / det
@@ -169,15 +179,63 @@ def helmholtz_rows(fluid):
     def ancillary_start(T):
         return (mp.log(ancillary(anc["rhoV"], T) / rhor), mp.log(ancillary(anc["rhoL"], T) / rhor))
 
-    return descending(Tt, Tc, solve, ancillary_start)
+    return descending(evenly(Tt, Tc), solve, ancillary_start)
 
 
-def descending(Tt, Tc, solve, start_at):
-    """Rows at the 40 temperatures, solved from the top down: the two highest
-    start from the ancillary equations (valid near the critical point), the
-    others from the last two solutions extrapolated linearly in 1/T (some
-    published ancillaries are not valid down to the triple point)."""
-    temps = [Tt + (mp.mpf("0.99") * Tc - Tt) * i / (COUNT - 1) for i in range(COUNT)]
+def evenly(Tt, Tc):
+    """The 40 temperatures, evenly spaced from Tt to 0.99 Tc."""
+    return [Tt + (mp.mpf("0.99") * Tc - Tt) * i / (COUNT - 1) for i in range(COUNT)]
+
+
+def base_change_rows():
+    eos = load("R134a")["EOS"][0]
+    anc = load("R134a")["ANCILLARIES"]
+    terms = residual_terms(eos)
+    red = eos["STATES"]["reducing"]
+    Tr, rhor = mp.mpf(red["T"]), mp.mpf(red["rhomolar"]) / 1000  # mol/dm3
+    Mg = mp.mpf("152.0384")
+    Rs = mp.mpf(eos["gas_constant"]) / (Mg / 1000)
+    F = [mp.mpf(x) for x in ("0.0", "0.9073077296091552", "1.1299345910583711", "-0.027510693607199994", "0.0",
+                             "2.021890554811638e-05", "1.3335253534183662", "0.0058408830310998725",
+                             "6.415508345992224e-05")]
+
+    def ar(rho, T):  # rho in kg/m3
+        L = mp.log(T)
+        tau = Tr * (F[2] + F[3] * L + F[4] * T + F[5] * rho) / (F[0] + F[1] * T)
+        return alphar(terms, rho * (F[6] + F[7] * L + F[8] * T) / (Mg * rhor), tau)
+
+    def z(rho, T):
+        return 1 + rho * mp.diff(lambda x: ar(x, T), rho)
+
+    def critical(rho, T):  # d(p)/d(rho) and d2(p)/d(rho)2 over Rs T
+        a1, a2, a3 = (mp.diff(lambda x: ar(x, T), rho, n) for n in (1, 2, 3))
+        return [1 + 2 * rho * a1 + rho**2 * a2, 2 * a1 + 4 * rho * a2 + rho**2 * a3]
+
+    # Started from the record's critical state (412.44 K, 3.70302 mol/dm3).
+    rhoc, Tc = mp.findroot(critical, (mp.mpf("3.70302") * Mg, mp.mpf("412.44")))
+
+    def solve(T, start):
+        def eqs(lv, ll):
+            rV, rL = mp.exp(lv), mp.exp(ll)
+            zV, zL = z(rV, T), z(rL, T)
+            return [rL * zL / (rV * zV) - 1, (ar(rL, T) + zL + ll) - (ar(rV, T) + zV + lv)]
+
+        lv, ll = newton2(eqs, start)
+        rV, rL = mp.exp(lv), mp.exp(ll)
+        return (lv, ll), (T, rV * Rs * T * z(rV, T), rV, rL)
+
+    def corresponding_start(T):
+        Tref, scale = T * Tr / Tc, rhoc / (mp.mpf(anc["rhoL"]["reducing_value"]))
+        return (mp.log(ancillary(anc["rhoV"], Tref) * scale), mp.log(ancillary(anc["rhoL"], Tref) * scale))
+
+    return descending(evenly(mp.mpf(242), Tc), solve, corresponding_start)
+
+
+def descending(temps, solve, start_at):
+    """Rows at the temperatures (ascending), solved from the top down: the two
+    highest start from the ancillary equations (valid near the critical
+    point), the others from the last two solutions extrapolated linearly in
+    1/T (some published ancillaries are not valid down to the triple point)."""
     rows, found = [], []
     for T in reversed(temps):
         if len(found) < 2:
@@ -246,13 +304,14 @@ def pr_rows(index, fluid):
             return (mp.log(6 * b), mp.log(mp.mpf("2.8") * b))
         return (mp.log(real[-1]), mp.log(real[0]))
 
-    return descending(Tt, Tc, solve, cubic_start)
+    return descending(evenly(Tt, Tc), solve, cubic_start)
 
 
 def header():
     out = ["// Generated by tools/twophase/sat_maxwell.py: saturation states (equal pressure,",
            "// equal Gibbs energy) of the published equations at 40 temperatures from the",
-           "// triple point to 0.99 Tc.  Do not edit.",
+           "// triple point to 0.99 Tc (R236EA code 77777, R134A's equation through the given",
+           "// base change: from 242 K, the record's lowest temperature).  Do not edit.",
            "#pragma once", "", "namespace tpfsat {", "",
            "struct SatRow {", "    double T, p, rhoV, rhoL;", "};", "",
            "struct SatMedium {", "    const char* name;", "    int index, code;", "    SatRow rows[%d];" % COUNT, "};",
@@ -269,7 +328,8 @@ def header():
         out.append("};")
         out.append("")
 
-    block("kHelmholtz", [(n, i, c, helmholtz_rows(f)) for n, i, c, f in HELMHOLTZ])
+    block("kHelmholtz", [(n, i, c, helmholtz_rows(f)) for n, i, c, f in HELMHOLTZ] +
+          [("R236EA", 16, 77777, base_change_rows())])
     block("kPengRobinson", [(n, i, 5, pr_rows(i, f)) for n, i, f in PENG_ROBINSON])
     out.append("}  // namespace tpfsat")
     return "\n".join(out) + "\n"

@@ -2,10 +2,11 @@
 """States of the second-tier Helmholtz media from their published equations
 (mpmath, 40 digits), for the end-to-end tests of test_tpf_tier2.cpp.
 
-Per medium: saturation at the triple point (the file's `Ttriple`), 0.6, 0.8
-and 0.95 Tc (equal pressure and equal
-Gibbs energy, solved as in sat_maxwell.py from the file's ancillary
-densities), and the density at three (p, T) states: liquid (0.7 Tc, 2 pc),
+Per medium: saturation at 16 temperatures from the triple point (the file's
+`Ttriple`) to 0.99 Tc, closer together towards both ends (equal pressure and
+equal Gibbs energy, solved from the top down as in sat_maxwell.py: the two
+highest from the file's ancillary densities, the others by continuation),
+and the density at three (p, T) states: liquid (0.7 Tc, 2 pc),
 vapour (0.9 Tc, half the saturation pressure there) and supercritical
 (1.5 Tc, 2 pc); and the ideal-gas u0/(R T) and cv0/R at 300 K and the rise
 of u0/R from 300 to 350 K from the file's equation's `alpha0` (its ln delta part
@@ -35,6 +36,12 @@ import generated_files  # noqa: E402
 import sat_maxwell as sm  # noqa: E402
 
 mp.mp.dps = 40
+# Saturation temperatures of a pure medium: from its triple point to 0.99 Tc,
+# closer together towards both ends (Chebyshev-Lobatto points: the first ones
+# 1.1 % and 4.3 % of the range above the triple point, the last ones as far
+# below 0.99 Tc), where a vapour of vanishing density and a flat Gibbs energy
+# test a saturation solver most.
+SAT_COUNT = 16
 
 # (name, database index, code, file[, equation of the file, EOS[k]])
 MEDIA = [
@@ -144,7 +151,34 @@ def ideal(eos, Tr, T):
     return u, -tau ** 2 * mp.diff(a0, tau, 2), (T + 50) * tau2 * mp.diff(a0, tau2) - T * u
 
 
-def medium(fluid, blend=False, k=0, triple=False):
+def alphar_and_z(terms, delta, tau):
+    """alphar and z = 1 + delta d(alphar)/d(delta) in one pass over the terms
+    of sat_maxwell.alphar, the delta derivative of each term written out:
+    delta d/d(delta) of n delta^d tau^t E is n delta^d tau^t E (d - l delta^l)
+    for E = exp(-delta^l) (times exp(-tau^m)), and (d - 2 eta delta (delta -
+    epsilon)) for the Gaussian factor."""
+    a = dz = mp.mpf(0)
+    for t in terms:
+        v = t["n"] * delta ** t["d"] * tau ** t["t"]
+        w = t["d"]
+        if t["kind"] == "ResidualHelmholtzGaussian":
+            v *= mp.exp(-t["eta"] * (delta - t["epsilon"]) ** 2 - t["beta"] * (tau - t["gamma"]) ** 2)
+            w -= 2 * t["eta"] * delta * (delta - t["epsilon"])
+        elif t["kind"] in ("ResidualHelmholtzPower", "ResidualHelmholtzLemmon2005"):
+            if t["l"] != 0:
+                dl = delta ** t["l"]
+                v *= mp.exp(-dl)
+                w -= t["l"] * dl
+            if t["kind"] == "ResidualHelmholtzLemmon2005" and t["m"] != 0:
+                v *= mp.exp(-tau ** t["m"])
+        else:
+            raise ValueError("term type " + t["kind"])
+        a += v
+        dz += v * w
+    return a, 1 + dz
+
+
+def medium(fluid, blend=False, k=0):
     d = sm.load(fluid)
     eos = d["EOS"][k]
     terms = sm.residual_terms(eos)
@@ -160,22 +194,31 @@ def medium(fluid, blend=False, k=0, triple=False):
     def pressure(delta, T):
         return delta * rhor * R * T * z(delta, Tr / T)
 
-    def sat(T, start=None):
+    def solve(T, start):
+        """Equal pressure and equal Gibbs energy at T from a start in
+        (ln delta_V, ln delta_L): that pair and the row (T, p, rhoV, rhoL)."""
         tau = Tr / T
 
         def eqs(lv, ll):
             dV, dL = mp.exp(lv), mp.exp(ll)
-            zV, zL = z(dV, tau), z(dL, tau)
-            gV = sm.alphar(terms, dV, tau) + zV + lv
-            gL = sm.alphar(terms, dL, tau) + zL + ll
-            return [dL * zL / (dV * zV) - 1, gL - gV]
+            (aV, zV), (aL, zL) = alphar_and_z(terms, dV, tau), alphar_and_z(terms, dL, tau)
+            return [dL * zL / (dV * zV) - 1, (aL + zL + ll) - (aV + zV + lv)]
 
-        if start is None:
-            start = (sm.ancillary(anc["rhoV"], T), sm.ancillary(anc["rhoL"], T))
-        start = (mp.log(start[0] / rhor), mp.log(start[1] / rhor))
-        lv, ll = sm.newton2(eqs, start)
+        # The liquid start moved onto the vapour start's pressure first: far
+        # below the critical point the liquid's pressure changes by orders of
+        # magnitude within a start's error.
+        dV0 = mp.exp(start[0])
+        pV0 = dV0 * alphar_and_z(terms, dV0, tau)[1]
+        ll0 = mp.findroot(lambda ll: mp.exp(ll) * alphar_and_z(terms, mp.exp(ll), tau)[1] - pV0, start[1])
+        lv, ll = sm.newton2(eqs, (start[0], ll0))
         dV, dL = mp.exp(lv), mp.exp(ll)
-        return pressure(dV, T), dV * rhor * M, dL * rhor * M
+        return (lv, ll), (T, pressure(dV, T), dV * rhor * M, dL * rhor * M)
+
+    def ancillary_start(T):
+        return (mp.log(sm.ancillary(anc["rhoV"], T) / rhor), mp.log(sm.ancillary(anc["rhoL"], T) / rhor))
+
+    def sat(T):
+        return solve(T, ancillary_start(T))[1][1:]
 
     def density(p, T, delta0):
         delta = mp.findroot(lambda x: pressure(x, T) - p, mp.mpf(delta0))
@@ -186,14 +229,14 @@ def medium(fluid, blend=False, k=0, triple=False):
         return (pL, pV, density(pL, T, sm.ancillary(anc["rhoL"], T) / rhor),
                 density(pV, T, sm.ancillary(anc["rhoV"], T) / rhor))
 
-    fractions = (mp.mpf("0.6"), mp.mpf("0.8"), mp.mpf("0.95"))
-    sats = [(f * Tr,) + (glide if blend else sat)(f * Tr) for f in fractions]
-    if triple:
-        # From the triple point (the equation's lowest temperature), started
-        # from the file's lowest saturated densities.
-        st = eos["STATES"]
-        sats.insert(0, (mp.mpf(eos["Ttriple"]),) + sat(mp.mpf(eos["Ttriple"]), (
-            mp.mpf(st["sat_min_vapor"]["rhomolar"]), mp.mpf(st["sat_min_liquid"]["rhomolar"]))))
+    if blend:
+        sats = [(f * Tr,) + glide(f * Tr) for f in (mp.mpf("0.6"), mp.mpf("0.8"), mp.mpf("0.95"))]
+    else:
+        # From the triple point (the equation's lowest temperature) to
+        # 0.99 Tc, solved from the top down as in sat_maxwell.py.
+        Tt, top = mp.mpf(eos["Ttriple"]), mp.mpf("0.99") * Tr
+        sats = sm.descending([Tt + (top - Tt) * (1 - mp.cospi(mp.mpf(i) / (SAT_COUNT - 1))) / 2
+                              for i in range(SAT_COUNT)], solve, ancillary_start)
     T_l, T_v, T_s = mp.mpf("0.7") * Tr, mp.mpf("0.9") * Tr, mp.mpf("1.3" if blend else "1.5") * Tr
     p_v = (glide(T_v)[1] if blend else sat(T_v)[0]) / 2
     states = [
@@ -214,12 +257,12 @@ def header():
            "#pragma once", "", "namespace tpftier2 {", "",
            "struct SatRow {", "    double T, p, rhoV, rhoL;", "};", "struct PtRow {",
            "    double p, T, rho;", "};", "struct Medium {", "    const char* name;", "    int index, code;",
-           "    SatRow sat[4];  // triple point, 0.6, 0.8 and 0.95 Tc", "    PtRow pt[3];  // liquid, vapour, supercritical",
+           "    SatRow sat[%d];  // triple point to 0.99 Tc, closer towards both ends" % SAT_COUNT, "    PtRow pt[3];  // liquid, vapour, supercritical",
            "    double u0OverRT, cv0OverR;  // ideal gas at 300 K",
            "    double u0RiseOverR;         // (u0(350 K) - u0(300 K)) / R, K", "};", "",
            "inline constexpr Medium kMedia[] = {"]
     for name, index, code, fluid, *k in MEDIA:
-        sats, states, (u0, cv0, rise) = medium(fluid, k=k[0] if k else 0, triple=True)
+        sats, states, (u0, cv0, rise) = medium(fluid, k=k[0] if k else 0)
         out.append(f'    {{"{name}", {index}, {code},')
         out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in sats) + "},")
         out.append("     {" + ", ".join("{" + ", ".join(g(x) for x in r) + "}" for r in states) + "},")
