@@ -52,31 +52,11 @@ bool AcceptPoints(const char* who, int32_t n, const double* x, const double* y, 
 
 }  // namespace
 
-extern "C" {
-
-int32_t CubicSplineCoeffs(int32_t n, const double* x, const double* y, int32_t lo, int32_t hi,
-                          const double* slopes, double* M) {
-    if (!AcceptPoints("CubicSplineCoeffs", n, x, y, lo, hi, slopes)) return -1;
-    if (!M) return -1;
+void SolveCubicSecondDerivatives(int32_t n, const double* x, const double* y, int32_t lo, int32_t hi,
+                                 double slopeLo, double slopeHi, double* M) {
     auto h = [&](int32_t i) { return x[i + 1] - x[i]; };
     auto m = [&](int32_t i) { return (y[i + 1] - y[i]) / h(i); };
-    // Two points leave no interior equation: a cyclic pair is a constant and
-    // two "constant second derivative" ends say only M_0 = M_1, which the
-    // straight line satisfies.
-    if (n == 2 && (lo == ND_END_CYCLIC || (lo == ND_END_CONST2 && hi == ND_END_CONST2))) {
-        M[0] = M[1] = 0.0;
-        return 0;
-    }
-    std::vector<double> a, b, c, r, sol;
-    try {
-        a.assign(n, 0.0);
-        b.assign(n, 0.0);
-        c.assign(n, 0.0);
-        r.assign(n, 0.0);
-        sol.assign(n, 0.0);
-    } catch (const std::bad_alloc&) {
-        MemoryError("CubicSplineCoeffs");
-    }
+    std::vector<double> a(n, 0.0), b(n, 0.0), c(n, 0.0), r(n, 0.0);
     for (int32_t i = 1; i <= n - 2; ++i) {
         a[i] = h(i - 1);
         b[i] = 2.0 * (h(i - 1) + h(i));
@@ -91,39 +71,58 @@ int32_t CubicSplineCoeffs(int32_t n, const double* x, const double* y, int32_t l
         c[0] = h(0);
         a[n - 1] = h(n - 2);
         r[0] = r[n - 1] = 6.0 * (m(0) - m(n - 2));
-        const int32_t k = n >= 3 ? n - 3 : 0;
-        a[0] = h(n - 2) * 6.0 * (m(n - 2) - m(k)) / (x[n - 1] - x[k]);
-        c[n - 1] = h(0) * 6.0 * (m(n >= 3 ? 1 : 0) - m(0)) / (x[n >= 3 ? 2 : 1] - x[0]);
-        modthomas(n, a.data(), b.data(), c.data(), r.data(), sol.data());
-        sol[n - 1] = sol[0];
-    } else {
-        switch (lo) {
-        case ND_END_NATURAL: b[0] = 1.0; break;
-        case ND_END_GIVEN:
-            b[0] = 2.0 * h(0);
-            c[0] = h(0);
-            r[0] = 6.0 * (m(0) - slopes[0]);
-            break;
-        default:  // M_0 = M_1
-            b[0] = 1.0;
-            c[0] = -1.0;
-            break;
-        }
-        switch (hi) {
-        case ND_END_NATURAL: b[n - 1] = 1.0; break;
-        case ND_END_GIVEN:
-            a[n - 1] = h(n - 2);
-            b[n - 1] = 2.0 * h(n - 2);
-            r[n - 1] = 6.0 * (slopes[1] - m(n - 2));
-            break;
-        default:  // M_{n-1} = M_{n-2}
-            a[n - 1] = -1.0;
-            b[n - 1] = 1.0;
-            break;
-        }
-        thomas_(&n, a.data(), b.data(), c.data(), r.data(), sol.data());
+        a[0] = h(n - 2) * 6.0 * (m(n - 2) - m(n - 3)) / (x[n - 1] - x[n - 3]);
+        c[n - 1] = h(0) * 6.0 * (m(1) - m(0)) / (x[2] - x[0]);
+        modthomas(n, a.data(), b.data(), c.data(), r.data(), M);
+        return;
     }
-    for (int32_t i = 0; i < n; ++i) M[i] = sol[i];
+    switch (lo) {
+    case ND_END_NATURAL: b[0] = 1.0; break;
+    case ND_END_GIVEN:
+        b[0] = 2.0 * h(0);
+        c[0] = h(0);
+        r[0] = 6.0 * (m(0) - slopeLo);
+        break;
+    default:  // M_0 = M_1
+        b[0] = 1.0;
+        c[0] = -1.0;
+        break;
+    }
+    switch (hi) {
+    case ND_END_NATURAL: b[n - 1] = 1.0; break;
+    case ND_END_GIVEN:
+        a[n - 1] = h(n - 2);
+        b[n - 1] = 2.0 * h(n - 2);
+        r[n - 1] = 6.0 * (slopeHi - m(n - 2));
+        break;
+    default:  // M_{n-1} = M_{n-2}
+        a[n - 1] = -1.0;
+        b[n - 1] = 1.0;
+        break;
+    }
+    thomas_(&n, a.data(), b.data(), c.data(), r.data(), M);
+}
+
+extern "C" {
+
+int32_t CubicSplineCoeffs(int32_t n, const double* x, const double* y, int32_t lo, int32_t hi,
+                          const double* slopes, double* M) {
+    if (!AcceptPoints("CubicSplineCoeffs", n, x, y, lo, hi, slopes)) return -1;
+    if (!M) return -1;
+    // Two points leave no interior equation: a cyclic pair is a constant and
+    // two "constant second derivative" ends say only M_0 = M_1, which the
+    // straight line satisfies.
+    if (n == 2 && (lo == ND_END_CYCLIC || (lo == ND_END_CONST2 && hi == ND_END_CONST2))) {
+        M[0] = M[1] = 0.0;
+        return 0;
+    }
+    try {
+        SolveCubicSecondDerivatives(n, x, y, lo, hi, lo == ND_END_GIVEN ? slopes[0] : 0.0,
+                                    hi == ND_END_GIVEN ? slopes[1] : 0.0, M);
+    } catch (const std::bad_alloc&) {
+        MemoryError("CubicSplineCoeffs");
+    }
+    if (lo == ND_END_CYCLIC) M[n - 1] = M[0];
     return 0;
 }
 

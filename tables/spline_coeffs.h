@@ -26,3 +26,11 @@ int32_t CubicSplineCoeffs(int32_t n, const double* x, const double* y, int32_t l
 int32_t Akima1DCoeffs(int32_t n, const double* x, const double* y, int32_t method, int32_t lo, int32_t hi,
                       const double* slopes, double* coeffs);
 }
+
+// The second-derivative system behind CubicSplineCoeffs and the cubic spline
+// objects, for points already accepted: n strictly increasing abscissas (at
+// least 3 for a cyclic spline, whose hi is then not read), end conditions as
+// above with the given slopes slopeLo and slopeHi.  The cyclic solve leaves
+// M[n-1] as the solver gives it.  Throws std::bad_alloc.
+void SolveCubicSecondDerivatives(int32_t n, const double* x, const double* y, int32_t lo, int32_t hi,
+                                 double slopeLo, double slopeHi, double* M);

@@ -8,7 +8,7 @@
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
-#include "tables/modthomas.h"
+#include "tables/spline_coeffs.h"
 #include "tables/spline_handles.h"
 #include "tables/spline_search.h"
 
@@ -116,7 +116,6 @@ int32_t splinit_(const int32_t* pn, const double* px, const double* py, const in
     }
 
     CubicSpline s;
-    std::vector<double> a, b, c, r;
     try {
         csplines.ReserveOne();
         s.x.resize(n);
@@ -132,54 +131,11 @@ int32_t splinit_(const int32_t* pn, const double* px, const double* py, const in
         s.y[i] = py[src];
     }
     try {
-        a.assign(n, 0.0);
-        b.assign(n, 0.0);
-        c.assign(n, 0.0);
-        r.assign(n, 0.0);
+        SolveCubicSecondDerivatives(n, s.x.data(), s.y.data(), *leftEnd, *rightEnd,
+                                    leftSlopeRead ? *leftSlope : 0.0, rightSlopeRead ? *rightSlope : 0.0,
+                                    s.M.data());
     } catch (const std::bad_alloc&) {
         MemoryError("splinit_");
-    }
-
-    const std::vector<double>& x = s.x;
-    const std::vector<double>& y = s.y;
-    auto hh = [&](int32_t i) { return x[i + 1] - x[i]; };
-    auto ss = [&](int32_t i) { return (y[i + 1] - y[i]) / hh(i); };
-    for (int32_t i = 1; i <= n - 2; ++i) {
-        a[i] = hh(i - 1);
-        b[i] = 2.0 * (hh(i) + hh(i - 1));
-        c[i] = hh(i);
-        r[i] = 6.0 * (ss(i) - ss(i - 1));
-    }
-    if (*leftEnd == 3) {
-        // Rows 0 and n-1 both state the periodic equation; the corner couplings
-        // start from estimates of h M taken from the neighbouring differences.
-        b[0] = b[n - 1] = 2.0 * (hh(0) + hh(n - 2));
-        c[0] = hh(0);
-        a[n - 1] = hh(n - 2);
-        r[0] = r[n - 1] = 6.0 * (ss(0) - ss(n - 2));
-        a[0] = hh(n - 2) * 6.0 * (ss(n - 2) - ss(n - 3)) / (x[n - 1] - x[n - 3]);
-        c[n - 1] = hh(0) * 6.0 * (ss(1) - ss(0)) / (x[2] - x[0]);
-        modthomas(n, a.data(), b.data(), c.data(), r.data(), s.M.data());
-    } else {
-        if (*leftEnd == 1) {
-            b[0] = 1.0;
-            c[0] = 0.0;
-            r[0] = 0.0;
-        } else {
-            b[0] = 2.0 * hh(0);
-            c[0] = hh(0);
-            r[0] = 6.0 * (ss(0) - *leftSlope);
-        }
-        if (*rightEnd == 1) {
-            a[n - 1] = 0.0;
-            b[n - 1] = 1.0;
-            r[n - 1] = 0.0;
-        } else {
-            a[n - 1] = hh(n - 2);
-            b[n - 1] = 2.0 * hh(n - 2);
-            r[n - 1] = 6.0 * (*rightSlope - ss(n - 2));
-        }
-        thomas_(&n, a.data(), b.data(), c.data(), r.data(), s.M.data());
     }
     s.cyclic = *leftEnd == 3 ? 1 : 0;
     s.leftExtrapolation = *leftExtrapolation;

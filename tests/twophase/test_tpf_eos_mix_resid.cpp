@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "tests/twophase/mix_pairs_published_expected.h"
 #include "tests/twophase/tpf_mix_fixture.h"
@@ -230,6 +231,22 @@ TEST_F(TpfTest, PairWhoseDataIsNotTranscribedIsRefused) {
     FreeMixture(m);
 }
 
+// T_r and v_r at x of a two-constituent mixture made of one stored pair row
+// and the pure fluids' reducing states (t1, rho1) and (t2, rho2).
+std::pair<double, double> PairReducingValues(const double* row, int departure, double t1, double rho1, double t2,
+                                             double rho2, const double* x) {
+    auto* d = static_cast<TPF_MIXTURE_DATA*>(std::calloc(1, sizeof(TPF_MIXTURE_DATA)));
+    for (int i = 0; i < 2; ++i) d->beta_t[i][i] = d->gamma_t[i][i] = d->beta_v[i][i] = d->gamma_v[i][i] = 1.0;
+    tpf_mix_set_pair(d, 0, 1, row, false, tpf_get_departure_data(departure));
+    const double tRed[] = {t1, t2}, rhoRed[] = {rho1, rho2};
+    tpf_mix_fill_reducing_pairs(d, 2, tRed, rhoRed);
+    const std::pair<double, double> out{Yr_mix_(2, d->t_c_pair, d->c_t, x, d->beta_t),
+                                        Yr_mix_(2, d->v_c_pair, d->c_v, x, d->beta_v)};
+    tpf_reset_TPF_MIXTURE_DATA_instance(d);
+    std::free(d);
+    return out;
+}
+
 // The HFC pairs against their published reducing functions at x = (0.7, 0.3)
 // of the stored (first, second) order, with the reducing states of the pure
 // formulations.  Lemmon & Jacobsen (2004): T_r = x1 T1 + x2 T2 + x1 x2 zeta,
@@ -261,14 +278,8 @@ TEST_F(TpfTest, TranscribedPairsGiveTheirPublishedReducingFunctions) {
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row[2], c.departure);
         EXPECT_EQ(row[7], c.f);
-        auto* d = static_cast<TPF_MIXTURE_DATA*>(std::calloc(1, sizeof(TPF_MIXTURE_DATA)));
-        for (int i = 0; i < 2; ++i) d->beta_t[i][i] = d->gamma_t[i][i] = d->beta_v[i][i] = d->gamma_v[i][i] = 1.0;
-        tpf_mix_set_pair(d, 0, 1, row, false, tpf_get_departure_data(c.departure));
-        const double tRed[] = {c.t1, c.t2}, rhoRed[] = {c.rho1, c.rho2};
-        tpf_mix_fill_reducing_pairs(d, 2, tRed, rhoRed);
         const double x[] = {0.7, 0.3};
-        const double tr = Yr_mix_(2, d->t_c_pair, d->c_t, x, d->beta_t);
-        const double vr = Yr_mix_(2, d->v_c_pair, d->c_v, x, d->beta_v);
+        const auto [tr, vr] = PairReducingValues(row, c.departure, c.t1, c.rho1, c.t2, c.rho2, x);
         const double v1 = 1.0 / c.rho1, v2 = 1.0 / c.rho2;
         double expectT, expectV;
         if (c.quadratic) {
@@ -288,8 +299,6 @@ TEST_F(TpfTest, TranscribedPairsGiveTheirPublishedReducingFunctions) {
         }
         EXPECT_NEAR(tr, expectT, 1e-11 * expectT);
         EXPECT_NEAR(vr, expectV, 1e-13 * expectV);
-        tpf_reset_TPF_MIXTURE_DATA_instance(d);
-        std::free(d);
     }
 }
 
@@ -309,16 +318,10 @@ TEST_F(TpfTest, PublishedPairsOfTheNewFluidsGiveTheirReducingFunctions) {
         EXPECT_EQ(row[1], c.second);
         EXPECT_EQ(row[2], 0);
         EXPECT_EQ(row[7], 0);
-        auto* d = static_cast<TPF_MIXTURE_DATA*>(std::calloc(1, sizeof(TPF_MIXTURE_DATA)));
-        for (int i = 0; i < 2; ++i) d->beta_t[i][i] = d->gamma_t[i][i] = d->beta_v[i][i] = d->gamma_v[i][i] = 1.0;
-        tpf_mix_set_pair(d, 0, 1, row, false, tpf_get_departure_data(0));
-        const double tRed[] = {c.t1, c.t2}, rhoRed[] = {c.rho1, c.rho2};
-        tpf_mix_fill_reducing_pairs(d, 2, tRed, rhoRed);
         const double x[] = {0.7, 0.3};
-        EXPECT_NEAR(Yr_mix_(2, d->t_c_pair, d->c_t, x, d->beta_t), c.tr, 1e-11 * c.tr);
-        EXPECT_NEAR(Yr_mix_(2, d->v_c_pair, d->c_v, x, d->beta_v), c.vr, 1e-13 * c.vr);
-        tpf_reset_TPF_MIXTURE_DATA_instance(d);
-        std::free(d);
+        const auto [tr, vr] = PairReducingValues(row, 0, c.t1, c.rho1, c.t2, c.rho2, x);
+        EXPECT_NEAR(tr, c.tr, 1e-11 * c.tr);
+        EXPECT_NEAR(vr, c.vr, 1e-13 * c.vr);
     }
 }
 
