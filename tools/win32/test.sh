@@ -30,8 +30,10 @@ step() { echo "== $* ($(date -u +%H:%M:%S))"; }
 declare -A FILTERS=(
   # Run time under emulation, beyond CI's: the whole composition range of two
   # blends (16 s natively, about 7 minutes under wine through qemu, where it
-  # passes when run alone).
-  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition"
+  # passes when run alone), and the critical point of 97 R32/R125 mixtures
+  # (8 s natively; with it the program passed CI's 30 minutes once and missed
+  # them once).
+  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve"
   # For CI's time: the 2500 s mission from the package (about 7 minutes under
   # wine through qemu; mission_check.sh runs it from the package's win32
   # binary once and compares it with the Linux run), the embedded profile's
