@@ -2,9 +2,10 @@
 # Builds the unit, its test importer and its test programs for 32-bit Windows
 # into build-win32/ (or $ZEL_WIN32_BUILD), beside the Linux build.
 #
-# Installs what it needs with apt-get when missing: the i386 architecture in
-# dpkg, the MinGW-w64 C++ and Fortran cross compilers, wine with its 32-bit
-# half, and deb-src entries for the Debian archives already configured.
+# Installs what it needs when missing with tools/win32/deps.sh (the i386
+# architecture in dpkg, the MinGW-w64 C++ and Fortran cross compilers, wine
+# with its 32-bit half, deb-src entries for the Debian archives already
+# configured, qemu's i386 emulator where the kernel needs it).
 # Cross-builds, from their Debian source packages, the libraries a Windows
 # machine lacks: the reference LAPACK/BLAS routines the code needs, expat,
 # zlib (the importer's .fmu unpacking), and googletest from Debian's
@@ -24,63 +25,16 @@ SUDO=""
 step() { echo "== $* ($(date -u +%H:%M:%S))"; }
 
 # --- Packages -----------------------------------------------------------
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# Installed by deps.sh, in the foreground (CI runs it before this script
+# starts in the background; here it then finds nothing to do).
+bash "$root/tools/win32/deps.sh"
 
-need_update=0
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  step "adding the i386 architecture"
-  $SUDO dpkg --add-architecture i386
-  need_update=1
-fi
-# apt-get source needs deb-src entries: the same archives as the binary ones.
-src_list=/etc/apt/sources.list.d/zel-deb-src.sources
-if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  step "adding deb-src entries"
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed -E 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
-  else
-    grep -E '^deb ' /etc/apt/sources.list | sed -E 's/^deb /deb-src /' \
-      | $SUDO tee /etc/apt/sources.list.d/zel-deb-src.list >/dev/null
-  fi
-  need_update=1
-fi
-pkgs=(g++-mingw-w64-i686 gfortran-mingw-w64-i686 wine wine32:i386 dpkg-dev cmake make googletest)
-missing=()
-for p in "${pkgs[@]}"; do installed "$p" || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
-  step "installing ${missing[*]:-nothing (package lists only)}"
-  $SUDO apt-get update -qq
-  if [ ${#missing[@]} -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  fi
-fi
-
-# wine32 is 32-bit Linux code.  A kernel booted without 32-bit emulation (as
-# on the project's machines) refuses it; qemu's user-mode i386 emulator then
-# runs it, registered for i386 programs with binfmt_misc.  It must be qemu 8
-# or later: 7.2 (Debian 12's own) spends about a minute of CPU on every wine
-# start (searching a guest address space that wine has mostly reserved) and
-# crashes when wine raises a structured exception (OutputDebugString does,
-# which googletest calls for every failure).  Debian 12 takes it from its
-# backports archive.
+# On a kernel without 32-bit emulation, wine's 32-bit half runs through
+# qemu's user-mode i386 emulator (deps.sh installs qemu 8 or later),
+# registered for i386 programs with binfmt_misc.
 binfmt=/proc/sys/fs/binfmt_misc
 qemu=/usr/bin/qemu-i386-static
-qemu_major() { "$1" --version 2>/dev/null | sed -n '1s/^qemu-i386 version \([0-9]*\)\..*/\1/p'; }
 if [ -e "$binfmt/qemu-i386" ] || ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  if [ "$(qemu_major "$qemu")" -lt 8 ] 2>/dev/null || [ -z "$(qemu_major "$qemu")" ]; then
-    codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
-    step "installing qemu-user-static (8 or later)"
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends qemu-user-static >/dev/null
-    if [ "$(qemu_major "$qemu")" -lt 8 ] && [ -n "$codename" ]; then
-      mirror="$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)"
-      printf 'Types: deb\nURIs: %s\nSuites: %s-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-        "${mirror:-http://deb.debian.org/debian}" "$codename" | $SUDO tee /etc/apt/sources.list.d/zel-backports.sources >/dev/null
-      $SUDO apt-get update -qq
-      DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-        -t "$codename-backports" qemu-user-static qemu-user >/dev/null
-    fi
-    [ "$(qemu_major "$qemu")" -ge 8 ] || { echo "no qemu-i386 8 or later for this machine" >&2; exit 1; }
-  fi
   # Registered anew each time: the kernel keeps the interpreter it opened at
   # registration, which an upgrade of the package does not replace.
   step "running i386 programs through $($qemu --version | head -n 1)"
