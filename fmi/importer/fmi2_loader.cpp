@@ -5,9 +5,12 @@
 #include "fmi/importer/unit_platform.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +169,17 @@ int CountKind(Fmi2Library& lib, fmi2Component c, unsigned kind, int limit) {
 
 }  // namespace
 
+bool ParseNumber(const char* text, double* value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (*end) return false;
+    if (errno == ERANGE && (v == 0.0 || std::isinf(v))) return false;
+    *value = v;
+    return true;
+}
+
 bool ParseValueReference(const std::string& text, fmi2ValueReference* vr, char* type) {
     std::string s = text;
     char t = 'r';
@@ -277,6 +291,7 @@ public:
     Run(const SimulationOptions& o, SimulationResult& r) : opt(o), res(r) {}
 
     void Go() {
+        if (!CheckTimes()) return;
         std::string location;
         std::optional<TempDir> resources;   // the bare library's empty resource folder
         if (IsFmuPath(opt.unitPath)) {
@@ -303,8 +318,6 @@ public:
             if (nu < 0) nu = pu;
             if (ny < 0) ny = py;
         }
-        if (!(opt.step > 0.0) || !(opt.endTime >= 0.0) || !std::isfinite(opt.endTime))
-            return Fail("the step must be positive and the end time finite and not negative");
         for (int k = 0; k < ny; ++k) {
             outputRefs.push_back(VrOf(2, static_cast<unsigned>(k)));
             outputNames.push_back("out" + std::to_string(k));
@@ -326,6 +339,12 @@ public:
         if (!terminated) lib.Terminate(c);
         lib.FreeInstance(c);
         c = nullptr;
+        // The rows still buffered go out with the close: a full disk shows
+        // there, and the rows are lost.
+        if (csv.is_open()) {
+            csv.close();
+            if (csv.fail()) Fail("cannot write " + opt.csvPath);
+        }
     }
 
 private:
@@ -361,6 +380,37 @@ private:
             res.exitCode = code;
             res.failure = what;
         }
+    }
+
+    // The end time, step and print interval, before anything is loaded: a
+    // bad one is a bad request (status 2).  The steps are counted on the
+    // grid k * step, exactly only up to 2^53 of them; a print interval below
+    // the step cannot be honoured (rows are written at most once per step:
+    // print times would share a row).
+    bool CheckTimes() {
+        const double h = opt.step, end = opt.endTime, p = opt.printInterval;
+        // Each number as the shortest text that reads back as it.
+        auto text = [](double v) {
+            char buffer[32];
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+            return std::string(buffer, r.ptr);
+        };
+        std::ostringstream why;
+        if (!(h > 0.0) || !std::isfinite(h))
+            why << "the step must be positive and finite, not " << text(h);
+        else if (!(end >= 0.0) || !std::isfinite(end))
+            why << "the end time must be finite and not negative, not " << text(end);
+        else if (!(p >= 0.0) || !std::isfinite(p))
+            why << "the print interval must be finite and not negative (0: every step), not " << text(p);
+        else if (end / h > 9007199254740992.0)
+            why << "the step " << text(h) << " is too small for the end time " << text(end) << ": more than 2^53 steps";
+        else if (p > 0.0 && p < h)
+            why << "the print interval " << text(p) << " is shorter than the step " << text(h)
+                << ": rows are written at most once per step";
+        else
+            return true;
+        Fail(why.str(), 2);
+        return false;
     }
 
     // Inputs, outputs and states as the model description declares them.
@@ -411,9 +461,15 @@ private:
                 if (!Resolve(s.name, &s.vr, &s.type)) return false;
                 if (s.type != 's') {
                     char* end = nullptr;
-                    s.value = std::strtod(s.text.c_str(), &end);
+                    std::strtod(s.text.c_str(), &end);
                     if (s.text.empty() || *end) {
                         Fail("the value " + s.text + " for " + s.name + " is not a number", 2);
+                        return false;
+                    }
+                    if (!ParseNumber(s.text.c_str(), &s.value)) {
+                        Fail("the value " + s.text + " for " + s.name +
+                                 " lies beyond the range of a double: it would become 0 or infinite",
+                             2);
                         return false;
                     }
                     // An Integer is given whole and within 32 bits: neither
@@ -447,6 +503,10 @@ private:
         for (const std::string& name : outputNames) csv << ',' << name;
         for (const Column& col : columns) csv << ',' << col.header;
         csv << "\n";
+        if (!csv) {
+            Fail("cannot write " + opt.csvPath);
+            return false;
+        }
         return true;
     }
 

@@ -115,7 +115,9 @@ struct SimulationOptions {
     std::string csvPath;                 // empty: no CSV
     double endTime = 10.0;
     double step = 1e-3;
-    double printInterval = 0.0;          // 0: every step
+    // 0: a row every step; otherwise at least the step (a row per print
+    // time: rows are written at most once per step).
+    double printInterval = 0.0;
     bool logging = false;                // debug logging of the unit
     bool echoLog = false;                // echo every message to stderr
     bool checkDerivatives = false;
@@ -155,6 +157,10 @@ bool ProbeCounts(Fmi2Library& lib, int* nx, int* nu, int* ny, std::string* why);
 // Parses a value reference written as a number or as "kind:index", with an
 // optional type letter in front ('r', 'i' or 's', as in "#i402653185#").
 bool ParseValueReference(const std::string& text, fmi2ValueReference* vr, char* type);
+
+// Reads a number as strtod does (the whole text); refuses a value that
+// strtod loses: one that underflows to zero or overflows to infinity.
+bool ParseNumber(const char* text, double* value);
 
 // Value references of the unit's encoding.
 inline fmi2ValueReference VrOf(unsigned kind, unsigned index) { return (kind << 27) | index; }

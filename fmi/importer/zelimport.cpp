@@ -5,7 +5,8 @@
 //   zelimport <unit.fmu|unit.so> [<outdir>] [options]
 //
 // The CSV goes to <outdir>/<unit name>.csv unless --csv names another file.
-// Exit status: 0 success, 1 a failed run, 2 a bad argument or unknown name.
+// Exit status: 0 success, 1 a failed run (a CSV that cannot be written
+// included), 2 a bad argument or unknown name.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,8 @@ void Usage(FILE* out) {
                  "usage: zelimport <unit.fmu|unit.so> [<outdir>] [options]\n"
                  "  --end T               end time in s (default 10)\n"
                  "  --step H              integration step in s (default 0.001)\n"
-                 "  --print P             print interval of the CSV rows in s (default 0.1)\n"
+                 "  --print P             print interval of the CSV rows in s, not below the step\n"
+                 "                        (default 0.1; 0: a row every step)\n"
                  "  --csv PATH            CSV file (default <outdir>/<unit name>.csv)\n"
                  "  --log                 debug logging of the unit\n"
                  "  --echo                print every message of the unit on stderr\n"
@@ -34,18 +36,13 @@ void Usage(FILE* out) {
                  "                        description of a .fmu, or asked of a bare library)\n");
 }
 
-bool ParseDouble(const char* text, double* value) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (*end) return false;
-    *value = v;
-    return true;
-}
+// A number, refused when reading it would lose it (an underflow to 0, an
+// overflow to infinity); whether it suits its option is the run's check.
+bool ParseDouble(const char* text, double* value) { return zelimport::ParseNumber(text, value); }
 
 bool ParseCount(const char* text, int* value) {
     double v = 0.0;
-    if (!ParseDouble(text, &v) || v < 0.0 || v > 1e7 || v != static_cast<int>(v)) return false;
+    if (!ParseDouble(text, &v) || !(v >= 0.0 && v <= 1e7) || v != static_cast<int>(v)) return false;
     *value = static_cast<int>(v);
     return true;
 }
