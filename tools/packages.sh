@@ -79,8 +79,11 @@ zel_locked() {
     status=0
     $SUDO env DEBIAN_FRONTEND=noninteractive "$@" 2>"$err" || status=$?
     cat "$err" >&2
+    # Lost to a lock: apt's and dpkg's words (in English), or a lock held
+    # again right after.
     if [ "$status" -ne 0 ] && (( SECONDS - start < zel_lock_wait )) &&
-       grep -qE 'Could not get lock|Unable to acquire|Unable to lock|(is|was) locked by another process' "$err"; then
+       { grep -qE 'Could not get lock|Unable to acquire|Unable to lock|(is|was) locked by another process' "$err" ||
+         zel_lock_held >/dev/null; }; then
       sleep 1
       continue
     fi
