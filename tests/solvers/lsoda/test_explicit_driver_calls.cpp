@@ -128,18 +128,25 @@ TEST(ExplicitDriverCalls, NothingPastTheEndOfACall) {
 
 namespace {
 
-// Robertson through the driver at calls of P = 0.01 up to 20 s of a run
+// Robertson through the driver at calls of P up to a last target of a run
 // planned to 30 s (a master that ends early), with the automatic linear
-// analysis sampling every 0.01 s and every 0.003 s: after every call no job lies past the
-// call's end, and at the end every sampling time before 20 s has its one
-// job.  The steps that crossed a call's end used to leave their jobs past it
-// (one at 20.001 after the last call), and a grid time came back to be
-// sampled twice after a restart.
+// analysis sampling every s: after every call no job lies past the call's
+// end and the jobs before its start are those that were there, and at the
+// end every sampling time before the last target has its one job.  The
+// steps that crossed a call's end used to leave their jobs past it (one at
+// 20.001 after the last call); a grid time came back to be sampled twice
+// after a restart; and the drop of a Jacobian's job past the end took the
+// samples behind it in the list with it, which the next call took again,
+// before its start.
 TEST(ExplicitDriverCalls, AnalysisJobsStayWithinTheirCall) {
-    const double print = 0.01;
-    const int calls = 2000;
-    for (double sample : {0.01, 0.003}) {
-        SCOPED_TRACE(sample);
+    struct Case {
+        double print, sample;
+        int calls;
+    };
+    for (const Case& c : {Case{0.01, 0.01, 2000}, Case{0.01, 0.003, 2000}, Case{0.005, 0.001, 200}}) {
+        const double print = c.print, sample = c.sample;
+        const int calls = c.calls;
+        SCOPED_TRACE(std::to_string(print) + " " + std::to_string(sample));
         MasterRun r(zelsolve::Robertson(), 30.0, print);
         ASSERT_EQ(r.Init(), 1);
         ALA_Setparam(1, 0, sample);
@@ -148,11 +155,18 @@ TEST(ExplicitDriverCalls, AnalysisJobsStayWithinTheirCall) {
         const ALA_STUDY* st = LAStudyOf(r.s.sys);
         ASSERT_NE(st, nullptr);
         int past = 0;
+        const auto JobsBefore = [st](double t) {
+            int count = 0;
+            for (const ALA_JOB* j = st->jobList; j; j = j->nextJob) count += j->jobTime < t;
+            return count;
+        };
         for (int k = 1; k <= calls; ++k) {
-            const double end = k * print;
-            ASSERT_EQ(IntegrateStep(r.s.sys, (k - 1) * print, end), 1) << k;
+            const double start = (k - 1) * print, end = k * print;
+            const int before = JobsBefore(start);
+            ASSERT_EQ(IntegrateStep(r.s.sys, start, end), 1) << k;
             for (const ALA_JOB* j = st->jobList; j; j = j->nextJob)
                 if (j->jobTime > end && ++past <= 3) ADD_FAILURE() << "job at " << j->jobTime << " after the call to " << end;
+            if (JobsBefore(start) != before && ++past <= 3) ADD_FAILURE() << "jobs before " << start << " changed";
             r.s.evaluations.clear();
         }
         EXPECT_EQ(past, 0);
