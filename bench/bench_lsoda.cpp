@@ -4,8 +4,9 @@
 // every 0.01 s (the cost of short communication intervals, where every call
 // starts LSODA afresh), directly and through the explicit driver's
 // IntegrateStep at print intervals that are exactly representable (0.25 s)
-// and that are not (0.01, 0.05, 0.1, 0.3 s), with the error at the end
-// against the reference; and van der Pol with mu = 1000 over [0, 3000]
+// and that are not (0.01, 0.05, 0.1, 0.3 s), on the targets k P and on
+// targets a master adds up (t += P), with the error at the end against the
+// reference; and van der Pol with mu = 1000 over [0, 3000]
 // through the driver at a print interval, where every interval restarts
 // LSODA in Adams inside the stiff stretches.  The model clears the system's
 // first-call flag after its first evaluation, as the generated model does.
@@ -149,13 +150,16 @@ void HiresRestartEvery10ms(benchmark::State& state) {
 }
 
 // HIRES through the driver: IntegrateInit, then IntegrateStep for each
-// interval k P of the print interval P (the argument, in ms; tolerance 1e-6)
+// interval of the print interval P (the argument, in ms; tolerance 1e-6)
 // up to 10 s (9.9 s for 0.3 s, where no error is counted), as a
-// co-simulation master steps a slave.
+// co-simulation master steps a slave: to the targets k P, or (accumulated)
+// to targets the master adds up, t += P, which the two should cost alike.
 // Counters: evaluations and allocations per call, the calls that wrote no
-// output point or more than one, and at 10 s the largest error relative to
-// the reference (Radau at rtol 1e-13) over the components above 1e-3.
-void HiresIntegrateStep(benchmark::State& state) {
+// output point or more than one (on the accumulated schedule a call that
+// ends just below its print time leaves that row to the next call), and at
+// 10 s the largest error relative to the reference (Radau at rtol 1e-13)
+// over the components above 1e-3.
+void HiresSchedule(benchmark::State& state, bool accumulated) {
     Work w(zelsolve::Hires());
     const double print = static_cast<double>(state.range(0)) * 0.001;
     const int calls = static_cast<int>(10.0 / print + 1e-9);
@@ -179,15 +183,21 @@ void HiresIntegrateStep(benchmark::State& state) {
         ++runs;
         g_full = g_columns = 0;
         const long a0 = g_allocations;
+        // Exact schedule: the targets k P; accumulated: the master adds up
+        // its interval (t += P), landing a rounding distance beside k P,
+        // below it on about half its calls.
+        double t = 0.0;
         for (int k = 1; k <= calls; ++k) {
             const long before = g_outputs;
-            IntegrateStep(w.sys, print * (k - 1), print * k);
+            const double end = accumulated ? t + print : print * k;
+            IntegrateStep(w.sys, t, end);
+            t = end;
             if (g_outputs - before != 1) ++outputsOff;
             ++total;
         }
         allocations += g_allocations - a0;
         evaluations += g_full + g_columns;
-        if (calls * print == 10.0) {
+        if (std::fabs(t - 10.0) < 1e-9) {
             // HIRES at t = 10: Radau at rtol 1e-13 (tests/reference/reference_values.h).
             const double ref[8] = {0.008324735469236512, 0.0016526725080012804, 0.0014103426593078383,
                                    0.01743322429745204,  0.18572046406524467,   0.749416622155358,
@@ -201,6 +211,9 @@ void HiresIntegrateStep(benchmark::State& state) {
     state.counters["calls_without_one_output"] = static_cast<double>(outputsOff) / static_cast<double>(runs);
     state.counters["rel_error_at_10s"] = error;
 }
+
+void HiresIntegrateStep(benchmark::State& state) { HiresSchedule(state, false); }
+void HiresIntegrateStepAccumulated(benchmark::State& state) { HiresSchedule(state, true); }
 
 // Van der Pol (mu = 1000) over [0, 3000] through the driver: IntegrateInit,
 // then IntegrateStep for each print interval (the argument, in seconds;
@@ -253,6 +266,7 @@ BENCHMARK(VanDerPol)->Unit(benchmark::kMillisecond);
 BENCHMARK(Hires)->Unit(benchmark::kMillisecond);
 BENCHMARK(HiresRestartEvery10ms)->Unit(benchmark::kMillisecond);
 BENCHMARK(HiresIntegrateStep)->Arg(10)->Arg(50)->Arg(100)->Arg(300)->Arg(250)->Unit(benchmark::kMillisecond);
+BENCHMARK(HiresIntegrateStepAccumulated)->Arg(10)->Arg(50)->Arg(100)->Arg(300)->Arg(250)->Unit(benchmark::kMillisecond);
 BENCHMARK(VanDerPolIntegrateStep)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -451,8 +451,13 @@ void ALA_ResetTime(double t) {
     // the grid point at or before t (or the current one, when not beyond t)
     double k = std::nearbyint((st->nextTime - st->sampleOrigin) / step);
     if (st->sampleOrigin + k * step > t) {
-        k = std::floor((t - st->sampleOrigin) / step);
-        while (st->sampleOrigin + k * step > t) k -= 1.0;
+        // The nearest count, corrected by one step: a floor of the quotient
+        // falls one short at a grid time itself (floor(0.29 / 0.01) = 28),
+        // and the time just sampled would come next again.
+        // (A step or two at most; bounded for a t that is not finite.)
+        k = std::nearbyint((t - st->sampleOrigin) / step);
+        for (int i = 0; i < 2 && st->sampleOrigin + k * step > t; ++i) k -= 1.0;
+        for (int i = 0; i < 2 && st->sampleOrigin + (k + 1.0) * step <= t; ++i) k += 1.0;
     }
     st->nextTime = SampleAfter(st, k);
 }

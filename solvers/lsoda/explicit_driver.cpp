@@ -142,12 +142,19 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     *m->discCounter = -1;
     for (int i = 0; i < 12; ++i) m->adamsOrders[i] = 0;
     for (int i = 0; i < 5; ++i) m->bdfOrders[i] = 0;
+    // A start writes the interval in use (the options' interval widened by
+    // 10 machine epsilons) back into the options.  A later start widens the
+    // interval the caller gave, not the one written back: widened again and
+    // again, the print times drift off the caller's grid.
+    if (m->printWritten != 0.0 && opt->printInterval == m->printWritten) opt->printInterval = m->printGiven;
+    m->printGiven = opt->printInterval;
     SetInitPrintIntervalFromSimOpts(sys);
     m->common->returnsSincePanic = 100;
     if (!LsodaCommonAllocate(m->common, n, sys->nExplicit)) MemoryError("Integrate");
     ProcessTime(0);
     m->common->outputGrid = OutputGrid{};   // the print times count from this start
     InitialWorkingState(sys, m, true, false, t, &opt->printInterval);
+    m->printWritten = opt->printInterval;
     m->finalTime = getfinaltime_();
     if (!isstabrun_()) return 1;
     ExplicitStabilisingInit init = StabilisingInit();

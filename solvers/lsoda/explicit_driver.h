@@ -40,6 +40,8 @@ struct ExplicitSolverMember {
     LsodaCommon* common;
     int istate;                // LSODA's state cell between calls
     int32_t realTimeEvents;    // 1: smooth time events count as ordinary ones (handed to SetDistimFlag)
+    double printGiven;         // the options' print interval as the caller gave it to the last start
+    double printWritten;       // the widened interval that start wrote back into the options (0: none yet)
 };
 
 // The initialisation of state variables that a stabilising run needs (the

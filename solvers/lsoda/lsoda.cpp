@@ -31,6 +31,10 @@ void ErrorReturn(int n, double* y, double* t, const double* yh, LsodaCommon* c) 
     c->illin = 0;
 }
 
+// A print time closer than this fraction of the print interval does not
+// limit the first step of a start.
+constexpr double kPendingPrintFraction = 1e-6;
+
 // The caller's end lies strictly between t and tout.
 bool EndComesFirst(double t, double tout, double tend) {
     const double dir = tout >= t ? 1.0 : -1.0;
@@ -141,8 +145,16 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
                 tdist = std::fabs(*tout - *t);
                 w0 = std::fmax(std::fabs(*t), std::fabs(*tout));
             }
-            // The first step reaches no further than the caller's end.
-            if (EndComesFirst(*t, *tout, *tend)) tdist = std::fabs(*tend - *t);
+            // The first step reaches no further than the caller's end.  A
+            // print time pending a rounding distance ahead (a caller that
+            // adds up its intervals ends its calls just below print times)
+            // does not hold it to that distance: the interpolation reaches
+            // that print time, and a first step of 1e-9 of the interval
+            // would be followed by a climb back through many small steps.
+            if (EndComesFirst(*t, *tout, *tend))
+                tdist = std::fabs(*tend - *t);
+            else if (tdist < kPendingPrintFraction * std::fabs(*printInterval))
+                tdist = std::fmin(std::fabs(*tend - *t), tdist + std::fabs(*printInterval));
             double tol = rtol[0];
             if (itol > 2)
                 for (int i = 0; i < n; ++i) tol = std::fmax(tol, rtol[i]);
@@ -168,7 +180,10 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
         if (!firstStep) {
             // The call returns at tout, or at the caller's end when that
             // comes first: a call never goes past its end, the states are
-            // interpolated back to it.
+            // interpolated back to it.  A print time that the output points
+            // of samples moved to within rounding of the end is that end (as
+            // the driver takes the print time it hands in).
+            *tout = c->outputGrid.Snap(*tout, *tend);
             const double target = (*tend - *tout) * c->h < 0.0 ? *tend : *tout;
             if ((c->tn - target) * c->h >= 0.0) {
                 int status = 0;
@@ -181,6 +196,9 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
                 *t = target;
                 *istate = 2;
                 c->illin = 0;
+                // The linearisations of the step past the caller's end are
+                // not the call's: the next call starts afresh at its end.
+                if (target == *tend && (c->tn - *tend) * c->h > 0.0) zel_lsoda::ForgetAnalysesAfter(*tend);
                 return;
             }
             if (c->stepsSinceRestart - base >= 500) {
@@ -259,10 +277,14 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             ErrorReturn(n, y, t, yh, c);
             return;
         }
-        if (is_sample_in_step(GetTimeAtLastStep(), c->tn))
-            TakeSample(sys, n, yh, yp, c->tn, acor, tout, *printInterval, *tcrit, c);
-        zel_lsoda::FixedTimeAnalyses(sys, n, c->tn, yh, yp, c, true);
-        zel_lsoda::AutomaticSampling(sys, n, c->tn, c->tn, yh, yp, c);
+        // Samples, analyses and the print times before them go no further
+        // than the caller's end: what the step reached past it is left to
+        // the next call, which starts there.
+        const double reach = (c->tn - *tend) * c->h > 0.0 ? *tend : c->tn;
+        if (is_sample_in_step(GetTimeAtLastStep(), reach))
+            TakeSample(sys, n, yh, yp, reach, acor, tout, *printInterval, *tcrit, c);
+        zel_lsoda::FixedTimeAnalyses(sys, n, reach, yh, yp, c, true);
+        zel_lsoda::AutomaticSampling(sys, n, reach, c->tn, yh, yp, c);
         if (c->method != c->mused) {
             c->tsw = c->tn;
             c->maxOrder = c->method == 1 ? c->mxordn : c->mxords;

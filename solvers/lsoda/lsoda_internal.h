@@ -20,8 +20,20 @@ inline bool StopRequested(const ZELSystem* sys) { return IntegrationStopRequeste
 // The automatic linear analysis forgets the linearisations made after t: a
 // rejected attempt from t, or a restart at t, leaves its list in time order.
 // The one at t itself came from the accepted step that ended there and stays.
+// The list is put in time order first when it is not: the job of a Jacobian
+// formed at a step's end comes before the samples inside that step, and the
+// drop, which walks the list in time order, would take them with it (to be
+// taken again by the next call, before its start).
 inline void ForgetAnalysesAfter(double t) {
-    if (ALA_IsActive()) ALA_ClearJob_After_Time(std::nextafter(t, HUGE_VAL));
+    if (!ALA_IsActive()) return;
+    if (const ALA_STUDY* st = LACurrentStudy()) {
+        for (const ALA_JOB* j = st->jobList; j && j->nextJob; j = j->nextJob)
+            if (j->nextJob->jobTime < j->jobTime) {
+                ALA_OrderList();
+                break;
+            }
+    }
+    ALA_ClearJob_After_Time(std::nextafter(t, HUGE_VAL));
 }
 
 // The print time after tout, from the count of intervals on the work

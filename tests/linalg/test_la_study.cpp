@@ -417,3 +417,38 @@ TEST_F(Study, AllocationFailuresStopThroughTheRecoveryPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reset at a time the analysis has just sampled, k step on the grid laid at
+// the start, puts the next time at (k + 1) step, over 1000 grid times for
+// intervals that are not exactly representable and one that is, with the
+// grid laid from 0 and from 0.1.  The count used to come from a floor, and
+// floor(0.29 / 0.01) = 28 put the next time back on 0.29 itself: that grid
+// time was then sampled twice.  A reset one ulp below a grid time goes back
+// to that time, one ulp above it goes on to the next.
+TEST_F(Study, ResetAtASampledTimeMovesOnToTheNext) {
+    for (double origin : {0.0, 0.1}) {
+        for (double interval : {0.01, 0.1, 0.3, 0.25}) {
+            SCOPED_TRACE(std::to_string(origin) + " " + std::to_string(interval));
+            Start(interval, origin, origin + 2000.0 * interval);
+            int off = 0;
+            for (int k = 1; k <= 1000 && off < 5; ++k) {
+                const double grid = origin + k * interval, after = origin + (k + 1) * interval;
+                struct {
+                    double t, want;
+                } cases[] = {{grid, after}, {std::nextafter(grid, 0.0), grid}, {std::nextafter(grid, 1e9), after}};
+                for (const auto& c : cases) {
+                    st->nextTime = origin + (k + 7) * interval;   // later samples dropped
+                    ALA_ResetTime(c.t);
+                    if (ALA_GetNextLATime() != c.want) {
+                        ADD_FAILURE() << "k = " << k << " t = " << c.t << " next " << ALA_GetNextLATime();
+                        ++off;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

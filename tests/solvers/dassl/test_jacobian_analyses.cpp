@@ -89,7 +89,7 @@ void CheckEigenvalues(ZELSystem* sys) {
 // sampling interval beyond the run, so that no sample adds a job): a job at
 // the first Jacobian and at some of the later ones, none at the second, and
 // none dropped by the failure left in the list.  LSODA analyses no Jacobian
-// after the analysis's final time.
+// after the analysis's final time, and keeps none past the end of the call.
 TEST(JacobianAnalyses, LsodaAndDasslFeedTheAutomaticAnalysis) {
     struct Case {
         const char* solver;
@@ -136,7 +136,10 @@ TEST(JacobianAnalyses, LsodaAndDasslFeedTheAutomaticAnalysis) {
         for (size_t i = 0; i < w->jacobians.size(); ++i) {
             const double t = w->jacobians[i];
             const bool accepted = i == 0 || std::find(w->checks.begin(), w->checks.end(), t) != w->checks.end();
-            if (accepted && (i > w->failedJacobian || t < w->stepStart) && t <= k.alaFinal) kept.push_back(t);
+            // None past the end of the call (10) either: LSODA's last step
+            // crosses it, and its Jacobian is not the call's.
+            if (accepted && (i > w->failedJacobian || t < w->stepStart) && t <= k.alaFinal && t <= 10.0)
+                kept.push_back(t);
         }
         if (k.full) {
             EXPECT_EQ(jobs, kept);
