@@ -147,7 +147,11 @@ TEST_F(TpfSatConverged, StatesNearTheTriplePointMatchThePublishedEquations) {
 // vapour, instead of 0.0013751; isobutane's and R22's liquid volumes were
 // 281 and 19 times off.  Saturated states of quality 0, 0.3 and 1 at low
 // pressure, from the state at T, through the saturation entry at p and the
-// (p, h) and (p, s) flashes: T within 1e-6 K and v within 1e-6.  The rows:
+// (p, h) and (p, s) flashes: T within 1e-6 K and v within 1e-6, plus a
+// quality of 1e-11 (at x = 0 and a few mPa the volume moves by
+// (vV - vL) / (hV - hL) per J/kg: the last bit of h moves it by up to 4e-5
+// of itself, a quality of 1e-16; the two-phase states of R22, whose residuals
+// round at a few 1e-12, come back within a quality of 1e-12).  The rows:
 // those above, and each Helmholtz medium at three temperatures near the
 // bottom of its curve (0.1, 2 and 10 % of the way to Tc).
 TEST_F(TpfSatConverged, SaturatedStatesAtLowPressureComeBackThroughTheFlashes) {
