@@ -16,6 +16,7 @@ struct TPF_EOS_HELMHOLTZ {
     int32_t mode;                       // 1 identity, 2 plain reduction, 4 base change
     double specific_gas_constant;       // J/(kg K)
     double inv_rho_red;                 // m3/kg
+    int32_t sat_unconverged;            // saturation states left on the lookup outside its critical region
 };
 
 // Extended-corresponding-states base change: maps the described fluid's

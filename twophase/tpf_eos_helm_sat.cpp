@@ -1,10 +1,13 @@
 // Saturation states of Helmholtz media: spline reads, the isobaric solve at
-// (p, h) of a blend, the one-step refinement of a pure fluid's saturated
-// volumes and the two-phase derivatives.
+// (p, h) of a blend, a pure fluid's saturated states at T and at p converged
+// on its equation, and the two-phase derivatives.
 #include "twophase/tpf_eos_helm_sat.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
+#include "runtime/messages.h"
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_eos_sat_common.h"
@@ -35,28 +38,86 @@ bool aboveTemperatureBranch(const TPF_EOS_SAT_GLIDE* g, double T, double* rhoVap
     return true;
 }
 
-// Pure fluid at p below the curve's upper pressure: the bubble temperature
-// and both densities at it.
-void pureFromP(const TPF_EOS_SAT_GLIDE* g, double p, double* rhoVap, double* rhoLiq, double* T) {
-    *T = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
-    *rhoVap = tpf_eos_sat_glide_get_rhoVap_from_t(g, *T);
-    *rhoLiq = tpf_eos_sat_glide_get_rhoLiq_from_t(g, *T);
-}
-
 TpfIsothermPoint isothermPoint(TPF_EOS_HELMHOLTZ* e, double rho, double T) {
     return {helmholtz_pressure_(e, rho, T), helmholtz_dpdv_(e, rho, T), helmholtz_d2pdv2_(e, rho, T),
             helmholtz_intpdv_(e, rho, T)};
 }
 
 // The saturated densities and pressure of a pure fluid at T, converged on
-// equal pressure and equal Gibbs energy; the lookup's values stand only where
-// the iteration does not settle near the critical point.  Where the lookup's
-// densities lie far apart a start off by more than the narrow window still
-// converges (the wide window cannot reach the trivial solution there).
-void convergedSaturation(TPF_EOS_HELMHOLTZ* e, double T, double* rhoVap, double* rhoLiq, double* p) {
+// equal pressure and equal Gibbs energy from the lookup's densities; false,
+// with them unchanged, when the iteration does not settle.  Where the
+// lookup's densities lie far apart a start off by more than the narrow
+// window still converges (the wide window cannot reach the trivial solution
+// there).
+bool convergedSaturation(TPF_EOS_HELMHOLTZ* e, double T, double* rhoVap, double* rhoLiq, double* p) {
     const auto point = [e, T](double rho) { return isothermPoint(e, rho, T); };
-    if (TpfConvergedSaturation(point, rhoVap, rhoLiq, p)) return;
-    if (*rhoLiq > 4.0 * *rhoVap) TpfConvergedSaturation(point, rhoVap, rhoLiq, p, 3.0);
+    if (TpfConvergedSaturation(point, rhoVap, rhoLiq, p)) return true;
+    return *rhoLiq > 4.0 * *rhoVap && TpfConvergedSaturation(point, rhoVap, rhoLiq, p, 3.0);
+}
+
+// The critical region of a pure fluid's curve: saturated densities closer
+// than a quarter of the critical density.  There the iteration may fall onto
+// the trivial solution, or the rounding of its residuals outgrows what its
+// steps resolve, and the lookup's values, which end at the critical point,
+// stand.
+bool inCriticalRegion(const TPF_EOS_SAT_GLIDE* g, double rhoVap, double rhoLiq) {
+    return std::fabs(rhoLiq - rhoVap) < 0.25 * g->rho_crit;
+}
+
+// A saturation state outside the critical region that did not converge on
+// the equation keeps the lookup's values: it is counted in the Helmholtz
+// object and told once per medium.
+void reportUnconverged(TPF_MEDIA* m, const char* given, double value, const char* unit) {
+    TPF_EOS_HELMHOLTZ* e = eosOf(m);
+    if (e->sat_unconverged == INT32_MAX) return;
+    if (e->sat_unconverged++ == 0)
+        zelfprintf(stderr,
+                   "\nTwo-phase fluid %s: the saturation state at %s = %.10g %s did not converge on the equation of "
+                   "state; the saturation curve's values are used",
+                   m->name, given, value, unit);
+}
+
+// The saturated state of a pure fluid at p below the curve's upper pressure,
+// converged on the equation as the state at T is: from the lookup's bubble
+// temperature at p and its densities there, Newton on ln psat over 1/T with
+// the Clausius-Clapeyron slope d ln p / d(1/T) = -T (hV - hL) / (p (1/rhoV -
+// 1/rhoL)), each psat the converged saturation at that temperature.  The
+// steps end at the rounding of T: after one of at most 1e-15 T, or, below
+// 1e-6 T, one no smaller than the one before.  The state returned is the one
+// solved at the last temperature.  False, with the lookup's values written,
+// when a saturation on the way does not converge or the temperature leaves
+// the curve.
+bool convergedSaturationAtP(TPF_EOS_HELMHOLTZ* e, const TPF_EOS_SAT_GLIDE* g, double p, double* rhoVap,
+                            double* rhoLiq, double* T) {
+    *T = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
+    *rhoVap = tpf_eos_sat_glide_get_rhoVap_from_t(g, *T);
+    *rhoLiq = tpf_eos_sat_glide_get_rhoLiq_from_t(g, *T);
+    double t = *T, rV = *rhoVap, rL = *rhoLiq, last = HUGE_VAL;
+    for (int i = 0; i < 40; ++i) {
+        double ps;
+        if (!(t < g->t_branch_t) || !convergedSaturation(e, t, &rV, &rL, &ps)) return false;
+        const double dh = helmholtz_h_(e, rV, t) - helmholtz_h_(e, rL, t);
+        const double slope = -t * dh / (ps * (1.0 / rV - 1.0 / rL));
+        const double next = 1.0 / (1.0 / t - std::log(ps / p) / slope);
+        if (!(next > 0.0 && std::isfinite(next))) return false;
+        const double step = std::fabs(next - t);
+        if (step <= 1e-15 * t || (step < 1e-6 * t && step >= last)) {
+            *T = t;
+            *rhoVap = rV;
+            *rhoLiq = rL;
+            return true;
+        }
+        last = step;
+        t = next;
+    }
+    return false;
+}
+
+// Pure fluid at p below the curve's upper pressure: the converged state.
+void pureFromP(TPF_MEDIA* m, double p, double* rhoVap, double* rhoLiq, double* T) {
+    if (!convergedSaturationAtP(eosOf(m), glideOf(m), p, rhoVap, rhoLiq, T) &&
+        !inCriticalRegion(glideOf(m), *rhoVap, *rhoLiq))
+        reportUnconverged(m, "p", p, "Pa");
 }
 
 double enthalpy(TPF_MEDIA* m, double rho, double T) { return ideal_u0_(m, T) + helmholtz_h_(eosOf(m), rho, T); }
@@ -104,37 +165,34 @@ extern "C" {
 void helmholtz_sat_from_p_opt(TPF_MEDIA* m, double p, double* rhoVap, double* rhoLiq, double* T) {
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
     if (isBlend(m)) return tpf_eos_sat_glide_from_p_opt(g, p, rhoVap, rhoLiq, T);
-    if (!abovePressureBranch(g, p, rhoVap, rhoLiq, T)) pureFromP(g, p, rhoVap, rhoLiq, T);
+    if (!abovePressureBranch(g, p, rhoVap, rhoLiq, T)) pureFromP(m, p, rhoVap, rhoLiq, T);
 }
 
 void helmholtz_sat_from_px_opt(TPF_MEDIA* m, double p, double x, double* rhoVap, double* rhoLiq, double* T) {
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
     if (isBlend(m)) return tpf_eos_sat_glide_sat_from_px(g, p, x, rhoVap, rhoLiq, T);
-    if (!abovePressureBranch(g, p, rhoVap, rhoLiq, T)) pureFromP(g, p, rhoVap, rhoLiq, T);
+    if (!abovePressureBranch(g, p, rhoVap, rhoLiq, T)) pureFromP(m, p, rhoVap, rhoLiq, T);
 }
 
 void helmholtz_sat_from_prho_opt(TPF_MEDIA* m, double p, double rho, double* rhoVap, double* rhoLiq, double* T) {
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
     if (isBlend(m)) return tpf_eos_sat_glide_from_prho(g, p, rho, rhoVap, rhoLiq, T);
-    if (!abovePressureBranch(g, p, rhoVap, rhoLiq, T)) pureFromP(g, p, rhoVap, rhoLiq, T);
+    if (!abovePressureBranch(g, p, rhoVap, rhoLiq, T)) pureFromP(m, p, rhoVap, rhoLiq, T);
 }
 
 void helmholtz_sat_from_ph_opt(TPF_MEDIA* m, double p, double h, double* rhoVap, double* rhoLiq, double* T) {
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
     if (abovePressureBranch(g, p, rhoVap, rhoLiq, T)) return;
-    if (!isBlend(m)) {
-        *T = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
-    } else {
-        const double Tdew = tpf_eos_sat_glide_get_tVapK_from_p(g, p), Tbub = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
-        const double hV = enthalpy(m, tpf_eos_sat_glide_get_rhoVap_from_p(g, p), Tdew);
-        const double hL = enthalpy(m, tpf_eos_sat_glide_get_rhoLiq_from_p(g, p), Tbub);
-        if (h <= hL)
-            *T = Tbub;
-        else if (h >= hV)
-            *T = Tdew;
-        else
-            *T = blendTemperatureAtPh(m, p, h, Tbub, Tdew, hL, hV);
-    }
+    if (!isBlend(m)) return pureFromP(m, p, rhoVap, rhoLiq, T);
+    const double Tdew = tpf_eos_sat_glide_get_tVapK_from_p(g, p), Tbub = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
+    const double hV = enthalpy(m, tpf_eos_sat_glide_get_rhoVap_from_p(g, p), Tdew);
+    const double hL = enthalpy(m, tpf_eos_sat_glide_get_rhoLiq_from_p(g, p), Tbub);
+    if (h <= hL)
+        *T = Tbub;
+    else if (h >= hV)
+        *T = Tdew;
+    else
+        *T = blendTemperatureAtPh(m, p, h, Tbub, Tdew, hL, hV);
     *rhoVap = tpf_eos_sat_glide_get_rhoVap_from_t(g, *T);
     *rhoLiq = tpf_eos_sat_glide_get_rhoLiq_from_t(g, *T);
 }
@@ -149,7 +207,8 @@ void helmholtz_sat_from_t(TPF_MEDIA* m, double T, double* rhoVap, double* rhoLiq
     if ((*rhoLiq - *rhoVap) * (*rhoLiq - *rhoVap) <= 1e-12) return;
     TPF_EOS_HELMHOLTZ* e = eosOf(m);
     if (!isBlend(m)) {
-        convergedSaturation(e, T, rhoVap, rhoLiq, p);
+        if (!convergedSaturation(e, T, rhoVap, rhoLiq, p) && !inCriticalRegion(g, *rhoVap, *rhoLiq))
+            reportUnconverged(m, "T", T, "K");
         *p = std::fmin(*p, g->p_crit);
         return;
     }
@@ -201,7 +260,8 @@ void helmholtz_sat_from_trho(TPF_MEDIA* m, double T, double rho, double* rhoVap,
         return;
     }
     *p = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
-    convergedSaturation(eosOf(m), T, rhoVap, rhoLiq, p);
+    if (!convergedSaturation(eosOf(m), T, rhoVap, rhoLiq, p) && !inCriticalRegion(g, *rhoVap, *rhoLiq))
+        reportUnconverged(m, "T", T, "K");
 }
 
 double helmholtz_sat_dpdt(TPF_MEDIA* m, double rho, double T) {

@@ -46,21 +46,26 @@ inline void TpfSaturationVolumeStep(const TpfIsothermPoint& vap, const TpfIsothe
 
 // Saturated densities at one temperature that satisfy equal pressure and
 // equal Gibbs energy: Newton on (ln rhoV, ln rhoL) from the lookup's
-// densities, steps limited to 0.2 in the logarithm, until both steps are
-// below 1e-12 (the residuals are then at rounding).  point(rho) gives the
-// isotherm point at that density.  True with the densities and the vapour
-// side's pressure (the liquid side cannot resolve a pressure of a few pascal
-// near the triple point); false, with nothing written, when the phases merge,
+// densities, steps limited to 0.2 in the logarithm.  point(rho) gives the
+// isotherm point at that density.  The iteration has converged after a step
+// below 1e-12, or, once the steps are below 1e-6, after a step no smaller
+// than the one before: Newton's steps shrink quadratically until the
+// rounding of the two residuals sets a floor (a few 1e-12 near the triple
+// point of fluids with high temperature exponents, rising towards the
+// critical point), and below it the iterates only wander within what the
+// arithmetic resolves.  True with the densities and the vapour side's
+// pressure (the liquid side cannot resolve a pressure of a few pascal near
+// the triple point); false, with nothing written, when the phases merge,
 // the iteration does not settle, or it leaves the neighbourhood of the start
-// (`window` in the logarithm, a tenth by default): near the critical point
-// the lookup's values stand.  Far from it a wider window lets a poor start
-// converge (the two densities then differ by orders of magnitude and cannot
-// fall onto the trivial solution).
+// (`window` in the logarithm, a tenth by default).  Far from the critical
+// point a wider window lets a poor start converge (the two densities then
+// differ by orders of magnitude and cannot fall onto the trivial solution).
 template <class Point>
 bool TpfConvergedSaturation(Point point, double* rhoV, double* rhoL, double* p, double window = 0.1) {
     const double lV0 = std::log(*rhoV), lL0 = std::log(*rhoL);
     double lV = lV0, lL = lL0;
     const int steps = window > 0.1 ? 200 : 60;
+    double last = HUGE_VAL;
     for (int i = 0; i < steps; ++i) {
         const double rV = std::exp(lV), rL = std::exp(lL);
         if (!(rL > rV)) return false;
@@ -80,12 +85,15 @@ bool TpfConvergedSaturation(Point point, double* rhoV, double* rhoL, double* p, 
         lV += sV;
         lL += sL;
         if (std::fabs(lV - lV0) > window || std::fabs(lL - lL0) > window) return false;
-        if (big < 1e-12) {
-            *rhoV = std::exp(lV);
-            *rhoL = std::exp(lL);
-            *p = point(*rhoV).p;
-            return *rhoL > *rhoV && *p > 0.0;
+        if (big < 1e-12 || (big < 1e-6 && big >= last)) {
+            const double rV1 = std::exp(lV), rL1 = std::exp(lL), p1 = point(rV1).p;
+            if (!(rL1 > rV1 && p1 > 0.0)) return false;
+            *rhoV = rV1;
+            *rhoL = rL1;
+            *p = p1;
+            return true;
         }
+        last = big;
     }
     return false;
 }
