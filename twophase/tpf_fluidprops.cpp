@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
@@ -18,6 +19,7 @@
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_media.h"
+#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_sigma.h"
 #include "twophase/tpf_system.h"
 
@@ -160,6 +162,28 @@ bool Critical(const TPF_MEDIA* m, double* T, double* p, double* rho) {
     }
 }
 
+bool Missing(double item) { return static_cast<long long>(item) == static_cast<long long>(TPF_DB_MISSING); }
+
+// A database row without (part of) its triple point keeps the missing marker
+// in those items: the triple point is refused, naming what is absent, rather
+// than answered with the marker.
+void RequireTripleRow(const TPF_MEDIA* m, int fluid) {
+    const bool items[3] = {Missing(m->t_triple), Missing(m->p_triple), Missing(m->rho_triple)};
+    const char* names[3] = {"temperature", "pressure", "liquid density"};
+    std::string absent;
+    int count = 0;
+    for (int i = 0; i < 3; ++i) count += items[i];
+    if (count == 0) return;
+    for (int i = 0, seen = 0; i < 3; ++i) {
+        if (!items[i]) continue;
+        if (seen++) absent += seen == count ? " and " : ", ";
+        absent += names[i];
+    }
+    zelfprintf(stderr, "\nTwo-phase fluid %d (%s) has no triple-point %s in this build.", fluid, m->name,
+               absent.c_str());
+    ZelExit(1);
+}
+
 }  // namespace
 
 extern "C" {
@@ -182,6 +206,7 @@ void tpf_trip_(double* p, double* v, double* T, int* fluid) {
     const TPF_MEDIA* m = Medium(fluid);
     const int k = m->eos_kind;
     if (k == 1 || k == 3 || k == 5 || k == 6) {
+        RequireTripleRow(m, *fluid);
         *p = m->p_triple;
         *v = 1.0 / m->rho_triple;
         *T = m->t_triple;
@@ -568,7 +593,13 @@ double tpf_compute_sigma(TPF_MEDIA* m, double T) {
     return tpf_sigma_compute_from_t(m->sigma_data, T);
 }
 
-double tpf_sigma_(double*, double* T, int* fluid) { return tpf_compute_sigma(Medium(fluid), *T); }
+// Above the critical temperature the surface tension is 0; below the lowest
+// temperature of the equation, or at a temperature that is no number, there
+// is none.
+double tpf_sigma_(double*, double* T, int* fluid) {
+    tpf_require_temperature_in_domain(*fluid, *T);
+    return tpf_compute_sigma(Medium(fluid), *T);
+}
 
 }  // extern "C"
 
@@ -585,26 +616,40 @@ int FluidIndexOf(const TPF_MEDIA* m) {
     return 0;
 }
 
+// The property a transport slot serves, for the message of an absent one (the
+// critical enhancement is a part of the conductivity).
+constexpr const char* kViscosity = "viscosity";
+constexpr const char* kConductivity = "thermal conductivity";
+
 // A transport slot left empty: a refused medium is not initialised; an
-// initialised one lacks transport records that this build does not hold (its
-// initialisation named them).
+// initialised one lacks the record of that property, which this build does
+// not hold (its initialisation named it).
 template <typename Slot>
-Slot TransportSlot(Slot slot, const TPF_MEDIA* m, int fluid) {
+Slot TransportSlot(Slot slot, const TPF_MEDIA* m, int fluid, const char* property) {
     if (slot) return slot;
     if (!m->p)
         zelfprintf(stderr, "\nTwo-phase fluid %d is not initialised.", fluid);
     else
-        zelfprintf(stderr, "\nTwo-phase fluid %d (%s) has no transport properties in this build.", fluid, m->name);
+        zelfprintf(stderr, "\nTwo-phase fluid %d (%s) has no %s in this build.", fluid, m->name, property);
     ZelExit(1);
     return slot;
 }
 
 template <typename Slot>
-Slot TransportSlot(Slot slot, const TPF_MEDIA* m) {
-    return slot ? slot : TransportSlot(slot, m, FluidIndexOf(m));
+Slot TransportSlot(Slot slot, const TPF_MEDIA* m, const char* property) {
+    return slot ? slot : TransportSlot(slot, m, FluidIndexOf(m), property);
 }
 
-double SlotMu(TPF_MEDIA* m, double rho, double T) { return TransportSlot(m->mu, m)(m, rho, T); }
+double SlotMu(TPF_MEDIA* m, double rho, double T) { return TransportSlot(m->mu, m, kViscosity)(m, rho, T); }
+
+// The transport entries by fluid index answer only inside the range of the
+// medium's equation of state: below its lowest temperature or above its
+// highest density the correlations give values of no meaning (negative
+// viscosities among them).
+void RequireTransportState(int fluid, double v, double T) {
+    tpf_require_temperature_in_domain(fluid, T);
+    tpf_require_volume_in_domain(fluid, v);
+}
 
 double WithAdditive(const TPF_MEDIA* m, double mu, double w) {
     return std::pow(m->additive_viscosity, w) * std::pow(mu, 1.0 - w);
@@ -614,8 +659,8 @@ double Conductivity(TPF_MEDIA* m, const int* fluid, double v, double T) {
     double rho = 1.0 / v, w = 0.0;
     int flag = 2;
     double mu = tpfmu1p_(m, &rho, &T, &w, &flag);
-    const double e = TransportSlot(m->lambda_crit, m, *fluid)(m, rho, T, mu);
-    return TransportSlot(m->lambda, m, *fluid)(m, rho, T, e);
+    const double e = TransportSlot(m->lambda_crit, m, *fluid, kConductivity)(m, rho, T, mu);
+    return TransportSlot(m->lambda, m, *fluid, kConductivity)(m, rho, T, e);
 }
 
 }  // namespace
@@ -629,10 +674,10 @@ void tpf_require_state_slots(TPF_MEDIA* m, int fluid) {
 }
 
 void tpf_require_transport_slots(TPF_MEDIA* m, int fluid, int conductivity) {
-    TransportSlot(m->mu, m, fluid);
+    TransportSlot(m->mu, m, fluid, kViscosity);
     if (!conductivity) return;
-    TransportSlot(m->lambda_crit, m, fluid);
-    TransportSlot(m->lambda, m, fluid);
+    TransportSlot(m->lambda_crit, m, fluid, kConductivity);
+    TransportSlot(m->lambda, m, fluid, kConductivity);
 }
 
 double tpfmu1p_(TPF_MEDIA* m, double* rho, double* T, double* w, int* phase) {
@@ -647,9 +692,10 @@ void tpfmu2p_(TPF_MEDIA* m, double* rho1, double* rho2, double* T, double* w, do
 
 double tpf_mu_(double*, double* v, double* T, double*, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
+    TransportSlot(m->mu, m, *fluid, kViscosity);
+    RequireTransportState(*fluid, *v, *T);
     double rho = 1.0 / *v, w = 0.0;
     int flag = 2;
-    TransportSlot(m->mu, m, *fluid);
     return tpfmu1p_(m, &rho, T, &w, &flag);
 }
 
@@ -659,13 +705,16 @@ double tpf_nu_(double* p, double* v, double* T, double* unused, int* fluid) {
 
 double tpf_lambda_(double*, double* v, double* T, double*, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
-    TransportSlot(m->mu, m, *fluid);
+    tpf_require_transport_slots(m, *fluid, 1);
+    RequireTransportState(*fluid, *v, *T);
     return Conductivity(m, fluid, *v, *T);
 }
 
 void tpf_mu2p_(double*, double* T, double* v1, double* v2, double* mu1, double* mu2, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
-    TransportSlot(m->mu, m, *fluid);
+    TransportSlot(m->mu, m, *fluid, kViscosity);
+    RequireTransportState(*fluid, *v1, *T);
+    RequireTransportState(*fluid, *v2, *T);
     double rho1 = 1.0 / *v1, rho2 = 1.0 / *v2, w = 0.0;
     tpfmu2p_(m, &rho1, &rho2, T, &w, mu1, mu2);
 }
@@ -678,12 +727,50 @@ void tpf_nu2p_(double* unused, double* T, double* v1, double* v2, double* nu1, d
 
 void tpf_lam2p_(double*, double* T, double* v1, double* v2, double* l1, double* l2, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
-    TransportSlot(m->mu, m, *fluid);
+    tpf_require_transport_slots(m, *fluid, 1);
+    RequireTransportState(*fluid, *v1, *T);
+    RequireTransportState(*fluid, *v2, *T);
     *l1 = Conductivity(m, fluid, *v1, *T);
     *l2 = Conductivity(m, fluid, *v2, *T);
 }
 
 }  // extern "C"
+
+void tpf_require_finite_input(int fluid, const char* what, double value) {
+    if (std::isfinite(value)) return;
+    tpf_get_initialised_medium(fluid);
+    zelfprintf(stderr, "\nTwo-phase fluid %d: %s %s is not a finite number.", fluid, what,
+               std::isnan(value) ? "NaN" : value > 0.0 ? "inf" : "-inf");
+    ZelExit(1);
+}
+
+void tpf_require_temperature_in_domain(int fluid, double T) {
+    tpf_require_positive_input(fluid, "temperature", T);
+    const TPF_MEDIA* m = tpf_get_initialised_medium(fluid);
+    if (T >= m->t_min) return;
+    zelfprintf(stderr, "\nTwo-phase fluid %d (%s): temperature %g K lies below the lowest temperature of its equation "
+               "of state, %g K.", fluid, m->name, T, m->t_min);
+    ZelExit(1);
+}
+
+void tpf_require_volume_in_domain(int fluid, double v) {
+    tpf_require_positive_input(fluid, "volume", v);
+    const TPF_MEDIA* m = tpf_get_initialised_medium(fluid);
+    const double vMin = 1.0 / (m->rho_max * m->molar_mass_g);
+    if (v >= vMin * (1.0 - TPF_DENSITY_ROUNDING)) return;
+    zelfprintf(stderr, "\nTwo-phase fluid %d (%s): density %g kg/m3 lies above the highest density of its equation "
+               "of state, %g kg/m3.", fluid, m->name, 1.0 / v, 1.0 / vMin);
+    ZelExit(1);
+}
+
+void tpf_require_pressure_in_domain(int fluid, double p) {
+    tpf_require_positive_input(fluid, "pressure", p);
+    const TPF_MEDIA* m = tpf_get_initialised_medium(fluid);
+    if (p <= m->p_max) return;
+    zelfprintf(stderr, "\nTwo-phase fluid %d (%s): pressure %g Pa lies above the highest pressure of its equation "
+               "of state, %g Pa.", fluid, m->name, p, m->p_max);
+    ZelExit(1);
+}
 
 void tpf_require_positive_input(int fluid, const char* what, double value) {
     if (std::isfinite(value) && value > 0.0) return;

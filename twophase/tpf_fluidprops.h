@@ -117,6 +117,28 @@ void tpf_lam2p_(double* unused, double* T, double* v1, double* v2, double* l1, d
 // caller's fault.
 void tpf_require_positive_input(int fluid, const char* what, double value);
 
+// End the run with "\nTwo-phase fluid %d: <what> <value> is not a finite
+// number." unless value is one (the given enthalpy or entropy of a flash).
+void tpf_require_finite_input(int fluid, const char* what, double value);
+
+// The range of the medium's equation of state: each ends the run with a
+// message naming the value and the bound it passes (after the message of
+// tpf_require_positive_input for a value that is not a positive number).
+// Below t_min and above the highest density the equations (and the transport
+// correlations built on their states) turn unphysical; above t_max they go
+// over smoothly into the ideal gas, and a state there is answered as
+// before.
+// Temperature not below t_min:
+void tpf_require_temperature_in_domain(int fluid, double T);
+// Specific volume not below 1/(rho_max M), the highest density, by more
+// than TPF_DENSITY_ROUNDING (relative):
+void tpf_require_volume_in_domain(int fluid, double v);
+// The highest densities are published to about seven digits; some lie that
+// much below the equation's own saturated liquid at t_min, which is inside.
+constexpr double TPF_DENSITY_ROUNDING = 1e-6;
+// Pressure not above p_max:
+void tpf_require_pressure_in_domain(int fluid, double p);
+
 // `tpf_dpdtsat_` on the medium itself, without the input check: the flashes
 // call it with their given pressure and keep their own handling of a NaN.
 extern "C" double tpf_dpdtsat_of_medium(TPF_MEDIA* media, double* p, double* vVap, double* vLiq, double* T);

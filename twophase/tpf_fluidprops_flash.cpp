@@ -4,6 +4,7 @@
 
 #include "linalg/denselu.h"
 #include "runtime/discontinuity.h"
+#include "runtime/messages.h"
 #include "runtime/runflags.h"
 #include "runtime/zelsystem.h"
 #include "twophase/tpf_eos_helm.h"
@@ -139,6 +140,83 @@ void Newton(const Flash& f, double* v, double* T) {
     }
 }
 
+// The Newton step at (v, T) towards the given pair, without limits.
+void Step(const Flash& f, double v, double T, double* dv, double* dT) {
+    const double dpdv = tpf_dpdv_(&v, &T, f.fluid), dpdt = tpf_dpdt_(&v, &T, f.fluid);
+    const double cv = tpf_dudt_(&v, &T, f.fluid), pc = tpf_p_(&v, &T, f.fluid);
+    double a[4], b[2], x[2] = {0.0, 0.0};
+    if (f.given == Given::S) {
+        a[0] = cv / T;
+        a[2] = dpdt;
+        b[0] = f.y - tpf_s_(&v, &T, f.fluid);
+    } else {
+        a[0] = cv + v * dpdt;
+        a[2] = T * dpdt + v * dpdv;
+        b[0] = f.y - tpf_h_(&v, &T, f.fluid);
+    }
+    a[1] = dpdt;
+    a[3] = dpdv;
+    b[1] = f.p - pc;
+    int n = 2;
+    matsol_(&n, a, b, x);
+    *dT = x[0];
+    *dv = x[1];
+}
+
+// Rounding allowed at the temperature bounds (at the highest density:
+// TPF_DENSITY_ROUNDING).
+constexpr double kRounding = 1e-9;
+constexpr double kDensityRounding = TPF_DENSITY_ROUNDING;
+
+// Whether the flash's state lies in the range of the medium's equation of
+// state.  The Newton iteration stops at v min and t_max: a state left on
+// one of them is inside only when the next step would not carry it beyond
+// (the solution lies on the bound within rounding).  A two-phase state from
+// the saturation lookup below t_min is inside when the given pressure is
+// not below the saturation pressure at t_min (the lookup's reading of a
+// pressure at the bottom of its curve may lie a little below).
+bool Inside(const Flash& f, double v, double T, bool iterated) {
+    const TPF_MEDIA* m = f.m;
+    const double vMin = 1.0 / (m->rho_max * m->molar_mass_g);
+    const bool low = T < m->t_min * (1.0 - kRounding);
+    if (!iterated) {
+        if (T > m->t_max || v < vMin * (1.0 - kDensityRounding)) return false;
+        if (!low) return true;
+        double tMin = m->t_min, rhoV, rhoL, pMin;
+        tpf_sat3_t_(&tMin, &rhoV, &rhoL, &pMin, f.fluid);
+        return f.p >= pMin * (1.0 - kRounding);
+    }
+    if (low) return false;
+    if (v > vMin && T < m->t_max) return true;
+    double dv, dT;
+    Step(f, v, T, &dv, &dT);
+    return v + dv >= vMin * (1.0 - kDensityRounding) && T + dT <= m->t_max * (1.0 + kRounding);
+}
+
+// A flash answers only with a state of the medium's equation of state: a
+// solution outside its range ends the run with a message naming the state
+// asked for, never a state clamped on a bound.  A NaN solution keeps its
+// own handling (returned, never stored).
+void RequireDomain(const Flash& f, double v, double T, bool iterated) {
+    if (std::isnan(v) || std::isnan(T) || Inside(f, v, T, iterated)) return;
+    const TPF_MEDIA* m = f.m;
+    const bool entropy = f.given == Given::S;
+    zelfprintf(stderr,
+               "\nTwo-phase fluid %d (%s): no state of its equation of state has p = %g Pa and %s = %g %s; the "
+               "solution leaves its range (T %g K to %g K, density up to %g kg/m3) at T = %g K, v = %g m3/kg.",
+               *f.fluid, m->name, f.p, entropy ? "s" : "h", f.y, entropy ? "J/(kg K)" : "J/kg", m->t_min, m->t_max,
+               m->rho_max * m->molar_mass_g, T, v);
+    ZelExit(1);
+}
+
+// The given pair of a flash: a positive pressure within the equation's
+// range and a finite entropy or enthalpy.
+Flash Checked(Given given, double p, double y, int* fluid) {
+    tpf_require_pressure_in_domain(*fluid, p);
+    tpf_require_finite_input(*fluid, given == Given::S ? "entropy" : "enthalpy", y);
+    return Flash{given, Medium(fluid), fluid, p, y};
+}
+
 bool MemoHit(const Flash& f, const double* memo) { return memo[3] == f.y && memo[2] == f.p; }
 
 // The (p, h) closeness rule: the memo's state within 1000 Pa and 1000 J/kg.
@@ -164,7 +242,11 @@ void Plain(const Flash& f, double* v, double* T, double* memo) {
         return;
     }
     if (fresh) {
-        const bool twoPhase = FreshStart(f, &memo[0], &memo[1]);
+        double fv, fT;
+        const bool twoPhase = FreshStart(f, &fv, &fT);
+        if (twoPhase) RequireDomain(f, fv, fT, false);
+        memo[0] = fv;
+        memo[1] = fT;
         if (twoPhase) {
             *v = memo[0];
             *T = memo[1];
@@ -174,6 +256,7 @@ void Plain(const Flash& f, double* v, double* T, double* memo) {
     *v = memo[0];
     *T = memo[1];
     if (CheckStart(f, v, T)) {
+        RequireDomain(f, *v, *T, false);
         if (flag != 1) {
             memo[0] = *v;
             memo[1] = *T;
@@ -181,6 +264,7 @@ void Plain(const Flash& f, double* v, double* T, double* memo) {
         return;
     }
     Newton(f, v, T);
+    RequireDomain(f, *v, *T, true);
     if (flag != 1 && !std::isnan(*v)) {
         memo[0] = *v;
         memo[1] = *T;
@@ -215,6 +299,7 @@ void WithStartPair(const Flash& f, double* v, double* T, double* memo, double* s
     if (twoPhase) {
         *v = fv;
         *T = fT;
+        RequireDomain(f, *v, *T, false);
     } else {
         if (InJacobian() || flags[0] == 1) {
             *v = start[0];
@@ -225,7 +310,9 @@ void WithStartPair(const Flash& f, double* v, double* T, double* memo, double* s
         }
         start[0] = *v;
         start[1] = *T;
-        if (!CheckStart(f, v, T)) Newton(f, v, T);
+        const bool iterated = !CheckStart(f, v, T);
+        if (iterated) Newton(f, v, T);
+        RequireDomain(f, *v, *T, iterated);
     }
     updateFlagAfterIterativeScheme_(&flags[0]);
     if (InJacobian()) return;
@@ -247,23 +334,23 @@ extern "C" {
 void updateFlagAfterIterativeScheme_(int* flag) { *flag = InJacobian() ? 1 : 0; }
 
 void tpf_ps_to_tv_(double* p, double* s, double* v, double* T, double* memo, int* fluid) {
-    Plain(Flash{Given::S, Medium(fluid), fluid, *p, *s}, v, T, memo);
+    Plain(Checked(Given::S, *p, *s, fluid), v, T, memo);
 }
 void tpf_ph_to_tv_(double* p, double* h, double* v, double* T, double* memo, int* fluid) {
-    Plain(Flash{Given::H, Medium(fluid), fluid, *p, *h}, v, T, memo);
+    Plain(Checked(Given::H, *p, *h, fluid), v, T, memo);
 }
 void tpf_ps_to_tv_2_(double* p, double* s, double* v, double* T, double* memo, double* start, int* fluid,
                      int* flags) {
-    WithStartPair(Flash{Given::S, Medium(fluid), fluid, *p, *s}, v, T, memo, start, flags);
+    WithStartPair(Checked(Given::S, *p, *s, fluid), v, T, memo, start, flags);
 }
 void tpf_ph_to_tv_2_(double* p, double* h, double* v, double* T, double* memo, double* start, int* fluid,
                      int* flags) {
-    WithStartPair(Flash{Given::H, Medium(fluid), fluid, *p, *h}, v, T, memo, start, flags);
+    WithStartPair(Checked(Given::H, *p, *h, fluid), v, T, memo, start, flags);
 }
 
 double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid) {
-    tpf_require_positive_input(*fluid, "pressure", *p);
-    tpf_require_positive_input(*fluid, "temperature", *T);
+    tpf_require_pressure_in_domain(*fluid, *p);
+    tpf_require_temperature_in_domain(*fluid, *T);
     TPF_MEDIA* m = Medium(fluid);
     const double guess = -9999999.0;
     switch (m->eos_kind) {
@@ -276,8 +363,8 @@ double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid) 
 }
 
 double tpf_ptov_(double* p, double* T, int* count, int* fluid) {
-    tpf_require_positive_input(*fluid, "pressure", *p);
-    tpf_require_positive_input(*fluid, "temperature", *T);
+    tpf_require_pressure_in_domain(*fluid, *p);
+    tpf_require_temperature_in_domain(*fluid, *T);
     TPF_MEDIA* m = Medium(fluid);
     switch (m->eos_kind) {
         case 1: return mbwrx_pt_to_v_(m->eos_mbwr, *p, *T, count);
@@ -288,8 +375,8 @@ double tpf_ptov_(double* p, double* T, int* count, int* fluid) {
 }
 
 double tpf_vt_to_p_(double* psat, double* v, double* T, int* fluid) {
-    tpf_require_positive_input(*fluid, "volume", *v);
-    tpf_require_positive_input(*fluid, "temperature", *T);
+    tpf_require_volume_in_domain(*fluid, *v);
+    tpf_require_temperature_in_domain(*fluid, *T);
     TPF_MEDIA* m = Medium(fluid);
     switch (m->eos_kind) {
         case 1: return mbwrx_vt_to_p_(m->eos_mbwr, *v, *T, psat);
@@ -301,8 +388,9 @@ double tpf_vt_to_p_(double* psat, double* v, double* T, int* fluid) {
 }
 
 double tpf_pv_to_t_(double* p, double* rho, double* tGuess, int* useGuess, int* status, int* fluid) {
-    tpf_require_positive_input(*fluid, "pressure", *p);
+    tpf_require_pressure_in_domain(*fluid, *p);
     tpf_require_positive_input(*fluid, "density", *rho);
+    tpf_require_volume_in_domain(*fluid, 1.0 / *rho);
     TPF_MEDIA* m = Medium(fluid);
     *status = 0;
     int count = 0;

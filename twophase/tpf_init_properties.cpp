@@ -319,7 +319,7 @@ int tpf_init_pure_and_pseudo_media(TPF_MEDIA* m, int index, int code) {
     m->molar_mass = m->molar_mass_g / 1000.0;
     m->specific_gas_constant = m->gas_constant / m->molar_mass;
 
-    const double* triple = get_fluid_triple_point(index);
+    const double* triple = get_formulation_triple_point(index, code);
     m->t_triple = triple[0];
     m->p_triple = Converted(triple[1], 1000.0);
     m->rho_triple = Converted(triple[2], m->molar_mass_g);

@@ -265,6 +265,31 @@ extern "C" void get_fluid_sigma_data(int index, int* type, int* kind) {
 
 extern "C" const double* get_fluid_triple_point(int index) { return fluid_info[index][1]; }
 
+namespace {
+
+// Formulations whose equation reaches another triple point than the record's
+// (which belongs to the formulation its header names): K, kPa, mol/dm3.
+struct FormulationTriple {
+    int index, code;
+    double triple[3];
+};
+// clang-format off
+constexpr FormulationTriple kFormulationTriples[] = {
+ // R1234YF on code 44257 carries the Lemmon (2022) equation, which reaches
+ // the fluid's triple point; the record's row is that of the Richter (2011)
+ // equation of code 59736, which starts at 220 K.
+ {20, 44257, {121.6, 0.000412683547625185, 13.8355951469514}},
+};
+// clang-format on
+
+}  // namespace
+
+extern "C" const double* get_formulation_triple_point(int index, int code) {
+    for (const FormulationTriple& f : kFormulationTriples)
+        if (f.index == index && f.code == code) return f.triple;
+    return get_fluid_triple_point(index);
+}
+
 extern "C" const double* get_fluid_pool_boiling(int index) { return block(index, 4); }
 
 extern "C" int tpf_get_recommended_idxEos(int index) {

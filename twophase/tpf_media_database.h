@@ -27,6 +27,9 @@ void get_fluid_lambda_data(int index, int* type, int* kind, int* critType, int* 
 void get_fluid_sigma_data(int index, int* type, int* kind);
 // Triple point (K, kPa, mol/dm3) and pool-boiling block (q0, alpha0, c1, c2).
 const double* get_fluid_triple_point(int index);
+// Triple point of the equation that code selects in the record: the record's
+// row, unless that formulation's equation has a row of its own.
+const double* get_formulation_triple_point(int index, int code);
 const double* get_fluid_pool_boiling(int index);
 int tpf_get_recommended_idxEos(int index);
 void tpf_media_database_get_composition(int mediumId, int* count, int* fluids, double* fractions);

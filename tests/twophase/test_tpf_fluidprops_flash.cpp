@@ -181,18 +181,21 @@ TEST_F(TpfFlash, JacobianEvaluationsStartFromTheStartPair) {
     setisJacobianEvaluation_(0);
 }
 
+// A NaN solution (here from a start that is no number) is returned, never
+// stored in the memo, and forces a fresh start.
 TEST_F(TpfFlash, NotANumberForcesAFreshStart) {
     int f = 1;
     double v0 = 1.0 / 30.0, T0 = 320.0;
     double p = tpf_p_(&v0, &T0, &f), s = tpf_s_(&v0, &T0, &f);
-    double memo[4] = {v0, T0, 0, 0}, start[2] = {0, 0}, v, T;
+    const double nan = std::nan("");
+    double memo[4] = {nan, nan, 0, 0}, start[2] = {0, 0}, v, T;
     int flags[2] = {0, 0};
     Mode(false, 1);
-    double bad = std::nan("");
-    tpf_ps_to_tv_2_(&bad, &s, &v, &T, memo, start, &f, flags);
+    tpf_ps_to_tv_2_(&p, &s, &v, &T, memo, start, &f, flags);
     EXPECT_TRUE(std::isnan(v));
     EXPECT_EQ(flags[1], 1);
-    EXPECT_EQ(memo[0], v0);
+    EXPECT_TRUE(std::isnan(memo[0]));
+    EXPECT_EQ(memo[2], 0.0);
     // The next ordinary call starts fresh (the memo is far off) and clears it.
     memo[0] = 5.0;
     memo[1] = 900.0;
@@ -201,15 +204,18 @@ TEST_F(TpfFlash, NotANumberForcesAFreshStart) {
     EXPECT_EQ(flags[1], 0);
 }
 
-TEST_F(TpfFlash, TemperatureStopsAtTheUpperLimit) {
+// Mended: a state above t_max came back with T = t_max and a residual, as
+// a success.  The flash now stops, naming the state asked for.
+TEST_F(TpfFlash, StateAboveTheUpperLimitStops) {
     int f = 1;
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
     double v0 = 0.05, Thigh = m->t_max + 100.0;
     double p = tpf_p_(&v0, &Thigh, &f), s = tpf_s_(&v0, &Thigh, &f);
-    double memo[4] = {0, 0, 0, 0}, v, T;
+    double memo[4] = {0, 0, 0, 0}, v = -1.0, T = -1.0;
     Mode(true, 0);
-    tpf_ps_to_tv_(&p, &s, &v, &T, memo, &f);
-    EXPECT_EQ(T, m->t_max);
+    EXPECT_EQ(zeltest::FatalStatus([&] { tpf_ps_to_tv_(&p, &s, &v, &T, memo, &f); }), 1);
+    EXPECT_NE(zeltest::ErrText().find("no state of its equation of state has p = "), std::string::npos)
+        << zeltest::ErrText();
 }
 
 TEST_F(TpfFlash, OneDimensionalInversions) {

@@ -45,6 +45,11 @@ protected:
         m_->lambda_crit = StubCrit;
         m_->lambda = StubLambda;
         m_->additive_viscosity = 0.05;
+        // The range of its equation: 100 to 600 K, up to 1000 kg/m3.
+        m_->t_min = 100.0;
+        m_->t_max = 600.0;
+        m_->molar_mass_g = 10.0;
+        m_->rho_max = 100.0;
         f_ = tpf_append_media_into_system(tpf_get_system_(), m_);
         Calls().clear();
     }
@@ -112,7 +117,7 @@ TEST_F(TpfTransport, MissingSlotsStop) {
     EXPECT_EQ(zeltest::FatalStatus([&] { tpf_mu_(&p, &v, &T, &unused, &f_); }), 1);
     EXPECT_EQ(zeltest::ErrText(), "\nTwo-phase fluid " + std::to_string(f_) + " is not initialised.");
     // An initialised medium (state slots in place) whose conductivity record
-    // is not in this build: the stop names the medium and the reason.
+    // is not in this build: the stop names the medium and the property.
     m_->mu = StubMu;
     m_->lambda = nullptr;
     m_->p = [](TPF_MEDIA*, double, double) { return 1.0; };
@@ -120,7 +125,7 @@ TEST_F(TpfTransport, MissingSlotsStop) {
     zeltest::ClearText();
     EXPECT_EQ(zeltest::FatalStatus([&] { tpf_lambda_(&p, &v, &T, &unused, &f_); }), 1);
     EXPECT_EQ(zeltest::ErrText(),
-              "\nTwo-phase fluid " + std::to_string(f_) + " (R32) has no transport properties in this build.");
+              "\nTwo-phase fluid " + std::to_string(f_) + " (R32) has no thermal conductivity in this build.");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(TpfRefusals, BlendWithoutItsConstituentsIsRefused) {
     ASSERT_EQ(Init(kR410a, 21768, 2, two, w2, &g), 0) << ErrText();
     zeltest::ClearText();
     EXPECT_EQ(zeltest::FatalStatus([&] { tpf_mu_(&p, &v, &T, &q, &g); }), 1);
-    EXPECT_EQ(ErrText(), "\nTwo-phase fluid " + std::to_string(g) + " (R410A) has no transport properties in this build.");
+    EXPECT_EQ(ErrText(), "\nTwo-phase fluid " + std::to_string(g) + " (R410A) has no viscosity in this build.");
 }
 
 // Mended: a pure fluid given a composition initialised with status 0 (with
@@ -100,8 +100,8 @@ TEST_F(TpfRefusals, PureFluidGivenACompositionIsRefused) {
 // Mended: the control-volume entries called the medium's slots directly and
 // read saturation values a refused medium never built (SIGSEGV).  Every entry
 // now stops with the property API's message: on a refused medium the
-// not-initialised one, on a medium without transport records the transport
-// one (with the fluid index, not the database index).
+// not-initialised one, on a medium without a transport record the one naming
+// that property (with the fluid index, not the database index).
 TEST_F(TpfRefusals, ControlVolumeEntriesStopWithTheMessage) {
     const double w[1] = {1.0};
     const int h2o2[1] = {kH2O2}, r32[1] = {kR32};
@@ -111,7 +111,7 @@ TEST_F(TpfRefusals, ControlVolumeEntriesStopWithTheMessage) {
     ASSERT_NE(bare, kR32);  // the fluid index differs from the database index
     const std::string notInit = "\nTwo-phase fluid " + std::to_string(refused) + " is not initialised.";
     const std::string noTransport =
-        "\nTwo-phase fluid " + std::to_string(bare) + " (R32) has no transport properties in this build.";
+        "\nTwo-phase fluid " + std::to_string(bare) + " (R32) has no thermal conductivity in this build.";
 
     int volRefused = tpf_cnum_(&refused), volBare = tpf_cnum_(&bare);
     // A valid two-phase state of R32 so that the memos are not consulted.

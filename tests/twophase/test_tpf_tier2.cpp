@@ -99,12 +99,12 @@ TEST_F(TpfTier2, PseudoPureBlendsMatchTheirPublishedAncillariesAndEquations) {
 // saturation curve.  H2 and R601A carry given rows, rounded by their source,
 // and so does R1336MZZ, whose given triple point (182.65 K) lies below the
 // lowest temperature of its published equation (200.15 K);
-// helium has no triple point (2.1768 K is its lambda point) and no row; the
-// row of R1234YF belongs to its header formulation (code 59736), not to the
-// one that code 44257 selects.
+// helium has no triple point (2.1768 K is its lambda point) and no row.
+// R1234YF reports the row of the equation its code selects (code 44257 has a
+// row of its own).
 TEST_F(TpfTier2, TriplePointLiesOnTheSaturationCurve) {
     for (const tpftier2::Medium& m : tpftier2::kMedia) {
-        if (m.index == 1 || m.index == 46 || m.index == 36 || m.code == 44257 || m.index == 43) continue;
+        if (m.index == 1 || m.index == 46 || m.index == 36 || m.index == 43) continue;
         SCOPED_TRACE(m.name);
         int f = InitPure(m.index, m.code);
         ASSERT_NE(f, 0);

@@ -34,6 +34,7 @@ inline bool AddPropertyMedia(TPF_EOS_MBWR_DATA* block) {
     m->t_min = 200.0;
     m->t_max = 600.0;
     m->rho_max = 20.0;  // mol/dm3, above the liquid states used
+    m->p_max = 1e8;     // Pa, above the states used
     m->h_offset = m->s_offset = 0.0;
     tpf_append_media_into_system(tpf_get_system_(), m);
     return true;

@@ -16,7 +16,8 @@ R507A keep their given 200 K and take the pressure and density of the file's
 lowest saturated liquid (a bubble state, which no single-phase equilibrium of
 the pseudo-pure equation reproduces), as the given R404A row does.
 
-    triple_tier2.py emit                 the rows, one per fluid
+    triple_tier2.py emit                 the rows, one per fluid, then the
+                                         formulation rows (FORMULATION_ROWS)
     triple_tier2.py --check DATABASE_CPP fails unless every row holds them
     triple_tier2.py --write DATABASE_CPP puts them into the rows
 """
@@ -46,6 +47,10 @@ FLUIDS = {
 # The file's equation of the fluid's header formulation where it is not the
 # file's first (`EOS[k]`, as in helm_tier2.EQUATION).
 EQUATION = {7: 1, 18: 1, 20: 1}
+# Formulations with a triple row of their own beside the record's
+# (`kFormulationTriples` in the database): (index, code) -> the file's
+# equation it carries.
+FORMULATION_ROWS = {(20, 44257): 0}
 # Where a file's lowest saturated state is known to be off, (pressure scale to
 # kPa, tolerance): R22's pressure at 0.38 Pa is 1.3e-5 above the equation's
 # (a numerical evaluation); the states of R245fa.json's second equation give
@@ -89,9 +94,9 @@ def saturation(eos, T):
     return dV * rhor * R * T * z(dV), dL * rhor
 
 
-def row(index):
+def row(index, eq=None):
     """(T K, p kPa, density mol/dm3)."""
-    eos = equation(index)
+    eos = equation(index) if eq is None else sm.load(FLUIDS[index][1])["EOS"][eq]
     T = eos["Ttriple"]
     if index in BLENDS:
         low = eos["STATES"]["sat_min_liquid"]
@@ -111,8 +116,23 @@ def database_rows(text):
     return list(zip(starts, starts[1:] + [text.index("\n};", start)]))
 
 
-def triple_text(index):
-    return "{" + ", ".join(fmt(x) for x in row(index)) + "}"
+def triple_text(index, eq=None):
+    return "{" + ", ".join(fmt(x) for x in row(index, eq)) + "}"
+
+
+def check_formulations(text, bad):
+    """The formulation rows: {index, code, {T, p, rho}} of the equation each
+    carries, and the file's lowest saturated state of it at Ttriple."""
+    for (index, code), eq in FORMULATION_ROWS.items():
+        name, fluid = FLUIDS[index]
+        want = f"{{{index}, {code}, {triple_text(index, eq)}}}"
+        if want not in text:
+            bad.append(f"triple {index}/{code} {name}: the database does not hold {want} from {fluid}.json")
+        eos = sm.load(fluid)["EOS"][eq]
+        low = eos["STATES"]["sat_min_liquid"]
+        T, p, rho = row(index, eq)
+        if abs(low["p"] / 1000 / p - 1) > 1e-3 or abs(low["rhomolar"] / 1000 / rho - 1) > 1e-5:
+            bad.append(f"triple {index}/{code} {name}: the file's lowest saturated state differs from the equation's")
 
 
 def check(path):
@@ -132,6 +152,7 @@ def check(path):
         scale, tol = FILE_STATE_NOTES.get(index, (1e-3, 1e-5))
         if abs(low["p"] * scale / p - 1) > tol or abs(low["rhomolar"] / 1000 / rho - 1) > 1e-5:
             bad.append(f"triple {index} {name}: the file's lowest saturated state differs from the equation's")
+    check_formulations(text, bad)
     return ht.report(bad)
 
 
@@ -151,6 +172,8 @@ def main(argv):
     if len(argv) == 2 and argv[1] == "emit":
         for index, (name, fluid) in FLUIDS.items():
             print(f"{index} {name}: {triple_text(index)}")
+        for (index, code), eq in FORMULATION_ROWS.items():
+            print(f"{index} {FLUIDS[index][0]} code {code}: {triple_text(index, eq)}")
         return 0
     if len(argv) == 3 and argv[1] in ("--check", "--write"):
         return check(argv[2]) if argv[1] == "--check" else write(argv[2])

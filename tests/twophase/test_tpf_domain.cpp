@@ -1,0 +1,242 @@
+// The range of a medium's equation of state at the entries by fluid index:
+// the transport, surface-tension and flash entries refuse what is no
+// positive number and what lies outside the range (below t_min, above the
+// highest density, above p_max, a flash solution beyond the bounds its
+// Newton iteration stops at), and answer at the bounds themselves; the
+// triple point a medium reports is the one of the equation it carries, or
+// none with a message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_fluidprops.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+using zeltest::ErrText;
+
+// Database indices.
+constexpr int kR22 = 8, kR134a = 12, kR236ea = 16, kR1234yf = 20, kC2H4 = 27, kC3H8 = 29, kHe = 36;
+
+class TpfDomain : public tpftest::TpfTest {
+protected:
+    void SetUp() override {
+        TpfTest::SetUp();
+        zeltest::ClearText();
+    }
+};
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// Mended: outside the range of their equations the entries answered with
+// success: propane's viscosity at 3 rho_max and 0.8 Tc was -0.467 Pa s, at
+// Tt/2 -3.95e-3 Pa s; helium's surface tension at -50 K -0.430 N/m and 0 for
+// a NaN temperature; the (p, h) flash gave T = 8.9e-28 K for p = -1e5 Pa,
+// 83.3 K (below Tt) for p = 0 and Tc for a NaN pressure; R22 at 3e10 Pa (500
+// p_max) a volume whose pressure is 37.5 kPa; the (p, h) and (p, s) flashes
+// a state clamped at v min or t_max.  Each now stops with a message naming
+// the value (and the bound it passes).
+TEST_F(TpfDomain, EntriesRefuseStatesOutsideTheRange) {
+    int c3h8 = InitPure(kC3H8, 3), r22 = InitPure(kR22, 3), he = InitPure(kHe, 35794);
+    ASSERT_GT(c3h8 * r22 * he, 0);
+    const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), c3h8);
+    // Propane (Lemmon et al. 2009): Tt = 85.525 K, Tc = 369.89 K, highest
+    // density the saturated liquid at Tt, 16.6258 mol/dm3 x 44.09562 g/mol.
+    const double Tt = 85.525, Tc = 369.89, rhoMax = 16.6258 * 44.09562;
+    ASSERT_NEAR(m->t_min, Tt, 1e-9);
+    ASSERT_NEAR(m->rho_max * m->molar_mass_g, rhoMax, 1e-4 * rhoMax);
+
+    // States the flashes cannot reach: compressed liquid at 100 K and 1.05
+    // rho_max (above the highest density), liquid at 1e5 Pa with 20 kJ/kg
+    // less than at Tt (below t_min) and vapour at 1e5 Pa and 900 K (above
+    // t_max = 650 K, where the iteration stopped).
+    double vDense = 1.0 / (1.05 * m->rho_max * m->molar_mass_g), TDense = 100.0;
+    const double pDense = tpf_p_(&vDense, &TDense, &c3h8);
+    ASSERT_GT(pDense, 0.0);
+    ASSERT_LT(pDense, m->p_max);
+    const double hDense = tpf_h_(&vDense, &TDense, &c3h8), sDense = tpf_s_(&vDense, &TDense, &c3h8);
+    double pAtm = 1e5, T = Tt;
+    int ph = -1, crossed = 0;
+    double vCold = tpf_pt_to_v_(&pAtm, &T, &ph, &crossed, &c3h8);
+    const double hCold = tpf_h_(&vCold, &T, &c3h8) - 2e4, sCold = tpf_s_(&vCold, &T, &c3h8) - 200.0;
+    double vHot = 5.0, THot = 900.0;
+    const double pHot = tpf_p_(&vHot, &THot, &c3h8);
+    const double hHot = tpf_h_(&vHot, &THot, &c3h8), sHot = tpf_s_(&vHot, &THot, &c3h8);
+
+    struct Case {
+        const char* what;
+        int* fluid;
+        std::function<void()> run;
+        std::string message;  // the text after "\nTwo-phase fluid N"
+    };
+    const std::string notPositive = " is not a positive finite number.";
+    const std::string belowTt = " lies below the lowest temperature of its equation of state, 85.525 K.";
+    const std::string noState = " (C3H8): no state of its equation of state has p = ";
+    auto mu = [&](double v, double T) { double p = 1e5, q = 0; int* f = &c3h8; return [=]() mutable { tpf_mu_(&p, &v, &T, &q, f); }; };
+    auto lambda = [&](double v, double T) { double p = 1e5, q = 0; int* f = &c3h8; return [=]() mutable { tpf_lambda_(&p, &v, &T, &q, f); }; };
+    auto sigma = [&](double T) { double u = 0; int* f = &he; return [=]() mutable { tpf_sigma_(&u, &T, f); }; };
+    auto phFlash = [&](double p, double h) {
+        int* f = &c3h8;
+        return [=]() mutable { double v, T, memo[4] = {}; tpf_ph_to_tv_(&p, &h, &v, &T, memo, f); };
+    };
+    auto psFlash = [&](double p, double s) {
+        int* f = &c3h8;
+        return [=]() mutable { double v, T, memo[4] = {}; tpf_ps_to_tv_(&p, &s, &v, &T, memo, f); };
+    };
+    auto ptv = [&](double p, double T) {
+        int* f = &r22;
+        return [=]() mutable { int phase = -1, c = 0; tpf_pt_to_v_(&p, &T, &phase, &c, f); };
+    };
+    const double v08 = 1.0 / (3.0 * rhoMax), vLiq = 1.0 / 600.0;
+    const std::vector<Case> cases = {
+        {"mu T NaN", &c3h8, mu(vLiq, kNaN), ": temperature NaN" + notPositive},
+        {"mu T 0", &c3h8, mu(vLiq, 0.0), ": temperature 0" + notPositive},
+        {"mu T -50", &c3h8, mu(vLiq, -50.0), ": temperature -50" + notPositive},
+        {"mu T inf", &c3h8, mu(vLiq, kInf), ": temperature inf" + notPositive},
+        {"mu Tt/2", &c3h8, mu(vLiq, Tt / 2), " (C3H8): temperature 42.7625 K" + belowTt},
+        {"mu 3 rho_max at 0.8 Tc", &c3h8, mu(v08, 0.8 * Tc), " (C3H8): density 2199.3"},
+        {"mu v NaN", &c3h8, mu(kNaN, 300.0), ": volume NaN" + notPositive},
+        {"mu v 0", &c3h8, mu(0.0, 300.0), ": volume 0" + notPositive},
+        {"mu v -1", &c3h8, mu(-1.0, 300.0), ": volume -1" + notPositive},
+        {"lambda T NaN", &c3h8, lambda(vLiq, kNaN), ": temperature NaN" + notPositive},
+        {"lambda Tt/2", &c3h8, lambda(vLiq, Tt / 2), " (C3H8): temperature 42.7625 K" + belowTt},
+        {"lambda 3 rho_max", &c3h8, lambda(v08, 0.8 * Tc), " (C3H8): density 2199.3"},
+        {"lambda v -1", &c3h8, lambda(-1.0, 300.0), ": volume -1" + notPositive},
+        {"sigma -50 K", &he, sigma(-50.0), ": temperature -50" + notPositive},
+        {"sigma NaN", &he, sigma(kNaN), ": temperature NaN" + notPositive},
+        {"sigma 0", &he, sigma(0.0), ": temperature 0" + notPositive},
+        // Helium's equation starts at its lambda point, 2.1768 K.
+        {"sigma below t_min", &he, sigma(1.5),
+         " (HE): temperature 1.5 K lies below the lowest temperature of its equation of state, 2.1768 K."},
+        {"ph p -1e5", &c3h8, phFlash(-1e5, 1e5), ": pressure -100000" + notPositive},
+        {"ph p 0", &c3h8, phFlash(0.0, 1e5), ": pressure 0" + notPositive},
+        {"ph p NaN", &c3h8, phFlash(kNaN, 1e5), ": pressure NaN" + notPositive},
+        {"ph h NaN", &c3h8, phFlash(1e5, kNaN), ": enthalpy NaN is not a finite number."},
+        {"ph p 1000 p_max", &c3h8, phFlash(1e12, 1e5),
+         " (C3H8): pressure 1e+12 Pa lies above the highest pressure of its equation of state, 1e+09 Pa."},
+        {"ph above rho_max", &c3h8, phFlash(pDense, hDense), noState},
+        {"ph below t_min", &c3h8, phFlash(pAtm, hCold), noState + "100000 Pa and h = "},
+        {"ph above t_max", &c3h8, phFlash(pHot, hHot), noState},
+        {"ps p 0", &c3h8, psFlash(0.0, 1e3), ": pressure 0" + notPositive},
+        {"ps s inf", &c3h8, psFlash(1e5, kInf), ": entropy inf is not a finite number."},
+        {"ps p 1000 p_max", &c3h8, psFlash(1e12, 1e3), " (C3H8): pressure 1e+12 Pa lies above the highest pressure"},
+        {"ps above rho_max", &c3h8, psFlash(pDense, sDense), noState},
+        {"ps below t_min", &c3h8, psFlash(pAtm, sCold), noState + "100000 Pa and s = "},
+        {"ps above t_max", &c3h8, psFlash(pHot, sHot), noState},
+        // R22 (Kamei et al. 1995): p_max 60 MPa, Tt 115.73 K.
+        {"pt 500 p_max", &r22, ptv(3e10, 300.0),
+         " (R22): pressure 3e+10 Pa lies above the highest pressure of its equation of state, 6e+07 Pa."},
+        {"pt below t_min", &r22, ptv(1e5, 100.0),
+         " (R22): temperature 100 K lies below the lowest temperature of its equation of state, 115.73 K."},
+        {"pt T NaN", &r22, ptv(1e5, kNaN), ": temperature NaN" + notPositive},
+        {"pt p -1", &r22, ptv(-1.0, 300.0), ": pressure -1" + notPositive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zeltest::ClearText();
+        EXPECT_EQ(zeltest::FatalStatus(c.run), 1);
+        const std::string head = "\nTwo-phase fluid " + std::to_string(*c.fluid) + c.message;
+        EXPECT_EQ(ErrText().compare(0, head.size(), head), 0) << ErrText();
+    }
+}
+
+// Inside the range the entries answer, up to its bounds: the saturated
+// liquid at the triple point through both flashes, the transport
+// properties there, and the surface tension, which is 0 above Tc.
+TEST_F(TpfDomain, EntriesAnswerUpToTheBounds) {
+    for (int index : {kC3H8, kR134a}) {
+        const int f = InitPure(index, 3);
+        ASSERT_GT(f, 0);
+        int fl = f;
+        const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+        SCOPED_TRACE(m->name);
+        double T = m->t_min, rhoV, rhoL, p;
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &fl);
+        double h = tpf_h_2_(&rhoL, &T, &fl), s = tpf_s_2_(&rhoL, &T, &fl);
+        double v = 0, To = 0, memo[4] = {};
+        tpf_ph_to_tv_(&p, &h, &v, &To, memo, &fl);
+        EXPECT_NEAR(To, T, 1e-6 * T);
+        EXPECT_NEAR(v, 1.0 / rhoL, 1e-6 / rhoL);
+        double memo2[4] = {};
+        tpf_ps_to_tv_(&p, &s, &v, &To, memo2, &fl);
+        EXPECT_NEAR(To, T, 1e-6 * T);
+        EXPECT_NEAR(v, 1.0 / rhoL, 1e-6 / rhoL);
+        double vL = 1.0 / rhoL, unused = 0.0;
+        const double mu = tpf_mu_(&p, &vL, &T, &unused, &fl);
+        EXPECT_GT(mu, 0.0);
+        EXPECT_GT(tpf_lambda_(&p, &vL, &T, &unused, &fl), 0.0);
+        double u = 0.0, Tsigma = T;
+        EXPECT_GT(tpf_sigma_(&u, &Tsigma, &fl), 0.0);
+        Tsigma = m->t_crit + 10.0;
+        EXPECT_EQ(tpf_sigma_(&u, &Tsigma, &fl), 0.0);
+    }
+}
+
+// Mended: helium, which has no triple point (2.1768 K is its lambda point),
+// answered the missing-item marker -123456789 for T, p and rho without a
+// message; R236EA, whose row has only the temperature, the marker for p and
+// v.  The triple point now stops naming what is absent.
+TEST_F(TpfDomain, AbsentTripleRowStops) {
+    const int he = InitPure(kHe, 35794), r236ea = InitPure(kR236ea, 3);
+    ASSERT_GT(he * r236ea, 0);
+    struct Case {
+        int fluid;
+        std::string message;
+    } cases[] = {
+        {he, " (HE) has no triple-point temperature, pressure and liquid density in this build."},
+        {r236ea, " (R236EA) has no triple-point pressure and liquid density in this build."},
+    };
+    for (Case& c : cases) {
+        double p = 0, v = 0, T = 0;
+        zeltest::ClearText();
+        EXPECT_EQ(zeltest::FatalStatus([&] { tpf_trip_(&p, &v, &T, &c.fluid); }), 1);
+        EXPECT_EQ(ErrText(), "\nTwo-phase fluid " + std::to_string(c.fluid) + c.message);
+    }
+}
+
+// Mended: R1234YF on code 44257 (the Lemmon 2022 equation, which reaches
+// the fluid's triple point) reported the triple row of the Richter 2011
+// equation of code 59736, 220 K.  It now reports its own: 121.6 K, 0.4127
+// Pa, 13.8355951 mol/dm3 (the published lowest saturated liquid of that
+// equation), and its curve answers there; code 59736 keeps 220 K.
+TEST_F(TpfDomain, TriplePointIsThatOfTheEquationCarried) {
+    int lemmon = InitPure(kR1234yf, 44257), richter = InitPure(kR1234yf, 59736);
+    ASSERT_GT(lemmon * richter, 0);
+    double p = 0, v = 0, T = 0, M = 0;
+    tpf_trip_(&p, &v, &T, &lemmon);
+    tpf_molar_mass_(&M, &lemmon);
+    EXPECT_EQ(T, 121.6);
+    EXPECT_NEAR(p, 0.4127, 1e-4 * 0.4127);
+    EXPECT_NEAR(1.0 / v, 13.8355951 * M, 1e-7 * 13.8355951 * M);
+    double rhoV, rhoL, psat;
+    tpf_sat3_t_(&T, &rhoV, &rhoL, &psat, &lemmon);
+    EXPECT_NEAR(psat, p, 1e-6 * p);
+    EXPECT_NEAR(rhoL, 1.0 / v, 1e-6 / v);
+    tpf_trip_(&p, &v, &T, &richter);
+    EXPECT_EQ(T, 220.0);
+}
+
+// Mended: ethylene's conductivity stopped with "has no transport properties
+// in this build" although its viscosity answers; the message names the
+// property that is absent.
+TEST_F(TpfDomain, AbsentTransportPropertyIsNamed) {
+    int f = InitPure(kC2H4, 3);
+    ASSERT_GT(f, 0);
+    double p = 1e5, v = 1.0 / 1.2, T = 300.0, q = 0.0;
+    // Ethylene gas at 1 bar and 300 K: about 10.3 uPa s (Holland et al.
+    // 1983); the composite row answers near it.
+    EXPECT_NEAR(tpf_mu_(&p, &v, &T, &q, &f), 10.3e-6, 1.0e-6);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { tpf_lambda_(&p, &v, &T, &q, &f); }), 1);
+    EXPECT_EQ(ErrText(), "\nTwo-phase fluid " + std::to_string(f) + " (C2H4) has no thermal conductivity in this build.");
+}
+
+}  // namespace
