@@ -194,6 +194,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     m->istate = 1;
     if (!m->smoothContinue) InitialWorkingState(sys, m, false, false, t, &tinc);
     m->timeReached = t;
+    const double callStart = t;
     double lastRow = NAN;   // the time of the last output point this call wrote itself
     while (t < tend && !zel_lsoda::StopRequested(sys)) {
         if (IsSlaveSystem() && isStateBackupRequired()) {
@@ -250,9 +251,10 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
         }
     }
     // A stop ended the call short of its end: the last output point is the
-    // time the states belong to, as the caller is told (GetTimeReached).
+    // time the states belong to, as the caller is told (GetTimeReached).  A
+    // call that a stop kept from moving at all writes nothing.
     const bool stoppedEarly = t < tend && zel_lsoda::StopRequested(sys);
-    if (stoppedEarly && lastRow != t) {
+    if (stoppedEarly && t != callStart && lastRow != t) {
         int one = 1;
         Output(sys, t, y, m->deriv, &one);
     }

@@ -70,7 +70,8 @@ struct StopRun {
 // under way (no later than the evaluation that asked: an Adams or BDF step
 // evaluates at its end), the time given back (GetTimeReached) and the last
 // output point are the time the states belong to (y = t, closed form), and
-// no output lies past the call's end.  LSODA returned at the end of the step
+// no output lies past the call's end; a later call while the stop holds
+// changes nothing.  LSODA returned at the end of the step
 // under way: with targets 1, 2, 3 the call [1, 2] ended with y = 3.67 and its
 // output point there; the call [0, 10] with y = 13.33; one call over the run
 // (P = 20) with y = 13.33 and its last output point at 0.
@@ -101,6 +102,12 @@ TEST(ExplicitDriverStop, AStopEndsTheCallWhereItsStatesAre) {
             EXPECT_EQ(r.s.outputs.back().t, reached);
             EXPECT_EQ(r.s.outputs.back().y[0], y);
             for (const auto& o : r.s.outputs) EXPECT_LE(o.t, callEnd);
+            // A later call while the stop holds moves nothing and writes nothing.
+            const size_t rows = r.s.outputs.size();
+            ASSERT_EQ(IntegrateStep(r.s.sys, reached, 20.0), 1);
+            EXPECT_EQ(GetTimeReached(r.s.sys), reached);
+            EXPECT_EQ(r.s.sys->states[0], y);
+            EXPECT_EQ(r.s.outputs.size(), rows);
             SetCfdDpModelType(1);
             r.s.sys->runInterrupt = 0;
         }
