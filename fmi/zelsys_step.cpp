@@ -11,6 +11,7 @@
 #include "params/model.h"
 #include "runtime/discontinuity.h"
 #include "runtime/generated_model.h"
+#include "runtime/integration_grid.h"
 #include "runtime/initstate.h"
 #include "runtime/messages.h"
 #include "runtime/results.h"
@@ -200,7 +201,10 @@ int zelOutputs(ZELSystem* sys, double target, int count, double* values) {
             DisplayMessage("IntegrateStep failed");
             return 0;
         }
-        sys->time = target;
+        // A stop may have ended the step short of the target: the time is
+        // the one the states belong to.
+        const double reached = GetTimeReached(sys);
+        sys->time = reached < target ? reached : target;
     }
     CopyOutputs(sys, values);
     return 1;
@@ -292,7 +296,8 @@ void doAFixedStep(ZELSystem* sys, double target) {
     }
     FixedStepPrintGrid* grid = GetFixedStepPrintGrid(sys);
     const bool writing = sys->resultsOutput && !sys->resultsOutput->disabled && grid;
-    for (double k = 0; k < n && !sys->runInterrupt; k += 1.0) {
+    double k = 0;
+    for (; k < n && !IntegrationStopRequested(sys); k += 1.0) {
         if (opt->fixedStepIntegrator == 1)
             DoAnABStep(sys, sys->nExplicit, opt->fixedStepOrder, &sys->time, s, sys->states, sys->explicitWork);
         else
@@ -306,7 +311,10 @@ void doAFixedStep(ZELSystem* sys, double target) {
             grid->nextPrintTime = GetNextPrintTime(&grid->interval, sys->time, opt->finalTime, opt->printInterval, s);
         }
     }
-    sys->time = target;
+    // Every step taken: the target itself (the steps' sum may lie a rounding
+    // error off it).  A stop ended the call early: the time stays that of the
+    // states.
+    if (k >= n) sys->time = target;
 }
 
 }  // extern "C"

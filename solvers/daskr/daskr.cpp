@@ -10,6 +10,7 @@
 
 #include "linalg/firststep.h"
 #include "runtime/discontinuity.h"
+#include "runtime/integration_grid.h"
 #include "runtime/mathfuncs.h"
 #include "runtime/messages.h"
 #include "runtime/pacing.h"
@@ -757,6 +758,23 @@ void ddaskr_(ZELSystem* system, int* neq, double* t, double* y, double* yprime, 
             return;
         }
         SyncVarStepSolverWithWallClock(sv.tn);
+        if (IntegrationStopRequested(system)) {
+            // The stop exit, as DASSL's: the states at TOUT when the step
+            // went past it (IDID 3), else those of TN (IDID 1); the next
+            // call with INFO(1) = -1 stops the run.
+            if (*idid != 4 && (sv.tn - *tout) * sv.h > 0.0) {
+                Interp(c, sv, *tout, y, yprime);
+                *t = *tout;
+                *idid = 3;
+            } else {
+                *t = sv.tn;
+                if (*idid != 4) *idid = 1;
+            }
+            c.RW(LTN) = sv.tn;
+            c.RW(LH) = sv.h;
+            c.INFO(1) = -1;
+            return;
+        }
         if (*idid == 4) {
             if ((*tout - sv.tdisc) * sv.h >= 0.0) {
                 sv.tn = sv.tdisc;

@@ -150,6 +150,11 @@ void DaeSetMinimalDiscHandling(ZELSystem* sys, int on) {
     w->minimalDisc = on ? 1 : 0;
 }
 
+void DaeSetOutputGrid(ZELSystem* sys, OutputGrid* grid) {
+    if (!sys) return;
+    DaeWorkFor(sys, 0)->outputGrid = grid;
+}
+
 DaeRestartCounts* DaeGetRestartCounts(void) { return &g_counts; }
 
 void evalfunc(ZELSystem* sys, double* y, double* yprime, double t, double* delta, int* flag) {
@@ -185,13 +190,18 @@ void DTakeSample(ZELSystem* sys, double tn, double tlim, int neq, int kold, doub
     do {
         set_is_sample_time();
         ts = get_sample_time();
-        // Outputs due before the sample, from the step's polynomial.
+        // Outputs due before the sample, from the step's polynomial; the
+        // output times come from their count on the caller's grid (a running
+        // sum drifts off the grid's times).
         const double interval = gettinc_();
         while (interval > 0.0 && *tout < 0.999999999999 * ts) {
             Interp(interpolate, tn, *tout, yw, ypw, neq, kold, phi, psi);
             int one = 1;
             if (sys->outputHook) sys->outputHook(sys, *tout, yw, ypw, &one);
-            *tout += interval;
+            DaeWork* w = DaeWorkFor(sys, 0);
+            const double next = (w->outputGrid ? w->outputGrid : &w->ownGrid)->Next(*tout, interval);
+            if (!(next > *tout)) break;   // an interval lost in the rounding of the time
+            *tout = next;
         }
         if (ThereIsLA()) LACheckLoop(sys, tn, ts, yw, ypw, neq, kold, phi, psi, interpolate);
         if (ALA_IsActive() && ALA_IsSamplingLinearization(ts))

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/integration_grid.h"
 #include "runtime/zelsystem.h"
 
 // Work data of the DAE integrators, one record per system (sys->daeWork),
@@ -30,6 +31,12 @@ struct DaeWork {
     double tdisc = 1e30;         // located discontinuity (time just after it)
     int discPending = 0;         // 1: tdisc lies beyond the TOUT of an earlier call
     int fresh = 0;               // 1: a run has started and taken no step yet
+    // The grid of output times that the caller keeps (set by the driver for
+    // the length of a solver call); outputs written before a sample advance
+    // the output time on it, from the count.  Without one, a grid of the
+    // record's own.
+    OutputGrid* outputGrid = nullptr;
+    OutputGrid ownGrid{};
 };
 
 // The end-of-step counts shared by every DAE integration of the process.
@@ -79,6 +86,9 @@ void DaeGrow(std::vector<double>& v, int n, double fill, const char* tag);
 void DaeFailAllocationsAfter(int k);
 // Minimal discontinuity handling (evaluations on a copy of the states).
 void DaeSetMinimalDiscHandling(ZELSystem* sys, int on);
+// The caller's grid of output times for the solver calls that follow (null:
+// the record's own grid).
+void DaeSetOutputGrid(ZELSystem* sys, OutputGrid* grid);
 // The process-wide end-of-step counts.
 DaeRestartCounts* DaeGetRestartCounts(void);
 

@@ -479,7 +479,21 @@ void ddassl(ZELSystem* sys, SparseMatrix* matrix, int* neqp, double* t, double* 
 
         SyncVarStepSolverWithWallClock(d.tn);
         if (IntegrationStopRequested(sys)) {
-            *t = d.tn;
+            // The stop exit.  A step that went past TOUT gives the states
+            // at TOUT, interpolated as the normal return does (IDID 3); else
+            // those of TN, a step taken (IDID 1).  T is always the time the
+            // states belong to, and never past the time asked for.
+            if (*idid != 4) {
+                if (d.tn > *tout) {
+                    d.AtTime(*tout);
+                    *idid = 3;
+                } else {
+                    *t = d.tn;
+                    *idid = 1;
+                }
+            } else {
+                *t = d.tn;
+            }
             d.RW(4) = d.tn;
             d.RW(3) = d.h;
             d.INFO(1) = -1;

@@ -251,7 +251,10 @@ int32_t FixedStepIntegrate(ZELSystem* sys, int32_t n, double* t, double finalTim
             zelfprintf(stderr, "FixedStepIntegrate> the communication interval (%g) must be positive\n", I);
             return 1;
         }
-        if (finalTime < *t || (finalTime - *t) / I <= 1e-10 || (sys && sys->runInterrupt)) return 1;
+        // The run ends at the final time, or on a stop (the system's own
+        // request, or the coupling master's that stopped before its end); *t
+        // is then the time the states belong to.
+        if (finalTime < *t || (finalTime - *t) / I <= 1e-10 || IntegrationStopRequested(sys)) return 1;
         const double s = getfixedtimestep_();
         if (s > 0) step = s;
         if (!(step > 0.0)) {

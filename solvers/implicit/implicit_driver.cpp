@@ -94,10 +94,32 @@ struct Arrays {
     const int* algebraic;
     std::vector<double>* ydisc;
     std::vector<double>* ypdisc;
+    OutputGrid* grid = nullptr;   // the caller's output times, kept across the solver's calls
+    double lastRow = NAN;         // the time of the last output this driver call wrote
 };
+
+// An output at t, remembered as the call's last.
+void Row(ZELSystem* sys, Arrays& a, double t, double* y, double* yp) {
+    Output(sys, t, y, yp);
+    a.lastRow = t;
+}
+
+// The time a driver call ends at is the time its states belong to: a call
+// that a stop ended short of its end, past its start, gives that time as its
+// last output.
+void StopRow(ZELSystem* sys, Arrays& a, double t, double start, double end, double* y, double* yp) {
+    if (t < end && t > start && a.lastRow != t) Row(sys, a, t, y, yp);
+}
 
 int CallSolver(ZELSystem* sys, Arrays& a, int n, double* t, double* y, double* yp, double* tout, int* idid,
                double* tdisc) {
+    // Outputs written inside the solver's steps advance tout on the driver's
+    // grid, for this call only (also when a fatal stop unwinds through it).
+    struct GridScope {
+        ZELSystem* sys;
+        ~GridScope() { DaeSetOutputGrid(sys, nullptr); }
+    } scope{sys};
+    DaeSetOutputGrid(sys, a.grid);
     if (UseDASKR_()) {
         ConnectDaskr();
         int nrt = 0;
@@ -157,7 +179,7 @@ void PrintWarning(const char* what) {
 Arrays MemberArrays(ImplicitSolverMember* m, const int* algebraic) {
     return Arrays{m->info,       &m->rwork,    &m->iwork,  &m->lrw,        &m->liw,       m->ipar,
                   m->rpar,       m->jroot,     m->matrix,  m->rtol.data(), m->atol.data(), m->minStep,
-                  m->maxStep,    m->bdf,       algebraic,  &m->ydisc,      &m->ypdisc};
+                  m->maxStep,    m->bdf,       algebraic,  &m->ydisc,      &m->ypdisc,     &m->grid};
 }
 
 // The restart after a discontinuity (both drivers); returns the next output time.
@@ -168,11 +190,11 @@ void Restart(ZELSystem* sys, Arrays& a, const InitArgs& ia, double t, double sta
     RunInit(sys, a, ia, t, y, yp, n, uround, 0, 1);
     UpgradeTout(sys, t, tinc, tout, uround);
     if (*tout - t < *tinc * 1e-6) {
-        Output(sys, t, y, yp);
+        Row(sys, a, t, y, yp);
         *tout = grid->Next(*tout, *tinc);
     }
     EnableMessages();
-    if (eventOutput || t == start) Output(sys, t, y, yp);
+    if (eventOutput || t == start) Row(sys, a, t, y, yp);
 }
 
 void AtDiscontinuity(ZELSystem* sys, int64_t* ndisc, double tdisc, Arrays& a, int eventOutput, int msgMode) {
@@ -338,9 +360,14 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         m->info[0] = 1;
     }
     double tdisc = 0.0;
+    const double callStart = t;
     for (;;) {
         // A stop requested by the model ends the loop as well as the caller's flag.
-        if (!isdynrun_() || !(t < tend) || (stop && *stop) || IntegrationStopRequested(sys)) return 1;
+        if (!isdynrun_() || !(t < tend)) return 1;
+        if ((stop && *stop) || IntegrationStopRequested(sys)) {
+            StopRow(sys, a, t, callStart, tend, y, yp);
+            return 1;
+        }
         if (IsSlaveSystem() && isStateBackupRequired()) {
             if (sys->slaveResultsFlush) sys->slaveResultsFlush(sys);
             DDoBackupOfStatesValues(sys, t);
@@ -365,12 +392,24 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
             if (!(t < tend)) return 1;
             Restart(sys, a, ia, t, m->startTime, y, yp, n, uround, &m->tout, &tinc, eventOutput, &m->grid);
             m->rwork[1] = hmax;
-            if (IntegrationStopRequested(sys)) return 1;
+            if (IntegrationStopRequested(sys)) {
+                StopRow(sys, a, t, callStart, tend, y, yp);
+                return 1;
+            }
         } else if (idid == 3) {
-            Output(sys, t, y, yp);
+            Row(sys, a, t, y, yp);
             m->tout = m->grid.Next(m->tout, tinc);
         } else if (idid == 2) {
-            if (eventOutput) Output(sys, t, y, yp);
+            // The solver stopped at the caller's end.  When outputs written
+            // inside its steps moved the next output time to within rounding
+            // of it, the output there falls on the caller's time, as when
+            // the call starts with that output time.
+            if (m->grid.Snap(m->tout, tend) == tend) {
+                Row(sys, a, t, y, yp);
+                m->tout = m->grid.Next(m->tout, tinc);
+            } else if (eventOutput) {
+                Row(sys, a, t, y, yp);
+            }
         } else if (idid == -1) {
         } else if (!IntegrationStopRequested(sys)) {
             zelfprintf(stderr, "Did not complete the solution\n");
@@ -417,7 +456,7 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
         iwork = &w.callerIwork;
     }
     Arrays a{info,  &w.rwork, iwork,   lrw,     liw,       w.ipar,    w.rpar,   w.jroot, w.matrix,
-             tolerances[0], tolerances[1], minStep, maxStep, bdf, algebraic, &w.ydisc, &w.ypdisc};
+             tolerances[0], tolerances[1], minStep, maxStep, bdf, algebraic, &w.ydisc, &w.ypdisc, nullptr};
     Prepare(a, n, nstates, false);
     if (!UseDASKR_()) (*iwork)[3] = 2;
     double span = tfinal - t;
@@ -432,9 +471,10 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
     if (ala) ALA_HibernateStop();
     double tinc = gettinc_();
     OutputGrid grid{};   // the output times, from their count
+    a.grid = &grid;
     double tout = grid.Next(t, tinc);
     EnableMessages();
-    Output(sys, t, y, yp);
+    Row(sys, a, t, y, yp);
     ClearIsInit_();
     if (idid != 0) {
         zelfprintf(stderr, "Warning stabilizing/consistent starting values run may have");
@@ -449,7 +489,12 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
     idid = 1;
     w.rwork[1] = hmax;
     double tdisc = 0.0;
+    // The solver never steps past the final time: samples beyond it, the
+    // outputs written before them and the states there are no part of the run.
+    if (tout > tfinal) tout = tfinal;
     while (isdynrun_() && t < tfinal && !IntegrationStopRequested(sys)) {
+        info[3] = 1;
+        w.rwork[0] = tfinal;
         CallSolver(sys, a, n, &t, y, yp, &tout, &idid, &tdisc);
         if (ala) ALA_PostProcessList();
         info[0] = 1;
@@ -461,8 +506,10 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
             w.rwork[1] = hmax;
             if (IntegrationStopRequested(sys)) break;
         } else if (idid == 3) {
-            Output(sys, t, y, yp);
+            Row(sys, a, t, y, yp);
             tout = grid.Next(tout, tinc);
+        } else if (idid == 2) {   // the final time, within rounding of the last output time
+            Row(sys, a, t, y, yp);
         } else if (idid == -1) {
             if (IntegrationStopRequested(sys)) break;
         } else if (IntegrationStopRequested(sys)) {
@@ -473,6 +520,7 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
         }
         if (tout > tfinal || tfinal - tout < tinc * 1e-4) tout = tfinal;
     }
+    if (IntegrationStopRequested(sys)) StopRow(sys, a, t, start, tfinal, y, yp);
     if (iworkIn && iwork == &w.callerIwork)
         for (int i = 0; i < *liw && size_t(i) < w.callerIwork.size(); ++i) iworkIn[i] = w.callerIwork[size_t(i)];
     return idid >= 0 ? 1 : 0;

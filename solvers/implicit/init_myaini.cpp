@@ -255,7 +255,10 @@ void myaini(ZELSystem* sys, SparseMatrix* J, int* nxp, double* tp, double* y, do
             break;
         }
         if (conv) {
-            if (periodic && (goes - 1) % 100 == 0) {
+            // Progress of a long search, every hundred iterations.  Not at
+            // the first: the driver writes the start's output at the same
+            // time once the search is done, with the values it found.
+            if (periodic && goes > 1 && (goes - 1) % 100 == 0) {
                 if (!stab && sys->outputHook) sys->outputHook(sys, t, y, delta, &c->printFlag);
                 PerfAnalyzer_SaveStateCount(sys);
             }

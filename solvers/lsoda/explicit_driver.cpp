@@ -200,6 +200,9 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     double tcrit = m->finalTime + tinc;
     m->istate = 1;
     if (!m->smoothContinue) InitialWorkingState(sys, m, false, false, t, &tinc);
+    m->timeReached = t;
+    const double callStart = t;
+    double lastRow = NAN;   // the time of the last output point this call wrote itself
     while (t < tend && !zel_lsoda::StopRequested(sys)) {
         if (IsSlaveSystem() && isStateBackupRequired()) {
             if (sys->slaveResultsFlush) sys->slaveResultsFlush(sys);
@@ -221,11 +224,13 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
               sys->explicitWork, m->deriv, m->acor, m->ewt, m->savf, m->adamsOrders, m->bdfOrders, &m->stepCounter,
               m->hminStat, m->hmaxStat, &stepFlag, &tinc, &opt->resultsAtDiscontinuities, &opt->maxStep,
               m->zeroMarks, &minimalDisc, &m->smoothContinue, &m->restartTime, m->common);
+        m->timeReached = t;
         if (ALA_IsActive()) ALA_PostProcessList();
         if (m->istate < 0) return 0;
         if (stepFlag == 1) {
             if (t >= m->tout) {
                 Output(sys, t, y, m->deriv, &stepFlag);
+                lastRow = t;
                 m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, tinc);
             } else if (t < tend && !zel_lsoda::StopRequested(sys)) {   // short of both
                 IllegalReturn();
@@ -244,17 +249,26 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
                 if (!m->smoothContinue) return 1;
             }
             InitialWorkingState(sys, m, false, m->smoothContinue != 0, t, &tinc);
+            if (opt->resultsAtDiscontinuities && !isstabrun_()) lastRow = t;
             if (keptTout > t && tinc == keptTinc) m->tout = keptTout;
-            if (zel_lsoda::StopRequested(sys)) return 1;
+            if (zel_lsoda::StopRequested(sys)) break;
         } else {
             if (zel_lsoda::StopRequested(sys)) break;
             IllegalReturn();
         }
     }
+    // A stop ended the call short of its end: the last output point is the
+    // time the states belong to, as the caller is told (GetTimeReached).  A
+    // call that a stop kept from moving at all writes nothing.
+    const bool stoppedEarly = t < tend && zel_lsoda::StopRequested(sys);
+    if (stoppedEarly && t != callStart && lastRow != t) {
+        int one = 1;
+        Output(sys, t, y, m->deriv, &one);
+    }
     // The model's variables and outputs belong to the time reached: the last
     // evaluation may have been the check at the end of a step beyond it, and
     // an output hook without an open results stream evaluates nothing.
-    if (t >= tend && sys->lastPrintTime != t && sys->funcEval) {
+    if ((t >= tend || stoppedEarly) && sys->lastPrintTime != t && sys->funcEval) {
         int one = 1;
         sys->funcEval(sys, t, y, m->deriv, nullptr, &one);
     }
@@ -264,6 +278,11 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
 double GetTout(ZELSystem* sys) {
     const ExplicitSolverMember* m = ExplicitMemberOf(sys);
     return m ? m->tout : 1e-30;
+}
+
+double GetTimeReached(ZELSystem* sys) {
+    const ExplicitSolverMember* m = ExplicitMemberOf(sys);
+    return m ? m->timeReached : 1e-30;
 }
 
 void SetTout(ZELSystem* sys, double tout) {

@@ -42,6 +42,7 @@ struct ExplicitSolverMember {
     int32_t realTimeEvents;    // 1: smooth time events count as ordinary ones (handed to SetDistimFlag)
     double printGiven;         // the options' print interval as the caller gave it to the last start
     double printWritten;       // the widened interval that start wrote back into the options (0: none yet)
+    double timeReached;        // where the last IntegrateStep left the states: its end, or where a stop ended it
 };
 
 // The initialisation of state variables that a stabilising run needs (the
@@ -59,6 +60,9 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double t2);
 // without a solver member (the caller reports "IntegrateStep failed").
 int32_t IntegrateStep(ZELSystem* sys, double t, double tend);
 double GetTout(ZELSystem* sys);
+// The time the states belong to after the last IntegrateStep: the end of the
+// call, or the earlier time at which a stop ended it; 1e-30 without a member.
+double GetTimeReached(ZELSystem* sys);
 void SetTout(ZELSystem* sys, double tout);
 void SetFinalTimeInExplSolver(ZELSystem* sys, double tfinal);
 void SetAbsFinalTime_(ZELSystem* sys, double t);

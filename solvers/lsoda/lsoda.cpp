@@ -35,6 +35,27 @@ void ErrorReturn(int n, double* y, double* t, const double* yh, LsodaCommon* c) 
 // limit the first step of a start.
 constexpr double kPendingPrintFraction = 1e-6;
 
+// A stop after an accepted step: the states of the last step, or, when that
+// step went past the time the call would have returned at (tout, or the
+// caller's end when that comes first), the states there, interpolated as the
+// normal return does.  The call never ends past its end, and the time given
+// back is always the time the states belong to.
+void StopReturn(int n, double* y, double* t, double tout, double tend, const double* yh, LsodaCommon* c) {
+    const double target = (tend - tout) * c->h < 0.0 ? tend : tout;
+    if ((c->tn - target) * c->h > 0.0) {
+        int status = 0;
+        intdy(n, target, 0, yh, y, &status, c);
+        if (status == 0) {
+            *t = target;
+            c->illin = 0;
+            // The linearisations of the step past that time are not the call's.
+            zel_lsoda::ForgetAnalysesAfter(target);
+            return;
+        }
+    }
+    ErrorReturn(n, y, t, yh, c);
+}
+
 // The caller's end lies strictly between t and tout.
 bool EndComesFirst(double t, double tout, double tend) {
     const double dir = tout >= t ? 1.0 : -1.0;
@@ -245,7 +266,7 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             return;
         }
         if (zel_lsoda::StopRequested(sys)) {
-            ErrorReturn(n, y, t, yh, c);
+            StopReturn(n, y, t, *tout, *tend, yh, c);
             return;
         }
         if (*stepFlag > 2) {

@@ -167,11 +167,11 @@ TEST(ImplicitDriver, OutputNearTheFinalTimeMovesToIt) {
     EXPECT_EQ(d.Whole(1.00001), 1);
     std::vector<double> times;
     for (const auto& o : d.r.s.outputs) times.push_back(o.t);
-    // t = 0 twice: the initialisation's periodic output at its first accepted
-    // pseudo-step, then the driver's start output.
-    const double expect[] = {0.0, 0.0, 0.25, 0.5, 0.75, 1.00001};
-    ASSERT_EQ(times.size(), 6u) << ::testing::PrintToString(times);
-    for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(times[i], expect[i], 1e-12) << i;
+    // One output at t = 0: the driver's start output (the initialisation's
+    // progress output no longer repeats it at its first pseudo-step).
+    const double expect[] = {0.0, 0.25, 0.5, 0.75, 1.00001};
+    ASSERT_EQ(times.size(), 5u) << ::testing::PrintToString(times);
+    for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(times[i], expect[i], 1e-12) << i;
     EXPECT_NEAR(d.r.y[0], std::exp(-1.00001), 1e-6);
 }
 

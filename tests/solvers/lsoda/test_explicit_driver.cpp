@@ -241,7 +241,8 @@ TEST(ExplicitDriver, StiffRunAtPrintIntervals) {
 
 // A model that requests a stop at its first evaluation past 0.35 (steps of
 // at most 0.01): the call ends with the step under way, without the print
-// time 0.4 or any later one, and without an error.
+// time 0.4 or any later one, and without an error; its last output point is
+// the time where it stopped, with the states there.
 TEST(ExplicitDriver, StopRequestedByTheModelEndsTheCall) {
     Problem p = zelsolve::Lambda(0.0);
     p.rhs = [](double t, double*, double* f, int*) {
@@ -255,7 +256,11 @@ TEST(ExplicitDriver, StopRequestedByTheModelEndsTheCall) {
     const long before = r.s.Full();
     EXPECT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
     EXPECT_EQ(zeltest::ErrText(), "");
-    EXPECT_EQ(r.OutputTimes(), PrintTimes(0.1, 4));
+    std::vector<double> expected = PrintTimes(0.1, 4);
+    expected.push_back(GetTimeReached(r.s.sys));
+    EXPECT_EQ(r.OutputTimes(), expected);
+    EXPECT_NEAR(r.s.outputs.back().y[0], r.s.outputs.back().t, 1e-12);
+    EXPECT_EQ(r.s.outputs.back().y[0], r.s.sys->states[0]);
     EXPECT_GT(r.s.sys->states[0], 0.35);
     EXPECT_LE(r.s.sys->states[0], 0.36 + 1e-12);
     EXPECT_LT(r.s.Full() - before, 200);

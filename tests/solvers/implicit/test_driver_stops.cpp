@@ -1,0 +1,239 @@
+// The implicit drivers (DASSL and DASKR) when a stop ends a call short of its
+// end, outputs written before samples inside a step, and the rows of a
+// consistent start.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "init_fixture.h"
+#include "linalg/denselu.h"
+#include "runtime/discontinuity.h"
+#include "runtime/pacing.h"
+#include "runtime/simoptions.h"
+#include "solvers/implicit/implicit_driver.h"
+
+namespace {
+
+using zelinit::InitRun;
+using zelsolve::Problem;
+
+struct Driver {
+    Driver(Problem p, double tfinal, double print, int solver) : r(std::move(p), 8) {
+        SimOptions* o = r.s.sys->simOptions;
+        o->startTime = 0.0;
+        o->finalTime = tfinal;
+        o->printInterval = print;
+        o->maxStep = 1e30;
+        o->tolerance = 1e-8;
+        o->errorType = 0;
+        r.s.sys->firstCall = 1;
+        r.s.sys->machEps = d1mach();
+        setDAEsolver_(solver);
+        SetInitPrintIntervalFromSimOpts(r.s.sys);
+        rtol.assign(size_t(r.n), 1e-8);
+        atol.assign(size_t(r.n), 1e-10);
+        iwork.assign(size_t(r.n) + 40, 0);
+    }
+    // The test system is made as an explicit one, so its deletion leaves the
+    // implicit member alone.
+    ~Driver() { FreeImplicitSolverMember(r.s.sys); }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    int Whole(double tfinal) {
+        double* tol[2] = {rtol.data(), atol.data()};
+        int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
+        return DIntegrate(r.s.sys, 0, 0.0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
+                          tol, 0, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
+    }
+    int Init(double tout) {
+        return DIntegrateInit(r.s.sys, 0, 0.0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
+                              0, r.n + 40, 40 + 9 * r.n + r.n * r.n, 0, 0, 0, 0, r.s.problem.algebraic.data());
+    }
+    int Step(double t, double tend, int consistent) {
+        return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
+                              0, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
+    }
+    InitRun r;
+    std::vector<double> rtol, atol;
+    std::vector<int> iwork;
+    int stop = 0;
+};
+
+// y' = 1 in three unknowns from 0 (DASKR needs more than two): y = t.
+Problem UnitRates() {
+    Problem p;
+    p.name = "unit-rates";
+    p.n = 3;
+    p.y0 = {0.0, 0.0, 0.0};
+    p.yp0 = {1.0, 1.0, 1.0};
+    p.algebraic = {0, 0, 0};
+    p.rhs = [](double, double*, double* f, int*) { f[0] = f[1] = f[2] = 1.0; };
+    p.exact = [](double t, double* y) { y[0] = y[1] = y[2] = t; };
+    return p;
+}
+
+// Who asks for the stop at the first evaluation past 3.5: the model (the
+// system's stop request) or the coupling master that stopped before its end.
+enum class StopBy { Model, Master };
+
+struct StopWatch {
+    StopBy by = StopBy::Model;
+    bool requested = false;
+    double at = 0.0;  // the time of the evaluation that asked
+    long after = 0;   // evaluations after the request
+};
+
+Problem StoppingAt(double when, const std::shared_ptr<StopWatch>& w) {
+    Problem p = UnitRates();
+    p.rhs = [when, w](double t, double*, double* f, int*) {
+        if (w->requested) {
+            ++w->after;
+        } else if (t > when) {
+            w->requested = true;
+            w->at = t;
+            if (w->by == StopBy::Model) {
+                GetGlobalSystem()->runInterrupt = 1;
+            } else {
+                SetCfdDpModelType(2);
+                notifyDpMasterStoppedBeforeEndTime(t);
+            }
+        }
+        f[0] = f[1] = f[2] = 1.0;
+    };
+    return p;
+}
+
+// A stop at 3.5 with calls on k P (P = 1, 10) and with one call over the
+// whole run, by the model and by the coupling master: the call ends within
+// the step under way (no later than the time of the evaluation that asked:
+// a BDF step evaluates at its end only), its last output is the time its
+// states belong to (y = t, closed form), and nothing lies past the call's
+// end.  DASKR had no
+// stop test inside a call: it integrated on to the output time (383
+// evaluations after the request) and wrote a row there; the whole-run driver
+// ended with its last row at the last print time and the states of the step
+// beyond it.
+TEST(ImplicitDriverStop, AStopEndsTheCallWhereItsStatesAre) {
+    for (int solver : {0, 1}) {
+        for (bool whole : {false, true}) {
+            for (double P : {1.0, 10.0}) {
+                for (StopBy by : {StopBy::Model, StopBy::Master}) {
+                    SCOPED_TRACE(std::string(solver ? "DASKR" : "DASSL") + (whole ? " DIntegrate" : " DIntegrateStep") +
+                                 " P = " + std::to_string(P) + (by == StopBy::Model ? " model" : " master"));
+                    auto w = std::make_shared<StopWatch>();
+                    w->by = by;
+                    const double tfinal = 20.0;
+                    Driver d(StoppingAt(3.5, w), tfinal, P, solver);
+                    double callEnd = tfinal;
+                    if (whole) {
+                        EXPECT_EQ(d.Whole(tfinal), 1);
+                    } else {
+                        ASSERT_EQ(d.Init(P), 1);
+                        for (int k = 1; k * P <= tfinal; ++k) {
+                            ASSERT_EQ(d.Step((k - 1) * P, k * P, k == 1 ? 1 : 0), 1) << k;
+                            callEnd = k * P;
+                            if (w->requested) break;
+                        }
+                    }
+                    ASSERT_TRUE(w->requested);
+                    EXPECT_LE(w->after, 12) << "evaluations after the stop request";
+                    ASSERT_FALSE(d.r.s.outputs.empty());
+                    const zelsolve::OutputPoint& last = d.r.s.outputs.back();
+                    EXPECT_LE(last.t, callEnd);
+                    EXPECT_LE(last.t, w->at);
+                    EXPECT_GT(last.t, 3.0);
+                    for (int i = 0; i < 3; ++i) {
+                        EXPECT_NEAR(last.y[size_t(i)], last.t, 1e-9 * last.t) << i;
+                        EXPECT_NEAR(d.r.y[size_t(i)], last.t, 1e-9 * last.t) << i;
+                    }
+                    for (const auto& o : d.r.s.outputs) EXPECT_LE(o.t, callEnd);
+                    SetCfdDpModelType(1);
+                    d.r.s.sys->runInterrupt = 0;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+namespace {
+
+// y' = 1 in three unknowns that samples every `period` (k period from the
+// count), as a sampled submodel does: it asks for its next sample time at
+// every check evaluation and counts the samples it is given.
+struct Samples {
+    double period = 0.0;
+    long next = 1;   // the next sample is next * period
+    long taken = 0;
+};
+
+Problem Sampled(const std::shared_ptr<Samples>& smp) {
+    Problem p = UnitRates();
+    p.rhs = [smp](double t, double*, double* f, int* flag) {
+        DiscontinuityHandling* d = GetGlobalSystem()->discHandling;
+        const double ts = double(smp->next) * smp->period;
+        if (flag && *flag == 1 && d->isSampleTime && t == ts) {
+            ++smp->taken;
+            ++smp->next;
+        }
+        if (flag && *flag == 2) {
+            const double want = double(smp->next) * smp->period;
+            if (want < d->sampleTime) d->sampleTime = want;
+        }
+        f[0] = f[1] = f[2] = 1.0;
+    };
+    return p;
+}
+
+// Dense samples (every 0.0123 s) between print times of 0.1 over 100 s, with
+// one call over the whole run and with calls of 10 s: outputs written before
+// a sample inside a step fall on the grid of print times k dt (dt the
+// interval in use) as every other output does, the calls' own ends on the
+// callers' times, and the run's start is written once.  A running sum of the
+// interval drifted the outputs off k dt (1.9e-7 dt at most over 10^3 rows),
+// and the consistent start's search wrote a second row at t = 0.
+TEST(ImplicitDriverGrid, OutputsBeforeSamplesStayOnTheGrid) {
+    for (int solver : {0, 1}) {
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(solver ? "DASKR" : "DASSL") + (whole ? " DIntegrate" : " DIntegrateStep"));
+            auto smp = std::make_shared<Samples>();
+            smp->period = 0.0123;
+            const double tfinal = 100.0, print = 0.1, call = 10.0;
+            Driver d(Sampled(smp), tfinal, print, solver);
+            const double dt = gettinc_();
+            if (whole) {
+                ASSERT_EQ(d.Whole(tfinal), 1) << zeltest::ErrText();
+            } else {
+                ASSERT_EQ(d.Init(call), 1);
+                for (int k = 1; k * call <= tfinal; ++k)
+                    ASSERT_EQ(d.Step((k - 1) * call, k * call, k == 1 ? 1 : 0), 1) << k << zeltest::ErrText();
+            }
+            const auto& rows = d.r.s.outputs;
+            // Each output on the grid: k dt, or the final time, or a call's
+            // end (its own time, within rounding of k dt).
+            int off = 0, starts = 0, beyond = 0;
+            for (size_t j = 0; j < rows.size(); ++j) {
+                const double t = rows[j].t;
+                if (t == 0.0) ++starts;
+                if (t > tfinal) ++beyond;
+                const double k = std::nearbyint(t / dt);
+                double expect = k * dt;
+                if (!whole && std::fmod(k, 100.0) == 0.0) expect = k / 100.0 * call;
+                if (std::fabs(t - tfinal) < 0.5 * dt) expect = tfinal;
+                if (t != expect && ++off <= 5)
+                    ADD_FAILURE() << "row " << j << " at " << t << ", " << (t - expect) / dt << " intervals off k dt";
+                EXPECT_NEAR(rows[j].y[0], t, 1e-9 * (1.0 + t)) << j;
+            }
+            EXPECT_EQ(off, 0) << "rows off the grid";
+            EXPECT_EQ(starts, 1) << "rows at the start";
+            EXPECT_EQ(beyond, 0) << "rows past the final time";
+            EXPECT_EQ(rows.size(), 1001u);
+            EXPECT_GE(smp->taken, 8000);   // 100 / 0.0123 = 8130
+            EXPECT_LE(smp->taken, 8130);
+        }
+    }
+}
+
+}  // namespace
