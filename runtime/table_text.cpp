@@ -54,16 +54,46 @@ void freeCList(char** list, int n) {
     std::free(list);
 }
 
+namespace {
+
+// The stream's lock held for a run of unlocked character reads (a line of
+// hundreds of megabytes is read at the speed of the stream's buffer).
+#if defined(_WIN32)
+struct StreamLock {
+    explicit StreamLock(FILE*) {}
+};
+int readChar(FILE* f) { return std::fgetc(f); }
+#else
+struct StreamLock {
+    FILE* f;
+    explicit StreamLock(FILE* s) : f(s) { flockfile(f); }
+    ~StreamLock() { funlockfile(f); }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+};
+int readChar(FILE* f) { return getc_unlocked(f); }
+#endif
+
+// After a CR: a line feed that follows it belongs to the same line end.
+void takeLineFeedAfterCR(FILE* f) {
+    const int c = readChar(f);
+    if (c != '\n' && c != EOF) ungetc(c, f);
+}
+
+}  // namespace
+
 LineRead readWholeLine(FILE* f, std::string& line, bool* lineFeed) {
     line.clear();
     if (lineFeed) *lineFeed = false;
     if (!f) return LineRead::End;
+    StreamLock lock(f);
     int c;
     bool any = false;
     try {
-        while ((c = std::fgetc(f)) != EOF) {
+        while ((c = readChar(f)) != EOF) {
             any = true;
-            if (c == '\n') {
+            if (c == '\n' || c == '\r') {
+                if (c == '\r') takeLineFeedAfterCR(f);
                 if (lineFeed) *lineFeed = true;
                 break;
             }
@@ -72,9 +102,57 @@ LineRead readWholeLine(FILE* f, std::string& line, bool* lineFeed) {
     } catch (const std::bad_alloc&) {
         return LineRead::NoMemory;
     }
-    if (!any) return LineRead::End;
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    return LineRead::Line;
+    return any ? LineRead::Line : LineRead::End;
+}
+
+BoundedRead readLineUpTo(FILE* f, std::string& line, size_t maxLength) {
+    line.clear();
+    if (!f) return BoundedRead::End;
+    StreamLock lock(f);
+    int c;
+    bool any = false;
+    while ((c = readChar(f)) != EOF) {
+        any = true;
+        if (c == '\n' || c == '\r') {
+            if (c == '\r') takeLineFeedAfterCR(f);
+            return BoundedRead::Line;
+        }
+        if (line.size() >= maxLength) {
+            ungetc(c, f);
+            return BoundedRead::TooLong;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return any ? BoundedRead::Line : BoundedRead::End;
+}
+
+TextStart skipByteOrderMark(FILE* f) {
+    if (!f) return TextStart::Plain;
+    unsigned char b[3] = {0, 0, 0};
+    const size_t n = std::fread(b, 1, 3, f);
+    const bool utf8 = n == 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+    // UTF-16 (and UTF-32) text: a byte-order mark, or a NUL among the first two
+    // bytes, which 8-bit text never has.
+    const bool wide = (n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) ||
+                      (n >= 1 && b[0] == 0) || (n >= 2 && b[1] == 0);
+    std::clearerr(f);
+    std::fseek(f, utf8 ? 3 : 0, SEEK_SET);
+    if (utf8) return TextStart::Utf8Mark;
+    return wide ? TextStart::Utf16 : TextStart::Plain;
+}
+
+size_t lineEndLength(std::string_view s, size_t i) {
+    if (i >= s.size()) return 0;
+    if (s[i] == '\n') return 1;
+    if (s[i] == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+    return 0;
+}
+
+int64_t countLineEnds(std::string_view s) {
+    int64_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 >= s.size() || s[i + 1] != '\n'))) ++n;
+    return n;
 }
 
 bool readLine(FILE* f, std::string& line) {
@@ -239,11 +317,36 @@ bool matchLiteral(std::string_view& s, std::string_view pattern) {
 
 std::string readRest(FILE* f) {
     std::string out;
-    if (!f) return out;
-    char buf[4096];
+    readRestChecked(f, out, -1);
+    return out;
+}
+
+long long fileSize(FILE* f) {
+    if (!f) return -1;
+    const long here = std::ftell(f);
+    if (here < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(f);
+    std::fseek(f, here, SEEK_SET);
+    return end;
+}
+
+bool readRestChecked(FILE* f, std::string& out, long long sizeAtOpen) {
+    out.clear();
+    if (!f) return false;
+    // Room for the whole rest at once: the text is not copied while it grows.
+    const long here = std::ftell(f);
+    const long long size = fileSize(f);
+    if (here >= 0 && size > here) out.reserve(static_cast<size_t>(size - here));
+    char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    return out;
+    if (std::ferror(f)) return false;
+    // A file that shrank while it was read ends before the size it had.
+    if (sizeAtOpen >= 0) {
+        const long end = std::ftell(f);
+        if (end >= 0 && end < sizeAtOpen) return false;
+    }
+    return true;
 }
 
 }  // namespace zeltab

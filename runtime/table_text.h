@@ -34,12 +34,30 @@ void freeCList(char** list, int n);
 char* copyCString(std::string_view s, const char* tag);
 
 // The one whole-line reader of the runtime and the libraries: reads one line
-// of any length without its line end ("\n", "\r\n" or a final "\r").  End
-// at end of file with nothing read.  *lineFeed (when given) tells whether a
-// line feed ended the line.  Memory that runs out while the line grows gives
-// NoMemory (the line holds what was read), never an exception.
+// of any length without its line end (a line feed, a CR LF pair or a lone
+// CR).  End at end of file with nothing read.  *lineFeed (when given) tells
+// whether a line end ended the line.  Memory that runs out while the line
+// grows gives NoMemory (the line holds what was read), never an exception.
 enum class LineRead { Line, End, NoMemory };
 LineRead readWholeLine(FILE* f, std::string& line, bool* lineFeed = nullptr);
+
+// One line as readWholeLine reads it, but never more than maxLength
+// characters of it: TooLong when the line goes on (the line holds its first
+// maxLength characters, the file stands inside the line, at the next one).
+enum class BoundedRead { Line, End, TooLong };
+BoundedRead readLineUpTo(FILE* f, std::string& line, size_t maxLength);
+
+// The start of a text file just opened (at its first byte): a UTF-8
+// byte-order mark is skipped (Utf8Mark); UTF-16 or UTF-32 text (a byte-order
+// mark, or a NUL among the first two bytes) is told apart (Utf16) and the
+// file left at its start, as for 8-bit text (Plain).
+enum class TextStart { Plain, Utf8Mark, Utf16 };
+TextStart skipByteOrderMark(FILE* f);
+
+// Length of the line end at position i of s (a line feed, CR LF or a lone
+// CR), 0 when none starts there; and the number of line ends in s.
+size_t lineEndLength(std::string_view s, size_t i);
+int64_t countLineEnds(std::string_view s);
 
 // readWholeLine as a test: false at end of file; out of memory throws
 // std::bad_alloc.
@@ -72,6 +90,13 @@ bool matchLiteral(std::string_view& s, std::string_view pattern);
 
 // Reads the rest of an open file into a string.
 std::string readRest(FILE* f);
+// The size of an open file in bytes (-1 when it cannot be told); the file
+// stays where it stood.
+long long fileSize(FILE* f);
+// Reads the rest of an open file into out; false on a read error, or when the
+// file ends before sizeAtOpen (its size when it was opened, -1 for no check):
+// the file was cut short while it was read.
+bool readRestChecked(FILE* f, std::string& out, long long sizeAtOpen);
 
 // Circuit-name markers of a table name replaced (a copy when there are none).
 std::string circuitName(const char* name);

@@ -19,6 +19,13 @@ using namespace zeltab;
 namespace {
 
 constexpr int kMaxFileName = 512;
+// A header line longer than this is not a header line: header lines are
+// short key and comment lines, and a file of hundreds of megabytes without a
+// line end must not be taken into memory as one.
+constexpr size_t kMaxHeaderLine = 65536;
+// The lines looked at for a response-surface file, each read up to this
+// many characters.
+constexpr size_t kMaxProbeLine = 2047;
 // Column numbers of XY unit and token lines beyond this are ignored: a line
 // such as "# axis999999999_unit = m" must not allocate a list of that size.
 constexpr int kMaxXYColumnKey = 1 << 20;
@@ -174,6 +181,7 @@ TableHeader* NewTableHeader(void) {
     h->rows = -1;
     h->columns = -1;
     h->convMessage = 1;
+    h->dataLine = 1;
     return h;
 }
 
@@ -250,19 +258,39 @@ FILE* CommonFopen(const char* name, const char* mode) {
 
 int ReadTableHeader(FILE* f, TableHeader* h) {
     if (!f || !h) return 0;
+    if (std::ftell(f) == 0 && skipByteOrderMark(f) == TextStart::Utf16) {
+        zelfprintf(stderr, "\nThe file is UTF-16 text; table files are read as 8-bit text (ASCII or UTF-8).\n");
+        return 0;
+    }
     std::string line;
+    int32_t lines = 0;
     for (;;) {
-        long pos = std::ftell(f);
-        if (!readLine(f, line)) break;
-        std::string_view s = skipBlanks(line);
-        if (s.empty()) continue;
-        if (s[0] != '#') {
-            // The first data line is read again by the caller.
+        // Only the start of a line is looked at before it is known to be a
+        // header line: the first data line is left unread for the caller.
+        const long pos = std::ftell(f);
+        int c;
+        while ((c = std::fgetc(f)) == ' ') {}
+        if (c == EOF) break;
+        if (c == '\n' || c == '\r') {  // blank line
+            if (c == '\r' && (c = std::fgetc(f)) != '\n' && c != EOF) std::ungetc(c, f);
+            ++lines;
+            continue;
+        }
+        if (c != '#') {
             if (pos >= 0) std::fseek(f, pos, SEEK_SET);
             break;
         }
-        if (!headerLine(h, s)) return 0;
+        std::ungetc(c, f);
+        const BoundedRead got = readLineUpTo(f, line, kMaxHeaderLine);
+        ++lines;
+        if (got == BoundedRead::TooLong) {
+            zelfprintf(stderr, "\nLine %d of the header is longer than %d characters.\n", static_cast<int>(lines),
+                       static_cast<int>(kMaxHeaderLine));
+            return 0;
+        }
+        if (!headerLine(h, line)) return 0;
     }
+    h->dataLine = lines + 1;
     std::free(h->line);
     h->line = nullptr;
     h->lineSize = 0;
@@ -362,10 +390,10 @@ int GetTableFormat(const char* name) {
         if (result != -1) return result;
         std::rewind(f.get());
         std::string line;
-        for (int i = 0; i < 10 && readLine(f.get(), line); ++i) {
-            if (line.size() > 2047) line.resize(2047);
+        // Each look reads up to the line end or kMaxProbeLine characters; a
+        // longer line is looked at again from there.
+        for (int i = 0; i < 10 && readLineUpTo(f.get(), line, kMaxProbeLine) != BoundedRead::End; ++i)
             if (contains(line, "Type of RSM:")) return TABLE_FORMAT_RSM;
-        }
     }
     if (rtablemd_exist(name)) result = TABLE_FORMAT_T1D;
     else if (rtablem3d_exist(name)) result = TABLE_FORMAT_T3D;

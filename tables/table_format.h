@@ -36,6 +36,7 @@ struct TableHeader {
     int32_t lineSize;
     int32_t convMessage;  // 1: report each conversion on the output stream
     int32_t dimDefined;   // axes known from a format line (unit/token lines allowed)
+    int32_t dataLine;     // line number in the file of the first data line
 };
 
 extern "C" {

@@ -76,12 +76,14 @@ void machineLimit(const char* name) {
                static_cast<int>(kMaxPoints), name);
 }
 
-// Opens the file and reads its header.  Returns the open file, or nullptr
-// with headerFailed set when the file opened but its header is bad.
-FILE* openWithHeader(const char* name, TableHeader* h, bool& headerFailed) {
+// Opens the file and reads its header.  Returns the open file (with its size
+// when it was opened in *size), or nullptr with headerFailed set when the
+// file opened but its header is bad.
+FILE* openWithHeader(const char* name, TableHeader* h, bool& headerFailed, long long* size = nullptr) {
     headerFailed = false;
     FILE* f = CommonFopen(name, "r");
     if (!f) return nullptr;
+    if (size) *size = fileSize(f);
     if (!ReadTableHeader(f, h)) {
         checkHeader(name);
         std::fclose(f);
@@ -91,18 +93,100 @@ FILE* openWithHeader(const char* name, TableHeader* h, bool& headerFailed) {
     return f;
 }
 
-// The lines of a data section (line ends removed, CR LF included).
+// The data section of an open table file, after its header: false after a
+// message when it cannot be read to its end (a read error, or a file cut
+// short while it was read).
+bool readData(FILE* f, const char* name, long long sizeAtOpen, std::string& data) {
+    try {
+        if (readRestChecked(f, data, sizeAtOpen)) return true;
+    } catch (const std::bad_alloc&) {
+        memoryFailure(name);
+        return false;
+    }
+    zelfprintf(stderr, "\nFile '%s' could not be read to its end.\n", name);
+    return false;
+}
+
+// The lines of a data section (line ends removed: a line feed, CR LF or a
+// lone CR).
 std::vector<std::string_view> splitLines(std::string_view s) {
     std::vector<std::string_view> out;
-    while (!s.empty()) {
-        size_t e = s.find('\n');
-        std::string_view l = s.substr(0, e);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        out.push_back(l);
-        if (e == std::string_view::npos) break;
-        s.remove_prefix(e + 1);
+    size_t start = 0;
+    for (size_t i = 0; i < s.size();) {
+        if (const size_t e = lineEndLength(s, i)) {
+            out.push_back(s.substr(start, i - start));
+            i += e;
+            start = i;
+        } else {
+            ++i;
+        }
     }
+    if (start < s.size()) out.push_back(s.substr(start));
     return out;
+}
+
+// The numbers of a data section, one white-space separated token at a time.
+// A token is a number only when it reads whole: "1,5", "2.0x" or a number
+// with a NUL byte glued to it is not read as the number it begins with.
+struct DataText {
+    std::string_view all;
+    size_t pos = 0;
+
+    // The token at or after position i: [start, end); start == end at the end.
+    static std::pair<size_t, size_t> token(std::string_view all, size_t i) {
+        while (i < all.size() && isWhite(all[i])) ++i;
+        size_t e = i;
+        while (e < all.size() && !isWhite(all[e])) ++e;
+        return {i, e};
+    }
+    // 1 when the token reads whole as a number (into v), -1 when only its
+    // start reads as one and that start is written in digits (a damaged
+    // number such as "1,5"), 0 otherwise (a word, also one such as "info").
+    static int classify(std::string_view tok, double& v) {
+        const std::string_view whole = tok;
+        if (!scanReal(tok, v)) return 0;
+        if (tok.empty()) return 1;
+        const size_t i = (whole[0] == '+' || whole[0] == '-') ? 1 : 0;
+        return i < whole.size() && (whole[i] == '.' || (whole[i] >= '0' && whole[i] <= '9')) ? -1 : 0;
+    }
+    bool number(double& v) {
+        const auto [b, e] = token(all, pos);
+        if (b == e || classify(all.substr(b, e - b), v) != 1) return false;
+        pos = e;
+        return true;
+    }
+};
+
+// The data of a table of pairs or curves stopped at position from, at a pair
+// or head that cannot be read.  That end holds when nothing but text follows
+// (a trailer).  A row cut short (the rest begins with a number, whole or
+// damaged) or pairs of numbers after the unreadable text are data that would
+// be lost: the line (in the file) at which the reading failed is returned,
+// 0 for a trailer.
+int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
+    size_t bad = std::string_view::npos, last = std::string_view::npos;
+    bool damaged = false, previousWhole = false, first = true;
+    for (size_t i = from;;) {
+        const auto [b, e] = DataText::token(all, i);
+        if (b == e) break;
+        double v;
+        const int kind = DataText::classify(all.substr(b, e - b), v);
+        if (first && kind != 0) damaged = true;
+        if (kind != 1 && bad == std::string_view::npos) bad = b;
+        if (kind == 1 && previousWhole) damaged = true;
+        if (damaged && bad != std::string_view::npos) break;
+        previousWhole = kind == 1;
+        first = false;
+        last = b;
+        i = e;
+    }
+    if (!damaged) return 0;
+    const size_t at = bad != std::string_view::npos ? bad : last;
+    return firstLine + countLineEnds(all.substr(0, at));
+}
+
+void damagedLine(const char* name, int64_t line) {
+    zelfprintf(stderr, "\nLine %lld of file '%s' cannot be read as data.\n", static_cast<long long>(line), name);
 }
 
 // A count written as a number and truncated to an integer (NaN gives 0).
@@ -136,7 +220,8 @@ int rtable1du_(const char* name, int* n, double** x, double** y, const char* con
     };
     if (rtable1d_from_memory(name, &cnt, &xs, &ys, h, 2) < 0) {
         bool badHeader;
-        FilePtr fg(openWithHeader(name, h, badHeader));
+        long long size = -1;
+        FilePtr fg(openWithHeader(name, h, badHeader, &size));
         if (badHeader) return fail();
         if (!fg.get()) {
             if (rtable1d_from_memory(name, &cnt, &xs, &ys, h, 1) < 0) {
@@ -149,7 +234,8 @@ int rtable1du_(const char* name, int* n, double** x, double** y, const char* con
                 zelfprintf(stderr, "\nFile '%s' contains more than 2 columns.\n", name);
                 return fail();
             }
-            std::string data = readRest(fg.get());
+            std::string data;
+            if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
             if (data.empty()) {
                 zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
@@ -159,11 +245,22 @@ int rtable1du_(const char* name, int* n, double** x, double** y, const char* con
             try {
                 vx.reserve(4);
                 vy.reserve(4);
-                std::string_view s = data;
+                DataText d{data};
                 double a, b;
-                while (static_cast<int64_t>(vx.size()) < kMaxPoints && scanReal(s, a) && scanReal(s, b)) {
+                size_t from = 0;
+                for (;;) {
+                    from = d.pos;
+                    if (!d.number(a) || !d.number(b)) break;
+                    if (static_cast<int64_t>(vx.size()) == kMaxPoints) {
+                        machineLimit(name);
+                        return fail();
+                    }
                     vx.push_back(a);
                     vy.push_back(b);
+                }
+                if (const int64_t line = damagedDataLine(data, from, h->dataLine)) {
+                    damagedLine(name, line);
+                    return fail();
                 }
             } catch (const std::bad_alloc&) {
                 memoryFailure(name);
@@ -219,7 +316,8 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
     int64_t total = rtablend_from_memory(name, &dim, &pts, &ax, &vals, h, 2);
     if (total < 0) {  // a failed look-up leaves dim as it was
         bool badHeader;
-        FilePtr fg(openWithHeader(name, h, badHeader));
+        long long size = -1;
+        FilePtr fg(openWithHeader(name, h, badHeader, &size));
         if (badHeader) return fail();
         if (!fg.get()) {
             total = rtablend_from_memory(name, &dim, &pts, &ax, &vals, h, 1);
@@ -272,7 +370,8 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
                 *values = vals;
                 return 1;
             }
-            std::string data = readRest(fg.get());
+            std::string data;
+            if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
             std::string_view s = data;
             std::vector<int32_t> counts(static_cast<size_t>(dim));
@@ -428,7 +527,8 @@ int rtablemd_(const char* name, int** points, double** x, double** curveValues, 
     int m = rtablemd_from_memory(name, &pts, &xs, &cv, &vals, h, 2);
     if (m < 0) {
         bool badHeader;
-        FilePtr fg(openWithHeader(name, h, badHeader));
+        long long size = -1;
+        FilePtr fg(openWithHeader(name, h, badHeader, &size));
         if (badHeader) return fail();
         if (!fg.get()) {
             m = rtablemd_from_memory(name, &pts, &xs, &cv, &vals, h, 1);
@@ -438,7 +538,8 @@ int rtablemd_(const char* name, int** points, double** x, double** curveValues, 
             }
         } else {
             if (!CheckTableFormat(name, TABLE_FORMAT_T1D, h->format)) return fail();
-            std::string data = readRest(fg.get());
+            std::string data;
+            if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
             if (data.empty()) {
                 zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
@@ -449,10 +550,13 @@ int rtablemd_(const char* name, int** points, double** x, double** curveValues, 
             try {
                 vp.reserve(10);
                 vc.reserve(10);
-                std::string_view s = data;
+                DataText d{data};
                 double yv, nv;
                 int64_t so_far = 0;
-                while (scanReal(s, yv) && scanReal(s, nv)) {
+                size_t from = 0;
+                for (;;) {
+                    from = d.pos;
+                    if (!d.number(yv) || !d.number(nv)) break;
                     int64_t cnt = truncatedCount(nv);
                     int curve = static_cast<int>(vp.size()) + 1;
                     if (cnt < 1) {
@@ -465,7 +569,7 @@ int rtablemd_(const char* name, int** points, double** x, double** curveValues, 
                     }
                     for (int64_t i = 0; i < cnt; ++i) {
                         double a, b;
-                        if (!scanReal(s, a) || !scanReal(s, b)) {
+                        if (!d.number(a) || !d.number(b)) {
                             zelfprintf(stderr, "\nCurve %d of file '%s' ends before its %d points.\n", curve, name,
                                        static_cast<int>(cnt));
                             return fail();
@@ -480,6 +584,10 @@ int rtablemd_(const char* name, int** points, double** x, double** curveValues, 
                     }
                     vp.push_back(static_cast<int32_t>(cnt));
                     vc.push_back(yv);
+                }
+                if (const int64_t line = damagedDataLine(data, from, h->dataLine)) {
+                    damagedLine(name, line);
+                    return fail();
                 }
             } catch (const std::bad_alloc&) {
                 memoryFailure(name);
@@ -539,7 +647,8 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
     int s = rtablem3d_from_memory(name, &parts, &pps, &spp, &xs, &ys, &zs, &vals, h, 2);
     if (s < 0) {
         bool badHeader;
-        FilePtr fg(openWithHeader(name, h, badHeader));
+        long long size = -1;
+        FilePtr fg(openWithHeader(name, h, badHeader, &size));
         if (badHeader) return fail();
         if (!fg.get()) {
             s = rtablem3d_from_memory(name, &parts, &pps, &spp, &xs, &ys, &zs, &vals, h, 1);
@@ -549,7 +658,8 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
             }
         } else {
             if (!CheckTableFormat(name, TABLE_FORMAT_T3D, h->format)) return fail();
-            std::string data = readRest(fg.get());
+            std::string data;
+            if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
             if (data.empty()) {
                 zelfprintf(stderr, "\nFile '%s' is empty?\n", name);
@@ -558,10 +668,13 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
             std::vector<int32_t> vpps, vspp;
             std::vector<double> vx, vy, vz, vv;
             try {
-                std::string_view t = data;
+                DataText t{data};
                 double zv, mv;
                 int64_t slicesSoFar = 0, pointsSoFar = 0;
-                while (scanReal(t, zv) && scanReal(t, mv)) {
+                size_t from = 0;
+                for (;;) {
+                    from = t.pos;
+                    if (!t.number(zv) || !t.number(mv)) break;
                     int part = static_cast<int>(vspp.size()) + 1;
                     int64_t m = truncatedCount(mv);
                     if (m < 1) {
@@ -575,7 +688,7 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
                     for (int64_t j = 0; j < m; ++j) {
                         double yv, nv;
                         int slice = static_cast<int>(slicesSoFar + j) + 1;
-                        if (!scanReal(t, yv) || !scanReal(t, nv)) {
+                        if (!t.number(yv) || !t.number(nv)) {
                             zelfprintf(stderr, "\nT1D part %d of file '%s' ends before its %d slices.\n", part,
                                        name, static_cast<int>(m));
                             return fail();
@@ -594,7 +707,7 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
                         }
                         for (int64_t i = 0; i < n; ++i) {
                             double a, b;
-                            if (!scanReal(t, a) || !scanReal(t, b)) {
+                            if (!t.number(a) || !t.number(b)) {
                                 zelfprintf(stderr, "\nCurve %d of file '%s' ends before its %d points.\n", slice,
                                            name, static_cast<int>(n));
                                 return fail();
@@ -609,6 +722,10 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
                     slicesSoFar += m;
                     vspp.push_back(static_cast<int32_t>(m));
                     vz.push_back(zv);
+                }
+                if (const int64_t line = damagedDataLine(data, from, h->dataLine)) {
+                    damagedLine(name, line);
+                    return fail();
                 }
             } catch (const std::bad_alloc&) {
                 memoryFailure(name);
@@ -672,7 +789,8 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
     };
     if (rtablexy_from_memory(name, &r, &c, &vals, h, 2) < 0) {
         bool badHeader;
-        FilePtr fg(openWithHeader(name, h, badHeader));
+        long long size = -1;
+        FilePtr fg(openWithHeader(name, h, badHeader, &size));
         if (badHeader) return fail();
         if (!fg.get()) {
             if (rtablexy_from_memory(name, &r, &c, &vals, h, 1) < 0) {
@@ -681,17 +799,38 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
             }
         } else {
             if (!CheckTableFormat(name, TABLE_FORMAT_XY, h->format)) return fail();
-            std::string data = readRest(fg.get());
+            std::string data;
+            if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
             for (char& ch : data)
                 if (ch == '\t' || (separators && ch != '\0' && std::strchr(separators, ch))) ch = ' ';
             std::vector<std::vector<double>> table;  // rows
             size_t width = 0;
             try {
-                for (std::string_view line : splitLines(data)) {
+                const std::vector<std::string_view> lines = splitLines(data);
+                for (size_t k = 0; k < lines.size(); ++k) {
                     std::vector<double> row;
+                    DataText d{lines[k]};
                     double v;
-                    while (scanReal(line, v)) row.push_back(v);
+                    while (d.number(v)) row.push_back(v);
+                    // The numbers end at a token that is not one.  A line of
+                    // text is not a row, and text after a row is kept out;
+                    // a damaged number ("1,5"), or numbers after the text
+                    // that ends a row, would be lost: the file is refused.
+                    const auto [b, e] = DataText::token(d.all, d.pos);
+                    if (b != e) {
+                        bool lost = DataText::classify(d.all.substr(b, e - b), v) != 0;
+                        for (size_t i = e; !lost && !row.empty();) {
+                            const auto [tb, te] = DataText::token(d.all, i);
+                            if (tb == te) break;
+                            lost = DataText::classify(d.all.substr(tb, te - tb), v) == 1;
+                            i = te;
+                        }
+                        if (lost) {
+                            damagedLine(name, h->dataLine + static_cast<int64_t>(k));
+                            return fail();
+                        }
+                    }
                     if (row.empty()) continue;  // not a row
                     width = std::max(width, row.size());
                     table.push_back(std::move(row));
@@ -771,7 +910,8 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
         }
     } else {
         bool badHeader;
-        FilePtr fg(openWithHeader(name, h, badHeader));
+        long long size = -1;
+        FilePtr fg(openWithHeader(name, h, badHeader, &size));
         if (badHeader) return fail();
         if (!fg.get()) {
             if (rtable0d_from_memory(name, &cnt, &vals, 1) < 0) {
@@ -779,7 +919,8 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
                 return fail();
             }
         } else {
-            std::string data = readRest(fg.get());
+            std::string data;
+            if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
             std::vector<double> vv;
             try {
@@ -833,6 +974,13 @@ char** rtableml_quiet(const char* name, int* n, const int* skipComment, int repo
     freeCList(lines, cnt);
     lines = nullptr;
     if (FILE* f = CommonFopen(name, "r")) {
+        if (skipByteOrderMark(f) == TextStart::Utf16) {
+            zelfprintf(stderr, "\nFile '%s' is UTF-16 text; table files are read as 8-bit text (ASCII or UTF-8).\n",
+                       name);
+            std::fclose(f);
+            *n = -1;
+            return nullptr;
+        }
         // Every non-blank line is cached, comments included, so that a later
         // read without the skip flag still gets them.
         std::vector<std::string> all;

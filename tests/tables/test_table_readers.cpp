@@ -265,8 +265,8 @@ TEST_F(TableReaders, PairReaderRefusals) {
         msg.replace(msg.find("%s"), 2, name);
         EXPECT_EQ(Err(), msg);
     }
-    // Pairs end at the first that cannot be read; "d" exponents and CR LF are read.
-    std::string name = Write("q.data", "# 2 columns\r\n0 1.5d1\r\n2 3E-1\r\n4 end\r\n");
+    // Pairs end at text that only text follows; "d" exponents and CR LF are read.
+    std::string name = Write("q.data", "# 2 columns\r\n0 1.5d1\r\n2 3E-1\r\nend\r\n");
     int n;
     double *x, *y;
     rtable1d_(name.c_str(), &n, &x, &y);
@@ -589,3 +589,219 @@ TEST_F(TableReaders, EveryKindFollowsTheLookupOrder) {
     }
 }
 
+
+namespace {
+
+// A small table of each kind that ends its data where a pair or a head cannot
+// be read: its data lines, and the data line after which a damaged line goes
+// in the middle (between two rows, curves or parts).
+struct Family {
+    const char* label;
+    const char* format;
+    std::vector<std::string> lines;
+    size_t middle;
+    std::string (*read)(const std::string&);
+};
+
+const Family kFamilies[] = {
+    {"1D", "1D", {"0 10", "1 11", "2 12", "3 13"}, 2, Read1D},
+    {"T1D", "T1D", {"10 2", "0 1", "1 2", "20 2", "0 3", "1 4"}, 3, ReadT1D},
+    {"T3D", "T3D", {"100 1", "1 2", "0 1", "1 2", "200 1", "5 1", "0 4"}, 4, ReadT3D},
+};
+
+std::string Joined(const std::string& head, const std::vector<std::string>& lines) {
+    std::string s = head;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+}  // namespace
+
+// A line that cannot be read in the middle of the data would cut the table
+// there: the file is refused, naming it and the line.  The same text after
+// the last row is a trailer and the table is read whole; a row that is cut
+// short or damaged (a number followed by a comma, a NUL byte glued to a
+// number) is refused also at the end.
+TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
+    struct Damage {
+        const char* label;
+        std::string line;
+        bool trailerRead;  // as the last line: table read whole (else refused)
+    };
+    const Damage damages[] = {
+        {"NUL byte", std::string(1, '\0'), true},
+        {"word", "word", true},
+        {"comment line", "# comment 1", true},
+        {"word between numbers", "total 12 rows", true},
+        {"decimal comma", "2,5 12,5", false},
+        {"number and word", "4 end", false},
+        {"number glued to a NUL", std::string("4 14") + '\0', false},
+    };
+    int file = 0;  // a name per file: a table read whole is kept in the store
+    for (const Family& f : kFamilies) {
+        const std::string head = std::string("# Table format: ") + f.format + "\n";
+        const std::string whole = f.read(Write(std::string("clean") + f.label, Joined(head, f.lines)));
+        ASSERT_NE(whole, "fail") << Err();
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(f.label) + ", " + d.label);
+            // In the middle: data line f.middle + 1, file line f.middle + 2.
+            std::vector<std::string> lines = f.lines;
+            lines.insert(lines.begin() + static_cast<long>(f.middle), d.line);
+            std::string name = Write("mid" + std::to_string(++file), Joined(head, lines));
+            ClearText();
+            EXPECT_EQ(f.read(name), "fail");
+            EXPECT_EQ(Err(), "\nLine " + std::to_string(f.middle + 2) + " of file '" + name +
+                                 "' cannot be read as data.\n");
+            // A refused file leaves nothing in the cache.
+            ClearText();
+            EXPECT_EQ(f.read(name), "fail");
+            EXPECT_NE(Err(), "");
+
+            lines = f.lines;
+            lines.push_back(d.line);
+            name = Write("end" + std::to_string(++file), Joined(head, lines));
+            ClearText();
+            if (d.trailerRead) {
+                EXPECT_EQ(f.read(name), whole);
+                EXPECT_EQ(Err(), "");
+            } else {
+                EXPECT_EQ(f.read(name), "fail");
+                EXPECT_EQ(Err(), "\nLine " + std::to_string(f.lines.size() + 2) + " of file '" + name +
+                                     "' cannot be read as data.\n");
+            }
+        }
+    }
+    // A pair cut by the end of the file (a file cut short).
+    const std::string cut = Write("cut.data", "0 10\n1 11\n2");
+    ClearText();
+    EXPECT_EQ(Read1D(cut), "fail");
+    EXPECT_EQ(Err(), "\nLine 3 of file '" + cut + "' cannot be read as data.\n");
+    // Pairs after a damaged token on the same line are data too.
+    const std::string oneLine = Write("line.data", "0 10 1 11 x 2 12 3 13");
+    ClearText();
+    EXPECT_EQ(Read1D(oneLine), "fail");
+    EXPECT_EQ(Err(), "\nLine 1 of file '" + oneLine + "' cannot be read as data.\n");
+}
+
+// Columns: a line of text is not a row and text after a row is kept out, but
+// a damaged number or numbers after the text that ends a row are refused,
+// naming the line.
+TEST_F(TableReaders, DamagedRowOfColumnsRefusesTheFile) {
+    const std::string head = "# Table format: XY\n";
+    const std::string whole = ReadXY(Write("clean.xy", head + "1 2\n3 4\n5 6\n"));
+    ASSERT_EQ(whole, "rc 3; 2;v 1.000000 3.000000 5.000000 2.000000 4.000000 6.000000;");
+    struct Case {
+        const char* label;
+        std::string rows;
+        int badLine;  // 0: read whole
+    } cases[] = {
+        {"line of text", "1 2\nword\n3 4\n5 6\n", 0},
+        {"comment line with numbers", "1 2\n# rows 3 4\n3 4\n5 6\n", 0},
+        {"NUL line", std::string("1 2\n") + '\0' + "\n3 4\n5 6\n", 0},
+        {"text after a row", "1 2\n3 4 # note\n5 6 end\n", 0},
+        {"decimal comma", "1 2\n3 4,5\n5 6\n", 3},
+        {"decimal comma, first column", "1 2\n3,5 4\n5 6\n", 3},
+        {"NUL glued to a number", std::string("1 2\n3 4") + '\0' + "\n5 6\n", 3},
+        {"word inside a row", "1 2\n3 x 4\n5 6\n", 3},
+        {"decimal comma in the last row", "1 2\n3 4\n5 6,5\n", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = Write(std::string("d") + std::to_string(&c - cases) + ".xy", head + c.rows);
+        ClearText();
+        if (c.badLine == 0) {
+            EXPECT_EQ(ReadXY(name), whole);
+            EXPECT_EQ(Err(), "");
+        } else {
+            EXPECT_EQ(ReadXY(name), "fail");
+            EXPECT_EQ(Err(), "\nLine " + std::to_string(c.badLine) + " of file '" + name +
+                                 "' cannot be read as data.\n");
+        }
+    }
+}
+
+// Line ends and encodings: a lone CR ends a line as CR LF and a line feed
+// do, also the last header line; a UTF-8 byte-order mark is skipped; UTF-16
+// text is refused, saying so, instead of reading as a file without data.
+TEST_F(TableReaders, LineEndsAndEncodings) {
+    const std::string lf = "# Table format: 1D\n# table_unit = W\n0 10\n1 11\n2 12\n";
+    const std::string whole = Read1D(Write("lf.data", lf));
+    ASSERT_EQ(whole, "x 0.000000 1.000000 2.000000;y 10.000000 11.000000 12.000000;");
+    auto replaced = [](std::string s, const std::string& end) {
+        std::string out;
+        for (char c : s) out += c == '\n' ? end : std::string(1, c);
+        return out;
+    };
+    auto utf16 = [](const std::string& s, bool big, bool mark) {
+        std::string out = mark ? (big ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : s) out += big ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const std::string utf16Message =
+        "\nThe file is UTF-16 text; table files are read as 8-bit text (ASCII or UTF-8).\n";
+    struct Case {
+        const char* label;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"CR LF", replaced(lf, "\r\n"), true},
+        {"lone CR", replaced(lf, "\r"), true},
+        {"lone CR after the last header line", "# Table format: 1D\n# table_unit = W\r0 10\n1 11\n2 12\n", true},
+        {"mixed, no end on the last line", "# Table format: 1D\r\n# table_unit = W\r0 10\n1 11\r2 12", true},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + lf, true},
+        {"UTF-8 byte-order mark, no header", "\xEF\xBB\xBF" "0 10\n1 11\n2 12\n", true},
+        {"UTF-16 LE", utf16(lf, false, true), false},
+        {"UTF-16 BE", utf16(lf, true, true), false},
+        {"UTF-16 LE without a mark", utf16(lf, false, false), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = Write("e" + std::to_string(&c - cases) + ".data", c.text);
+        ClearText();
+        if (c.read) {
+            EXPECT_EQ(Read1D(name), whole);
+            EXPECT_EQ(Err(), "");
+        } else {
+            EXPECT_EQ(Read1D(name), "fail");
+            EXPECT_EQ(Err(), utf16Message + "\nCheck header of file '" + name + "'.\n");
+        }
+    }
+    // Columns and lines of text alike.
+    const std::string xy = Write("cr.xy", "\xEF\xBB\xBF# Table format: XY\r1 2\r3 4\r");
+    EXPECT_EQ(ReadXY(xy), "rc 2; 2;v 1.000000 3.000000 2.000000 4.000000;");
+    const std::string ml = Write("cr.txt", "\xEF\xBB\xBFone\rtwo\r\rthree");
+    EXPECT_EQ(ReadML(ml), "one|two|three|");
+    const std::string ml16 = Write("w.txt", utf16("one\n", false, true));
+    ClearText();
+    EXPECT_EQ(ReadML(ml16), "fail");
+    EXPECT_EQ(Err(), "\nFile '" + ml16 + "' is UTF-16 text; table files are read as 8-bit text (ASCII or UTF-8).\n");
+}
+
+// A header line beyond any real header's length is refused as soon as the
+// bound is passed, without reading the line to its end; a data line of any
+// length is data.
+TEST_F(TableReaders, OverlongHeaderLineIsRefused) {
+    const std::string big = Write("big.data", "# Table format: 1D\n#" + std::string(3 << 20, 'x') + "\n0 1\n");
+    ClearText();
+    EXPECT_EQ(Read1D(big), "fail");
+    EXPECT_EQ(Err(), "\nLine 2 of the header is longer than 65536 characters.\n\nCheck header of file '" + big +
+                         "'.\n");
+    ClearText();
+    EXPECT_EQ(GetTableFormat(big.c_str()), -1);
+    EXPECT_EQ(Err(), "\nLine 2 of the header is longer than 65536 characters.\n\nCheck header of file '" + big +
+                         "'.\n");
+    // 100000 pairs on one line without a line end.
+    std::string pairs;
+    for (int i = 0; i < 100000; ++i) pairs += std::to_string(i) + " " + std::to_string(2 * i) + " ";
+    const std::string wide = Write("wide.data", pairs);
+    ClearText();
+    EXPECT_EQ(GetTableFormat(wide.c_str()), -1);
+    int n;
+    double *x, *y;
+    rtable1d_(wide.c_str(), &n, &x, &y);
+    ASSERT_EQ(n, 100000) << Err();
+    EXPECT_EQ(x[99999], 99999.0);
+    EXPECT_EQ(y[99999], 199998.0);
+    std::free(x);
+    std::free(y);
+}
