@@ -50,7 +50,7 @@ void TwoPhase(STRUCT_VOL* v, TPF_MEDIA* m, double rho, double* u) {
     v->quality = v->rho_vap * v->void_fraction / rho;
     double T = v->t_sat;
     v->temperature = T;
-    tpf_u_2p_(&T, &v->rho_vap, &v->rho_liq, &v->u_vap, &v->u_liq, &fluid);
+    tpf_unchecked::u_2p(&T, &v->rho_vap, &v->rho_liq, &v->u_vap, &v->u_liq, &fluid);
     if (pure) {
         v->dpdt_value = v->dpsat_dt;
         v->dpdv_value = 0.0;
@@ -96,7 +96,7 @@ void SinglePhase(STRUCT_VOL* v, TPF_MEDIA* m, double p, double rho, double* u) {
     v->temperature = T;
     tpf_calc_dp_1p_(v);
     tpf_calc_du_1p_(v);
-    *u = tpf_u_2_(&rr, &T, &fluid);
+    *u = tpf_unchecked::u_2(&rr, &T, &fluid);
     if (p >= m->p_crit * 1000.0 && T >= m->t_crit) v->phase = 3;
     else v->phase = rho <= v->rho_vap ? 2 : 0;
 }
@@ -316,9 +316,9 @@ double tpf_cp_1p_(double* rho, double* T, double* dpdt, double* dpdv, double* du
         return v->cp_value;
     }
     int fluid = v->medium_number;
-    *dpdt = tpf_dpdt_2_(rho, T, &fluid);
-    *dpdv = tpf_dpdv_2_(rho, T, &fluid);
-    *dudt = tpf_dudt_2_(rho, T, &fluid);
+    *dpdt = tpf_unchecked::dpdt_2(rho, T, &fluid);
+    *dpdv = tpf_unchecked::dpdv_2(rho, T, &fluid);
+    *dudt = tpf_unchecked::dudt_2(rho, T, &fluid);
     return Cp(*dudt, *T, *dpdt, *dpdv);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "runtime/messages.h"
@@ -184,7 +185,77 @@ void RequireTripleRow(const TPF_MEDIA* m, int fluid) {
     ZelExit(1);
 }
 
+// A couple of comparisons: NaN, infinities, zero and negative values fail.
+inline bool PositiveFinite(double x) { return x > 0.0 && x <= std::numeric_limits<double>::max(); }
+
+void RequireState(int fluid, const char* state, double x, double T) {
+    if (!PositiveFinite(T)) tpf_require_positive_input(fluid, "temperature", T);
+    if (!PositiveFinite(x)) tpf_require_positive_input(fluid, state, x);
+}
+
 }  // namespace
+
+namespace tpf_unchecked {
+
+double p(double* v, double* T, int* fluid) { return Plain(Fn::P, Medium(fluid), 1.0 / *v, *T); }
+double dpdv(double* v, double* T, int* fluid) { return Plain(Fn::Dpdv, Medium(fluid), 1.0 / *v, *T); }
+double dpdt(double* v, double* T, int* fluid) { return Plain(Fn::Dpdt, Medium(fluid), 1.0 / *v, *T); }
+double dudv(double* v, double* T, int* fluid) { return Plain(Fn::Dudv, Medium(fluid), 1.0 / *v, *T); }
+double dudt(double* v, double* T, int* fluid) { return Dudt(Medium(fluid), 1.0 / *v, *T); }
+double u(double* v, double* T, int* fluid) { return U(Medium(fluid), 1.0 / *v, *T); }
+double s(double* v, double* T, int* fluid) { return S(Medium(fluid), 1.0 / *v, *T); }
+double h(double* v, double* T, int* fluid) { return u(v, T, fluid) + p(v, T, fluid) * *v; }
+double f(double* v, double* T, int* fluid) { return u(v, T, fluid) - *T * s(v, T, fluid); }
+double g(double* v, double* T, int* fluid) { return h(v, T, fluid) - *T * s(v, T, fluid); }
+
+double cv(double* v, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    return Installed(m->cv, fluid)(m, 1.0 / *v, *T);
+}
+double cp(double* v, double* T, int* fluid) {
+    TPF_MEDIA* m = Medium(fluid);
+    Installed(m->cv, fluid);
+    return Installed(m->cp, fluid)(m, 1.0 / *v, *T);
+}
+
+double dpdrho(double* v, double* T, int* fluid) { return -*v * *v * dpdv(v, T, fluid); }
+
+double sound(double* v, double* T, int* fluid) {
+    const double c = dudt(v, T, fluid);
+    const double pt = dpdt(v, T, fluid);
+    const double pv = dpdv(v, T, fluid);
+    const double X = -pv * Cp(c, *T, pt, pv) / c;
+    return *v * std::sqrt(X);
+}
+
+#define TPF_SLOT_ROUTINE(name, slot)                           \
+    double name(double* rho, double* T, int* fluid) {          \
+        TPF_MEDIA* m = Medium(fluid);                          \
+        return Installed(m->slot, fluid)(m, *rho, *T);         \
+    }
+TPF_SLOT_ROUTINE(p_2, p)
+TPF_SLOT_ROUTINE(dpdv_2, dpdv)
+TPF_SLOT_ROUTINE(dpdt_2, dpdt)
+TPF_SLOT_ROUTINE(dudv_2, dudv)
+TPF_SLOT_ROUTINE(dudt_2, dudt)
+#undef TPF_SLOT_ROUTINE
+
+double dpdrho_2(double* rho, double* T, int* fluid) {
+    const double v = 1.0 / *rho;
+    return -(v * v) * dpdv_2(rho, T, fluid);
+}
+double u_2(double* rho, double* T, int* fluid) { return U(Medium(fluid), *rho, *T); }
+double s_2(double* rho, double* T, int* fluid) { return S(Medium(fluid), *rho, *T); }
+double h_2(double* rho, double* T, int* fluid) { return u_2(rho, T, fluid) + p_2(rho, T, fluid) / *rho; }
+double g_2(double* rho, double* T, int* fluid) { return h_2(rho, T, fluid) - *T * s_2(rho, T, fluid); }
+double d2pdv2_2(double* rho, double* T, int* fluid) { return Plain(Fn::D2pdv2, Medium(fluid), *rho, *T); }
+double d2pdrho2_2(double* rho, double* T, int* fluid) {
+    const double v = 1.0 / *rho;
+    return v * v * v * (2.0 * dpdv_2(rho, T, fluid) + v * d2pdv2_2(rho, T, fluid));
+}
+
+
+}  // namespace tpf_unchecked
 
 extern "C" {
 
@@ -227,66 +298,49 @@ void tpf_crit_(double* p, double* v, double* T, int* fluid) {
 void tpf_molar_mass_(double* M, int* fluid) { *M = Medium(fluid)->molar_mass_g; }
 void tpf_validity_error_(int* code) { *code = 1; }
 
-double tpf_p_(double* v, double* T, int* fluid) { return Plain(Fn::P, Medium(fluid), 1.0 / *v, *T); }
-double tpf_dpdv_(double* v, double* T, int* fluid) { return Plain(Fn::Dpdv, Medium(fluid), 1.0 / *v, *T); }
-double tpf_dpdt_(double* v, double* T, int* fluid) { return Plain(Fn::Dpdt, Medium(fluid), 1.0 / *v, *T); }
-double tpf_dudv_(double* v, double* T, int* fluid) { return Plain(Fn::Dudv, Medium(fluid), 1.0 / *v, *T); }
-double tpf_dudt_(double* v, double* T, int* fluid) { return Dudt(Medium(fluid), 1.0 / *v, *T); }
-double tpf_u_(double* v, double* T, int* fluid) { return U(Medium(fluid), 1.0 / *v, *T); }
-double tpf_s_(double* v, double* T, int* fluid) { return S(Medium(fluid), 1.0 / *v, *T); }
-double tpf_h_(double* v, double* T, int* fluid) { return tpf_u_(v, T, fluid) + tpf_p_(v, T, fluid) * *v; }
-double tpf_f_(double* v, double* T, int* fluid) { return tpf_u_(v, T, fluid) - *T * tpf_s_(v, T, fluid); }
-double tpf_g_(double* v, double* T, int* fluid) { return tpf_h_(v, T, fluid) - *T * tpf_s_(v, T, fluid); }
-
-double tpf_cv_(double* v, double* T, int* fluid) {
-    TPF_MEDIA* m = Medium(fluid);
-    return Installed(m->cv, fluid)(m, 1.0 / *v, *T);
-}
-double tpf_cp_(double* v, double* T, int* fluid) {
-    TPF_MEDIA* m = Medium(fluid);
-    Installed(m->cv, fluid);
-    return Installed(m->cp, fluid)(m, 1.0 / *v, *T);
-}
-
-double tpf_dpdrho_(double* v, double* T, int* fluid) { return -*v * *v * tpf_dpdv_(v, T, fluid); }
-
-double tpf_sound_(double* v, double* T, int* fluid) {
-    const double cv = tpf_dudt_(v, T, fluid);
-    const double dpdt = tpf_dpdt_(v, T, fluid);
-    const double dpdv = tpf_dpdv_(v, T, fluid);
-    const double X = -dpdv * Cp(cv, *T, dpdt, dpdv) / cv;
-    return *v * std::sqrt(X);
-}
+// The exported state functions answer only a positive finite temperature
+// and volume or density: each stops on anything else with the message of
+// tpf_require_positive_input, then runs its unchecked form (which the
+// library's own iterations call).
+#define TPF_CHECKED_STATE(name, state, fn)                                      \
+    double name(double* x, double* T, int* fluid) {                         \
+        RequireState(*fluid, state, *x, *T);                                \
+        return tpf_unchecked::fn(x, T, fluid);                              \
+    }
+TPF_CHECKED_STATE(tpf_p_, "volume", p)
+TPF_CHECKED_STATE(tpf_dpdv_, "volume", dpdv)
+TPF_CHECKED_STATE(tpf_dpdt_, "volume", dpdt)
+TPF_CHECKED_STATE(tpf_dudv_, "volume", dudv)
+TPF_CHECKED_STATE(tpf_dudt_, "volume", dudt)
+TPF_CHECKED_STATE(tpf_u_, "volume", u)
+TPF_CHECKED_STATE(tpf_s_, "volume", s)
+TPF_CHECKED_STATE(tpf_h_, "volume", h)
+TPF_CHECKED_STATE(tpf_f_, "volume", f)
+TPF_CHECKED_STATE(tpf_g_, "volume", g)
+TPF_CHECKED_STATE(tpf_cv_, "volume", cv)
+TPF_CHECKED_STATE(tpf_cp_, "volume", cp)
+TPF_CHECKED_STATE(tpf_dpdrho_, "volume", dpdrho)
+TPF_CHECKED_STATE(tpf_sound_, "volume", sound)
+TPF_CHECKED_STATE(tpf_p_2_, "density", p_2)
+TPF_CHECKED_STATE(tpf_dpdv_2_, "density", dpdv_2)
+TPF_CHECKED_STATE(tpf_dpdt_2_, "density", dpdt_2)
+TPF_CHECKED_STATE(tpf_dudv_2_, "density", dudv_2)
+TPF_CHECKED_STATE(tpf_dudt_2_, "density", dudt_2)
+TPF_CHECKED_STATE(tpf_dpdrho_2_, "density", dpdrho_2)
+TPF_CHECKED_STATE(tpf_u_2_, "density", u_2)
+TPF_CHECKED_STATE(tpf_s_2_, "density", s_2)
+TPF_CHECKED_STATE(tpf_h_2_, "density", h_2)
+TPF_CHECKED_STATE(tpf_g_2_, "density", g_2)
+TPF_CHECKED_STATE(tpf_d2pdv2_2_, "density", d2pdv2_2)
+TPF_CHECKED_STATE(tpf_d2pdrho2_2_, "density", d2pdrho2_2)
+#undef TPF_CHECKED_STATE
 
 void tpf_cp2p_(double*, double* T, double* v1, double* v2, double* cp1, double* cp2, int* fluid) {
-    *cp2 = Cp(tpf_dudt_(v2, T, fluid), *T, tpf_dpdt_(v2, T, fluid), tpf_dpdv_(v2, T, fluid));
-    *cp1 = Cp(tpf_dudt_(v1, T, fluid), *T, tpf_dpdt_(v1, T, fluid), tpf_dpdv_(v1, T, fluid));
-}
-
-#define TPF_SLOT_ROUTINE(name, slot)                           \
-    double name(double* rho, double* T, int* fluid) {          \
-        TPF_MEDIA* m = Medium(fluid);                          \
-        return Installed(m->slot, fluid)(m, *rho, *T);         \
-    }
-TPF_SLOT_ROUTINE(tpf_p_2_, p)
-TPF_SLOT_ROUTINE(tpf_dpdv_2_, dpdv)
-TPF_SLOT_ROUTINE(tpf_dpdt_2_, dpdt)
-TPF_SLOT_ROUTINE(tpf_dudv_2_, dudv)
-TPF_SLOT_ROUTINE(tpf_dudt_2_, dudt)
-#undef TPF_SLOT_ROUTINE
-
-double tpf_dpdrho_2_(double* rho, double* T, int* fluid) {
-    const double v = 1.0 / *rho;
-    return -(v * v) * tpf_dpdv_2_(rho, T, fluid);
-}
-double tpf_u_2_(double* rho, double* T, int* fluid) { return U(Medium(fluid), *rho, *T); }
-double tpf_s_2_(double* rho, double* T, int* fluid) { return S(Medium(fluid), *rho, *T); }
-double tpf_h_2_(double* rho, double* T, int* fluid) { return tpf_u_2_(rho, T, fluid) + tpf_p_2_(rho, T, fluid) / *rho; }
-double tpf_g_2_(double* rho, double* T, int* fluid) { return tpf_h_2_(rho, T, fluid) - *T * tpf_s_2_(rho, T, fluid); }
-double tpf_d2pdv2_2_(double* rho, double* T, int* fluid) { return Plain(Fn::D2pdv2, Medium(fluid), *rho, *T); }
-double tpf_d2pdrho2_2_(double* rho, double* T, int* fluid) {
-    const double v = 1.0 / *rho;
-    return v * v * v * (2.0 * tpf_dpdv_2_(rho, T, fluid) + v * tpf_d2pdv2_2_(rho, T, fluid));
+    RequireState(*fluid, "volume", *v2, *T);
+    RequireState(*fluid, "volume", *v1, *T);
+    using namespace tpf_unchecked;
+    *cp2 = Cp(dudt(v2, T, fluid), *T, dpdt(v2, T, fluid), dpdv(v2, T, fluid));
+    *cp1 = Cp(dudt(v1, T, fluid), *T, dpdt(v1, T, fluid), dpdv(v1, T, fluid));
 }
 
 double tpf_z_(TPF_MEDIA* m, double rho, double T) {
@@ -478,16 +532,28 @@ double tpf_dpdtsat_2_(double* p, double* rhoVap, double* rhoLiq, double* T, int*
 }
 
 void tpf_u_2p_(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid) {
+    RequireState(*fluid, "density", *rho1, *T);
+    RequireState(*fluid, "density", *rho2, *T);
+    tpf_unchecked::u_2p(T, rho1, rho2, u1, u2, fluid);
+}
+
+}  // extern "C"
+
+namespace tpf_unchecked {
+void u_2p(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
     *u1 = U(m, *rho1, *T);
     *u2 = U(m, *rho2, *T);
 }
+}  // namespace tpf_unchecked
+
+extern "C" {
 
 void tpf_h_2p_(double* T, double* x, double* hVap, double* hLiq, int* fluid) {
     tpf_require_positive_input(*fluid, "temperature", *T);
     double rhoV, rhoL, p, uV, uL;
     tpf_sat2_t_(T, x, &rhoV, &rhoL, &p, fluid);
-    tpf_u_2p_(T, &rhoV, &rhoL, &uV, &uL, fluid);
+    tpf_unchecked::u_2p(T, &rhoV, &rhoL, &uV, &uL, fluid);
     *hVap = uV + p / rhoV;
     *hLiq = uL + p / rhoL;
 }

@@ -139,6 +139,40 @@ constexpr double TPF_DENSITY_ROUNDING = 1e-6;
 // Pressure not above p_max:
 void tpf_require_pressure_in_domain(int fluid, double p);
 
+// The state functions without the check of their temperature and volume or
+// density that the exported entries make: for the library's own iterations
+// and memo states, which may hold a NaN and keep their own handling of it.
+// Same arguments and results as tpf_<name>_.
+namespace tpf_unchecked {
+double p(double* v, double* T, int* fluid);
+double dpdv(double* v, double* T, int* fluid);
+double dpdt(double* v, double* T, int* fluid);
+double dudv(double* v, double* T, int* fluid);
+double dudt(double* v, double* T, int* fluid);
+double u(double* v, double* T, int* fluid);
+double s(double* v, double* T, int* fluid);
+double h(double* v, double* T, int* fluid);
+double f(double* v, double* T, int* fluid);
+double g(double* v, double* T, int* fluid);
+double cv(double* v, double* T, int* fluid);
+double cp(double* v, double* T, int* fluid);
+double dpdrho(double* v, double* T, int* fluid);
+double sound(double* v, double* T, int* fluid);
+double p_2(double* rho, double* T, int* fluid);
+double dpdv_2(double* rho, double* T, int* fluid);
+double dpdt_2(double* rho, double* T, int* fluid);
+double dudv_2(double* rho, double* T, int* fluid);
+double dudt_2(double* rho, double* T, int* fluid);
+double dpdrho_2(double* rho, double* T, int* fluid);
+double u_2(double* rho, double* T, int* fluid);
+double s_2(double* rho, double* T, int* fluid);
+double h_2(double* rho, double* T, int* fluid);
+double g_2(double* rho, double* T, int* fluid);
+double d2pdv2_2(double* rho, double* T, int* fluid);
+double d2pdrho2_2(double* rho, double* T, int* fluid);
+void u_2p(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid);
+}  // namespace tpf_unchecked
+
 // `tpf_dpdtsat_` on the medium itself, without the input check: the flashes
 // call it with their given pressure and keep their own handling of a NaN.
 extern "C" double tpf_dpdtsat_of_medium(TPF_MEDIA* media, double* p, double* vVap, double* vLiq, double* T);

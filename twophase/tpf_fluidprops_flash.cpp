@@ -39,15 +39,15 @@ bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, 
     double p = f.p;
     if (f.given == Given::S) {
         tpf_dpdtsat_of_medium(f.m, &p, vV, vL, Ts);
-        *yV = tpf_s_(vV, Ts, f.fluid);
-        *yL = tpf_s_(vL, Ts, f.fluid);
+        *yV = tpf_unchecked::s(vV, Ts, f.fluid);
+        *yL = tpf_unchecked::s(vL, Ts, f.fluid);
     } else {
         double h = f.y, rhoV, rhoL;
         tpf_sat4_p_(f.m, &p, &h, &rhoV, &rhoL, Ts);
         *vV = 1.0 / rhoV;
         *vL = 1.0 / rhoL;
-        *yV = tpf_u_2_(&rhoV, Ts, f.fluid) + p * *vV;
-        *yL = tpf_u_2_(&rhoL, Ts, f.fluid) + p * *vL;
+        *yV = tpf_unchecked::u_2(&rhoV, Ts, f.fluid) + p * *vV;
+        *yL = tpf_unchecked::u_2(&rhoL, Ts, f.fluid) + p * *vL;
     }
     return true;
 }
@@ -109,17 +109,17 @@ void Newton(const Flash& f, double* v, double* T) {
     const double vMin = 1.0 / (m->rho_max * m->molar_mass_g);
     const int maxIter = f.given == Given::S ? 100 : 50;
     for (int it = 0; it < maxIter; ++it) {
-        const double dpdv = tpf_dpdv_(v, T, f.fluid), dpdt = tpf_dpdt_(v, T, f.fluid);
-        const double cv = tpf_dudt_(v, T, f.fluid), pc = tpf_p_(v, T, f.fluid);
+        const double dpdv = tpf_unchecked::dpdv(v, T, f.fluid), dpdt = tpf_unchecked::dpdt(v, T, f.fluid);
+        const double cv = tpf_unchecked::dudt(v, T, f.fluid), pc = tpf_unchecked::p(v, T, f.fluid);
         double a[4], b[2], x[2] = {0.0, 0.0};
         if (f.given == Given::S) {
             a[0] = cv / *T;
             a[2] = dpdt;
-            b[0] = f.y - tpf_s_(v, T, f.fluid);
+            b[0] = f.y - tpf_unchecked::s(v, T, f.fluid);
         } else {
             a[0] = cv + *v * dpdt;
             a[2] = *T * dpdt + *v * dpdv;
-            b[0] = f.y - tpf_h_(v, T, f.fluid);
+            b[0] = f.y - tpf_unchecked::h(v, T, f.fluid);
         }
         a[1] = dpdt;
         a[3] = dpdv;
@@ -142,17 +142,17 @@ void Newton(const Flash& f, double* v, double* T) {
 
 // The Newton step at (v, T) towards the given pair, without limits.
 void Step(const Flash& f, double v, double T, double* dv, double* dT) {
-    const double dpdv = tpf_dpdv_(&v, &T, f.fluid), dpdt = tpf_dpdt_(&v, &T, f.fluid);
-    const double cv = tpf_dudt_(&v, &T, f.fluid), pc = tpf_p_(&v, &T, f.fluid);
+    const double dpdv = tpf_unchecked::dpdv(&v, &T, f.fluid), dpdt = tpf_unchecked::dpdt(&v, &T, f.fluid);
+    const double cv = tpf_unchecked::dudt(&v, &T, f.fluid), pc = tpf_unchecked::p(&v, &T, f.fluid);
     double a[4], b[2], x[2] = {0.0, 0.0};
     if (f.given == Given::S) {
         a[0] = cv / T;
         a[2] = dpdt;
-        b[0] = f.y - tpf_s_(&v, &T, f.fluid);
+        b[0] = f.y - tpf_unchecked::s(&v, &T, f.fluid);
     } else {
         a[0] = cv + v * dpdt;
         a[2] = T * dpdt + v * dpdv;
-        b[0] = f.y - tpf_h_(&v, &T, f.fluid);
+        b[0] = f.y - tpf_unchecked::h(&v, &T, f.fluid);
     }
     a[1] = dpdt;
     a[3] = dpdv;
@@ -221,7 +221,7 @@ bool MemoHit(const Flash& f, const double* memo) { return memo[3] == f.y && memo
 
 // The (p, h) closeness rule: the memo's state within 1000 Pa and 1000 J/kg.
 bool MemoClose(const Flash& f, double* memo) {
-    const double pm = tpf_p_(&memo[0], &memo[1], f.fluid), hm = tpf_h_(&memo[0], &memo[1], f.fluid);
+    const double pm = tpf_unchecked::p(&memo[0], &memo[1], f.fluid), hm = tpf_unchecked::h(&memo[0], &memo[1], f.fluid);
     return std::fabs(f.p - pm) <= 1000.0 && std::fabs(f.y - hm) <= 1000.0;
 }
 

@@ -27,8 +27,8 @@ struct Ends {
     double pc;              // Pa
 };
 
-double S(int fluid, double rho, double T) { return tpf_s_2_(&rho, &T, &fluid); }
-double U(int fluid, double rho, double T) { return tpf_u_2_(&rho, &T, &fluid); }
+double S(int fluid, double rho, double T) { return tpf_unchecked::s_2(&rho, &T, &fluid); }
+double U(int fluid, double rho, double T) { return tpf_unchecked::u_2(&rho, &T, &fluid); }
 bool Number(double a, double b) { return !std::isnan(a) && !std::isnan(b); }
 int Rounded(double flag) { return static_cast<int>(flag + 0.5); }
 
@@ -138,8 +138,8 @@ void Newton(const Ends& e, double* rho, double* T) {
     int fluid = e.fluid, two = 2;
     for (int it = 0; it < kMaxIterations; ++it) {
         double r = *rho, t = *T;
-        const double dpdv = tpf_dpdv_2_(&r, &t, &fluid), dpdt = tpf_dpdt_2_(&r, &t, &fluid);
-        const double cv = tpf_dudt_2_(&r, &t, &fluid), p = tpf_p_2_(&r, &t, &fluid), s = tpf_s_2_(&r, &t, &fluid);
+        const double dpdv = tpf_unchecked::dpdv_2(&r, &t, &fluid), dpdt = tpf_unchecked::dpdt_2(&r, &t, &fluid);
+        const double cv = tpf_unchecked::dudt_2(&r, &t, &fluid), p = tpf_unchecked::p_2(&r, &t, &fluid), s = tpf_unchecked::s_2(&r, &t, &fluid);
         double a[4] = {cv / t, dpdt, dpdt, dpdv};  // column-major
         double b[2] = {e.sIn - s, e.pOut - p}, d[2] = {0.0, 0.0};
         matsol_(&two, a, b, d);

@@ -148,6 +148,56 @@ TEST_F(TpfDomain, EntriesRefuseStatesOutsideTheRange) {
     }
 }
 
+// Mended: the state functions took NaN, infinite, zero and negative
+// temperatures, volumes and densities without a word (propane's pressure at
+// v = -1 m3/kg and 300 K was a negative number, at T = NaN a NaN).  Each
+// entry family now stops on them with the message the saturation entries
+// give; a row runs every entry of its family on every such input.
+TEST_F(TpfDomain, StateFunctionsRefuseWhatIsNoPositiveNumber) {
+    int c3h8 = InitPure(kC3H8, 3);
+    ASSERT_GT(c3h8, 0);
+    using Entry = double (*)(double*, double*, int*);
+    // Two-phase entries pass the same state as both phases' volume or density.
+    auto cp2p = [](double* x, double* T, int* f) { double u = 0, a, b; tpf_cp2p_(&u, T, x, x, &a, &b, f); return a; };
+    auto u2p = [](double* x, double* T, int* f) { double a, b; tpf_u_2p_(T, x, x, &a, &b, f); return a; };
+    struct Family {
+        const char* what;
+        const char* state;  // the name of the first argument in the message
+        double good;        // a liquid state of propane at 300 K
+        std::vector<Entry> entries;
+    } families[] = {
+        {"(v, T)", "volume", 1.0 / 500.0,
+         {tpf_p_, tpf_dpdv_, tpf_dpdt_, tpf_dudv_, tpf_dudt_, tpf_u_, tpf_s_, tpf_h_, tpf_f_, tpf_g_, tpf_cv_, tpf_cp_,
+          tpf_dpdrho_, tpf_sound_, cp2p}},
+        {"(rho, T)", "density", 500.0,
+         {tpf_p_2_, tpf_dpdv_2_, tpf_dpdt_2_, tpf_dudv_2_, tpf_dudt_2_, tpf_dpdrho_2_, tpf_u_2_, tpf_s_2_, tpf_h_2_,
+          tpf_g_2_, tpf_d2pdv2_2_, tpf_d2pdrho2_2_, u2p}},
+    };
+    struct Bad {
+        double value;
+        const char* text;
+    } bads[] = {{kNaN, "NaN"}, {kInf, "inf"}, {0.0, "0"}, {-1.0, "-1"}};
+    const std::string head = "\nTwo-phase fluid " + std::to_string(c3h8) + ": ";
+    for (const Family& fam : families) {
+        for (size_t i = 0; i < fam.entries.size(); ++i) {
+            Entry e = fam.entries[i];
+            double x = fam.good, T = 300.0;
+            SCOPED_TRACE(std::string(fam.what) + " entry " + std::to_string(i));
+            EXPECT_TRUE(std::isfinite(e(&x, &T, &c3h8)));  // the good state answers
+            for (const Bad& b : bads) {
+                for (bool onT : {true, false}) {
+                    double xx = onT ? fam.good : b.value, TT = onT ? b.value : 300.0;
+                    zeltest::ClearText();
+                    EXPECT_EQ(zeltest::FatalStatus([&] { e(&xx, &TT, &c3h8); }), 1) << b.text << (onT ? " T" : " x");
+                    const std::string msg = head + (onT ? "temperature " : std::string(fam.state) + " ") + b.text +
+                                            " is not a positive finite number.";
+                    EXPECT_EQ(ErrText(), msg);
+                }
+            }
+        }
+    }
+}
+
 // Inside the range the entries answer, up to its bounds: the saturated
 // liquid at the triple point through both flashes, the transport
 // properties there, and the surface tension, which is 0 above Tc.

@@ -178,12 +178,23 @@ TEST_F(TpfSatConverged, SaturatedStatesAtLowPressureComeBackThroughTheFlashes) {
         }
         const double hV = tpf_h_(&vV, &T, &f), hL = tpf_h_(&vL, &T, &f);
         const double sV = tpf_s_(&vV, &T, &f), sL = tpf_s_(&vL, &T, &f);
+        // R236EA's given highest densities (1588 and 1591 kg/m3) lie below
+        // its equations' saturated liquid near their lowest temperatures: that
+        // liquid is outside the range the flashes answer, and they stop.
+        const bool liquidOutside = rhoL > Of(f)->rho_max * Of(f)->molar_mass_g * (1.0 + TPF_DENSITY_ROUNDING);
         for (double x : {0.0, 0.3, 1.0}) {
             SCOPED_TRACE("x = " + std::to_string(x));
             const double v = vL + x * (vV - vL);
             double h = hL + x * (hV - hL), s = sL + x * (sV - sL), vo, To;
             FirstEvaluation();
             double memo[4] = {0, 0, 0, 0};
+            if (liquidOutside && x == 0.0) {
+                EXPECT_EQ(zeltest::FatalStatus([&] { tpf_ph_to_tv_(&p, &h, &vo, &To, memo, &f); }), 1);
+                EXPECT_EQ(zeltest::FatalStatus([&] { tpf_ps_to_tv_(&p, &s, &vo, &To, memo, &f); }), 1);
+                EXPECT_NE(zeltest::ErrText().find("no state of its equation of state has p = "), std::string::npos);
+                zeltest::ClearText();
+                continue;
+            }
             tpf_ph_to_tv_(&p, &h, &vo, &To, memo, &f);
             EXPECT_NEAR(To, T0, 1e-6);
             EXPECT_NEAR(vo, v, 1e-6 * v + kQuality * (vV - vL));
