@@ -83,10 +83,17 @@ int branchLookup(const DATA_SPINO* s, int kind, double T, double* D, int* flag) 
                                     : tpf_eos_sat_glide_D_spino_vap_from_t(s, T, D, flag);
 }
 
-// Both branches at T from the given starts; true when both solves converge.
+// Both branches at T from the given starts; true when both solves converge
+// on an extremum of their own kind (the liquid on a minimum of p, the vapour
+// on a maximum).  Inside the two-phase dome an isotherm of a mixture can
+// wave (the Gaussian terms of a light constituent's equation far below its
+// own critical temperature): a Newton step from the last point may land on
+// one of those extrema, and the sweep then follows a wave instead of its
+// branch; refused, the sweep retries with a smaller step.
 bool bothBranches(TPF_MEDIA* m, const double* x, double T, double* dl, double* dv) {
     double l = *dl, v = *dv;
     if (find_abscissa_of_derivative_zero(m, x, &l, T) || find_abscissa_of_derivative_zero(m, x, &v, T)) return false;
+    if (!(mix_d2p_dDmolL2_(m, x, l, T) > 0.0) || !(mix_d2p_dDmolL2_(m, x, v, T) < 0.0)) return false;
     *dl = l;
     *dv = v;
     return true;

@@ -527,6 +527,13 @@ int sat_raw_data_calc_tables_with_density_marching_algo(TPF_MEDIA* m, DATA_SPINO
         }
         i = 0;
         const int k = t->count - 1;
+        // A curve that climbs past the mixture's highest pressure (a
+        // liquid-liquid boundary going on to high pressure) has left the
+        // equation's range: the sweep ends before that point.
+        if (t->p_sat[k] >= mix_MaxP_(m, m->mole_fractions) / 1000.0) {
+            --t->count;
+            break;
+        }
         if (t->t_sat[k] < 0.999 * Tfirst && t->d_parent[k] > 0.5 * m->rho_crit) break;
     }
     if (t->count <= 9) return 1;

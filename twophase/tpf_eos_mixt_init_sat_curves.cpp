@@ -161,6 +161,45 @@ Branches split(TPF_MEDIA* m, const SAT_INIT_DATA* t, const TopPoint& top) {
     return b;
 }
 
+// The first point where a side of a split reverses in the column (T or p)
+// it is to be read from: the liquid side falls from the split point, the
+// vapour side rises to it.  side << 24 | index; -1 when both are strictly
+// monotonic.
+int reversal(const Branches& b, const std::vector<double> (&col)[2]) {
+    for (int s = 0; s < 2; ++s) {
+        const std::vector<double>& v = col[s];
+        const bool rising = s == 1;
+        for (int i = 1; i < b.n[s]; ++i)
+            if (rising ? !(v[std::size_t(i)] > v[std::size_t(i - 1)]) : !(v[std::size_t(i)] < v[std::size_t(i - 1)]))
+                return s << 24 | (i - 1);
+    }
+    return -1;
+}
+
+// The refusal of a curve that is not single-valued in the variable
+// ("temperature" or "pressure") of a split; 1 when refused.
+int refuseReversal(TPF_MEDIA* m, const SAT_INIT_DATA* t, const Branches& b, const std::vector<double> (&col)[2],
+                   const char* variable) {
+    const int bend = b.n[0] > 19 && b.n[1] > 19 ? reversal(b, col) : -1;
+    if (bend < 0) return 0;
+    const int rows = t->count;
+    const int top = static_cast<int>(std::max_element(t->p_sat, t->p_sat + rows) - t->p_sat);
+    const char* head = "\nmixture saturation curve process error: the phase envelope of the %s is not single-valued in %s ";
+    if (top == rows - 1 && variable[0] == 'p') {
+        // The bubble branch still rises where the curve ends: liquid-liquid
+        // separation that goes on to high pressure.
+        zelfprintf(stderr, head, m->name, variable);
+        zelfprintf(stderr, "(its bubble branch rises in pressure without a maximum, to %g barA at %g K)",
+                   1e-2 * t->p_sat[top], t->t_sat[top]);
+    } else {
+        const int s = bend >> 24, i = bend & 0xffffff;
+        zelfprintf(stderr, head, m->name, variable);
+        zelfprintf(stderr, "(its %s branch turns back at %g K, %g barA)", s == 0 ? "bubble" : "dew",
+                   b.T[s][std::size_t(i)], 1e-5 * b.p[s][std::size_t(i)]);
+    }
+    return 1;
+}
+
 struct RawGuard {
     SAT_INIT_DATA* raw;
     DATA_SPINO* spino;
@@ -333,7 +372,10 @@ int tpf_mixt_assemble_saturation_curves(TPF_MEDIA* m, SAT_INIT_DATA* t) {
 
     // Branches by temperature, then by pressure.
     Branches bt = split(m, t, tTop);
-    if (bt.n[0] > 19 && bt.n[1] > 19) {
+    const bool tRefused = refuseReversal(m, t, bt, bt.T, "temperature") != 0;
+    if (tRefused) {
+        result = 1;
+    } else if (bt.n[0] > 19 && bt.n[1] > 19) {
         g->p_liq_from_t = zel_init_Akima_cubic_spline(bt.n[0], bt.T[0].data(), bt.p[0].data(), "(liquid) pSatA=f(tSatK)");
         g->p_vap_from_t = zel_init_Akima_cubic_spline(bt.n[1], bt.T[1].data(), bt.p[1].data(), "(vapor) pSatA=f(tSatK)");
         g->rho_liq_from_t = zel_init_Akima_cubic_spline(bt.n[0], bt.T[0].data(), bt.d[0].data(), "(liquid) rhoSat=f(tSatK)");
@@ -342,7 +384,9 @@ int tpf_mixt_assemble_saturation_curves(TPF_MEDIA* m, SAT_INIT_DATA* t) {
         result = 1;
     }
     Branches bp = split(m, t, pTop);
-    if (bp.n[0] > 19 && bp.n[1] > 19) {
+    if (tRefused || refuseReversal(m, t, bp, bp.p, "pressure")) {
+        result = 1;
+    } else if (bp.n[0] > 19 && bp.n[1] > 19) {
         g->t_liq_from_p = zel_init_Akima_cubic_spline(bp.n[0], bp.p[0].data(), bp.T[0].data(), "(liquid) T=f(P)");
         g->t_vap_from_p = zel_init_Akima_cubic_spline(bp.n[1], bp.p[1].data(), bp.T[1].data(), "(vapor) T=f(P)");
         g->rho_liq_from_p = zel_init_Akima_cubic_spline(bp.n[0], bp.p[0].data(), bp.d[0].data(), "(liquid) D=f(P)");
@@ -354,7 +398,8 @@ int tpf_mixt_assemble_saturation_curves(TPF_MEDIA* m, SAT_INIT_DATA* t) {
                       g->t_vap_from_p, g->rho_liq_from_p, g->rho_vap_from_p})
         if (h < 0) result = 1;
 
-    // Two-phase line.
+    // Two-phase line (none without the temperature-driven branches).
+    if (tRefused) return result;
     std::vector<double> T(kGlidePoints), pl(kGlidePoints), pv(kGlidePoints), rl(kGlidePoints), rv(kGlidePoints);
     polynom_2nd_order_create_range(kGlidePoints, g->t_branch_t - 1e-4, Tmin, T.data());
     for (int i = 0; i < kGlidePoints; ++i) {
