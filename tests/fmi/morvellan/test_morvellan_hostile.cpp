@@ -594,7 +594,9 @@ TEST(MorvellanHostile, NonFiniteValuesAreRefusedInEveryState) {
                 const bool permitted = terminate || std::string(function) == "fmi2GetReal";
                 int nonFinite = 0;
                 for (double x : v) nonFinite += !std::isfinite(x);
-                if (s == fmi2OK) EXPECT_EQ(nonFinite, 0) << "handed out with OK";
+                if (s == fmi2OK) {
+                    EXPECT_EQ(nonFinite, 0) << "handed out with OK";
+                }
                 if (!permitted) {
                     EXPECT_EQ(s, fmi2Error);
                 } else if (t.spoils) {
