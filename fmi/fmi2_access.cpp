@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 
 #include "fmi/fmi2_component.h"
 #include "fmi/fmi2_layout.h"
@@ -23,16 +24,11 @@ void LogReal(InternalComponent* c, const char* format, const char* nanFormat, fm
 }
 
 // Evaluation on demand inside a getter: true when the values may be read.
-// *status receives the call's result when they may not.
-// A value computed by an evaluation that is not a finite number is not
-// handed out: the call ends with Error naming the first such variable.
+// *status receives the call's result when they may not.  (Whether they are
+// finite is checked once they are written: AfterAll.)
 bool Evaluated(InternalComponent* c, const char* function, const char* failFormat, fmi2Status* status) {
     const int r = FmiEvalOnDemand(c);
-    if (r == 0) {
-        if (!FmiNonFiniteResult(c, function, true)) return true;
-        *status = fmi2Error;
-        return false;
-    }
+    if (r == 0) return true;
     *status = r == FMI_EVAL_ENDED ? FmiEndedDiscard(c, function) : FmiFail(c, failFormat);
     return false;
 }
@@ -48,9 +44,14 @@ bool ArraysGiven(InternalComponent* c, const fmi2ValueReference vr[], const void
 // a getter), each(i, r, index, ir, ii) for every reference r in turn (ir and
 // ii are the signed forms the messages show) -- the first status other than
 // fmi2OK ends the call with it -- then the closing debug line.
-template <class Each>
+// After: run once every reference is served; a status other than fmi2OK
+// ends the call with it.
+struct NoCheck {
+    fmi2Status operator()() const { return fmi2OK; }
+};
+template <class Each, class After = NoCheck>
 fmi2Status ForEachReference(InternalComponent* c, const char* function, const fmi2ValueReference vr[], size_t nvr,
-                            bool loadGlobals, Each&& each) {
+                            bool loadGlobals, Each&& each, After&& after = After()) {
     return FmiGuarded(c, function, [&]() -> fmi2Status {
         SetGlobalSystem(c->system);
         if (loadGlobals) fmiloadgp(c);
@@ -60,6 +61,7 @@ fmi2Status ForEachReference(InternalComponent* c, const char* function, const fm
             const fmi2Status status = each(i, r, index, static_cast<int>(r), static_cast<int>(index));
             if (status != fmi2OK) return status;
         }
+        if (const fmi2Status status = after(); status != fmi2OK) return status;
         FmiLog(c, fmi2OK, "debug", "%s%s called at t= %25.18e with %d value(s)", function, c->time,
                static_cast<int>(nvr));
         return fmi2OK;
@@ -162,7 +164,15 @@ fmi2Status fmi2GetReal(fmi2Component comp, const fmi2ValueReference vr[], size_t
         }
         return fmi2OK;
     };
-    return ForEachReference(c, "fmi2GetReal", vr, nvr, true, each);
+    // Every value is written first (an importer sees what went wrong); then
+    // the call is an Error when the evaluated values it drew on, or the
+    // values it hands out, are not all finite -- in every state.
+    auto afterAll = [&]() -> fmi2Status {
+        if (computed && FmiNonFiniteResult(c, "fmi2GetReal", true)) return fmi2Error;
+        if (FmiNonFiniteHandedOut(c, "fmi2GetReal", vr, value, nvr)) return fmi2Error;
+        return fmi2OK;
+    };
+    return ForEachReference(c, "fmi2GetReal", vr, nvr, true, each, afterAll);
 }
 
 fmi2Status fmi2GetInteger(fmi2Component comp, const fmi2ValueReference vr[], size_t nvr, fmi2Integer value[]) {
@@ -234,7 +244,14 @@ fmi2Status fmi2GetString(fmi2Component comp, const fmi2ValueReference vr[], size
     }
     // Every returned pointer is a valid text, also after a refused reference.
     for (size_t i = 0; i < nvr; ++i) value[i] = c->rbuffer[i].c_str();
+    // A reference asked for again shares the text of its first occurrence:
+    // one conversion per variable, however often the call names it.
+    std::unordered_map<fmi2ValueReference, size_t> first;
     auto each = [&](size_t i, fmi2ValueReference r, unsigned index, int ir, int ii) -> fmi2Status {
+        if (const auto seen = first.find(r); seen != first.end()) {
+            value[i] = c->rbuffer[seen->second].c_str();
+            return fmi2OK;
+        }
         const char* latin1 = nullptr;
         const char* what = nullptr;
         switch (VrKindOf(r)) {
@@ -263,7 +280,8 @@ fmi2Status fmi2GetString(fmi2Component comp, const fmi2ValueReference vr[], size
         c->rbuffer[i] = utf8;
         std::free(utf8);
         value[i] = c->rbuffer[i].c_str();
-        FmiLog(c, fmi2OK, "debug", what, ir, FmiEscapeText(value[i]).c_str(), ii);
+        first.emplace(r, i);
+        if (c->loggingOn) FmiLog(c, fmi2OK, "debug", what, ir, FmiEscapeText(value[i]).c_str(), ii);
         return fmi2OK;
     };
     return ForEachReference(c, "fmi2GetString", vr, nvr, true, each);

@@ -63,7 +63,7 @@ inline constexpr int FMI_EVAL_ENDED = 1;
 // text after the last line end of each stream, and the whole lines printed
 // during the running call, handed over when its outcome is known.
 struct FmiRuntimeText {
-    std::string partial[2];                         // output stream, error stream
+    std::string partial[3];                         // output stream, error stream, warnings
     std::vector<std::pair<int, std::string>> held;  // (stream index, lines)
     int depth = 0;                                  // call scopes open on the component
 };
@@ -101,15 +101,21 @@ struct InternalComponent {
     // fmi2CompletedIntegratorStep or fmi2NewDiscreteStates asks the importer
     // to terminate.
     int ended = 0;
+    // Set once the model has been evaluated: from then on the system's
+    // values are results, checked before any of them is handed out, in
+    // whatever state the component is.
+    int evaluated = 0;
     mutable FmiRuntimeText runtimeText;
 };
 
 // Hands the runtime lines held for the component to its logger before a
 // message of the given status: error-stream lines go with that status when
 // it is Error or worse (they are the cause of the failure it reports), as
-// warnings otherwise; output-stream lines as OK.  Unless the status is the
-// call's outcome (an Error, or the end of the call), error-stream lines stay
-// held, so that the cause of a failure reported later arrives with it.
+// warnings otherwise; output-stream lines as OK, and the runtime's warnings
+// (zelwarning: the run went on past them) as warnings whatever the status.
+// Unless the status is the call's outcome (an Error, or the end of the call),
+// error-stream lines stay held, so that the cause of a failure reported later
+// arrives with it.  Empty lines are not sent.
 void FmiHandOverRuntimeText(const InternalComponent* c, fmi2Status status, bool outcome = true);
 
 // One exported call on a component: while it runs, the runtime's text printed
@@ -219,11 +225,19 @@ void FmiPushInputs(InternalComponent* c);
 int FMIfunceval(InternalComponent* c, int* flag);
 // Evaluation on demand: only when the component is dirty (flag 1).
 int FmiEvalOnDemand(InternalComponent* c);
-// After an evaluation in state 2: the first variable, then the first state
-// derivative, that is not a finite number (then, with withTime, a time that
-// is not), logged by name with Error and the error state; false when every
-// value is finite.
+// Once the model has been evaluated, in every state: the first variable,
+// then the first state derivative, that is not a finite number (then, with
+// withTime, a time that is not), logged by name with Error and the error
+// state; false when every value is finite.
 bool FmiNonFiniteResult(InternalComponent* c, const char* function, bool withTime);
+// The values a call hands out, in every state: the first that is not a
+// finite number is logged with Error, naming its value reference (the
+// logger shows the variable's name), and the component goes to the error
+// state; false when every value is finite.  The values stay written, so
+// that the importer can see what went wrong.
+// Without vr, value i is that of reference (kind << 27) | i.
+bool FmiNonFiniteHandedOut(InternalComponent* c, const char* function, const fmi2ValueReference vr[],
+                           const double* values, size_t n, unsigned kind = 0);
 // Logs the one message that says a normal stop of the model made the values
 // of this call invalid; returns fmi2Discard.
 fmi2Status FmiEndedDiscard(InternalComponent* c, const char* function);

@@ -54,6 +54,7 @@ int FMIfunceval(InternalComponent* c, int* flag) {
     int result = 0;
     if (c->state == FMI_STATE_EVALUATION) {
         result = ZelsysFuncEvalME(sys, c->time, sys->states, sys->derivatives, nullptr, flag);
+        c->evaluated = 1;
         c->dirty = 0;
         sys->time = c->time;
         // A normal stop inside the evaluation (exit status 0): the values are
@@ -94,7 +95,7 @@ std::string VariableName(const ZELSystem* sys, int num) {
 
 bool FmiNonFiniteResult(InternalComponent* c, const char* function, bool withTime) {
     const ZELSystem* sys = c->system;
-    if (c->state != FMI_STATE_EVALUATION || !sys) return false;
+    if (!c->evaluated || !sys) return false;
     std::string name;
     for (int k = 0; k < sys->nVariables && name.empty(); ++k)
         if (!std::isfinite(sys->variables[k])) name = VariableName(sys, k);
@@ -108,6 +109,19 @@ bool FmiNonFiniteResult(InternalComponent* c, const char* function, bool withTim
     FmiFail(c, "%s%s: %s is not a finite number after the evaluation at t= %25.18e", function,
             FmiEscapeText(name.c_str()).c_str(), c->time);
     return true;
+}
+
+bool FmiNonFiniteHandedOut(InternalComponent* c, const char* function, const fmi2ValueReference vr[],
+                           const double* values, size_t n, unsigned kind) {
+    for (size_t i = 0; i < n; ++i) {
+        if (std::isfinite(values[i])) continue;
+        const char* text = std::isnan(values[i]) ? "NaN" : values[i] > 0 ? "inf" : "-inf";
+        const unsigned ref = vr ? vr[i] : (kind << 27) | static_cast<unsigned>(i);
+        FmiFail(c, "%s%s: the value %s of #r%d# is not a finite number at t= %25.18e", function, text,
+                static_cast<int>(ref), c->time);
+        return true;
+    }
+    return false;
 }
 
 fmi2Status FmiEndedDiscard(InternalComponent* c, const char* function) {
@@ -167,8 +181,10 @@ fmi2Status fmi2GetDerivatives(fmi2Component comp, fmi2Real derivatives[], size_t
         const int r = FmiEvalOnDemand(c);
         if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetDerivatives");
         if (r != 0) return FmiFail(c, "%sfmi2GetDerivatives failed");
-        if (FmiNonFiniteResult(c, "fmi2GetDerivatives", true)) return fmi2Error;
         for (size_t i = 0; i < nx; ++i) derivatives[i] = c->system->derivatives[i];
+        if (FmiNonFiniteResult(c, "fmi2GetDerivatives", true)) return fmi2Error;
+        if (FmiNonFiniteHandedOut(c, "fmi2GetDerivatives", nullptr, derivatives, nx, VR_DERIVATIVE))
+            return fmi2Error;
         FmiLog(c, fmi2OK, "debug", "%sfmi2GetDerivatives called at t= %25.18e", c->time);
         LogValues(c, "\tdv/dt[%d] = %f", "\tdv/dt[%d] = NaN", derivatives, c->nstate);
         return fmi2OK;
@@ -193,6 +209,8 @@ fmi2Status fmi2GetContinuousStates(fmi2Component comp, fmi2Real x[], size_t nx) 
         if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetContinuousStates");
         if (r != 0) return FmiFail(c, "%sfmi2GetContinuousStates failed");
         for (size_t i = 0; i < nx; ++i) x[i] = c->system->states[i];
+        if (FmiNonFiniteHandedOut(c, "fmi2GetContinuousStates", nullptr, x, nx, VR_STATE))
+            return fmi2Error;
         FmiLog(c, fmi2OK, "debug", "%sfmi2GetContinuousStates called at t= %25.18e", c->time);
         LogValues(c, "\tv[%d] = %f", "\tv[%d] = NaN", x, c->nstate);
         return fmi2OK;
@@ -223,11 +241,11 @@ fmi2Status fmi2GetEventIndicators(fmi2Component comp, fmi2Real eventIndicators[]
             const int r = FMIfunceval(c, &flag);
             if (r == FMI_EVAL_ENDED) return FmiEndedDiscard(c, "fmi2GetEventIndicators");
             if (r != 0) return FmiFail(c, "%sfmi2GetEventIndicators failed");
+            if (flag > 2) indicator = -c->eventSign;
+            eventIndicators[0] = indicator;
+            // The indicator stands for values that must all be finite.
             if (FmiNonFiniteResult(c, "fmi2GetEventIndicators", true)) return fmi2Error;
-            if (flag > 2) {
-                indicator = -c->eventSign;
-                FmiLog(c, fmi2OK, "debug", "%sfmi2GetEventIndicators reports a discontinuity");
-            }
+            if (flag > 2) FmiLog(c, fmi2OK, "debug", "%sfmi2GetEventIndicators reports a discontinuity");
         }
         eventIndicators[0] = indicator;
         if (std::isnan(indicator))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fmi/fmi2_component.h"
+#include "runtime/messages.h"
 #include "runtime/propslots.h"
 
 namespace {
@@ -96,15 +97,34 @@ void SendPiece(const InternalComponent* c, fmi2Status status, const std::string&
     c->functions.logger(c->functions.componentEnvironment, c->instanceName.c_str(), status, "model", message.c_str());
 }
 
-void Send(const InternalComponent* c, fmi2Status status, const std::string& text) {
+// The text without its empty lines (blank lines that the runtime prints to
+// set messages apart): a message never opens with, or is, an empty line.
+std::string WithoutEmptyLines(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        const bool ended = end != std::string::npos;
+        if (!ended) end = text.size();
+        if (text.find_first_not_of(" \t\r", at) < end) out.append(text, at, end - at + (ended ? 1 : 0));
+        at = end + 1;
+    }
+    return out;
+}
+
+void Send(const InternalComponent* c, fmi2Status status, const std::string& raw) {
     if (!c->functions.logger) return;
+    const std::string text = WithoutEmptyLines(raw);
     for (size_t at = 0; at < text.size(); at += kMaxMessage) SendPiece(c, status, text.substr(at, kMaxMessage));
 }
 
 // Stream index 0 is the output stream (OK, only printed with logging on), 1
-// the error stream.
+// the error stream, 2 the runtime's warnings (error stream, always Warning).
+constexpr int kWarningText = 2;
 fmi2Status StatusOf(int stream, fmi2Status outcome) {
     if (stream == 0) return fmi2OK;
+    if (stream == kWarningText) return fmi2Warning;
     return outcome >= fmi2Error ? outcome : fmi2Warning;
 }
 
@@ -121,7 +141,7 @@ void Deliver(const InternalComponent* c, int stream, std::string chunk) {
 // Moves the text without a line end into the held lines (end of a call).
 void EndPartialLines(const InternalComponent* c) {
     FmiRuntimeText& t = c->runtimeText;
-    for (int stream = 0; stream < 2; ++stream) {
+    for (int stream = 0; stream < 3; ++stream) {
         if (t.partial[stream].empty()) continue;
         t.held.emplace_back(stream, std::move(t.partial[stream]));
         t.partial[stream].clear();
@@ -139,7 +159,7 @@ void FmiHandOverRuntimeText(const InternalComponent* c, fmi2Status status, bool 
     for (auto& [stream, text] : held) {
         // Before the outcome is known, error-stream lines stay held: they may
         // be the cause of a failure the call reports yet.
-        if (outcome || stream == 0)
+        if (outcome || stream != 1)
             Send(c, StatusOf(stream, status), text);
         else
             t.held.emplace_back(stream, std::move(text));
@@ -171,7 +191,7 @@ extern "C" int fmifprintf(FILE* stream, const char* format, va_list args) {
     if (stream == stdout && !c->loggingOn) return length;
     // Text reaches the logger whole up to its line end: what follows the last
     // line end waits for the rest of its line (or the end of the call).
-    const int index = stream == stdout ? 0 : 1;
+    const int index = stream == stdout ? 0 : zelPrintingWarning() ? kWarningText : 1;
     std::string& partial = c->runtimeText.partial[index];
     partial.append(buffer, static_cast<size_t>(length));
     const size_t end = partial.rfind('\n');

@@ -56,6 +56,16 @@ std::string EscapePercent(const std::string& s) {
     return out;
 }
 
+// Set on this thread while zelwarning prints: the text is a warning, and a
+// printer that tells warnings from other error-stream text may ask.
+thread_local int t_warningDepth = 0;
+struct WarningScope {
+    WarningScope() { ++t_warningDepth; }
+    ~WarningScope() { --t_warningDepth; }
+    WarningScope(const WarningScope&) = delete;
+    WarningScope& operator=(const WarningScope&) = delete;
+};
+
 int Print(FILE* stream, const char* format, va_list args) {
     const ZelPrinter printer = g_printer.load(std::memory_order_acquire);
     return printer ? printer(stream, format, args) : 0;
@@ -163,8 +173,18 @@ int zelfprintf(FILE* stream, const char* format, ...) {
     }
 ZEL_FORWARD(zelprintf, stdout)
 ZEL_FORWARD(zelmessage, stdout)
-ZEL_FORWARD(zelwarning, stderr)
 #undef ZEL_FORWARD
+
+int zelwarning(const char* format, ...) {
+    WarningScope warning;
+    va_list ap;
+    va_start(ap, format);
+    int r = localzelfprintf(stderr, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int zelPrintingWarning(void) { return t_warningDepth > 0; }
 
 const BLEntry* FindBL(const char* name, int instance) {
     if (!name) return nullptr;

@@ -22,7 +22,10 @@ ZelPrinter zelGetFprintf(void);
 int zelfprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int zelprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int zelmessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A warning on the error stream: the run goes on past what it says.
 int zelwarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// True while the printer is handed the text of a zelwarning (on this thread).
+int zelPrintingWarning(void);
 int zelvfprintf(FILE* stream, const char* format, va_list args);
 int localzelfprintf(FILE* stream, const char* format, va_list args);
 

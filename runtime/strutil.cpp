@@ -577,8 +577,9 @@ int CheckEnvVar(const char* path, char** out) {
     SplitEnvReference(text, path[0] == '%', name, rest);
     const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
     if (!value) {
-        zelfprintf(stderr, "Cannot interpret path of file %s. %s is not a known ", path, name.c_str());
-        zelfprintf(stderr, "environment variable.\n");
+        // A warning: the caller goes on without the expansion, and says so
+        // itself if the file is then not found.
+        zelwarning("Cannot interpret path of file %s. %s is not a known environment variable.\n", path, name.c_str());
         return 0;
     }
     *out = Dup(std::string(value) + rest, "CheckEnvVar");

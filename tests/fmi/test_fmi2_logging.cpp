@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fmi/fmi2_component.h"
+#include "runtime/messages.h"
 #include "fmi2_fixture.h"
 
 namespace fmitest {
@@ -188,7 +189,7 @@ TEST_F(Fmi2Printer, LinesOfACallTakeItsStatus) {
         }
         EXPECT_EQ(FmiLogTarget(), nullptr);
         ASSERT_EQ(log.records.size(), outcome != fmi2OK ? 3u : 2u);
-        EXPECT_EQ(log.records[0].message, "\nsetting must be in range [1..6].\n");
+        EXPECT_EQ(log.records[0].message, "setting must be in range [1..6].\n");
         EXPECT_EQ(log.records[0].status, outcome != fmi2OK ? outcome : fmi2Warning);
         EXPECT_EQ(log.records[0].category, "model");
         if (outcome != fmi2OK) {
@@ -282,7 +283,7 @@ TEST_F(Fmi2Logging, RuntimeMessagesReachTheirOwnComponent) {
     int cause = -1, failed = -1;
     for (size_t i = before; i < a.log.records.size(); ++i) {
         const LogRecord& r = a.log.records[i];
-        if (r.message == "\norder must be in range [1..3].\n") cause = static_cast<int>(i);
+        if (r.message == "order must be in range [1..3].\n") cause = static_cast<int>(i);
         if (r.message.find("fmi2ExitInitializationMode failed") != std::string::npos) failed = static_cast<int>(i);
     }
     ASSERT_GE(cause, 0) << a.All();
@@ -331,5 +332,39 @@ TEST_F(Fmi2Logging, HundredInstantiateFreeCycles) {
     EXPECT_DOUBLE_EQ(Derivatives(last)[0], -0.75);
 }
 
+
+// A failed call's messages open with its cause.  Within the call, a warning
+// of the runtime (zelwarning: the run went on past it) keeps its status
+// Warning and goes ahead; the other error-stream text arrives with the
+// call's status, before the call's own message; the blank lines with which
+// the runtime sets its messages apart are not sent, and a text that is only
+// blank lines sends nothing.
+TEST_F(Fmi2Printer, WarningsKeepTheirStatusAndTheCauseComesFirst) {
+    const ZelPrinter saved = zelGetFprintf();
+    zelInstallFprintf(&fmifprintf);
+    for (fmi2Status outcome : {fmi2Error, fmi2Fatal}) {
+        SCOPED_TRACE(outcome);
+        log.records.clear();
+        {
+            FmiCallScope scope(&comp);
+            zelwarning("Cannot interpret path of file $ZEL/t.data. ZEL is not a known environment variable.\n");
+            zelfprintf(stderr, "\n");
+            zelfprintf(stderr, "\nefficiency eff must be in the range ]0,1].\n");
+            zelfprintf(stderr, "\n\nFatal error in ESCSDCDCI06 instance 1.\n\n");
+            FmiLog(&comp, outcome, "error", "%sfmi2ExitInitializationMode failed");
+            scope.Done(outcome);
+        }
+        ASSERT_EQ(log.records.size(), 4u);
+        EXPECT_EQ(log.records[0].status, fmi2Warning);
+        EXPECT_EQ(log.records[0].message.rfind("Cannot interpret path", 0), 0u);
+        EXPECT_EQ(log.records[1].status, outcome);
+        EXPECT_EQ(log.records[1].message, "efficiency eff must be in the range ]0,1].\n");
+        EXPECT_EQ(log.records[2].status, outcome);
+        EXPECT_EQ(log.records[2].message, "Fatal error in ESCSDCDCI06 instance 1.\n");
+        EXPECT_EQ(log.records[3].status, outcome);
+        EXPECT_EQ(log.records[3].category, "error");
+    }
+    zelInstallFprintf(saved);
+}
 }  // namespace
 }  // namespace fmitest

@@ -314,5 +314,29 @@ TEST_F(Fmi2Values, DebugLinesOnlyWithLogging) {
     EXPECT_EQ(i.Count("fmi2GetReal, #r402653187#"), 1);
 }
 
+
+// One reference named many times in one fmi2GetString call is converted once:
+// every result of it is the same text, at the same address, so memory does
+// not grow with the repetition (a 2 MB text asked for 1,800 times would make
+// 3.4 GB of copies); with logging off no debug line is made, with it on one.
+TEST_F(Fmi2Values, StringAskedForManyTimesIsConvertedOnce) {
+    for (const bool logging : {false, true}) {
+        Instance& i = Make();
+        ASSERT_EQ(lib.SetDebugLogging(i.c, logging ? fmi2True : fmi2False, 0, nullptr), fmi2OK);
+        const fmi2String text = "\xC3\xA9t\xC3\xA9";
+        ASSERT_EQ(lib.SetString(i.c, &kParUnit, 1, &text), fmi2OK) << i.All();
+        std::vector<fmi2ValueReference> vrs(1800, kParUnit);
+        vrs[7] = kGlobalTag;
+        std::vector<fmi2String> out(vrs.size(), nullptr);
+        ASSERT_EQ(lib.GetString(i.c, vrs.data(), vrs.size(), out.data()), fmi2OK) << i.All();
+        for (size_t k = 0; k < vrs.size(); ++k) {
+            if (k == 7) continue;
+            ASSERT_EQ(out[k], out[0]) << k;
+        }
+        EXPECT_STREQ(out[0], text);
+        EXPECT_STREQ(out[7], "alpha");
+        EXPECT_EQ(i.Count("fmi2GetString, #s" + std::to_string(kParUnit) + "#", "debug"), logging ? 1 : 0) << i.All();
+    }
+}
 }  // namespace
 }  // namespace fmitest

@@ -19,6 +19,15 @@ struct Case {
 };
 Case CaseOf(int k) { return {40.0 + k, 15.0 + 2.0 * k, 55.0 + 4.0 * k}; }
 
+// One instance runs with layout settings other than the compiled ones (a
+// Warburg diffusion, a charge transfer, an ageing form and the sensor's first
+// output form, each a value the description allows), beside instances with
+// the compiled ones: its settings live in its own parameter slices.
+constexpr int kLayoutInstance = 3;
+const std::pair<const char*, int> kLayoutSettings[] = {
+    {"ESSBATCA01_2.diffModel", 4}, {"ESSBATCA01_7.ctModel", 1}, {"ESSBATCA01_4.agingModel", 2},
+    {"EBPOT1_1.outputCalc", 1}};
+
 struct Mission {
     // Outputs, states, the directional derivative along the first state and
     // every Real variable, one record per half second.
@@ -51,8 +60,11 @@ Mission RunMission(zelimport::Fmi2Library& lib, const std::string& resources, in
             return m;
         }
         const bool ok = c.Initialise([&](Component& x) {
-            return x.SetReal(Ref("Cn"), g.Cn) == fmi2OK && x.SetReal(Ref("Tamb"), g.Tamb) == fmi2OK &&
-                   x.SetReal(Ref("SOCinit"), g.SOCinit) == fmi2OK;
+            bool set = x.SetReal(Ref("Cn"), g.Cn) == fmi2OK && x.SetReal(Ref("Tamb"), g.Tamb) == fmi2OK &&
+                       x.SetReal(Ref("SOCinit"), g.SOCinit) == fmi2OK;
+            if (k == kLayoutInstance)
+                for (const auto& [setting, value] : kLayoutSettings) set = set && x.SetInt(Ref(setting), value) == fmi2OK;
+            return set;
         });
         if (!ok) {
             m.failure = "initialisation failed:\n" + c.All();
@@ -85,7 +97,8 @@ Mission RunMission(zelimport::Fmi2Library& lib, const std::string& resources, in
 // kept apart, two threads were enough to corrupt the heap (AddressSanitizer:
 // double free in the expression store); later, one instance's directional
 // derivative changed the internal variables of another, and an instance
-// initialised while another lived ran on the other's profile.
+// initialised while another lived ran on the other's profile.  One instance
+// runs with layout settings other than the compiled ones.
 TEST(MorvellanThreads, EightThreadsWithTheirOwnInstancesMatchSoloRuns) {
     const double end = kSanitized ? 1.0 : 5.0;
     const int rounds = 2;
@@ -115,6 +128,22 @@ TEST(MorvellanThreads, EightThreadsWithTheirOwnInstancesMatchSoloRuns) {
         ASSERT_EQ(solo.back().snapshots.size(), static_cast<size_t>(std::lround(end / 0.5)) + 1);
     }
     EXPECT_NE(solo[0].snapshots, solo[1].snapshots);
+    // The layout settings were taken: the instance reads them back.
+    {
+        Component c(lib);
+        ASSERT_TRUE(c.Instantiate(resources[kLayoutInstance]));
+        ASSERT_TRUE(c.Initialise([&](Component& x) {
+            for (const auto& [setting, value] : kLayoutSettings)
+                if (x.SetInt(Ref(setting), value) != fmi2OK) return false;
+            return true;
+        })) << c.All();
+        for (const auto& [setting, value] : kLayoutSettings) {
+            const fmi2ValueReference r = Ref(setting);
+            int back = 0;
+            EXPECT_EQ(lib.GetInteger(c.c, &r, 1, &back), fmi2OK);
+            EXPECT_EQ(back, value) << setting;
+        }
+    }
 
     for (int k = 0; k < kThreads; ++k)
         for (int r = 0; r < rounds; ++r) {

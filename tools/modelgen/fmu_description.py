@@ -283,6 +283,13 @@ def model_variables(d):
         elif p["kind"] == 0:
             typ, start = "Integer", int_text(evaluate(p["value"], gvalues, where), where)
             inner.pop("unit", None)
+            if layout and not is_layout_constant(p):
+                # The values that keep the layout, declared so that an
+                # importer checks a value before the call: they form a range.
+                values = sorted(layout_values(p))
+                if values != list(range(values[0], values[-1] + 1)):
+                    raise DescriptionError(f"{where}: the values {values} that keep the layout are not a range")
+                inner["min"], inner["max"] = str(values[0]), str(values[-1])
         else:
             typ, start = "Real", real_text(evaluate(p["value"], gvalues, where))
         if inner.get("unit"):

@@ -168,6 +168,46 @@ class EmitterTest(unittest.TestCase):
             self.assertEqual(start[f"ESSBATCA01_{k}.interpType"], "1")
             self.assertEqual(start[f"ESSBATCA01_{k}.discontinuity"], "1")
 
+    def test_layout_settings_declare_their_values_as_min_and_max(self):
+        # Each of the settings that keep the layout with several values gives
+        # them to the importer as min and max of its Integer element: the set
+        # (listed by hand in layout_params.LAYOUT) with the compiled value in
+        # it.  Every other Integer declares no bounds.
+        root = ET.fromstring(fmu_description.description_file(self.d, self.units))
+        by_vr = {sv.get("valueReference"): sv for sv in root.iter("ScalarVariable")}
+        declared = 0
+        for p in self.d["parameters"]:
+            if p["kind"] != 0:
+                continue
+            e = by_vr[str(3 << 27 | p["record"])].find("Integer")
+            if layout_params.fixes_layout(p) and not layout_params.is_layout_constant(p):
+                values = layout_params.layout_values(p)
+                lo, hi, start = int(e.get("min")), int(e.get("max")), int(e.get("start"))
+                self.assertEqual((lo, hi), (min(values), max(values)), p["record"])
+                self.assertEqual(sorted(values), list(range(lo, hi + 1)), p["record"])
+                self.assertTrue(lo <= start <= hi, p["record"])
+                declared += 1
+            else:
+                self.assertIsNone(e.get("min"), p["record"])
+                self.assertIsNone(e.get("max"), p["record"])
+        self.assertEqual(declared, 33)
+
+    def test_a_set_of_layout_values_with_a_gap_is_refused(self):
+        saved = dict(layout_params.LAYOUT)
+        try:
+            key = ("EBPOT1", "ip", 1)
+            layout_params.LAYOUT[key] = (saved[key][0], (1, 2, 4))
+            d = copy.deepcopy(self.d)
+            for p in d["parameters"]:
+                if p["type"] == "EBPOT1" and p["kind"] == 0 and p["position"] == 1:
+                    p["value"] = "1"
+            with self.assertRaises(fmu_description.DescriptionError) as e:
+                fmu_description.description_file(d, self.units)
+            self.assertIn("are not a range", str(e.exception))
+        finally:
+            layout_params.LAYOUT.clear()
+            layout_params.LAYOUT.update(saved)
+
 
 if __name__ == "__main__":
     unittest.main()

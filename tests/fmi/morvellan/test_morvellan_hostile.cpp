@@ -120,6 +120,22 @@ std::vector<IntParam> IntegerParameterRanges() {
     return out;
 }
 
+// A failed call's messages open with its cause: the first message with the
+// call's status is the runtime's own text (what the check that failed
+// printed), not the call's closing "failed" line and not a warning printed
+// on the way (a table path whose ZEL variable is not set); no message is, or
+// opens with, an empty line.
+void ExpectCauseFirst(const Unit& u, fmi2Status status) {
+    const zelimport::LogRecord* first = nullptr;
+    for (const zelimport::LogRecord& r : u.log.records) {
+        EXPECT_FALSE(r.message.empty() || r.message[0] == '\n') << u.All();
+        if (!first && r.status == status) first = &r;
+    }
+    ASSERT_NE(first, nullptr) << u.All();
+    EXPECT_EQ(first->category, "model") << first->message << "\n" << u.All();
+    EXPECT_EQ(first->message.find("Cannot interpret path"), std::string::npos) << u.All();
+}
+
 // The first instance's copy of each integer parameter, at both ends of its
 // range: the unit either initialises and evaluates finite derivatives, or
 // refuses (a setter's Error, or a failed initialisation) -- it never writes
@@ -144,6 +160,7 @@ TEST(MorvellanHostile, IntegerParametersAtTheirRangeBoundsAreCleanlyTakenOrRefus
             const fmi2Status s = fmi2ExitInitializationMode(u.c);
             if (s != fmi2OK) {
                 EXPECT_NE(u.Messages(fmi2Fatal) + u.Messages(fmi2Error), "");
+                ExpectCauseFirst(u, s);
                 ++refused;
                 continue;
             }
@@ -496,6 +513,148 @@ TEST(MorvellanHostile, ProfileThatIsNoRegularFileIsRefusedByName) {
             std::vector<double> dx(kNx);
             EXPECT_EQ(fmi2GetDerivatives(u.c, dx.data(), dx.size()), fmi2OK) << u.All();
         }
+    }
+}
+
+// A value that is not finite is never handed out with OK, in any state: after
+// the Error that refused it (state "error") and after fmi2Terminate, every
+// call that hands out values computed from it -- derivatives, the event
+// indicator, a derivative, an output or an internal variable read by
+// reference -- returns Error naming the variable, the values still written.
+// The triggers: a state of 1e308 (the derivatives overflow), NaN given to
+// fmi2SetContinuousStates, an input set to NaN (both refused: the values
+// stay finite, and the calls keep answering OK).
+TEST(MorvellanHostile, NonFiniteValuesAreRefusedInEveryState) {
+    struct Trigger {
+        const char* what;
+        double value;
+        bool throughStates;   // else through fmi2SetReal on an input
+        bool spoils;          // the model's values become non-finite
+    };
+    const Trigger triggers[] = {
+        {"state of charge of 1e308", 1e308, true, true},
+        {"NaN through fmi2SetContinuousStates", kNaN, true, false},
+        {"input set to NaN", kNaN, false, false},
+    };
+    // Each call writes the values it hands out into v.
+    using Call = std::function<fmi2Status(Unit&, std::vector<double>&)>;
+    auto real = [](const char* name) -> Call {
+        return [name](Unit& u, std::vector<double>& v) {
+            const fmi2ValueReference r = Var(name).vr;
+            v.assign(1, 0.0);
+            return fmi2GetReal(u.c, &r, 1, v.data());
+        };
+    };
+    const std::pair<const char*, Call> calls[] = {
+        {"fmi2GetDerivatives", [](Unit& u, std::vector<double>& v) {
+             v.assign(kNx, 0.0);
+             return fmi2GetDerivatives(u.c, v.data(), v.size());
+         }},
+        {"fmi2GetEventIndicators", [](Unit& u, std::vector<double>& v) {
+             v.assign(1, 0.0);
+             return fmi2GetEventIndicators(u.c, v.data(), 1);
+         }},
+        {"fmi2GetReal", real("der(ESSBATCA01_2.soc)")},
+        {"fmi2GetReal", real("T")},
+        {"fmi2GetReal", real("EBPS03_1.U")},
+    };
+    for (const Trigger& t : triggers)
+        for (const bool terminate : {false, true})
+            for (const auto& [function, call] : calls) {
+                SCOPED_TRACE(std::string(t.what) + (terminate ? ", after fmi2Terminate, " : ", after the Error, ") +
+                             function);
+                Unit u;
+                ASSERT_TRUE(u.Enter());
+                ASSERT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+                if (t.throughStates) {
+                    std::vector<double> x(kNx);
+                    ASSERT_EQ(fmi2GetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
+                    x[Var("ESSBATCA01_2.soc").vr & 0x7ffffff] = t.value;
+                    EXPECT_EQ(fmi2SetContinuousStates(u.c, x.data(), x.size()), t.spoils ? fmi2OK : fmi2Error);
+                } else {
+                    EXPECT_EQ(u.SetReal("Ich_max", t.value), fmi2Error);
+                }
+                if (t.spoils) {
+                    // The first call that meets the values refuses them.
+                    std::vector<double> d(kNx);
+                    EXPECT_EQ(fmi2GetDerivatives(u.c, d.data(), d.size()), fmi2Error) << u.All();
+                }
+                ASSERT_EQ(u.State(), FMI_STATE_ERROR);
+                if (terminate) {
+                    ASSERT_EQ(fmi2Terminate(u.c), fmi2OK);
+                    ASSERT_EQ(u.State(), FMI_STATE_TERMINATED);
+                }
+                const size_t before = u.log.records.size();
+                std::vector<double> v;
+                const fmi2Status s = call(u, v);
+                std::string errors;
+                for (size_t i = before; i < u.log.records.size(); ++i)
+                    if (u.log.records[i].status == fmi2Error) errors += u.log.records[i].message + "\n";
+                // Only fmi2GetReal may be called in the error state.
+                const bool permitted = terminate || std::string(function) == "fmi2GetReal";
+                int nonFinite = 0;
+                for (double x : v) nonFinite += !std::isfinite(x);
+                if (s == fmi2OK) {
+                    EXPECT_EQ(nonFinite, 0) << "handed out with OK";
+                }
+                if (!permitted) {
+                    EXPECT_EQ(s, fmi2Error);
+                } else if (t.spoils) {
+                    EXPECT_EQ(s, fmi2Error) << errors;
+                    EXPECT_NE(errors.find(std::string(function) + ": "), std::string::npos) << errors;
+                    EXPECT_NE(errors.find("is not a finite number"), std::string::npos) << errors;
+                } else {
+                    EXPECT_EQ(s, fmi2OK) << errors;
+                }
+            }
+    // The values are still written when the call says Error.
+    Unit u;
+    ASSERT_TRUE(u.Enter());
+    ASSERT_EQ(fmi2ExitInitializationMode(u.c), fmi2OK) << u.All();
+    std::vector<double> x(kNx), d(kNx, 0.0);
+    ASSERT_EQ(fmi2GetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
+    x[Var("ESSBATCA01_2.soc").vr & 0x7ffffff] = 1e308;
+    ASSERT_EQ(fmi2SetContinuousStates(u.c, x.data(), x.size()), fmi2OK);
+    EXPECT_EQ(fmi2GetDerivatives(u.c, d.data(), d.size()), fmi2Error);
+    int nonFinite = 0;
+    for (double v : d) nonFinite += !std::isfinite(v);
+    EXPECT_GT(nonFinite, 0);
+}
+
+// A failed initialisation opens with its cause: the first message with the
+// call's status is the check that failed, not a warning printed on the way
+// (the missing ZEL variable of a table path stays a warning), and no message
+// is empty.
+TEST(MorvellanHostile, FailedInitialisationOpensWithItsCause) {
+    struct Case {
+        const char* name;
+        double value;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"ESCSDCDCI06_1.eff", 1.2, "efficiency eff must be in the range ]0,1]."},
+        {"ESCSDCDCI06_3.UinMin", 0.0, "minimum input voltage UinMin must be strictly positive."},
+    };
+    // The table paths of the model name $ZEL: unset, each gives its warning.
+    unsetenv("ZEL");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Unit u;
+        ASSERT_TRUE(u.Enter());
+        ASSERT_EQ(u.SetReal(k.name, k.value), fmi2OK) << u.All();
+        const fmi2Status s = fmi2ExitInitializationMode(u.c);
+        ASSERT_GE(s, fmi2Error);
+        ExpectCauseFirst(u, s);
+        const zelimport::LogRecord* first = nullptr;
+        for (const zelimport::LogRecord& r : u.log.records)
+            if (!first && r.status == s) first = &r;
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->message.rfind(k.cause, 0), 0u) << u.All();
+        // The path line is still there, as the warning it is.
+        EXPECT_NE(u.Messages(fmi2Warning).find("Cannot interpret path of file $ZEL/libth/data/pure_aluminum.data. "
+                                               "ZEL is not a known environment variable."),
+                  std::string::npos)
+            << u.All();
     }
 }
 
