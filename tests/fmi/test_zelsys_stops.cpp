@@ -4,41 +4,25 @@
 #include <cmath>
 #include <string>
 
+#include "common/stop_request.h"
 #include "runtime/pacing.h"
 #include "solvers/fixedstep/fixedstep.h"
 #include "zelsys_fixture.h"
 
 namespace {
 
-enum class StopBy { Model, Master };
+using zeltest::StopBy;
+using zeltest::StopWatch;
 
-// y' = 1 for both states (y = t from 0), asking for a stop at the first
-// evaluation past 3.5; in place of the test model's evaluators.
-struct StopWatch {
-    StopBy by = StopBy::Model;
-    bool requested = false;
-    double at = 0.0;   // the time of the evaluation that asked
-    long after = 0;    // evaluations after the request
-};
 StopWatch& Watch() {
     static StopWatch w;
     return w;
 }
 
+// y' = 1 for both states (y = t from 0), asking for a stop at the first
+// evaluation past 3.5; in place of the test model's evaluators.
 void UnitRates(ZELSystem* sys, double t, double*, double* yp, void*, int*) {
-    StopWatch& w = Watch();
-    if (w.requested) {
-        ++w.after;
-    } else if (t > 3.5) {
-        w.requested = true;
-        w.at = t;
-        if (w.by == StopBy::Model) {
-            sys->runInterrupt = 1;
-        } else {
-            SetCfdDpModelType(2);
-            notifyDpMasterStoppedBeforeEndTime(t);
-        }
-    }
+    zeltest::AskForStopPast(Watch(), 3.5, t, sys);
     yp[0] = yp[1] = 1.0;
 }
 void UnitRateColumn(ZELSystem*, double, double*, double* yp, void*, int) { yp[0] = yp[1] = 1.0; }

@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/stop_request.h"
 #include "runtime/discontinuity.h"
 #include "runtime/zelsystem.h"
 
@@ -267,6 +269,25 @@ inline Problem Brusselator() {
 }
 
 // Every problem of the table, by name.
+// y' = 1 in n unknowns from 0 (y = t; its DAE form has y' = 1), asking for a
+// stop at its first evaluation past `when` (common/stop_request.h).
+inline Problem UnitRatesStoppingAt(int n, double when, std::shared_ptr<zeltest::StopWatch> w) {
+    Problem p;
+    p.name = "unit-rates";
+    p.n = n;
+    p.y0.assign(size_t(n), 0.0);
+    p.yp0.assign(size_t(n), 1.0);
+    p.algebraic.assign(size_t(n), 0);
+    p.rhs = [n, when, w](double t, double*, double* f, int*) {
+        zeltest::AskForStopPast(*w, when, t, GetGlobalSystem());
+        for (int i = 0; i < n; ++i) f[i] = 1.0;
+    };
+    p.exact = [n](double t, double* y) {
+        for (int i = 0; i < n; ++i) y[i] = t;
+    };
+    return p;
+}
+
 inline std::vector<Problem> AllProblems() {
     return {Lambda(), Oscillator(), Robertson(), VanDerPolEps(), VanDerPolMu(), Hires(),
             Pendulum(), BouncingBall(), Heat(), Brusselator()};

@@ -14,36 +14,8 @@ namespace {
 using zelsolve::Problem;
 using zelsolve::SolverSystem;
 
-enum class StopBy { Model, Master };
-
-struct StopWatch {
-    StopBy by = StopBy::Model;
-    bool requested = false;
-    long after = 0;   // evaluations after the request
-};
-
-// y' = 1 from 0 (y = t), asking for a stop at its first evaluation past `when`.
-Problem UnitRateStoppingAt(double when, const std::shared_ptr<StopWatch>& w) {
-    Problem p;
-    p.name = "unit-rate";
-    p.n = 1;
-    p.y0 = {0.0};
-    p.rhs = [when, w](double t, double*, double* f, int*) {
-        if (w->requested) {
-            ++w->after;
-        } else if (t > when) {
-            w->requested = true;
-            if (w->by == StopBy::Model) {
-                GetGlobalSystem()->runInterrupt = 1;
-            } else {
-                SetCfdDpModelType(2);
-                notifyDpMasterStoppedBeforeEndTime(t);
-            }
-        }
-        f[0] = 1.0;
-    };
-    return p;
-}
+using zeltest::StopBy;
+using zeltest::StopWatch;
 
 // Runge-Kutta 4 and Adams-Bashforth 4 with steps of 0.25 from 0 towards 20,
 // communication intervals 1 and 10, a stop asked for at 3.5: the stage (or,
@@ -60,7 +32,7 @@ TEST(FixedStepIntegrateRun, AStopEndsTheRunAfterTheStepUnderWay) {
                              std::to_string(interval) + (by == StopBy::Model ? " model" : " master"));
                 auto w = std::make_shared<StopWatch>();
                 w->by = by;
-                SolverSystem s(UnitRateStoppingAt(3.5, w));
+                SolverSystem s(zelsolve::UnitRatesStoppingAt(1, 3.5, w));
                 ValidateRuntype(8);
                 SetIsUsingFixedSolver((integrator == 1 ? 100 : 200) + 4);
                 SetFixedTimeStep(0.25);

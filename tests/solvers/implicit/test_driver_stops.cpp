@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "init_fixture.h"
+#include "driver_fixture.h"
 #include "linalg/denselu.h"
 #include "runtime/discontinuity.h"
 #include "runtime/pacing.h"
@@ -18,35 +18,8 @@ namespace {
 using zelinit::InitRun;
 using zelsolve::Problem;
 
-struct Driver {
-    Driver(Problem p, double tfinal, double print, int solver) : r(std::move(p), 8) {
-        SimOptions* o = r.s.sys->simOptions;
-        o->startTime = 0.0;
-        o->finalTime = tfinal;
-        o->printInterval = print;
-        o->maxStep = 1e30;
-        o->tolerance = 1e-8;
-        o->errorType = 0;
-        r.s.sys->firstCall = 1;
-        r.s.sys->machEps = d1mach();
-        setDAEsolver_(solver);
-        SetInitPrintIntervalFromSimOpts(r.s.sys);
-        rtol.assign(size_t(r.n), 1e-8);
-        atol.assign(size_t(r.n), 1e-10);
-        iwork.assign(size_t(r.n) + 40, 0);
-    }
-    // The test system is made as an explicit one, so its deletion leaves the
-    // implicit member alone.
-    ~Driver() { FreeImplicitSolverMember(r.s.sys); }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-
-    int Whole(double tfinal) {
-        double* tol[2] = {rtol.data(), atol.data()};
-        int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
-        return DIntegrate(r.s.sys, 0, 0.0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
-                          tol, 0, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
-    }
+struct Driver : zelinit::ImplicitDriverRun {
+    using ImplicitDriverRun::ImplicitDriverRun;
     int Init(double tout) {
         return DIntegrateInit(r.s.sys, 0, 0.0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
                               0, r.n + 40, 40 + 9 * r.n + r.n * r.n, 0, 0, 0, 0, r.s.problem.algebraic.data());
@@ -55,9 +28,6 @@ struct Driver {
         return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
                               0, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
     }
-    InitRun r;
-    std::vector<double> rtol, atol;
-    std::vector<int> iwork;
     int stop = 0;
 };
 
@@ -74,36 +44,8 @@ Problem UnitRates() {
     return p;
 }
 
-// Who asks for the stop at the first evaluation past 3.5: the model (the
-// system's stop request) or the coupling master that stopped before its end.
-enum class StopBy { Model, Master };
-
-struct StopWatch {
-    StopBy by = StopBy::Model;
-    bool requested = false;
-    double at = 0.0;  // the time of the evaluation that asked
-    long after = 0;   // evaluations after the request
-};
-
-Problem StoppingAt(double when, const std::shared_ptr<StopWatch>& w) {
-    Problem p = UnitRates();
-    p.rhs = [when, w](double t, double*, double* f, int*) {
-        if (w->requested) {
-            ++w->after;
-        } else if (t > when) {
-            w->requested = true;
-            w->at = t;
-            if (w->by == StopBy::Model) {
-                GetGlobalSystem()->runInterrupt = 1;
-            } else {
-                SetCfdDpModelType(2);
-                notifyDpMasterStoppedBeforeEndTime(t);
-            }
-        }
-        f[0] = f[1] = f[2] = 1.0;
-    };
-    return p;
-}
+using zeltest::StopBy;
+using zeltest::StopWatch;
 
 // A stop at 3.5 with calls on k P (P = 1, 10) and with one call over the
 // whole run, by the model and by the coupling master: the call ends within
@@ -125,7 +67,7 @@ TEST(ImplicitDriverStop, AStopEndsTheCallWhereItsStatesAre) {
                     auto w = std::make_shared<StopWatch>();
                     w->by = by;
                     const double tfinal = 20.0;
-                    Driver d(StoppingAt(3.5, w), tfinal, P, solver);
+                    Driver d(zelsolve::UnitRatesStoppingAt(3, 3.5, w), tfinal, P, solver);
                     double callEnd = tfinal;
                     if (whole) {
                         EXPECT_EQ(d.Whole(tfinal), 1);

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "init_fixture.h"
+#include "driver_fixture.h"
 #include "linalg/denselu.h"
 #include "reference/dae_references.h"
 #include "reference/reference_values.h"
@@ -27,34 +27,8 @@ const std::vector<double>* Reference(const std::string& name, double t) {
     return nullptr;
 }
 
-struct Driver {
-    Driver(Problem p, double tfinal, double print, int solver) : r(std::move(p), 8) {
-        SimOptions* o = r.s.sys->simOptions;
-        o->startTime = 0.0;
-        o->finalTime = tfinal;
-        o->printInterval = print;
-        o->maxStep = 1e30;
-        o->tolerance = 1e-8;
-        o->errorType = 0;
-        r.s.sys->firstCall = 1;
-        r.s.sys->machEps = d1mach();
-        setDAEsolver_(solver);
-        SetInitPrintIntervalFromSimOpts(r.s.sys);
-        rtol.assign(size_t(r.n), 1e-8);
-        atol.assign(size_t(r.n), 1e-10);
-        iwork.assign(size_t(r.n) + 40, 0);
-    }
-    // The test system is made as an explicit one, so its deletion leaves the
-    // implicit member alone.
-    ~Driver() { FreeImplicitSolverMember(r.s.sys); }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-    int Whole(double tfinal) {
-        double* tol[2] = {rtol.data(), atol.data()};
-        int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
-        return DIntegrate(r.s.sys, 0, 0.0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
-                          tol, 0, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
-    }
+struct Driver : zelinit::ImplicitDriverRun {
+    using ImplicitDriverRun::ImplicitDriverRun;
     int Steps(double tfinal, double chunk) {
         const int liw = r.n + 40, lrw = 40 + 9 * r.n + r.n * r.n;
         DIntegrateInit(r.s.sys, 0, 0.0, chunk, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr, 0,
@@ -80,9 +54,6 @@ struct Driver {
         }
         EXPECT_GE(matched, expectMatches) << name;
     }
-    InitRun r;
-    std::vector<double> rtol, atol;
-    std::vector<int> iwork;
 };
 
 Problem Robertson() {

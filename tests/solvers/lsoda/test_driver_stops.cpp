@@ -14,40 +14,8 @@ namespace {
 
 using zelsolve::Problem;
 
-// Who asks for the stop at the first evaluation past a time: the model (the
-// system's stop request) or the coupling master that stopped before its end.
-enum class StopBy { Model, Master };
-
-struct StopWatch {
-    StopBy by = StopBy::Model;
-    bool requested = false;
-    double at = 0.0;   // the time of the evaluation that asked
-    long after = 0;    // evaluations after the request
-};
-
-// y' = 1 from 0 (y = t), asking for a stop at its first evaluation past `when`.
-Problem UnitRateStoppingAt(double when, const std::shared_ptr<StopWatch>& w) {
-    Problem p;
-    p.name = "unit-rate";
-    p.n = 1;
-    p.y0 = {0.0};
-    p.rhs = [when, w](double t, double*, double* f, int*) {
-        if (w->requested) {
-            ++w->after;
-        } else if (t > when) {
-            w->requested = true;
-            w->at = t;
-            if (w->by == StopBy::Model) {
-                GetGlobalSystem()->runInterrupt = 1;
-            } else {
-                SetCfdDpModelType(2);
-                notifyDpMasterStoppedBeforeEndTime(t);
-            }
-        }
-        f[0] = 1.0;
-    };
-    return p;
-}
+using zeltest::StopBy;
+using zeltest::StopWatch;
 
 // A stand-alone explicit run: start 0, final time 20, print interval P.
 struct StopRun {
@@ -81,7 +49,7 @@ TEST(ExplicitDriverStop, AStopEndsTheCallWhereItsStatesAre) {
             SCOPED_TRACE("P = " + std::to_string(P) + (by == StopBy::Model ? " model" : " master"));
             auto w = std::make_shared<StopWatch>();
             w->by = by;
-            StopRun r(UnitRateStoppingAt(3.5, w), P);
+            StopRun r(zelsolve::UnitRatesStoppingAt(1, 3.5, w), P);
             ASSERT_EQ(IntegrateInit(r.s.sys, 0.0, 0.0), 1);
             double callStart = 0.0, callEnd = 0.0;
             for (int k = 1; k * P <= 20.0; ++k) {

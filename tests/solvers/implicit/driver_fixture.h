@@ -1,0 +1,50 @@
+// The implicit drivers' fixture: a test problem on the solver test system as
+// a dynamic run from 0 to its final time, a print interval, DASSL (0) or
+// DASKR (1), tolerances 1e-8 and 1e-10, and the whole-run driver.
+#pragma once
+
+#include <vector>
+
+#include "init_fixture.h"
+#include "linalg/denselu.h"
+#include "runtime/simoptions.h"
+#include "solvers/implicit/implicit_driver.h"
+
+namespace zelinit {
+
+struct ImplicitDriverRun {
+    ImplicitDriverRun(Problem p, double tfinal, double print, int solver) : r(std::move(p), 8) {
+        SimOptions* o = r.s.sys->simOptions;
+        o->startTime = 0.0;
+        o->finalTime = tfinal;
+        o->printInterval = print;
+        o->maxStep = 1e30;
+        o->tolerance = 1e-8;
+        o->errorType = 0;
+        r.s.sys->firstCall = 1;
+        r.s.sys->machEps = d1mach();
+        setDAEsolver_(solver);
+        SetInitPrintIntervalFromSimOpts(r.s.sys);
+        rtol.assign(size_t(r.n), 1e-8);
+        atol.assign(size_t(r.n), 1e-10);
+        iwork.assign(size_t(r.n) + 40, 0);
+    }
+    // The test system is made as an explicit one, so its deletion leaves the
+    // implicit member alone.
+    ~ImplicitDriverRun() { FreeImplicitSolverMember(r.s.sys); }
+    ImplicitDriverRun(const ImplicitDriverRun&) = delete;
+    ImplicitDriverRun& operator=(const ImplicitDriverRun&) = delete;
+
+    int Whole(double tfinal) {
+        double* tol[2] = {rtol.data(), atol.data()};
+        int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
+        return DIntegrate(r.s.sys, 0, 0.0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
+                          tol, 0, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
+    }
+
+    InitRun r;
+    std::vector<double> rtol, atol;
+    std::vector<int> iwork;
+};
+
+}  // namespace zelinit
