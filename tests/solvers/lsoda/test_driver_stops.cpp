@@ -9,6 +9,7 @@
 #include "runtime/simoptions.h"
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
+#include "solvers/lsoda/explicit_run.h"
 
 namespace {
 
@@ -17,20 +18,9 @@ using zelsolve::Problem;
 using zeltest::StopBy;
 using zeltest::StopWatch;
 
-// A stand-alone explicit run: start 0, final time 20, print interval P.
-struct StopRun {
-    StopRun(Problem p, double print) : s(std::move(p)) {
-        SimOptions* o = s.sys->simOptions;
-        o->startTime = 0.0;
-        o->finalTime = 20.0;
-        o->printInterval = print;
-        o->maxStep = 1e30;
-        o->tolerance = 1e-6;
-        o->errorType = 0;
-        s.sys->firstCall = 1;
-        ValidateRuntype(8);   // a dynamic run
-    }
-    zelsolve::SolverSystem s;
+// A stand-alone explicit run to 20 with print interval P.
+struct StopRun : zelsolve::ExplicitRun {
+    StopRun(Problem p, double print) : ExplicitRun(std::move(p), 20.0, print) {}
 };
 
 // Calls on k P (P = 1, 10) and one call over the run, the model or the

@@ -23,6 +23,7 @@
 #include "runtime/simoptions.h"
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
+#include "solvers/lsoda/explicit_run.h"
 #include "solvers/lsoda/lsoda_internal.h"
 #include "tests/common/scratch_dir.h"
 
@@ -83,22 +84,10 @@ TEST(ExplicitResidual, JresKeepsIndependentRowsBitForBit) {
 
 namespace {
 
-// An explicit run of a test problem through the driver, with the options a
-// stand-alone run sets: start 0, the given final time and print interval,
-// mixed tolerance 1e-6.
-struct DriverRun {
-    explicit DriverRun(Problem p, double tfinal = 1.0, double print = 0.1) : s(std::move(p)) {
-        SimOptions* o = s.sys->simOptions;
-        o->startTime = 0.0;
-        o->finalTime = tfinal;
-        o->printInterval = print;
-        o->maxStep = 1e30;
-        o->tolerance = 1e-6;
-        o->errorType = 0;
-        s.sys->firstCall = 1;
-        ValidateRuntype(8);   // a dynamic run
-    }
-    int Init() { return IntegrateInit(s.sys, 0.0, 0.0); }
+// An explicit run (final time 1 and print interval 0.1 unless given) and
+// what it wrote.
+struct DriverRun : zelsolve::ExplicitRun {
+    explicit DriverRun(Problem p, double tfinal = 1.0, double print = 0.1) : ExplicitRun(std::move(p), tfinal, print) {}
     ExplicitSolverMember* Member() const { return static_cast<ExplicitSolverMember*>(s.sys->solverMember); }
     std::vector<double> OutputTimes() const {
         std::vector<double> ts;
@@ -113,7 +102,6 @@ struct DriverRun {
             if (e.flag == 0) ts.push_back(e.t);
         return ts;
     }
-    SolverSystem s;
 };
 
 }  // namespace

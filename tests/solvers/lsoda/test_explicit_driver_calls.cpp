@@ -19,30 +19,14 @@
 #include "runtime/simoptions.h"
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
+#include "solvers/lsoda/explicit_run.h"
 
 namespace {
 
 using zelsolve::Problem;
 using zelsolve::SolverSystem;
 
-// An explicit run of a test problem through the driver, with the options a
-// stand-alone run sets: start 0, the given final time and print interval,
-// mixed tolerance 1e-6.
-struct MasterRun {
-    MasterRun(Problem p, double tfinal, double print) : s(std::move(p)) {
-        SimOptions* o = s.sys->simOptions;
-        o->startTime = 0.0;
-        o->finalTime = tfinal;
-        o->printInterval = print;
-        o->maxStep = 1e30;
-        o->tolerance = 1e-6;
-        o->errorType = 0;
-        s.sys->firstCall = 1;
-        ValidateRuntype(8);   // a dynamic run
-    }
-    int Init() { return IntegrateInit(s.sys, 0.0, 0.0); }
-    SolverSystem s;
-};
+using MasterRun = zelsolve::ExplicitRun;
 
 // y' = 1 from 0 (y = t), sampled every `period` from `period` on: the model
 // registers its next sample time j * period at every check and counts each
