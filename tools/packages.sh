@@ -46,7 +46,9 @@ zel_lock_held() {
 zel_wait_unlocked() {
   local start=$SECONDS held said=0
   while held="$(zel_lock_held)"; do
-    if (( SECONDS - start >= zel_lock_wait )); then
+    # SECONDS counts whole seconds: past the wait only when more than it
+    # has gone by on that count, so never less than the wait in real time.
+    if (( SECONDS - start > zel_lock_wait )); then
       echo "$0: the package manager's lock $held is still held after ${zel_lock_wait} s" \
            "(another apt-get or dpkg is running); run this again once it has finished." >&2
       return 1
