@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "common/stop_request.h"
+#include "tests/common/stop_request.h"
 #include "runtime/pacing.h"
 #include "solvers/fixedstep/fixedstep.h"
 #include "zelsys_fixture.h"

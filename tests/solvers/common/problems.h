@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/stop_request.h"
+#include "tests/common/stop_request.h"
 #include "runtime/discontinuity.h"
 #include "runtime/zelsystem.h"
 
@@ -270,7 +270,7 @@ inline Problem Brusselator() {
 
 // Every problem of the table, by name.
 // y' = 1 in n unknowns from 0 (y = t; its DAE form has y' = 1), asking for a
-// stop at its first evaluation past `when` (common/stop_request.h).
+// stop at its first evaluation past `when` (tests/common/stop_request.h).
 inline Problem UnitRatesStoppingAt(int n, double when, std::shared_ptr<zeltest::StopWatch> w) {
     Problem p;
     p.name = "unit-rates";
