@@ -22,6 +22,7 @@
 #include "fmi/importer/fmi2_loader.h"
 #include "fmi/importer/fmu_unit.h"
 #include "tests/common/file_uri.h"
+#include "tests/common/portable.h"
 #include "tests/fmi/morvellan_fixture.h"
 
 namespace {
@@ -636,7 +637,7 @@ TEST(MorvellanHostile, FailedInitialisationOpensWithItsCause) {
         {"ESCSDCDCI06_3.UinMin", 0.0, "minimum input voltage UinMin must be strictly positive."},
     };
     // The table paths of the model name $ZEL: unset, each gives its warning.
-    unsetenv("ZEL");
+    zeltest::UnsetEnv("ZEL");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Unit u;
