@@ -759,16 +759,29 @@ void ddaskr_(ZELSystem* system, int* neq, double* t, double* y, double* yprime, 
         }
         SyncVarStepSolverWithWallClock(sv.tn);
         if (IntegrationStopRequested(system)) {
-            // The stop exit, as DASSL's: the states at TOUT when the step
-            // went past it (IDID 3), else those of TN (IDID 1); the next
-            // call with INFO(1) = -1 stops the run.
-            if (*idid != 4 && (sv.tn - *tout) * sv.h > 0.0) {
-                Interp(c, sv, *tout, y, yprime);
-                *t = *tout;
-                *idid = 3;
-            } else {
-                *t = sv.tn;
-                if (*idid != 4) *idid = 1;
+            // The stop exit, as DASSL's: a discontinuity within TOUT at once
+            // (T = TDISC, the time of the states just past it), one beyond
+            // TOUT deferred; the states at TOUT when the step reached it
+            // (IDID 3), else those of TN (IDID 1).  The next call with
+            // INFO(1) = -1 stops the run.
+            if (*idid == 4) {
+                if ((*tout - sv.tdisc) * sv.h >= 0.0) {
+                    sv.tn = sv.tdisc;
+                    *t = sv.tdisc;
+                } else {
+                    sv.pendingDisc = 1;
+                    *idid = 1;
+                }
+            }
+            if (*idid != 4) {
+                if ((sv.tn - *tout) * sv.h >= 0.0) {
+                    Interp(c, sv, *tout, y, yprime);
+                    *t = *tout;
+                    *idid = 3;
+                } else {
+                    *t = sv.tn;
+                    *idid = 1;
+                }
             }
             c.RW(LTN) = sv.tn;
             c.RW(LH) = sv.h;

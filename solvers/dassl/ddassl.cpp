@@ -479,20 +479,32 @@ void ddassl(ZELSystem* sys, SparseMatrix* matrix, int* neqp, double* t, double* 
 
         SyncVarStepSolverWithWallClock(d.tn);
         if (IntegrationStopRequested(sys)) {
-            // The stop exit.  A step that went past TOUT gives the states
-            // at TOUT, interpolated as the normal return does (IDID 3); else
-            // those of TN, a step taken (IDID 1).  T is always the time the
-            // states belong to, and never past the time asked for.
+            // The stop exit.  A discontinuity located in the step is reported
+            // as the normal return reports it: at once when it lies within
+            // TOUT (T = tdisc, the time of the states just past it), else
+            // deferred to a later call.  A step that reached TOUT gives the
+            // states at TOUT, interpolated as the normal return does (IDID 3),
+            // so the output there is kept; else those of TN, a step taken
+            // (IDID 1).  T is always the time the states belong to, and never
+            // past the time asked for.
+            if (*idid == 4) {
+                std::fill(w->fixed.begin(), w->fixed.end(), 1);
+                if (w->tdisc <= *tout) {
+                    d.tn = w->tdisc;
+                    *t = w->tdisc;
+                } else {
+                    w->discPending = 1;
+                    *idid = 1;
+                }
+            }
             if (*idid != 4) {
-                if (d.tn > *tout) {
+                if (d.tn >= *tout) {
                     d.AtTime(*tout);
                     *idid = 3;
                 } else {
                     *t = d.tn;
                     *idid = 1;
                 }
-            } else {
-                *t = d.tn;
             }
             d.RW(4) = d.tn;
             d.RW(3) = d.h;

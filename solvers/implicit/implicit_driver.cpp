@@ -356,9 +356,11 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         m->info[0] = 0;
         idid = 1;
         m->rwork[1] = hmax;
-    } else {
+    } else if (m->info[0] != 0) {
         m->info[0] = 1;
     }
+    // INFO(1) = 0 left by the last call (a restart after a discontinuity
+    // that a stop ended the call on) starts the solver afresh here.
     double tdisc = 0.0;
     const double callStart = t;
     for (;;) {
@@ -376,20 +378,30 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         if (tend > m->finalTime) tend = m->finalTime;
         if (m->tout > m->finalTime) m->tout = m->finalTime;
         if (m->tout < t) m->tout = t;
-        // DASKR refuses a TOUT beyond TSTOP; an output time that the
-        // widened interval puts a rounding error past the target is the target.
-        if (UseDASKR_() && m->tout > tend && m->tout - tend < tinc * 1e-6) m->tout = tend;
+        // An output time that rounding puts just past or just short of the
+        // caller's end (the widened interval, a master that accumulates its
+        // time) is that end: the output falls on the caller's time, and the
+        // next one an interval after it.
+        if (std::fabs(m->tout - tend) < tinc * 1e-6) m->tout = tend;
         // A caller's end within rounding of the output time is that time.
         m->tout = m->grid.Snap(m->tout, tend);
         m->rwork[0] = tend;
         m->info[3] = 1;
-        CallSolver(sys, a, n, &t, y, yp, &m->tout, &idid, &tdisc);
+        // DASKR refuses a TOUT beyond TSTOP: an output time past the
+        // caller's end is not reached in this call, and DASKR is asked for
+        // the end itself (reaching it is the end of the call, not an output).
+        double callEnd = tend;
+        const bool outputBeyond = UseDASKR_() && m->tout > tend;
+        CallSolver(sys, a, n, &t, y, yp, outputBeyond ? &callEnd : &m->tout, &idid, &tdisc);
+        if (outputBeyond && idid == 3) idid = 2;
         m->info[0] = 1;
         if (ALA_IsActive()) ALA_PostProcessList();
         if (idid == 4) {
             m->info[0] = 0;
             AtDiscontinuity(sys, m->discCounter, tdisc, a, eventOutput, msgMode);
-            if (!(t < tend)) return 1;
+            // The restart comes before the call returns, also at the call's
+            // end: the model takes its new branch there, the output due at
+            // the end is written, and the next call starts the solver afresh.
             Restart(sys, a, ia, t, m->startTime, y, yp, n, uround, &m->tout, &tinc, eventOutput, &m->grid);
             m->rwork[1] = hmax;
             if (IntegrationStopRequested(sys)) {
