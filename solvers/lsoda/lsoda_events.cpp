@@ -90,7 +90,7 @@ void AutomaticSampling(ZELSystem* sys, int n, double t, double tn, const double*
     }
 }
 
-void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c) {
+bool LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c) {
     const double tn = c->tn;
     const double below = -2.0 * std::fabs(tn) - 0.1, above = 2.0 * std::fabs(tn) + 0.1;
     int* flag = e.stepFlag;
@@ -171,6 +171,12 @@ void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
     }
 
     const double dir = c->h >= 0.0 ? 1.0 : -1.0;
+    if (e.stop && (*e.smoothContinue || (tlo - e.stopTime) * dir >= 0.0)) {
+        // The stopped call returns before the discontinuity, or across a
+        // smooth one: it is met again by a call that goes on from there.
+        *e.smoothContinue = 0;
+        return false;
+    }
     // A discontinuity beyond the end of the call is met again by the next
     // call: what lies past the end (samples, print times, analyses, the event
     // output) is left to it, and this call's inputs never reach it.
@@ -230,6 +236,7 @@ void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
     *flag = 4;
     *e.istate = 2;
     AutomaticSampling(sys, n, *e.t, tn, e.yh, e.ybuf, c);
+    return true;
 }
 
 }  // namespace zel_lsoda

@@ -57,6 +57,11 @@ void AutomaticSampling(ZELSystem* sys, int n, double t, double tn, const double*
 // Everything that an accepted step whose end check reported a discontinuity
 // leads to: location, samples, output points and analyses before it, and the
 // return point just after it (or the end time after a smooth time event).
+// With a stop asked for in the step, the discontinuity is located first; one
+// before the time the stopped call returns at (stopTime) ends the call just
+// after it as without the stop.  One at or beyond that time, or a smooth one
+// (the step's polynomial holds across it), is left: the result is false and
+// the caller makes the stop return at stopTime.
 struct StepEnd {
     double* y;
     double* t;
@@ -73,8 +78,10 @@ struct StepEnd {
     int* smoothContinue;
     double* restartTime;
     double told;
+    bool stop;           // a stop has been asked for
+    double stopTime;     // where the stopped call returns when the discontinuity does not come first
 };
-void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c);
+bool LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c);
 
 }  // namespace zel_lsoda
 
