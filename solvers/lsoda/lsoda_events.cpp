@@ -81,9 +81,12 @@ void FixedTimeAnalyses(ZELSystem* sys, int n, double t, const double* yh, double
 void AutomaticSampling(ZELSystem* sys, int n, double t, double tn, const double* yh, double* ybuf,
                        const LsodaCommon* c) {
     if (!ALA_IsActive() || !ALA_IsSamplingLinearization(tn)) return;
+    const double tf = ALA_GetFinalTime();
     for (;;) {
+        // A time at t itself is the next call's (from its start), except the
+        // run's final time: no call goes past it to take that one.
         const double tla = ALA_GetNextLATime();
-        if (!(tla < t) || tla > ALA_GetFinalTime()) return;
+        if (!(tla < t || (tla == tf && tla <= t)) || tla > tf) return;
         At(n, tla, yh, ybuf, c);
         ALA_TriggerALinearAnalysis(2, sys, n, tla, ybuf, nullptr);
         ALA_SetNextLATime();

@@ -48,7 +48,8 @@ void evalfunc(ZELSystem* sys, double* f, double* y, double t, int* flag, int n, 
 
 // The linear analyses due at fixed times up to t (each also handed to the
 // automatic analysis when `trigger` and it is active), and the automatic
-// analysis's sampling times before t (those only when it samples at tn).
+// analysis's sampling times before t, and the run's final time once t reaches
+// it (those only when it samples at tn).
 void FixedTimeAnalyses(ZELSystem* sys, int n, double t, const double* yh, double* ybuf, const LsodaCommon* c,
                        bool trigger);
 void AutomaticSampling(ZELSystem* sys, int n, double t, double tn, const double* yh, double* ybuf,
