@@ -44,12 +44,15 @@ void Interp(const DaeInterpolate f, double tn, double t, double* y, double* yp, 
     f(&tn, &t, y, yp, &neq, &kold, phi, psi);
 }
 
-// The sampling linearisations of the automatic linear analysis due below tlim.
+// The sampling linearisations of the automatic linear analysis due below
+// tlim, and the one at the run's final time once tlim reaches it: the solver
+// never steps past the final time, so no later step takes that one.
 void AlaSamplingLoop(ZELSystem* sys, double tn, double tlim, double* y, double* yp, int neq, int kold, double* phi,
                      double* psi, DaeInterpolate interpolate) {
+    const double tf = ALA_GetFinalTime();
     for (;;) {
         const double ts = ALA_GetNextLATime();
-        if (!(ts < tlim && ts <= ALA_GetFinalTime())) return;
+        if (!((ts < tlim || (ts == tf && ts <= tlim)) && ts <= tf)) return;
         Interp(interpolate, tn, ts, y, yp, neq, kold, phi, psi);
         ALA_TriggerALinearAnalysis(1, sys, neq, ts, y, yp);
         ALA_SetNextLATime();

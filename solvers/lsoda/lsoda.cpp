@@ -35,14 +35,20 @@ void ErrorReturn(int n, double* y, double* t, const double* yh, LsodaCommon* c) 
 // limit the first step of a start.
 constexpr double kPendingPrintFraction = 1e-6;
 
-// A stop after an accepted step: the states of the last step, or, when that
-// step went past the time the call would have returned at (tout, or the
-// caller's end when that comes first), the states there, interpolated as the
-// normal return does.  The call never ends past its end, and the time given
-// back is always the time the states belong to.
-void StopReturn(int n, double* y, double* t, double tout, double tend, const double* yh, LsodaCommon* c) {
+// The time a stopped call returns at: the end of the last step, or, when
+// that step went past the time the call would have returned at (tout, or the
+// caller's end when that comes first), that time.
+double StopTime(double tout, double tend, const LsodaCommon* c) {
     const double target = (tend - tout) * c->h < 0.0 ? tend : tout;
-    if ((c->tn - target) * c->h > 0.0) {
+    return (c->tn - target) * c->h > 0.0 ? target : c->tn;
+}
+
+// A stop after an accepted step: the states at StopTime, interpolated as the
+// normal return does when the step went past it.  The call never ends past
+// its end, and the time given back is always the time the states belong to.
+void StopReturn(int n, double* y, double* t, double tout, double tend, const double* yh, LsodaCommon* c) {
+    const double target = StopTime(tout, tend, c);
+    if (target != c->tn) {
         int status = 0;
         intdy(n, target, 0, yh, y, &status, c);
         if (status == 0) {
@@ -265,18 +271,25 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             PanicExit(sys, istate, c);
             return;
         }
-        if (zel_lsoda::StopRequested(sys)) {
-            StopReturn(n, y, t, *tout, *tend, yh, c);
-            return;
-        }
+        const bool stop = zel_lsoda::StopRequested(sys);
         if (*stepFlag > 2) {
             // A discontinuity is pending at tn: the step is accepted and the
-            // call ends just after the discontinuity.
+            // call ends just after the discontinuity.  A stop asked for in
+            // this step is honoured after it: the states across it are not
+            // the step's polynomial.  Only a discontinuity at or beyond the
+            // time the stopped call returns at leaves the stop return below.
             const zel_lsoda::StepEnd e{.y = y, .t = t, .tout = tout, .tcrit = *tcrit, .tend = *tend,
                                        .istate = istate, .yh = yh, .ybuf = yp, .dbuf = acor, .stepFlag = stepFlag,
                                        .tinc = *printInterval, .eventOutput = *eventOutput,
-                                       .smoothContinue = smoothContinue, .restartTime = restartTime, .told = told};
-            zel_lsoda::LocateDiscontinuity(sys, n, e, c);
+                                       .smoothContinue = smoothContinue, .restartTime = restartTime, .told = told,
+                                       .stop = stop, .stopTime = stop ? StopTime(*tout, *tend, c) : 0.0};
+            if (zel_lsoda::LocateDiscontinuity(sys, n, e, c)) return;
+            // The stopped call returns as after a step without one: its
+            // output point at tout is the driver's to write.
+            *stepFlag = 1;
+        }
+        if (stop) {
+            StopReturn(n, y, t, *tout, *tend, yh, c);
             return;
         }
         if (c->stepResult == -1) {

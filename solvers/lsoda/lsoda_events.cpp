@@ -81,16 +81,19 @@ void FixedTimeAnalyses(ZELSystem* sys, int n, double t, const double* yh, double
 void AutomaticSampling(ZELSystem* sys, int n, double t, double tn, const double* yh, double* ybuf,
                        const LsodaCommon* c) {
     if (!ALA_IsActive() || !ALA_IsSamplingLinearization(tn)) return;
+    const double tf = ALA_GetFinalTime();
     for (;;) {
+        // A time at t itself is the next call's (from its start), except the
+        // run's final time: no call goes past it to take that one.
         const double tla = ALA_GetNextLATime();
-        if (!(tla < t) || tla > ALA_GetFinalTime()) return;
+        if (!(tla < t || (tla == tf && tla <= t)) || tla > tf) return;
         At(n, tla, yh, ybuf, c);
         ALA_TriggerALinearAnalysis(2, sys, n, tla, ybuf, nullptr);
         ALA_SetNextLATime();
     }
 }
 
-void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c) {
+bool LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c) {
     const double tn = c->tn;
     const double below = -2.0 * std::fabs(tn) - 0.1, above = 2.0 * std::fabs(tn) + 0.1;
     int* flag = e.stepFlag;
@@ -171,6 +174,12 @@ void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
     }
 
     const double dir = c->h >= 0.0 ? 1.0 : -1.0;
+    if (e.stop && (*e.smoothContinue || (tlo - e.stopTime) * dir >= 0.0)) {
+        // The stopped call returns before the discontinuity, or across a
+        // smooth one: it is met again by a call that goes on from there.
+        *e.smoothContinue = 0;
+        return false;
+    }
     // A discontinuity beyond the end of the call is met again by the next
     // call: what lies past the end (samples, print times, analyses, the event
     // output) is left to it, and this call's inputs never reach it.
@@ -230,6 +239,7 @@ void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
     *flag = 4;
     *e.istate = 2;
     AutomaticSampling(sys, n, *e.t, tn, e.yh, e.ybuf, c);
+    return true;
 }
 
 }  // namespace zel_lsoda

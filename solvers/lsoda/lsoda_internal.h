@@ -48,7 +48,8 @@ void evalfunc(ZELSystem* sys, double* f, double* y, double t, int* flag, int n, 
 
 // The linear analyses due at fixed times up to t (each also handed to the
 // automatic analysis when `trigger` and it is active), and the automatic
-// analysis's sampling times before t (those only when it samples at tn).
+// analysis's sampling times before t, and the run's final time once t reaches
+// it (those only when it samples at tn).
 void FixedTimeAnalyses(ZELSystem* sys, int n, double t, const double* yh, double* ybuf, const LsodaCommon* c,
                        bool trigger);
 void AutomaticSampling(ZELSystem* sys, int n, double t, double tn, const double* yh, double* ybuf,
@@ -57,6 +58,11 @@ void AutomaticSampling(ZELSystem* sys, int n, double t, double tn, const double*
 // Everything that an accepted step whose end check reported a discontinuity
 // leads to: location, samples, output points and analyses before it, and the
 // return point just after it (or the end time after a smooth time event).
+// With a stop asked for in the step, the discontinuity is located first; one
+// before the time the stopped call returns at (stopTime) ends the call just
+// after it as without the stop.  One at or beyond that time, or a smooth one
+// (the step's polynomial holds across it), is left: the result is false and
+// the caller makes the stop return at stopTime.
 struct StepEnd {
     double* y;
     double* t;
@@ -73,8 +79,10 @@ struct StepEnd {
     int* smoothContinue;
     double* restartTime;
     double told;
+    bool stop;           // a stop has been asked for
+    double stopTime;     // where the stopped call returns when the discontinuity does not come first
 };
-void LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c);
+bool LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c);
 
 }  // namespace zel_lsoda
 

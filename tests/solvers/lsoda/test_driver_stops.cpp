@@ -2,6 +2,8 @@
 // time it gives back belong together, and nothing lies past the call's end.
 #include <cmath>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/pacing.h"
@@ -10,6 +12,7 @@
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
 #include "solvers/lsoda/explicit_run.h"
+#include "solvers/lsoda/slope_change.h"
 
 namespace {
 
@@ -71,5 +74,91 @@ TEST(ExplicitDriverStop, AStopEndsTheCallWhereItsStatesAre) {
         }
     }
 }
+
+}  // namespace
+
+namespace {
+
+using zelsolve::EventKind;
+
+// The print interval P and the targets of the calls: one call to 10, or one
+// call per unit 1..10 (each on a print time).
+struct Schedule {
+    double P;
+    bool unitCalls;
+};
+
+using EventStopCase = std::tuple<EventKind, StopBy, Schedule>;
+
+std::string EventStopName(const ::testing::TestParamInfo<EventStopCase>& info) {
+    const auto& [kind, by, schedule] = info.param;
+    return zelsolve::EventKindName(kind) + (by == StopBy::Model ? "_ModelStop" : "_MasterStop") + "_P" +
+           std::to_string(int(schedule.P)) + (schedule.unitCalls ? "_UnitCalls" : "_OneCall");
+}
+
+class ExplicitDriverEventStop : public ::testing::TestWithParam<EventStopCase> {};
+
+// y' = 1, then 3 from an event at 3.5 (closed form in slope_change.h), a stop
+// asked for from the first evaluation past 3.5, calls to 10 on a run to 10
+// with print interval P.  The call that the stop ends reports a time
+// (GetTimeReached) whose states are the closed form's, and the last output
+// row is at that time with those states; every row follows the closed form
+// and none lies past its call's end.  Resumed (the stop withdrawn), the run
+// reaches y(10) = 23, so the event was met on the right side.  The stop used
+// to return the step's states interpolated across the unlocated event to the
+// time the call would have returned at: one call with P = 10 reported 10 with
+// y = 10 (closed form 23) and no row there, with P = 1 the print time 4 with
+// y = 4 (closed form 5); with unit calls, the event beyond the call's end,
+// time 2 with y = 2 but no row at 2 (the event flag the stop left skipped
+// the row at the print time).
+TEST_P(ExplicitDriverEventStop, StatesAndRowAtTheReportedTime) {
+    const auto& [kind, by, schedule] = GetParam();
+    auto w = std::make_shared<StopWatch>();
+    w->by = by;
+    zelsolve::ExplicitRun r(zelsolve::SlopeChange(kind, zelsolve::kSlopeChangeAt, w), 10.0, schedule.P);
+    ASSERT_EQ(r.Init(), 1);
+    std::vector<double> targets;
+    if (schedule.unitCalls)
+        for (int k = 1; k <= 10; ++k) targets.push_back(k);
+    else
+        targets = {10.0};
+    double t = 0.0;
+    size_t next = 0;
+    while (next < targets.size() && !w->requested) {
+        const double end = targets[next++];
+        const size_t rows = r.s.outputs.size();
+        ASSERT_EQ(IntegrateStep(r.s.sys, t, end), 1) << end << zeltest::ErrText();
+        for (size_t j = rows; j < r.s.outputs.size(); ++j) EXPECT_LE(r.s.outputs[j].t, end) << j;
+        t = GetTimeReached(r.s.sys);
+    }
+    ASSERT_TRUE(w->requested);
+    const double reached = GetTimeReached(r.s.sys);
+    EXPECT_LE(reached, targets[next - 1]);
+    EXPECT_NEAR(r.s.sys->states[0], zelsolve::SlopeChangeExact(reached), 1e-9 * (1.0 + reached))
+        << "at the reported time " << reached;
+    ASSERT_FALSE(r.s.outputs.empty());
+    EXPECT_EQ(r.s.outputs.back().t, reached);
+    EXPECT_EQ(r.s.outputs.back().y[0], r.s.sys->states[0]);
+
+    // The stop withdrawn, the run goes on from where it was left.
+    r.s.sys->runInterrupt = 0;
+    SetCfdDpModelType(1);
+    if (reached < targets[next - 1]) --next;   // the stopped call again, from its time
+    while (next < targets.size()) {
+        const double end = targets[next++];
+        ASSERT_EQ(IntegrateStep(r.s.sys, t, end), 1) << end << zeltest::ErrText();
+        t = end;
+    }
+    EXPECT_NEAR(r.s.sys->states[0], zelsolve::SlopeChangeExact(10.0), 1e-8);
+    EXPECT_EQ(r.s.outputs.back().t, 10.0);
+    for (const auto& o : r.s.outputs) EXPECT_NEAR(o.y[0], zelsolve::SlopeChangeExact(o.t), 1e-8 * (1.0 + o.t)) << o.t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExplicitDriverEventStop,
+                         ::testing::Combine(::testing::Values(EventKind::Time, EventKind::State),
+                                            ::testing::Values(StopBy::Model, StopBy::Master),
+                                            ::testing::Values(Schedule{1.0, false}, Schedule{10.0, false},
+                                                              Schedule{1.0, true})),
+                         EventStopName);
 
 }  // namespace

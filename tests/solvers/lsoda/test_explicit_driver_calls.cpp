@@ -170,6 +170,59 @@ TEST(ExplicitDriverCalls, AnalysisJobsStayWithinTheirCall) {
     }
 }
 
+// The automatic linear analysis sampling every s on a run to a final time
+// that s divides (k s equal to it in doubles: 2000 times 0.01 is 20, 40
+// times 0.25 is 10), through one call over the run and through calls of one
+// print interval each: every sampling time up to and with the final time has
+// its one job.  The job at the final time used to be lost: the step's
+// sampling takes the times before the end it reached, the call never reaches
+// past the run's end, and no later call comes (1999 jobs of 2000 for s =
+// 0.01 on [0, 20]).
+TEST(ExplicitDriverCalls, AnalysisJobAtTheFinalTime) {
+    struct Case {
+        Problem (*problem)();
+        double final, sample, print;
+        bool oneCall;
+    };
+    const Case cases[] = {{&zelsolve::Robertson, 20.0, 0.01, 0.01, false},
+                          {&zelsolve::Robertson, 20.0, 0.01, 0.01, true},
+                          {&zelsolve::Hires, 10.0, 0.25, 0.1, false},
+                          {&zelsolve::Hires, 10.0, 0.25, 0.1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.problem().name + (c.oneCall ? " one call" : " calls of P"));
+        MasterRun r(c.problem(), c.final, c.print);
+        ASSERT_EQ(r.Init(), 1);
+        ALA_Setparam(1, 0, c.sample);
+        ALA_Init(0.0, c.final);
+        const ALA_STUDY* st = LAStudyOf(r.s.sys);
+        ASSERT_NE(st, nullptr);
+        if (c.oneCall) {
+            ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, c.final), 1);
+        } else {
+            const int calls = int(std::lround(c.final / c.print));
+            for (int k = 1; k <= calls; ++k) {
+                ASSERT_EQ(IntegrateStep(r.s.sys, (k - 1) * c.print, k == calls ? c.final : k * c.print), 1) << k;
+                r.s.evaluations.clear();
+            }
+        }
+        std::map<double, int> jobs;
+        for (const ALA_JOB* j = st->jobList; j; j = j->nextJob) ++jobs[j->jobTime];
+        const int samples = int(std::lround(c.final / c.sample));
+        ASSERT_EQ(samples * c.sample, c.final);
+        int wrong = 0;
+        for (int j = 1; j <= samples && wrong < 5; ++j) {
+            const auto at = jobs.find(j * c.sample);
+            const int count = at == jobs.end() ? 0 : at->second;
+            if (count != 1) {
+                ADD_FAILURE() << count << " jobs at " << j * c.sample;
+                ++wrong;
+            }
+        }
+        EXPECT_EQ(jobs.rbegin()->first, c.final);
+        ALA_Setparam(0, 0, 0.0);
+    }
+}
+
 // y' = 1 from 0 (y = t).
 Problem UnitRate() {
     Problem p;
