@@ -19,6 +19,7 @@
 #include "linalg/la_linearize.h"
 #include "linalg/sparsematrix.h"
 #include "runtime/filenames.h"
+#include "runtime/integration_grid.h"
 #include "runtime/messages.h"
 #include "runtime/runflags.h"
 #include "runtime/subrecords.h"
@@ -122,6 +123,19 @@ void ALA_Setparam(unsigned int mode, int eigenFile, double interval) {
     }
 }
 
+// Sample times come from their count on the grid laid at the start, not from
+// a running sum: the sum of an interval that is not exactly representable
+// drifts ulps off the print times it should meet (first at k = 627 for 0.01),
+// and a sample due at a print time then waits for the next step.
+// A sample time within rounding of the run's final time is the final time: an
+// interval that divides the run only in decimals (3 x 0.1 is
+// 0.30000000000000004 for a run to 0.3) would otherwise put the last sample
+// just past the end, where no step takes it.
+static double SampleAfter(const ALA_STUDY* st, double k) {
+    const double t = st->sampleOrigin + (k + 1.0) * st->sampleInterval;
+    return OutputGrid::SameTime(t, st->finalTime, st->sampleOrigin, st->sampleInterval) ? st->finalTime : t;
+}
+
 void ALA_Init(double t0, double tf) {
     ALA_STUDY* st = LACurrentStudy();
     if (!st || !st->alaActive) return;
@@ -131,7 +145,8 @@ void ALA_Init(double t0, double tf) {
     } else {
         st->fullMode = 0;
         st->sampleOrigin = t0;
-        st->nextTime = t0 + st->sampleInterval;
+        st->finalTime = tf;
+        st->nextTime = SampleAfter(st, 0.0);
         const double count = std::trunc((tf - t0) / st->sampleInterval);
         const double cap = 2.0 * count;
         st->jacCap = !(cap >= 100.0) ? 100 : cap >= double(INT_MAX) ? INT_MAX : int(cap);
@@ -161,14 +176,6 @@ void ALA_SetFinalTime(double t) {
 double ALA_GetNextLATime(void) {
     const ALA_STUDY* st = LACurrentStudy();
     return st ? st->nextTime : 0.0;
-}
-
-// Sample times come from their count on the grid laid at the start, not from
-// a running sum: the sum of an interval that is not exactly representable
-// drifts ulps off the print times it should meet (first at k = 627 for 0.01),
-// and a sample due at a print time then waits for the next step.
-static double SampleAfter(const ALA_STUDY* st, double k) {
-    return st->sampleOrigin + (k + 1.0) * st->sampleInterval;
 }
 
 void ALA_SetNextLATime(void) {

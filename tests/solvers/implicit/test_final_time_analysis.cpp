@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver_fixture.h"
+#include "solvers/common/analysis_jobs.h"
 #include "linalg/la_select.h"
 #include "linalg/la_state.h"
 #include "linalg/la_study.h"
@@ -19,12 +20,14 @@ namespace {
 // the final time has its one job.  The job at the final time used to be
 // lost: the solver never steps past the final time, and a step's sampling
 // takes only the times before the time it reached (1999 jobs of 2000 for
-// 0.01 on [0, 20]).  (DASKR's step has no sampling of its own.)
+// 0.01 on [0, 20]).  0.1 divides 0.3 only in decimals: its third sample time
+// is the final time, not 3 x 0.1 a rounding past it.  (DASKR's step has no
+// sampling of its own.)
 TEST(ImplicitDriverAnalysis, JobAtTheFinalTime) {
     struct Case {
         double final, sample, print;
     };
-    for (const Case& c : {Case{20.0, 0.01, 0.1}, Case{10.0, 0.25, 0.1}}) {
+    for (const Case& c : {Case{20.0, 0.01, 0.1}, Case{10.0, 0.25, 0.1}, Case{0.3, 0.1, 0.1}}) {
         SCOPED_TRACE(std::to_string(c.sample) + " on [0, " + std::to_string(c.final) + "]");
         zelinit::ImplicitDriverRun d(zelsolve::Robertson(), c.final, c.print, 0);
         ALA_Setparam(1, 0, c.sample);
@@ -32,21 +35,7 @@ TEST(ImplicitDriverAnalysis, JobAtTheFinalTime) {
         const ALA_STUDY* st = LAStudyOf(d.r.s.sys);
         ASSERT_NE(st, nullptr);
         ASSERT_EQ(d.Whole(c.final), 1) << zeltest::ErrText();
-        std::map<double, int> jobs;
-        for (const ALA_JOB* j = st->jobList; j; j = j->nextJob) ++jobs[j->jobTime];
-        const int samples = int(std::lround(c.final / c.sample));
-        ASSERT_EQ(samples * c.sample, c.final);
-        int wrong = 0;
-        for (int j = 1; j <= samples && wrong < 5; ++j) {
-            const auto at = jobs.find(j * c.sample);
-            const int count = at == jobs.end() ? 0 : at->second;
-            if (count != 1) {
-                ADD_FAILURE() << count << " jobs at " << j * c.sample;
-                ++wrong;
-            }
-        }
-        ASSERT_FALSE(jobs.empty());
-        EXPECT_EQ(jobs.rbegin()->first, c.final);
+        zelsolve::ExpectOneJobPerSampleTime(st, c.final, c.sample);
         ALA_Setparam(0, 0, 0.0);
     }
 }

@@ -17,6 +17,7 @@
 #include "runtime/discontinuity.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
+#include "solvers/common/analysis_jobs.h"
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
 #include "solvers/lsoda/explicit_run.h"
@@ -177,7 +178,8 @@ TEST(ExplicitDriverCalls, AnalysisJobsStayWithinTheirCall) {
 // its one job.  The job at the final time used to be lost: the step's
 // sampling takes the times before the end it reached, the call never reaches
 // past the run's end, and no later call comes (1999 jobs of 2000 for s =
-// 0.01 on [0, 20]).
+// 0.01 on [0, 20]).  0.1 divides 0.3 only in decimals: its third sample time
+// is the final time, not 3 x 0.1 a rounding past it.
 TEST(ExplicitDriverCalls, AnalysisJobAtTheFinalTime) {
     struct Case {
         Problem (*problem)();
@@ -187,9 +189,11 @@ TEST(ExplicitDriverCalls, AnalysisJobAtTheFinalTime) {
     const Case cases[] = {{&zelsolve::Robertson, 20.0, 0.01, 0.01, false},
                           {&zelsolve::Robertson, 20.0, 0.01, 0.01, true},
                           {&zelsolve::Hires, 10.0, 0.25, 0.1, false},
-                          {&zelsolve::Hires, 10.0, 0.25, 0.1, true}};
+                          {&zelsolve::Hires, 10.0, 0.25, 0.1, true},
+                          {&zelsolve::Hires, 0.3, 0.1, 0.1, false},
+                          {&zelsolve::Hires, 0.3, 0.1, 0.1, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.problem().name + (c.oneCall ? " one call" : " calls of P"));
+        SCOPED_TRACE(c.problem().name + " to " + std::to_string(c.final) + (c.oneCall ? " one call" : " calls of P"));
         MasterRun r(c.problem(), c.final, c.print);
         ASSERT_EQ(r.Init(), 1);
         ALA_Setparam(1, 0, c.sample);
@@ -205,20 +209,7 @@ TEST(ExplicitDriverCalls, AnalysisJobAtTheFinalTime) {
                 r.s.evaluations.clear();
             }
         }
-        std::map<double, int> jobs;
-        for (const ALA_JOB* j = st->jobList; j; j = j->nextJob) ++jobs[j->jobTime];
-        const int samples = int(std::lround(c.final / c.sample));
-        ASSERT_EQ(samples * c.sample, c.final);
-        int wrong = 0;
-        for (int j = 1; j <= samples && wrong < 5; ++j) {
-            const auto at = jobs.find(j * c.sample);
-            const int count = at == jobs.end() ? 0 : at->second;
-            if (count != 1) {
-                ADD_FAILURE() << count << " jobs at " << j * c.sample;
-                ++wrong;
-            }
-        }
-        EXPECT_EQ(jobs.rbegin()->first, c.final);
+        zelsolve::ExpectOneJobPerSampleTime(st, c.final, c.sample);
         ALA_Setparam(0, 0, 0.0);
     }
 }
