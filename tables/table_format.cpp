@@ -19,10 +19,11 @@ using namespace zeltab;
 namespace {
 
 constexpr int kMaxFileName = 512;
-// A header line longer than this is not a header line: header lines are
-// short key and comment lines, and a file of hundreds of megabytes without a
-// line end must not be taken into memory as one.
-constexpr size_t kMaxHeaderLine = 65536;
+// Of a header line, only this many first characters are kept: the rest of a
+// longer line (a comment of hundreds of megabytes without a line end, say) is
+// read through in pieces of this size and only looked at for the words that
+// make a line a key line.
+constexpr size_t kKeptHeaderChars = 65536;
 // The lines looked at for a response-surface file, each read up to this
 // many characters.
 constexpr size_t kMaxProbeLine = 2047;
@@ -130,10 +131,86 @@ int headerKeyLine(TableHeader* h, std::string_view line, bool units) {
     return 1;
 }
 
+// A header line as far as the header needs it: its first characters, and
+// which of the words that make a key line the whole line contains.
+struct HeaderText {
+    std::string start;
+    bool format = false, rows = false, columns = false, unit = false, token = false;
+
+    void look(std::string_view s) {
+        format = format || contains(s, "# Table format:") || contains(s, "#Table format:");
+        rows = rows || contains(s, "rows");
+        columns = columns || contains(s, "columns");
+        unit = unit || contains(s, "_unit");
+        token = token || contains(s, "_token");
+    }
+};
+
+// Where a line end (a line feed or a CR) stands in s, or s.size().
+size_t lineEndIn(std::string_view s) {
+    const char* lf = static_cast<const char*>(std::memchr(s.data(), '\n', s.size()));
+    const size_t upTo = lf ? static_cast<size_t>(lf - s.data()) : s.size();
+    const char* cr = static_cast<const char*>(std::memchr(s.data(), '\r', upTo));
+    return cr ? static_cast<size_t>(cr - s.data()) : upTo;
+}
+
+// Reads the header line at the file's position to its end, in memory bounded
+// by kKeptHeaderChars whatever its length and at the speed of block reads.
+// piece is scratch space.
+void readHeaderLine(FILE* f, HeaderText& line, std::string& piece) {
+    line = HeaderText{};
+    if (readLineUpTo(f, line.start, kKeptHeaderChars) != BoundedRead::TooLong) {
+        line.look(line.start);
+        return;
+    }
+    line.look(line.start);
+    // The rest, a block at a time.  A word that spans two blocks is seen
+    // whole: each block is looked at after the last characters of the one
+    // before.  The block in which the line ends was read past its end: the
+    // file goes back to the block's start and reads it again up to the end
+    // of the line.
+    // The character put back after the kept start is taken first (a text
+    // stream's position is told reliably only without a character put back).
+    const size_t overlap = std::string_view("# Table format:").size();
+    piece.resize(overlap + kKeptHeaderChars);
+    std::memcpy(piece.data(), line.start.data() + line.start.size() - (overlap - 1), overlap - 1);
+    piece[overlap - 1] = static_cast<char>(std::fgetc(f));
+    line.look(std::string_view(piece.data(), overlap));
+    for (;;) {
+        fpos_t at;
+        if (std::fgetpos(f, &at) != 0) break;  // cannot go back: read on a character at a time
+        const size_t n = std::fread(piece.data() + overlap, 1, kKeptHeaderChars, f);
+        if (n == 0) return;  // the line ends with the file
+        const size_t end = lineEndIn(std::string_view(piece.data() + overlap, n));
+        line.look(std::string_view(piece.data(), overlap + end));
+        if (end < n) {
+            if (std::fsetpos(f, &at) != 0 || std::fread(piece.data() + overlap, 1, end + 1, f) != end + 1) {
+                std::fseek(f, 0, SEEK_END);  // lost its place: no further line is read
+                return;
+            }
+            if (piece[overlap + end] == '\r') {  // CR LF is one line end
+                const int c = std::fgetc(f);
+                if (c != '\n' && c != EOF) std::ungetc(c, f);
+            }
+            return;
+        }
+        std::memmove(piece.data(), piece.data() + n, overlap);
+    }
+    std::string rest(piece, 0, overlap);
+    BoundedRead got;
+    do {
+        got = readLineUpTo(f, piece, kKeptHeaderChars);
+        rest += piece;
+        line.look(rest);
+        rest.erase(0, rest.size() - overlap);
+    } while (got == BoundedRead::TooLong);
+}
+
 // One "#" line of the header; 0 when the header fails.
-int headerLine(TableHeader* h, std::string_view line) {
+int headerLine(TableHeader* h, const HeaderText& text) {
+    const std::string_view line = text.start;
     if (line.starts_with("# Table encrypted by")) return 0;  // enciphered tables are not supported
-    if (contains(line, "# Table format:") || contains(line, "#Table format:")) {
+    if (text.format) {
         std::string word;
         std::string_view a = line, b = line;
         bool got = (matchLiteral(a, "# Table format: ") && scanWord(a, word)) ||
@@ -149,21 +226,20 @@ int headerLine(TableHeader* h, std::string_view line) {
         }
         return 1;
     }
-    if (contains(line, "rows")) {
+    if (text.rows) {
         int32_t v;
         h->rows = scanPatternInt(line, "# ", v) ? v : -1;
         return 1;
     }
-    if (contains(line, "columns")) {
+    if (text.columns) {
         int32_t v;
         h->columns = scanPatternInt(line, "# ", v) ? v : -1;
         return 1;
     }
     int32_t axis;
     const bool axisLine = scanPatternInt(line, "# axis", axis);
-    if (line.starts_with("# table_unit = ") || (contains(line, "_unit") && axisLine))
-        return headerKeyLine(h, line, true);
-    if (contains(line, "_token") && axisLine) return headerKeyLine(h, line, false);
+    if (line.starts_with("# table_unit = ") || (text.unit && axisLine)) return headerKeyLine(h, line, true);
+    if (text.token && axisLine) return headerKeyLine(h, line, false);
     return 1;  // comment
 }
 
@@ -262,7 +338,8 @@ int ReadTableHeader(FILE* f, TableHeader* h) {
         zelfprintf(stderr, "\nThe file is UTF-16 text; table files are read as 8-bit text (ASCII or UTF-8).\n");
         return 0;
     }
-    std::string line;
+    HeaderText line;
+    std::string piece;
     int32_t lines = 0;
     for (;;) {
         // Only the start of a line is looked at before it is known to be a
@@ -281,13 +358,8 @@ int ReadTableHeader(FILE* f, TableHeader* h) {
             break;
         }
         std::ungetc(c, f);
-        const BoundedRead got = readLineUpTo(f, line, kMaxHeaderLine);
+        readHeaderLine(f, line, piece);
         ++lines;
-        if (got == BoundedRead::TooLong) {
-            zelfprintf(stderr, "\nLine %d of the header is longer than %d characters.\n", static_cast<int>(lines),
-                       static_cast<int>(kMaxHeaderLine));
-            return 0;
-        }
         if (!headerLine(h, line)) return 0;
     }
     h->dataLine = lines + 1;

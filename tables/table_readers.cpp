@@ -128,20 +128,30 @@ std::vector<std::string_view> splitLines(std::string_view s) {
 // The numbers of a data section, one white-space separated token at a time.
 // A token is a number only when it reads whole: "1,5", "2.0x" or a number
 // with a NUL byte glued to it is not read as the number it begins with.
+// A "#" starts a comment wherever it stands: the comment runs to the end of
+// its line and is one token of its own ("3#note" is the number 3, then a
+// comment).
 struct DataText {
     std::string_view all;
     size_t pos = 0;
 
+    static bool lineEnd(char c) { return c == '\n' || c == '\r'; }
     // The token at or after position i: [start, end); start == end at the end.
     static std::pair<size_t, size_t> token(std::string_view all, size_t i) {
         while (i < all.size() && isWhite(all[i])) ++i;
         size_t e = i;
-        while (e < all.size() && !isWhite(all[e])) ++e;
+        if (e < all.size() && all[e] == '#') {
+            while (e < all.size() && !lineEnd(all[e])) ++e;
+            return {i, e};
+        }
+        while (e < all.size() && !isWhite(all[e]) && all[e] != '#') ++e;
         return {i, e};
     }
+    static bool comment(std::string_view all, size_t b) { return b < all.size() && all[b] == '#'; }
     // 1 when the token reads whole as a number (into v), -1 when only its
     // start reads as one and that start is written in digits (a damaged
-    // number such as "1,5"), 0 otherwise (a word, also one such as "info").
+    // number such as "1,5"), 0 otherwise (a word, also one such as "info",
+    // or a comment).
     static int classify(std::string_view tok, double& v) {
         const std::string_view whole = tok;
         if (!scanReal(tok, v)) return 0;
@@ -158,17 +168,22 @@ struct DataText {
 };
 
 // The data of a table of pairs or curves stopped at position from, at a pair
-// or head that cannot be read.  That end holds when nothing but text follows
-// (a trailer).  A row cut short (the rest begins with a number, whole or
-// damaged) or pairs of numbers after the unreadable text are data that would
-// be lost: the line (in the file) at which the reading failed is returned,
-// 0 for a trailer.
+// or head that cannot be read.  That end holds when nothing but text and
+// comments follows (a trailer).  A row cut short (the rest begins with a
+// number, whole or damaged) or pairs of numbers after the unreadable text are
+// data that would be lost (numbers inside a comment are not data): the line
+// (in the file) at which the reading failed is returned, 0 for a trailer.
 int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
     size_t bad = std::string_view::npos, last = std::string_view::npos;
     bool damaged = false, previousWhole = false, first = true;
     for (size_t i = from;;) {
         const auto [b, e] = DataText::token(all, i);
         if (b == e) break;
+        i = e;
+        if (DataText::comment(all, b)) {
+            if (bad == std::string_view::npos) bad = b;
+            continue;
+        }
         double v;
         const int kind = DataText::classify(all.substr(b, e - b), v);
         if (first && kind != 0) damaged = true;
@@ -178,7 +193,6 @@ int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
         previousWhole = kind == 1;
         first = false;
         last = b;
-        i = e;
     }
     if (!damaged) return 0;
     const size_t at = bad != std::string_view::npos ? bad : last;
@@ -373,13 +387,26 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
             std::string data;
             if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
-            std::string_view s = data;
+            // Counts, axis values and table values are whole tokens: a
+            // token that reads only in part ("4.5.3", "4,5", "2-3", a
+            // count "2.0") would change a value, or split into two and
+            // move every later value one place; it refuses the file.
+            DataText t{data};
+            auto damagedToken = [&](size_t b) {
+                damagedLine(name, h->dataLine + countLineEnds(std::string_view(data).substr(0, b)));
+                return fail();
+            };
             std::vector<int32_t> counts(static_cast<size_t>(dim));
-            for (int k = 0; k < dim; ++k)
-                if (!scanInt(s, counts[static_cast<size_t>(k)])) {
+            for (int k = 0; k < dim; ++k) {
+                const auto [b, e] = DataText::token(data, t.pos);
+                std::string_view tok = std::string_view(data).substr(b, e - b);
+                if (b == e || DataText::comment(data, b) || !scanInt(tok, counts[static_cast<size_t>(k)])) {
                     zelfprintf(stderr, "\nCannot read file '%s'.\n", name);
                     return fail();
                 }
+                if (!tok.empty()) return damagedToken(b);
+                t.pos = e;
+            }
             int64_t product = 1, sum = 0;
             for (int k = 0; k < dim; ++k) {
                 int64_t c = counts[static_cast<size_t>(k)];
@@ -396,14 +423,33 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
             }
             std::vector<double> va, vv;
             try {
-                double v;
-                while (static_cast<int64_t>(va.size()) < sum && scanReal(s, v)) va.push_back(v);
-                if (static_cast<int64_t>(va.size()) < sum) {
+                // Reads n values into out: 1, 0 when a token is not a
+                // number (or the data end), -1 at a token that reads only in
+                // part (its start in *at).
+                auto readValues = [&](std::vector<double>& out, int64_t n, size_t& at) {
+                    while (static_cast<int64_t>(out.size()) < n) {
+                        const auto [b, e] = DataText::token(data, t.pos);
+                        double v;
+                        const int kind = b == e ? 0 : DataText::classify(std::string_view(data).substr(b, e - b), v);
+                        if (kind != 1) {
+                            at = b;
+                            return kind;
+                        }
+                        out.push_back(v);
+                        t.pos = e;
+                    }
+                    return 1;
+                };
+                size_t at = 0;
+                int got = readValues(va, sum, at);
+                if (got < 0) return damagedToken(at);
+                if (got == 0) {
                     zelfprintf(stderr, "\nCannot read x values from file '%s'.\n", name);
                     return fail();
                 }
-                while (static_cast<int64_t>(vv.size()) < product && scanReal(s, v)) vv.push_back(v);
-                if (static_cast<int64_t>(vv.size()) < product) {
+                got = readValues(vv, product, at);
+                if (got < 0) return damagedToken(at);
+                if (got == 0) {
                     zelfprintf(stderr, "\nCannot read u values from file '%s'.\n", name);
                     return fail();
                 }
@@ -817,12 +863,13 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     // text is not a row, and text after a row is kept out;
                     // a damaged number ("1,5"), or numbers after the text
                     // that ends a row, would be lost: the file is refused.
+                    // Numbers in a comment are not data.
                     const auto [b, e] = DataText::token(d.all, d.pos);
-                    if (b != e) {
+                    if (b != e && !DataText::comment(d.all, b)) {
                         bool lost = DataText::classify(d.all.substr(b, e - b), v) != 0;
                         for (size_t i = e; !lost && !row.empty();) {
                             const auto [tb, te] = DataText::token(d.all, i);
-                            if (tb == te) break;
+                            if (tb == te || DataText::comment(d.all, tb)) break;
                             lost = DataText::classify(d.all.substr(tb, te - tb), v) == 1;
                             i = te;
                         }

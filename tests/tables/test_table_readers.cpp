@@ -457,6 +457,14 @@ std::string Read2D(const std::string& name) {
     for (double* q : {x, y, v}) std::free(q);
     return s;
 }
+std::string Read3D(const std::string& name) {
+    int nx, ny, nz;
+    double *x, *y, *z, *v;
+    if (rtable3d_(name.c_str(), &nx, &ny, &nz, &x, &y, &z, &v) != 0) return "fail";
+    std::string s = Join("x", x, nx) + Join("y", y, ny) + Join("z", z, nz) + Join("v", v, nx * ny * nz);
+    for (double* q : {x, y, z, v}) std::free(q);
+    return s;
+}
 std::string ReadT1D(const std::string& name) {
     int* p;
     double *x, *c, *v;
@@ -632,6 +640,7 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"NUL byte", std::string(1, '\0'), true},
         {"word", "word", true},
         {"comment line", "# comment 1", true},
+        {"comment line with numbers", "# written 2024 05 17", true},
         {"word between numbers", "total 12 rows", true},
         {"decimal comma", "2,5 12,5", false},
         {"number and word", "4 end", false},
@@ -681,6 +690,50 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
     ClearText();
     EXPECT_EQ(Read1D(oneLine), "fail");
     EXPECT_EQ(Err(), "\nLine 1 of file '" + oneLine + "' cannot be read as data.\n");
+
+    // Gridded tables: counts, axes and values are whole numbers.  A token
+    // that reads only in part (two points, a decimal comma, an exponent
+    // without digits, a glued minus) refuses the file, where reading its
+    // start would change a value or split it in two and move every later
+    // value one place.
+    const std::string grid = "# Table format: 2D\n";
+    const std::string cleanGrid = "x 0.000000 1.000000;y 0.000000 1.000000;v 1.000000 2.000000 3.000000 4.000000;";
+    ASSERT_EQ(Read2D(Write("grid.data", grid + "2 2\n0 1\n0 1\n1 2 3 4\n")), cleanGrid) << Err();
+    struct Grid {
+        const char* label;
+        std::string text;
+        int badLine;  // 0: read whole
+        std::string (*read)(const std::string&);
+    };
+    const Grid grids[] = {
+        {"2-D, two points in the last value", grid + "2 2\n0 1\n0 1\n1 2 3 4.5.3\n", 5, Read2D},
+        {"2-D, decimal comma in the last value", grid + "2 2\n0 1\n0 1\n1 2 3 4,5\n", 5, Read2D},
+        {"2-D, exponent without digits in the last value", grid + "2 2\n0 1\n0 1\n1 2 3 4e\n", 5, Read2D},
+        {"2-D, two points in the last value, a spare value after it", grid + "2 2\n0 1\n0 1\n1 2 3 4.5.3 7\n", 5,
+         Read2D},
+        {"2-D, two points in the second value", grid + "2 2\n0 1\n0 1\n1 2.5.3 4 5\n", 5, Read2D},
+        {"2-D, minus glued in the second value", grid + "2 2\n0 1\n0 1\n1 2-3 4 5\n", 5, Read2D},
+        {"2-D, two points in an axis", grid + "2 2\n0 1.5.2\n0 1\n1 2 3 4\n", 3, Read2D},
+        {"2-D, count written as a real", grid + "2 2.0\n0 1\n0 1\n1 2 3 4\n", 2, Read2D},
+        {"2-D, numbered comment after the values", grid + "2 2\n0 1\n0 1\n1 2 3 4 # written 2024 05 17\n", 0,
+         Read2D},
+        {"3-D, decimal comma in the third axis", "# Table format: 3D\n2 1 2\n0 1\n5\n0 1,5\n1 2 3 4\n", 5, Read3D},
+    };
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.label);
+        const std::string name = Write("grid" + std::to_string(++file), g.text);
+        ClearText();
+        if (g.badLine == 0) {
+            EXPECT_EQ(g.read(name), cleanGrid);
+            EXPECT_EQ(Err(), "");
+            continue;
+        }
+        EXPECT_EQ(g.read(name), "fail");
+        EXPECT_EQ(Err(), "\nLine " + std::to_string(g.badLine) + " of file '" + name + "' cannot be read as data.\n");
+        int d = 0, *p;
+        double *a, *v;
+        EXPECT_EQ(rtablend_from_memory(name.c_str(), &d, &p, &a, &v, nullptr, 2), -1);
+    }
 }
 
 // Columns: a line of text is not a row and text after a row is kept out, but
@@ -699,6 +752,8 @@ TEST_F(TableReaders, DamagedRowOfColumnsRefusesTheFile) {
         {"comment line with numbers", "1 2\n# rows 3 4\n3 4\n5 6\n", 0},
         {"NUL line", std::string("1 2\n") + '\0' + "\n3 4\n5 6\n", 0},
         {"text after a row", "1 2\n3 4 # note\n5 6 end\n", 0},
+        {"numbered comment after a row", "1 2\n3 4 # point 3\n5 6\n", 0},
+        {"numbered comment glued to a row", "1 2\n3 4#point 3\n5 6 #5 6\n", 0},
         {"decimal comma", "1 2\n3 4,5\n5 6\n", 3},
         {"decimal comma, first column", "1 2\n3,5 4\n5 6\n", 3},
         {"NUL glued to a number", std::string("1 2\n3 4") + '\0' + "\n5 6\n", 3},
@@ -777,19 +832,43 @@ TEST_F(TableReaders, LineEndsAndEncodings) {
     EXPECT_EQ(Err(), "\nFile '" + ml16 + "' is UTF-16 text; table files are read as 8-bit text (ASCII or UTF-8).\n");
 }
 
-// A header line beyond any real header's length is refused as soon as the
-// bound is passed, without reading the line to its end; a data line of any
-// length is data.
-TEST_F(TableReaders, OverlongHeaderLineIsRefused) {
-    const std::string big = Write("big.data", "# Table format: 1D\n#" + std::string(3 << 20, 'x') + "\n0 1\n");
+// A header line of any length is read to its end without being kept whole:
+// a comment is passed over, a key line is read from its start and recognised
+// by what the whole line holds; a data line of any length is data.
+TEST_F(TableReaders, OverlongHeaderLineIsRead) {
+    const std::string twoPairs = "0 1\n2 3\n";
+    const std::string read = "x 0.000000 2.000000;y 1.000000 3.000000;";
+    struct Case {
+        const char* label;
+        std::string header;
+    } cases[] = {
+        {"comment of 70000 characters", "# Table format: 1D\n#" + std::string(70000, 'x') + "\n"},
+        {"comment of 3 MB that ends in numbers", "# Table format: 1D\n# written" + std::string(3 << 20, ' ') +
+                                                     "2024 05 17\n"},
+        {"comment of 70000 characters, then a unit line",
+         "# Table format: 1D\n#" + std::string(70000, '#') + "\n# table_unit = W\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = Write("long" + std::to_string(&c - cases), c.header + twoPairs);
+        ClearText();
+        EXPECT_EQ(Read1D(name), read);
+        EXPECT_EQ(Err(), "");
+        EXPECT_EQ(GetTableFormat(name.c_str()), TABLE_FORMAT_1D);
+    }
+    // A format line with a long tail keeps its word; a line whose key word
+    // stands far beyond its start is a key line, read from its start.
+    const std::string t1d = Write("t1d.data", "# Table format: T1D " + std::string(70000, 'x') + "\n" + twoPairs);
+    EXPECT_EQ(GetTableFormat(t1d.c_str()), TABLE_FORMAT_T1D);
+    const std::string cols = Write("cols.data", "# 3 " + std::string(70000, 'x') + " columns\n" + twoPairs);
     ClearText();
-    EXPECT_EQ(Read1D(big), "fail");
-    EXPECT_EQ(Err(), "\nLine 2 of the header is longer than 65536 characters.\n\nCheck header of file '" + big +
-                         "'.\n");
+    EXPECT_EQ(Read1D(cols), "fail");
+    EXPECT_EQ(Err(), "\nFile '" + cols + "' contains more than 2 columns.\n");
+    // Lines are still counted: a damaged line after a long header is named.
+    const std::string bad = Write("badline.data", "#" + std::string(70000, 'x') + "\n\n0 1\n2 x 3\n4 5\n");
     ClearText();
-    EXPECT_EQ(GetTableFormat(big.c_str()), -1);
-    EXPECT_EQ(Err(), "\nLine 2 of the header is longer than 65536 characters.\n\nCheck header of file '" + big +
-                         "'.\n");
+    EXPECT_EQ(Read1D(bad), "fail");
+    EXPECT_EQ(Err(), "\nLine 4 of file '" + bad + "' cannot be read as data.\n");
     // 100000 pairs on one line without a line end.
     std::string pairs;
     for (int i = 0; i < 100000; ++i) pairs += std::to_string(i) + " " + std::to_string(2 * i) + " ";
