@@ -972,9 +972,18 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
             std::vector<double> vv;
             try {
                 vv.reserve(4);
-                for (std::string_view line : splitLines(data)) {
+                // The number that starts a line reads whole ("1.5.2" is no
+                // 1.5); the first line that starts with no number ends the list.
+                const std::vector<std::string_view> lines = splitLines(data);
+                for (size_t k = 0; k < lines.size(); ++k) {
+                    const auto [b, e] = DataText::token(lines[k], 0);
                     double v;
-                    if (!scanReal(line, v)) break;
+                    const int kind = b == e ? 0 : DataText::classify(lines[k].substr(b, e - b), v);
+                    if (kind == -1) {
+                        damagedLine(name, h->dataLine + static_cast<int64_t>(k));
+                        return fail();
+                    }
+                    if (kind != 1) break;
                     vv.push_back(v);
                 }
             } catch (const std::bad_alloc&) {

@@ -734,6 +734,34 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         double *a, *v;
         EXPECT_EQ(rtablend_from_memory(name.c_str(), &d, &p, &a, &v, nullptr, 2), -1);
     }
+
+    // Lists: the number that starts a line reads whole too (text after it,
+    // and the first line with no number, still end its part of the line or
+    // the list); one that reads only in part refuses the file instead of
+    // giving its start (1.5 for "1.5.2").
+    const std::string list = "# Table format: 0D\n1\n";
+    struct List {
+        const char* label;
+        std::string line;
+        int badLine;  // 0: the list 1, 2.5
+    };
+    const List lists[] = {
+        {"0-D, two points", "2.5.3", 3},
+        {"0-D, decimal comma", "2,5", 3},
+        {"0-D, exponent without digits", "2.5e", 3},
+        {"0-D, word glued to the number", "2.5volts", 3},
+        {"0-D, word after the number", "2.5 volts", 0},
+        {"0-D, comment glued to the number", "2.5# set 2", 0},
+    };
+    for (const List& l : lists) {
+        SCOPED_TRACE(l.label);
+        const std::string name = Write("list" + std::to_string(++file), list + l.line + "\nend\n4\n");
+        ClearText();
+        EXPECT_EQ(Read0D(name), l.badLine == 0 ? "v 1.000000 2.500000;" : "fail");
+        EXPECT_EQ(Err(), l.badLine == 0 ? std::string()
+                                        : "\nLine " + std::to_string(l.badLine) + " of file '" + name +
+                                              "' cannot be read as data.\n");
+    }
 }
 
 // Columns: a line of text is not a row and text after a row is kept out, but
