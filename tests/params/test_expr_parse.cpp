@@ -149,6 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x", {""}, "\n\nNull token detected.\n\n"},
         ErrorCase{"x", {"   "}, "\n\nToken contains only blanks.\n\n"}));
 
+// A number below the smallest double reads as 0 and one above the largest is
+// refused, whether an exponent is written or not.
+TEST_F(ExprTest, NumbersBeyondTheRangeOfADoubleGoByTheirMagnitude) {
+    int h = Parse("x+0." + std::string(340, '0') + "1", {"x"});
+    ASSERT_GE(h, 0) << Output();
+    EXPECT_EQ(Value(h, {2}), 2);
+    EXPECT_EQ(Parse("x+1" + std::string(330, '0') + "e-10", {"x"}), -1);   // 1e320
+    EXPECT_NE(Output(), "");
+}
+
 TEST_F(ExprTest, DeepOrHugeExpressionsAreRefusedInsteadOfOverflowingTheStack) {
     auto nested = [](int depth) { return std::string(depth, '(') + "x" + std::string(depth, ')'); };
     int h = Parse(nested(2000), {"x"});
