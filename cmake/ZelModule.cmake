@@ -155,8 +155,10 @@ function(zel_gtest_program name label)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS ${label})
   else()
+    # A parameterised case is named by its test's name generator alone: no
+    # printout of its parameter (a byte dump for a record) joins the name.
     gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${label})
+                         NO_PRETTY_VALUES PROPERTIES LABELS ${label})
   endif()
 endfunction()
 

@@ -81,10 +81,11 @@ struct RequestReader {
 };
 
 // A real number at the start of the text (the runtime's one number reader:
-// locale-independent, 'd' or 'D' exponents); NaN is not a time.
+// locale-independent, 'd' or 'D' exponents); NaN is not a time, nor is an
+// infinite value (one beyond the range of a double included).
 bool ParseReal(const std::string& line, double& v) {
     std::string_view s(line);
-    return zeltab::scanReal(s, v) && !std::isnan(v);
+    return zeltab::scanReal(s, v) && std::isfinite(v);
 }
 
 // "%d fixed states %d": the fixed count must be read; the implicit count only

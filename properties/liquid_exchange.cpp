@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kMaxIndex = 100;
 constexpr int kMaxCount = 101;
+constexpr double kLargest = std::numeric_limits<double>::max();   // the largest finite double
 
 // One field of a fluid block: a real, or an integer with its range.
 struct Field {
@@ -199,7 +201,9 @@ void ReadBlock(FILE* in, const char* fileName) {
         tf_set_name_(f, name ? name.get() : "");
     }
     for (const Field& d : kFields) {
-        if (d.real) f->*d.real = GetAsciiReal(in, -HUGE_VAL, HUGE_VAL, fileName);
+        // Every real of a fluid is a finite number: one beyond the range of
+        // a double is invalid data, not an infinite property.
+        if (d.real) f->*d.real = GetAsciiReal(in, -kLargest, kLargest, fileName);
         else f->*d.integer = GetAsciiInteger(in, d.lo, d.hi, fileName);
     }
     f->p0 = f->p0eos;

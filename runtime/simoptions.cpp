@@ -20,11 +20,13 @@ namespace {
 
 // Locale-independent number scanning in the manner of "%le" and "%d":
 // leading white space is skipped, the longest number prefix is taken.  Reals
-// go through the runtime's one number reader (d/D exponents too).
+// go through the runtime's one number reader (d/D exponents too); every real
+// of the options is a finite number, so a value beyond the range of a double
+// (or written as inf or nan) is not read.
 
 bool scanReal(const char*& p, double& out) {
     std::string_view s(p);
-    if (!zeltab::scanReal(s, out)) return false;
+    if (!zeltab::scanReal(s, out) || !std::isfinite(out)) return false;
     p = s.data();
     return true;
 }

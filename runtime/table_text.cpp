@@ -1,5 +1,6 @@
 #include "runtime/table_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -213,6 +214,30 @@ static bool scanSign(std::string_view t, size_t& i) {
     return t[i++] == '-';
 }
 
+// The decimal exponent of a number given by its digits (with at most one
+// point) and its exponent part ("e", an optional sign and digits, or empty):
+// the power of ten of its first significant digit, saturated far beyond the
+// range of a double.  Zero counts as exponent 0.
+static int64_t decimalExponent(std::string_view mantissa, std::string_view exponent) {
+    constexpr int64_t kBound = int64_t{1} << 40;
+    int64_t e = 0;
+    if (!exponent.empty()) {
+        size_t j = 1;
+        const bool negExp = exponent[j] == '-';
+        if (exponent[j] == '+' || exponent[j] == '-') ++j;
+        for (; j < exponent.size(); ++j) e = std::min(kBound, e * 10 + (exponent[j] - '0'));
+        if (negExp) e = -e;
+    }
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    for (size_t k = 0; k < mantissa.size(); ++k) {
+        if (k == point || mantissa[k] == '0') continue;
+        // Digits before the point count down to 0, those after it from -1.
+        const int64_t place = k < point ? static_cast<int64_t>(point - k - 1) : -static_cast<int64_t>(k - point);
+        return e + place;
+    }
+    return 0;
+}
+
 bool scanReal(std::string_view& s, double& v) {
     std::string_view t = s;
     skipWhite(t);
@@ -251,8 +276,11 @@ bool scanReal(std::string_view& s, double& v) {
     if (res.ec == std::errc::invalid_argument) return false;
     if (res.ec == std::errc::result_out_of_range) {
         // Overflow gives an infinite value and underflow zero, as strtod does.
-        bool tiny = buf.find("e-") != std::string::npos;
-        r = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        // Which of the two it is follows from the value's decimal exponent
+        // (that of its first significant digit), however it is written.
+        r = decimalExponent(t.substr(start, mantEnd - start), t.substr(mantEnd, end - mantEnd)) < 0
+                ? 0.0
+                : std::numeric_limits<double>::infinity();
     }
     v = neg ? -r : r;
     s = t.substr(end);

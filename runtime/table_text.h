@@ -68,8 +68,11 @@ std::string_view skipBlanks(std::string_view s);
 bool isWhite(char c);
 
 // Locale-independent scanning of a number at the start of a text after
-// optional white space.  Reals accept a "d"/"D" exponent, "inf" and "nan".
-// On success the view is advanced past the number.
+// optional white space.  Reals accept a "d"/"D" exponent, "inf" and "nan";
+// a real beyond the range of a double reads as infinite when it is above the
+// largest one and as zero (with its sign) when it is below the smallest, by
+// its magnitude whatever its spelling.  On success the view is advanced past
+// the number.
 bool scanReal(std::string_view& s, double& v);
 bool scanInt(std::string_view& s, int32_t& v);
 // As scanInt, for a 64-bit integer, and false (the view unchanged) when the

@@ -3,6 +3,7 @@
 // variable(s):", "1 unused input(s):" followed by "name = value" lines), and
 // one coefficient block per response, each opened by a line that begins with
 // "START".
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,7 +155,9 @@ int RsmReader::ReadBlock(RsmFile& out) {
         if (s.empty()) continue;
         for (int32_t j = 0; j < W; ++j) {
             double v = 0.0;
-            if (!zeltab::scanReal(s, v)) {
+            // A coefficient is a finite number: one beyond the range of a
+            // double is refused as unreadable, not kept as infinite.
+            if (!zeltab::scanReal(s, v) || !std::isfinite(v)) {
                 zelfprintf(stderr, "\nBad number format for quadratic matrix.\n");
                 return 0;
             }

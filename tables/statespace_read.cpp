@@ -1,5 +1,7 @@
 #include "tables/statespace_read.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,10 +79,11 @@ void ClearOutputs(int32_t* n, int32_t* m, int32_t* p, double** A, double** B, do
 }
 
 // The number at the start of a line (locale-independent, "d" exponent
-// accepted).
+// accepted); matrices and states hold finite numbers only, so one beyond the
+// range of a double (or inf, nan) is no number here.
 bool LeadingNumber(const char* line, double& v) {
     std::string_view s(line);
-    return zeltab::scanReal(s, v);
+    return zeltab::scanReal(s, v) && std::isfinite(v);
 }
 
 bool LeadingInt(const char* line, int32_t& v) {
@@ -210,7 +213,8 @@ int32_t zelreadjac_(const char* name, int32_t* n, int32_t* m, int32_t* p, double
                             {lm.c, no * ns, "Unable to read C matrix."},
                             {lm.d, no * ni, "Unable to read D matrix."}};
     for (const Block& b : blocks) {
-        if (!GetValues(f.get(), b.values, static_cast<int>(b.count), nullptr, 0, nullptr)) {
+        if (!GetValues(f.get(), b.values, static_cast<int>(b.count), nullptr, 0, nullptr) ||
+            !std::all_of(b.values, b.values + b.count, [](double v) { return std::isfinite(v); })) {
             ShortBlock(b.message);
             return 0;
         }

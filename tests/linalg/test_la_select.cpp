@@ -240,6 +240,11 @@ TEST_F(RequestFile, FaultyFiles) {
     SetLADetails((dir + "/none.la").c_str(), 8, 20, 0.0, 1e-3, 1e-6, 2.0);
     EXPECT_EQ(MessageCapture::text(), "");
     EXPECT_EQ(ReadNumbers().control, 0);
+    // Beyond the range of a double (1e320) is no time either, nor is inf.
+    const std::string rest = "\n1 fixed states 0\n2\n1\n4\n1\n5\n";
+    ASSERT_EQ(read("2\n1\n1e300" + rest), "");
+    EXPECT_EQ(read("2\n1\n1" + std::string(330, '0') + "e-10" + rest), "Can't read linear analysis file\n");
+    EXPECT_EQ(read("2\n1\n-inf" + rest), "Can't read linear analysis file\n");
 }
 
 TEST_F(RequestFile, AnalysisTimesComeOutOnePerCall) {

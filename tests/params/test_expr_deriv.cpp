@@ -2,6 +2,7 @@
 // first and second symbolic derivatives of every operator and function.
 #include <cmath>
 
+#include "common/case_name.h"
 #include "expr_fixture.h"
 
 namespace {
@@ -141,67 +142,73 @@ TEST_P(Derivatives, MatchClosedForms) {
 const double X = 0.3, Y = 0.7;
 const double W = (Y + 1) * 1e-6;   // blend width of smin and smax at y = 0.7
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFunction, Derivatives,
-    ::testing::Values(
-        DerivCase{"x^3", {3, 0}, 1, 27, 18},
-        DerivCase{"x^y", {2, 3}, 2, 8 * std::log(2.0), 8 * std::log(2.0) * std::log(2.0)},
-        DerivCase{"x/y", {X, Y}, 2, -X / (Y * Y), 2 * X / (Y * Y * Y)},
-        DerivCase{"x*y+x-y", {X, Y}, 1, Y + 1, 0},
-        DerivCase{"sin(x)", {X, Y}, 1, std::cos(X), -std::sin(X)},
-        DerivCase{"cos(x)", {X, Y}, 1, -std::sin(X), -std::cos(X)},
-        DerivCase{"tan(x)", {X, Y}, 1, 1 / std::pow(std::cos(X), 2),
-                  2 * std::tan(X) / std::pow(std::cos(X), 2)},
-        DerivCase{"asin(x)", {X, Y}, 1, 1 / std::sqrt(1 - X * X), X / std::pow(1 - X * X, 1.5)},
-        DerivCase{"acos(x)", {X, Y}, 1, -1 / std::sqrt(1 - X * X), -X / std::pow(1 - X * X, 1.5)},
-        DerivCase{"atan(x)", {X, Y}, 1, 1 / (1 + X * X), -2 * X / std::pow(1 + X * X, 2)},
-        // d/dx atan2(x,y) = y/(x^2+y^2); d2 = -2xy/(x^2+y^2)^2
-        DerivCase{"atan2(x,y)", {X, Y}, 1, Y / (X * X + Y * Y), -2 * X * Y / std::pow(X * X + Y * Y, 2)},
-        // d/dy atan2(x,y) = -x/(x^2+y^2); d2 = 2xy/(x^2+y^2)^2
-        DerivCase{"atan2(x,y)", {X, Y}, 2, -X / (X * X + Y * Y), 2 * X * Y / std::pow(X * X + Y * Y, 2)},
-        // on the axis y = 0 the slopes are y/(x^2+y^2) = 0 and -x/(x^2+y^2) = -2
-        DerivCase{"atan2(x,y)", {0.5, 0}, 1, 0, 0},
-        DerivCase{"atan2(x,y)", {0.5, 0}, 2, -2, 0},
-        DerivCase{"abs(x)", {-X, Y}, 1, -1, 0},
-        DerivCase{"fabs(x)", {X, Y}, 1, 1, 0},
-        DerivCase{"sqrt(x)", {X, Y}, 1, 0.5 / std::sqrt(X), -0.25 / std::pow(X, 1.5)},
-        DerivCase{"exp(2*x)", {X, Y}, 1, 2 * std::exp(2 * X), 4 * std::exp(2 * X)},
-        DerivCase{"log(x)", {X, Y}, 1, 1 / X, -1 / (X * X)},
-        DerivCase{"log10(x)", {X, Y}, 1, 1 / (X * std::log(10.0)), -1 / (X * X * std::log(10.0))},
-        DerivCase{"max(x,y)", {X, Y}, 2, 1, 0},
-        DerivCase{"max(x,y)", {X, Y}, 1, 0, 0},
-        DerivCase{"max(x,y,2*x)", {0.5, Y}, 1, 2, 0},
-        DerivCase{"min(x,y)", {X, Y}, 1, 1, 0},
-        DerivCase{"sinh(x)", {X, Y}, 1, std::cosh(X), std::sinh(X)},
-        DerivCase{"cosh(x)", {X, Y}, 1, std::sinh(X), std::cosh(X)},
-        DerivCase{"tanh(x)", {X, Y}, 1, 1 - std::pow(std::tanh(X), 2),
-                  -2 * std::tanh(X) * (1 - std::pow(std::tanh(X), 2))},
-        DerivCase{"asinh(x)", {X, Y}, 1, 1 / std::sqrt(X * X + 1), -X / std::pow(X * X + 1, 1.5)},
-        DerivCase{"acosh(x)", {1.5, Y}, 1, 1 / std::sqrt(1.25), -1.5 / std::pow(1.25, 1.5)},
-        DerivCase{"atanh(x)", {X, Y}, 1, 1 / (1 - X * X), 2 * X / std::pow(1 - X * X, 2)},
-        // sign(x,y) = |x| sgn(y): at x < 0, y > 0 the slope is -1
-        DerivCase{"sign(x,y)", {-X, Y}, 1, -1, 0},
-        DerivCase{"sign(x,y)", {X, -Y}, 1, -1, 0},
-        DerivCase{"sign(x,y)", {-X, -Y}, 1, 1, 0},
-        // lsqrta(x, 0.1): sqrt(x) above, -sqrt(-x) below, x/sqrt(0.1) between
-        DerivCase{"lsqrta(x,0.1)", {X, Y}, 1, 0.5 / std::sqrt(X), -0.25 / std::pow(X, 1.5)},
-        DerivCase{"lsqrta(x,0.1)", {-X, Y}, 1, 0.5 / std::sqrt(X), 0.25 / std::pow(X, 1.5)},
-        DerivCase{"lsqrta(x,0.1)", {0.05, Y}, 1, 1 / std::sqrt(0.1), 0},
-        DerivCase{"mod(3*x,2)", {X, Y}, 1, 3, 0},
-        DerivCase{"floor(x)+ceil(x)+round(x)", {X, Y}, 1, 0, 0},
-        DerivCase{"smin(x,y)", {X, Y}, 1, 1, 0},
-        DerivCase{"smax(x,y)", {X, Y}, 1, 0, 0},
-        DerivCase{"sabs(x,0.1)", {-X, Y}, 1, -1, 0},
-        // inside the band sabs is x^2/(2w) + w/2: slope x/w, curvature 1/w
-        DerivCase{"sabs(x,0.1)", {0.05, Y}, 1, 0.5, 10},
-        // along w: -x^2/(2w^2) + 1/2 and x^2/w^3
-        DerivCase{"sabs(x,y)", {0.05, 0.1}, 2, -0.125 + 0.5, 0.0025 / 0.001},
-        // at a = b, inside the blend: slope 1/2, curvature -+1/(2W)
-        DerivCase{"smin(x,y)", {Y, Y}, 1, 0.5, -1 / (2 * W), 1e-8},
-        DerivCase{"smin(x,y)", {0.9, Y}, 2, 1, 0},
-        DerivCase{"smax(x,y)", {X, Y}, 2, 1, 0},
-        DerivCase{"smax(x,y)", {Y, Y}, 1, 0.5, 1 / (2 * W), 1e-8},
-        DerivCase{"(x>y)+(x==y)+(x&&y)", {X, Y}, 1, 0, 0}));
+// A case is named by its text and the variable it derives along.
+std::string DerivLabel(const DerivCase& c) { return zeltest::CaseName(c.text) + (c.k == 1 ? "_dx" : "_dy"); }
+
+const std::vector<DerivCase> kDerivCases = {
+    DerivCase{"x^3", {3, 0}, 1, 27, 18},
+    DerivCase{"x^y", {2, 3}, 2, 8 * std::log(2.0), 8 * std::log(2.0) * std::log(2.0)},
+    DerivCase{"x/y", {X, Y}, 2, -X / (Y * Y), 2 * X / (Y * Y * Y)},
+    DerivCase{"x*y+x-y", {X, Y}, 1, Y + 1, 0},
+    DerivCase{"sin(x)", {X, Y}, 1, std::cos(X), -std::sin(X)},
+    DerivCase{"cos(x)", {X, Y}, 1, -std::sin(X), -std::cos(X)},
+    DerivCase{"tan(x)", {X, Y}, 1, 1 / std::pow(std::cos(X), 2),
+              2 * std::tan(X) / std::pow(std::cos(X), 2)},
+    DerivCase{"asin(x)", {X, Y}, 1, 1 / std::sqrt(1 - X * X), X / std::pow(1 - X * X, 1.5)},
+    DerivCase{"acos(x)", {X, Y}, 1, -1 / std::sqrt(1 - X * X), -X / std::pow(1 - X * X, 1.5)},
+    DerivCase{"atan(x)", {X, Y}, 1, 1 / (1 + X * X), -2 * X / std::pow(1 + X * X, 2)},
+    // d/dx atan2(x,y) = y/(x^2+y^2); d2 = -2xy/(x^2+y^2)^2
+    DerivCase{"atan2(x,y)", {X, Y}, 1, Y / (X * X + Y * Y), -2 * X * Y / std::pow(X * X + Y * Y, 2)},
+    // d/dy atan2(x,y) = -x/(x^2+y^2); d2 = 2xy/(x^2+y^2)^2
+    DerivCase{"atan2(x,y)", {X, Y}, 2, -X / (X * X + Y * Y), 2 * X * Y / std::pow(X * X + Y * Y, 2)},
+    // on the axis y = 0 the slopes are y/(x^2+y^2) = 0 and -x/(x^2+y^2) = -2
+    DerivCase{"atan2(x,y)", {0.5, 0}, 1, 0, 0},
+    DerivCase{"atan2(x,y)", {0.5, 0}, 2, -2, 0},
+    DerivCase{"abs(x)", {-X, Y}, 1, -1, 0},
+    DerivCase{"fabs(x)", {X, Y}, 1, 1, 0},
+    DerivCase{"sqrt(x)", {X, Y}, 1, 0.5 / std::sqrt(X), -0.25 / std::pow(X, 1.5)},
+    DerivCase{"exp(2*x)", {X, Y}, 1, 2 * std::exp(2 * X), 4 * std::exp(2 * X)},
+    DerivCase{"log(x)", {X, Y}, 1, 1 / X, -1 / (X * X)},
+    DerivCase{"log10(x)", {X, Y}, 1, 1 / (X * std::log(10.0)), -1 / (X * X * std::log(10.0))},
+    DerivCase{"max(x,y)", {X, Y}, 2, 1, 0},
+    DerivCase{"max(x,y)", {X, Y}, 1, 0, 0},
+    DerivCase{"max(x,y,2*x)", {0.5, Y}, 1, 2, 0},
+    DerivCase{"min(x,y)", {X, Y}, 1, 1, 0},
+    DerivCase{"sinh(x)", {X, Y}, 1, std::cosh(X), std::sinh(X)},
+    DerivCase{"cosh(x)", {X, Y}, 1, std::sinh(X), std::cosh(X)},
+    DerivCase{"tanh(x)", {X, Y}, 1, 1 - std::pow(std::tanh(X), 2),
+              -2 * std::tanh(X) * (1 - std::pow(std::tanh(X), 2))},
+    DerivCase{"asinh(x)", {X, Y}, 1, 1 / std::sqrt(X * X + 1), -X / std::pow(X * X + 1, 1.5)},
+    DerivCase{"acosh(x)", {1.5, Y}, 1, 1 / std::sqrt(1.25), -1.5 / std::pow(1.25, 1.5)},
+    DerivCase{"atanh(x)", {X, Y}, 1, 1 / (1 - X * X), 2 * X / std::pow(1 - X * X, 2)},
+    // sign(x,y) = |x| sgn(y): at x < 0, y > 0 the slope is -1
+    DerivCase{"sign(x,y)", {-X, Y}, 1, -1, 0},
+    DerivCase{"sign(x,y)", {X, -Y}, 1, -1, 0},
+    DerivCase{"sign(x,y)", {-X, -Y}, 1, 1, 0},
+    // lsqrta(x, 0.1): sqrt(x) above, -sqrt(-x) below, x/sqrt(0.1) between
+    DerivCase{"lsqrta(x,0.1)", {X, Y}, 1, 0.5 / std::sqrt(X), -0.25 / std::pow(X, 1.5)},
+    DerivCase{"lsqrta(x,0.1)", {-X, Y}, 1, 0.5 / std::sqrt(X), 0.25 / std::pow(X, 1.5)},
+    DerivCase{"lsqrta(x,0.1)", {0.05, Y}, 1, 1 / std::sqrt(0.1), 0},
+    DerivCase{"mod(3*x,2)", {X, Y}, 1, 3, 0},
+    DerivCase{"floor(x)+ceil(x)+round(x)", {X, Y}, 1, 0, 0},
+    DerivCase{"smin(x,y)", {X, Y}, 1, 1, 0},
+    DerivCase{"smax(x,y)", {X, Y}, 1, 0, 0},
+    DerivCase{"sabs(x,0.1)", {-X, Y}, 1, -1, 0},
+    // inside the band sabs is x^2/(2w) + w/2: slope x/w, curvature 1/w
+    DerivCase{"sabs(x,0.1)", {0.05, Y}, 1, 0.5, 10},
+    // along w: -x^2/(2w^2) + 1/2 and x^2/w^3
+    DerivCase{"sabs(x,y)", {0.05, 0.1}, 2, -0.125 + 0.5, 0.0025 / 0.001},
+    // at a = b, inside the blend: slope 1/2, curvature -+1/(2W)
+    DerivCase{"smin(x,y)", {Y, Y}, 1, 0.5, -1 / (2 * W), 1e-8},
+    DerivCase{"smin(x,y)", {0.9, Y}, 2, 1, 0},
+    DerivCase{"smax(x,y)", {X, Y}, 2, 1, 0},
+    DerivCase{"smax(x,y)", {Y, Y}, 1, 0.5, 1 / (2 * W), 1e-8},
+    DerivCase{"(x>y)+(x==y)+(x&&y)", {X, Y}, 1, 0, 0}};
+
+INSTANTIATE_TEST_SUITE_P(EveryFunction, Derivatives, ::testing::ValuesIn(kDerivCases),
+                         [](const ::testing::TestParamInfo<DerivCase>& info) {
+                             return zeltest::UniqueCaseName(kDerivCases, info.index, DerivLabel);
+                         });
 
 TEST_F(ExprTest, MixedSecondDerivativeSharesOneSlot) {
     int h = Parse("x^y", {"x", "y"});

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "common/case_name.h"
 #include "expr_fixture.h"
 
 namespace {
@@ -75,38 +76,44 @@ TEST_P(Locking, KeepsTheFreeBranchAndReportsTheSwitch) {
     EXPECT_EQ(Output(), "") << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Locking,
-    ::testing::Values(
-        LockCase{"abs(x)", {-2, 0}, {3, 0}, 2, -3, true},
-        LockCase{"fabs(x)", {2, 0}, {1, 0}, 2, 1, false},
-        LockCase{"sign(x,y)", {2, 1}, {2, -1}, 2, 2, true},
-        LockCase{"x>1", {0, 0}, {2, 0}, 0, 0, true},
-        LockCase{"x>=y", {1, 1}, {0, 1}, 1, 1, true},
-        LockCase{"x<y", {1, 2}, {3, 2}, 1, 1, true},
-        LockCase{"x<=y", {1, 2}, {1.5, 2}, 1, 1, false},
-        LockCase{"x==y", {1, 1}, {1, 2}, 1, 1, true},
-        LockCase{"x!=y", {1, 2}, {3, 2}, 1, 1, true},      // kept sign -1, now above
-        LockCase{"x!=y", {1, 2}, {0, 2}, 1, 1, false},
-        LockCase{"x&&y", {1, 1}, {0, 1}, 1, 1, true},
-        LockCase{"x||y", {0, 0}, {0, 1}, 0, 0, true},
-        LockCase{"max(x,y)", {1, 2}, {3, 2}, 2, 2, true},
-        LockCase{"max(x,y)", {3, 2}, {1, 2}, 3, 1, true},
-        LockCase{"min(x,y)", {1, 2}, {3, 2}, 1, 3, true},
-        LockCase{"min(x,y)", {2, 2}, {1, 2}, 2, 2, true},   // equal arguments give the second
-        LockCase{"floor(x)", {1.2, 0}, {2.7, 0}, 1, 1, true},
-        LockCase{"ceil(x)", {1.2, 0}, {1.7, 0}, 2, 2, false},
-        LockCase{"round(x)", {1.2, 0}, {1.7, 0}, 1, 1, true},
-        LockCase{"mod(x,3)", {7, 0}, {10, 0}, 1, 4, true},   // two periods kept: 10 - 6
-        LockCase{"sqrt(x)", {4, 0}, {-4, 0}, 2, -2, true},
-        LockCase{"log(x)", {1, 0}, {0, 0}, 0, -1e30, true},
-        LockCase{"log10(x)", {10, 0}, {-1, 0}, 1, -1e30, true},
-        LockCase{"asin(x)", {0, 0}, {2, 0}, 0, M_PI / 2, true},
-        LockCase{"acos(x)", {0, 0}, {-2, 0}, M_PI / 2, M_PI, true},
-        LockCase{"acosh(x)", {1, 0}, {0.5, 0}, 0, 0, true},
-        LockCase{"atanh(x)", {0, 0}, {1, 0}, 0, 1e30, true},
-        LockCase{"atanh(x)", {0, 0}, {-3, 0}, 0, -1e30, true},
-        LockCase{"x+y", {1, 2}, {3, 4}, 3, 7, false}));
+// A case is named by its text.
+std::string LockLabel(const LockCase& c) { return zeltest::CaseName(c.text); }
+
+const std::vector<LockCase> kLockCases = {
+    LockCase{"abs(x)", {-2, 0}, {3, 0}, 2, -3, true},
+    LockCase{"fabs(x)", {2, 0}, {1, 0}, 2, 1, false},
+    LockCase{"sign(x,y)", {2, 1}, {2, -1}, 2, 2, true},
+    LockCase{"x>1", {0, 0}, {2, 0}, 0, 0, true},
+    LockCase{"x>=y", {1, 1}, {0, 1}, 1, 1, true},
+    LockCase{"x<y", {1, 2}, {3, 2}, 1, 1, true},
+    LockCase{"x<=y", {1, 2}, {1.5, 2}, 1, 1, false},
+    LockCase{"x==y", {1, 1}, {1, 2}, 1, 1, true},
+    LockCase{"x!=y", {1, 2}, {3, 2}, 1, 1, true},      // kept sign -1, now above
+    LockCase{"x!=y", {1, 2}, {0, 2}, 1, 1, false},
+    LockCase{"x&&y", {1, 1}, {0, 1}, 1, 1, true},
+    LockCase{"x||y", {0, 0}, {0, 1}, 0, 0, true},
+    LockCase{"max(x,y)", {1, 2}, {3, 2}, 2, 2, true},
+    LockCase{"max(x,y)", {3, 2}, {1, 2}, 3, 1, true},
+    LockCase{"min(x,y)", {1, 2}, {3, 2}, 1, 3, true},
+    LockCase{"min(x,y)", {2, 2}, {1, 2}, 2, 2, true},   // equal arguments give the second
+    LockCase{"floor(x)", {1.2, 0}, {2.7, 0}, 1, 1, true},
+    LockCase{"ceil(x)", {1.2, 0}, {1.7, 0}, 2, 2, false},
+    LockCase{"round(x)", {1.2, 0}, {1.7, 0}, 1, 1, true},
+    LockCase{"mod(x,3)", {7, 0}, {10, 0}, 1, 4, true},   // two periods kept: 10 - 6
+    LockCase{"sqrt(x)", {4, 0}, {-4, 0}, 2, -2, true},
+    LockCase{"log(x)", {1, 0}, {0, 0}, 0, -1e30, true},
+    LockCase{"log10(x)", {10, 0}, {-1, 0}, 1, -1e30, true},
+    LockCase{"asin(x)", {0, 0}, {2, 0}, 0, M_PI / 2, true},
+    LockCase{"acos(x)", {0, 0}, {-2, 0}, M_PI / 2, M_PI, true},
+    LockCase{"acosh(x)", {1, 0}, {0.5, 0}, 0, 0, true},
+    LockCase{"atanh(x)", {0, 0}, {1, 0}, 0, 1e30, true},
+    LockCase{"atanh(x)", {0, 0}, {-3, 0}, 0, -1e30, true},
+    LockCase{"x+y", {1, 2}, {3, 4}, 3, 7, false}};
+
+INSTANTIATE_TEST_SUITE_P(Table, Locking, ::testing::ValuesIn(kLockCases),
+                         [](const ::testing::TestParamInfo<LockCase>& info) {
+                             return zeltest::UniqueCaseName(kLockCases, info.index, LockLabel);
+                         });
 
 TEST_F(ExprTest, DomainErrorsFailInFreeEvaluations) {
     struct Case { const char* text; double x, value; const char* message; };

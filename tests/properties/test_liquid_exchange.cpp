@@ -238,6 +238,10 @@ TEST_F(LiquidExchange, ReaderFailures) {
                     "\nCannot create isentropic temperature spline for fluid 0.\n"});
     rows.push_back({"number missing", "1\n" + Text(plain).substr(0, 60), "Invalid data in file "});
     rows.push_back({"comment after the index", "1\n0\n# name\n#x\n", "Invalid data in file "});
+    // The first real of the block as 1e320, beyond the range of a double.
+    std::string huge = Text(plain);
+    huge.replace(huge.find("\noil\n20\n") + 5, 2, "1" + std::string(330, '0') + "e-10");
+    rows.push_back({"real beyond the range of a double", "1\n" + huge, "Invalid data in file "});
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         // Each row in a fresh system: the reader wants an empty registry.

@@ -4,11 +4,14 @@
 // check.  Expected values are written out by hand.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/simoptions.h"
 #include "runtime/strutil.h"
@@ -57,6 +60,47 @@ TEST(NumberReader, ValuesAndWhatIsLeftUnread) {
     ASSERT_TRUE(zeltab::scanReal(s, v));
     EXPECT_TRUE(std::isnan(v));
 }
+
+// Values beyond the range of a double: whether one overflows or underflows
+// is a matter of its magnitude, not of how it is spelt.  A decimal without
+// an exponent can underflow and one with a negative exponent can overflow.
+struct MagnitudeCase {
+    const char* label;
+    std::string text;
+    double value;   // compared bit for bit, so the sign of zero counts
+};
+
+std::vector<MagnitudeCase> MagnitudeCases() {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string zeros340(340, '0'), zeros330(330, '0');
+    return {
+        {"TinyDecimalWithoutExponent", "0." + zeros340 + "1", 0.0},
+        {"NegativeTinyDecimalWithoutExponent", "-0." + zeros340 + "1", -0.0},
+        {"HugeIntegerWithNegativeExponent", "1" + zeros330 + "e-10", inf},           // 1e320
+        {"NegativeHugeIntegerWithNegativeDExponent", "-1" + zeros330 + "d-10", -inf},
+        {"TinyDecimalWithPositiveExponent", "0." + std::string(500, '0') + "1e100", 0.0},  // 1e-401
+        {"NegativeExponentBeyondRange", "1e-400", 0.0},
+        {"ExponentBeyondRange", "1e400", inf},
+        {"SmallestSubnormal", "4.9e-324", std::numeric_limits<double>::denorm_min()},
+        {"LargestFinite", "1.7976931348623157e308", std::numeric_limits<double>::max()},
+    };
+}
+
+void PrintTo(const MagnitudeCase& c, std::ostream* os) { *os << c.label; }
+
+class NumberMagnitude : public ::testing::TestWithParam<MagnitudeCase> {};
+
+TEST_P(NumberMagnitude, ReadsByItsMagnitude) {
+    const MagnitudeCase& c = GetParam();
+    std::string_view s(c.text);
+    double v = -99.0;
+    ASSERT_TRUE(zeltab::scanReal(s, v));
+    EXPECT_EQ(std::bit_cast<uint64_t>(v), std::bit_cast<uint64_t>(c.value)) << "read " << v << ", expected " << c.value;
+    EXPECT_TRUE(s.empty()) << "left unread: " << s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NumberMagnitude, ::testing::ValuesIn(MagnitudeCases()),
+                         [](const ::testing::TestParamInfo<MagnitudeCase>& info) { return info.param.label; });
 
 TEST(NumberReader, EveryRuntimeReaderTakesTheDExponent) {
     // .sim text: eight reals, then ten integers.

@@ -54,8 +54,13 @@ TEST_F(Options, UnparsableTextLeavesTheRecordUnchanged) {
     const char* const nineInts[2] = {"0 2500 1 1e+30 1e-07 0.001 1 0.1", "0 0 0 0 8 0 0 0 0"};
     const char* const badInt[2] = {"0 2500 1 1e+30 1e-07 0.001 1 0.1", "0 0 0 x 8 0 0 0 0 0"};
     const char* const hugeInt[2] = {"0 2500 1 1e+30 1e-07 0.001 1 0.1", "0 0 0 0 99999999999 0 0 0 0 0"};
+    // Every real of the options is finite: a final time beyond the range of
+    // a double (written with a negative exponent, 1e320) or written as inf.
+    const std::string overflow = "0 1" + std::string(330, '0') + "e-10 1 1e+30 1e-07 0.001 1 0.1";
+    const char* const hugeReal[2] = {overflow.c_str(), "0 0 0 0 8 0 0 0 0 0"};
+    const char* const infReal[2] = {"0 inf 1 1e+30 1e-07 0.001 1 0.1", "0 0 0 0 8 0 0 0 0 0"};
     const SimOptions before = *opt();
-    for (const char* const* lines : {sevenReals, nineInts, badInt, hugeInt})
+    for (const char* const* lines : {sevenReals, nineInts, badInt, hugeInt, hugeReal, infReal})
         EXPECT_EQ(readsimfromchararrays(opt(), lines, 2), 0) << lines[0] << " / " << lines[1];
     EXPECT_EQ(readsimfromchararrays(opt(), kEmbedded, 1), 0);
     EXPECT_EQ(std::memcmp(&before, opt(), sizeof before), 0);

@@ -289,6 +289,10 @@ TEST_F(Rsm, FileRefusals) {
         {"no factors", "0 factor(s):\n1 response variable(s):\nu\n", "\nread_error.\n"},
         {"block before responses", head + block + "1 response variable(s):\nu\n", "\nquadratic_mat_list not initalised.\n"},
         {"short row", head + "1 response variable(s):\nu\nSTART\n1;0\n", "\nBad number format for quadratic matrix.\n"},
+        // 1e320 is beyond the range of a double: not read as an infinite coefficient
+        {"coefficient beyond the range of a double",
+         head + "1 response variable(s):\nu\nSTART\n1;0;0;\n0;1" + std::string(330, '0') + "e-10;0;\n0;0;1;\n",
+         "\nBad number format for quadratic matrix.\n"},
         {"file ends in a block", head + "1 response variable(s):\nu\nSTART\n1;0;0\n", "\nAn error occurs while reading quadratic matrix in '"},
         {"file ends in factor names", "3 factor(s):\na\n", "\nError occured while reading factor names.\n"},
         {"file ends in response names", head + "2 response variable(s):\nu\n", "\nError occured while reading response names.\n"},

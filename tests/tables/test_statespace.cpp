@@ -82,6 +82,10 @@ TEST_F(StateSpace, StateSpaceRefusals) {
         {"state value not a number", std::string("STATSP\n2\n1\n1\n") + kSspBody + "1\nx\n",
          "\nFile '%s' contains a value that is not a number.\n"},
         {"empty file", "\n\n", "\nUnable to read '%s'\n"},
+        // 1e320, beyond the range of a double: no number, not an infinite one
+        {"value beyond the range of a double",
+         "STATSP\n2\n1\n1\n1\n2\n1" + std::string(330, '0') + "e-10\n4\n5\n6\n7\n8\n9\n",
+         "\nFile '%s' contains a value that is not a number.\n"},
     };
     for (const auto& c : cases) {
         ClearText();
@@ -148,6 +152,8 @@ TEST_F(StateSpace, JacobianRefusals) {
         {"short A", "2 1 1\n1 2 3\n", "Unable to read A matrix.\n"},
         {"short D", "2 1 1\n1 2 3 4 5 6 7 8\n", "Unable to read D matrix.\n"},
         {"bad number in C", "2 1 1\n1 2 3 4 5 6 7 x 9\n", "Unable to read C matrix.\n"},
+        {"number in B beyond the range of a double", "2 1 1\n1 2 3 4 5 1" + std::string(330, '0') + "e-10 7 8 9\n",
+         "Unable to read B matrix.\n"},
     };
     for (const auto& c : cases) {
         ClearText();
