@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -148,16 +149,18 @@ struct DataText {
         return {i, e};
     }
     static bool comment(std::string_view all, size_t b) { return b < all.size() && all[b] == '#'; }
-    // 1 when the token reads whole as a number (into v), -1 when only its
-    // start reads as one and that start is written in digits (a damaged
-    // number such as "1,5"), 0 otherwise (a word, also one such as "info",
-    // or a comment).
+    // 1 when the token reads whole as a finite number (into v), -1 when only
+    // its start reads as one and that start is written in digits (a damaged
+    // number such as "1,5"), or when a number written in digits lies beyond
+    // the range of a double (1e400), 0 otherwise (a word, also one such as
+    // "info", or a comment).
     static int classify(std::string_view tok, double& v) {
         const std::string_view whole = tok;
         if (!scanReal(tok, v)) return 0;
-        if (tok.empty()) return 1;
         const size_t i = (whole[0] == '+' || whole[0] == '-') ? 1 : 0;
-        return i < whole.size() && (whole[i] == '.' || (whole[i] >= '0' && whole[i] <= '9')) ? -1 : 0;
+        const bool digits = i < whole.size() && (whole[i] == '.' || (whole[i] >= '0' && whole[i] <= '9'));
+        if (tok.empty()) return digits && std::isinf(v) ? -1 : 1;
+        return digits ? -1 : 0;
     }
     bool number(double& v) {
         const auto [b, e] = token(all, pos);

@@ -645,6 +645,7 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"decimal comma", "2,5 12,5", false},
         {"number and word", "4 end", false},
         {"number glued to a NUL", std::string("4 14") + '\0', false},
+        {"number beyond a double", "4 1e400", false},
     };
     int file = 0;  // a name per file: a table read whole is kept in the store
     for (const Family& f : kFamilies) {
@@ -717,6 +718,7 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"2-D, count written as a real", grid + "2 2.0\n0 1\n0 1\n1 2 3 4\n", 2, Read2D},
         {"2-D, numbered comment after the values", grid + "2 2\n0 1\n0 1\n1 2 3 4 # written 2024 05 17\n", 0,
          Read2D},
+        {"2-D, value beyond a double", grid + "2 2\n0 1\n0 1\n1 2 3 1e400\n", 5, Read2D},
         {"3-D, decimal comma in the third axis", "# Table format: 3D\n2 1 2\n0 1\n5\n0 1,5\n1 2 3 4\n", 5, Read3D},
     };
     for (const Grid& g : grids) {
@@ -750,6 +752,7 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"0-D, decimal comma", "2,5", 3},
         {"0-D, exponent without digits", "2.5e", 3},
         {"0-D, word glued to the number", "2.5volts", 3},
+        {"0-D, number beyond a double", "-1e400", 3},
         {"0-D, word after the number", "2.5 volts", 0},
         {"0-D, comment glued to the number", "2.5# set 2", 0},
     };
@@ -787,6 +790,7 @@ TEST_F(TableReaders, DamagedRowOfColumnsRefusesTheFile) {
         {"NUL glued to a number", std::string("1 2\n3 4") + '\0' + "\n5 6\n", 3},
         {"word inside a row", "1 2\n3 x 4\n5 6\n", 3},
         {"decimal comma in the last row", "1 2\n3 4\n5 6,5\n", 4},
+        {"number beyond a double", "1 2\n3 1e400\n5 6\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
