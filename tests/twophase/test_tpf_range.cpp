@@ -174,30 +174,47 @@ TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
             // which lies 1e-4 from its equation (another mend).
             if (fam.code == 6 && x == 0) continue;
             SCOPED_TRACE(std::string(fam.name) + (x == 0 ? " x = 0" : " x = 1"));
-            zeltest::ClearText();
-            double v = 1.0 / (x == 0 ? rhoL : rhoV), ps = p;
-            if (fam.code == 6 && x == 1) {
-                // The dew state: its pressure is the equation's at the dew
-                // density (the bubble pressure lies above).
-                ps = tpf_p_(&v, &T, &fl);
-                ASSERT_LT(ps, p);
-            }
-            const double h = tpf_h_(&v, &T, &fl), s = tpf_s_(&v, &T, &fl);
+            double v = 1.0 / (x == 0 ? rhoL : rhoV);
+            const double own = tpf_p_(&v, &T, &fl), h = tpf_h_(&v, &T, &fl), s = tpf_s_(&v, &T, &fl);
             const double dome = 1.0 / rhoV - 1.0 / rhoL;
-            // The mixture's saturation is read from its lookup (see above).
-            const double tolT = fam.code == 6 ? 2e-4 : 1e-9, tolV = (fam.code == 6 ? 1e-4 : 1e-9) * dome;
-            double vo = 0.0, To = 0.0, memo[4] = {}, memo2[4] = {};
-            EXPECT_EQ(zeltest::FatalStatus([&] { tpf_ph_to_tv_(&ps, const_cast<double*>(&h), &vo, &To, memo, &fl); }),
-                      -999)
-                << ErrText();
-            EXPECT_NEAR(To, T, tolT * T) << "(p, h)";
-            EXPECT_NEAR(vo, v, tolV) << "(p, h)";
-            if (fam.code == 6) continue;
-            EXPECT_EQ(zeltest::FatalStatus([&] { tpf_ps_to_tv_(&ps, const_cast<double*>(&s), &vo, &To, memo2, &fl); }),
-                      -999)
-                << ErrText();
-            EXPECT_NEAR(To, T, tolT * T) << "(p, s)";
-            EXPECT_NEAR(vo, v, tolV) << "(p, s)";
+            // The slope of the saturation curve at t_min, for the temperature
+            // a pressure's distance from it means.
+            double T1 = T * (1.0 + 1e-4), rhoV1, rhoL1, p1;
+            tpf_sat3_t_(&T1, &rhoV1, &rhoL1, &p1, &fl);
+            const double slope = (p1 - p) / (T1 - T);
+            // Given with the curve's pressure (the mixture's dew state: its
+            // own, below the bubble pressure p) the state comes back within
+            // 1e-9 in T and quality; given with its own pressure, the
+            // equation's at its density (C5H10's liquid: 8.916390948 Pa
+            // against 8.916391286 Pa), it answers at the temperature that
+            // pressure means on the curve.
+            std::vector<double> pressures = {fam.code == 6 ? own : p};
+            if (fam.code != 6) pressures.push_back(own);
+            if (fam.code == 6) ASSERT_LT(own, p);
+            for (size_t k = 0; k < pressures.size(); ++k) {
+                const bool curve = k == 0;
+                // (The mixture's dew temperature at its pressure is its
+                // lookup's, 1.1e-7 from the equation's.)
+                const double tolT =
+                    (fam.code == 6 ? 1e-6 : 1e-9) * T + (curve ? 0.0 : 1.5 * std::fabs(pressures[k] - p) / slope);
+                const double tolV = (fam.code == 6 ? 1e-4 : 1e-9) * dome;
+                for (bool entropy : {false, true}) {
+                    if (fam.code == 6 && entropy) continue;
+                    SCOPED_TRACE(std::string(entropy ? "(p, s)" : "(p, h)") + (curve ? " curve's p" : " own p"));
+                    zeltest::ClearText();
+                    double given = entropy ? s : h, pp = pressures[k], vo = 0.0, To = 0.0, memo[4] = {};
+                    EXPECT_EQ(zeltest::FatalStatus([&] {
+                                  if (entropy)
+                                      tpf_ps_to_tv_(&pp, &given, &vo, &To, memo, &fl);
+                                  else
+                                      tpf_ph_to_tv_(&pp, &given, &vo, &To, memo, &fl);
+                              }),
+                              -999)
+                        << ErrText();
+                    EXPECT_NEAR(To, T, tolT);
+                    if (curve) EXPECT_NEAR(vo, v, tolV);
+                }
+            }
         }
     }
 }
