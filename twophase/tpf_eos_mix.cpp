@@ -374,18 +374,22 @@ int tpf_mix_check_composition(int count, const double* w) {
 
 void get_mixture_domain_(TPF_MEDIA* m) {
     const TPF_MEDIA* c0 = m->constituents[0];
-    double tMin = c0->t_min, tMax = c0->t_max, pMax = c0->p_max, rhoMax = c0->rho_max * c0->molar_mass / m->molar_mass;
+    double tMin = c0->t_min, tMax = c0->t_max, pMax = c0->p_max;
     for (int i = 1; i < m->n_constituents; ++i) {
         const TPF_MEDIA* c = m->constituents[i];
         tMin = std::max(tMin, c->t_min);
         tMax = std::min(tMax, c->t_max);
         pMax = std::min(pMax, c->p_max);
-        rhoMax = std::min(rhoMax, c->rho_max * c->molar_mass / m->molar_mass);
     }
     m->t_min = tMin;
     m->t_max = tMax;
     m->p_max = pMax;
-    m->rho_max = rhoMax;
+    // The highest density by the mole-fraction rule on the constituents'
+    // reduced highest densities: the smallest constituent value refused the
+    // mixture's own liquids (an R32/R125 bubble liquid at 1475 kg/m3 lies
+    // above R32's 1429 kg/m3).  Initialisation raises it further to the
+    // mixture's own density at t_min and p_max where that lies higher.
+    m->rho_max = mix_MaxD_(m, m->mole_fractions);
 }
 
 int tpf_mix_setup_medium(TPF_MEDIA* m) {

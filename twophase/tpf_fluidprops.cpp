@@ -819,13 +819,16 @@ void tpf_require_temperature_in_domain(int fluid, double T) {
     ZelExit(1);
 }
 
+double tpf_volume_floor(const TPF_MEDIA* m) {
+    return 1.0 / (m->rho_max * m->molar_mass_g) * (1.0 - TPF_DENSITY_ROUNDING);
+}
+
 void tpf_require_volume_in_domain(int fluid, double v) {
     tpf_require_positive_input(fluid, "volume", v);
     const TPF_MEDIA* m = tpf_get_initialised_medium(fluid);
-    const double vMin = 1.0 / (m->rho_max * m->molar_mass_g);
-    if (v >= vMin * (1.0 - TPF_DENSITY_ROUNDING)) return;
+    if (v >= tpf_volume_floor(m)) return;
     zelfprintf(stderr, "\nTwo-phase fluid %d (%s): density %g kg/m3 lies above the highest density of its equation "
-               "of state, %g kg/m3.", fluid, m->name, 1.0 / v, 1.0 / vMin);
+               "of state, %g kg/m3.", fluid, m->name, 1.0 / v, m->rho_max * m->molar_mass_g);
     ZelExit(1);
 }
 

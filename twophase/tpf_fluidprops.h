@@ -136,6 +136,10 @@ void tpf_require_volume_in_domain(int fluid, double v);
 // The highest densities are published to about seven digits; some lie that
 // much below the equation's own saturated liquid at t_min, which is inside.
 constexpr double TPF_DENSITY_ROUNDING = 1e-6;
+// The smallest specific volume inside the range, 1/(rho_max M) less that
+// rounding: the guard's bound, and the one the flashes' Newton iterations
+// stop at, so that what one answers the other takes.
+double tpf_volume_floor(const TPF_MEDIA* m);
 // Pressure not above p_max:
 void tpf_require_pressure_in_domain(int fluid, double p);
 

@@ -13,6 +13,7 @@
 #include "twophase/tpf_eos_mbwr_sat.h"
 #include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_peng_robinson.h"
+#include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_system.h"
@@ -106,7 +107,7 @@ double Limited(double d, double x) {
 // Newton on (T, v): 100 steps for (p, s), 50 for (p, h).
 void Newton(const Flash& f, double* v, double* T) {
     const TPF_MEDIA* m = f.m;
-    const double vMin = 1.0 / (m->rho_max * m->molar_mass_g);
+    const double vMin = tpf_volume_floor(m);
     const int maxIter = f.given == Given::S ? 100 : 50;
     for (int it = 0; it < maxIter; ++it) {
         const double dpdv = tpf_unchecked::dpdv(v, T, f.fluid), dpdt = tpf_unchecked::dpdt(v, T, f.fluid);
@@ -163,34 +164,64 @@ void Step(const Flash& f, double v, double T, double* dv, double* dT) {
     *dv = x[1];
 }
 
-// Rounding allowed at the temperature bounds (at the highest density:
-// TPF_DENSITY_ROUNDING).
+// Rounding allowed at the temperature bounds.
 constexpr double kRounding = 1e-9;
-constexpr double kDensityRounding = TPF_DENSITY_ROUNDING;
+
+// What a pressure computed on the liquid side resolves: its terms are of the
+// order of rho R T and cancel down to the saturation pressure, which at the
+// lowest temperature of many media lies ten to twelve orders of magnitude
+// below them (C5H10 at 179.7 K: the equation's pressure at the saturated
+// liquid, 8.916390948 Pa, against 8.916391286 Pa on its saturation curve).
+constexpr double kLiquidPressureResolution = 1e-11;
+
+// The saturation pressures at t_min of the bubble and the dew end; one
+// pressure for a medium without glide.
+void PressuresAtTmin(const Flash& f, double* pBubble, double* pDew) {
+    TPF_MEDIA* m = f.m;
+    const TPF_EOS_SAT_GLIDE* g = m->eos_kind == 6 ? m->mixture_data->glide
+                                 : m->eos_kind == 3 && m->n_constituents >= 2 ? m->eos_helmholtz->glide
+                                                                               : nullptr;
+    if (g) {
+        *pBubble = tpf_eos_sat_glide_get_pLiqA_from_t(g, m->t_min);
+        *pDew = tpf_eos_sat_glide_get_pVapA_from_t(g, m->t_min);
+        return;
+    }
+    double tMin = m->t_min, rhoV, rhoL;
+    tpf_sat3_t_(&tMin, &rhoV, &rhoL, pBubble, f.fluid);
+    *pDew = *pBubble;
+}
 
 // Whether the flash's state lies in the range of the medium's equation of
-// state.  The Newton iteration stops at v min and t_max: a state left on
-// one of them is inside only when the next step would not carry it beyond
-// (the solution lies on the bound within rounding).  A two-phase state from
-// the saturation lookup below t_min is inside when the given pressure is
-// not below the saturation pressure at t_min (the lookup's reading of a
-// pressure at the bottom of its curve may lie a little below).
+// state.  The Newton iteration stops at the volume floor (the guard's, so
+// that a state inside its margin is answered as it is) and at t_max: a state
+// left on one of them is inside only when the next step would not carry it
+// beyond (the solution lies on the bound within rounding).  A two-phase
+// state read below t_min is inside when its pressure is not below the
+// saturation pressure at t_min of its own place in the glide (the bubble
+// pressure at the liquid end, the dew pressure at the vapour end, linear in
+// the given property between), within what a pressure computed on the
+// liquid side resolves: the saturated liquid at t_min given as its own
+// (p, h) or (p, s) lands a rounding below t_min.
 bool Inside(const Flash& f, double v, double T, bool iterated) {
     const TPF_MEDIA* m = f.m;
-    const double vMin = 1.0 / (m->rho_max * m->molar_mass_g);
+    const double vFloor = tpf_volume_floor(m);
     const bool low = T < m->t_min * (1.0 - kRounding);
     if (!iterated) {
-        if (T > m->t_max || v < vMin * (1.0 - kDensityRounding)) return false;
+        if (T > m->t_max || v < vFloor) return false;
         if (!low) return true;
-        double tMin = m->t_min, rhoV, rhoL, pMin;
-        tpf_sat3_t_(&tMin, &rhoV, &rhoL, &pMin, f.fluid);
-        return f.p >= pMin * (1.0 - kRounding);
+        double vV, vL, Ts, yV, yL, pBubble, pDew;
+        if (!Saturation(f, &vV, &vL, &Ts, &yV, &yL)) return true;
+        PressuresAtTmin(f, &pBubble, &pDew);
+        const double w = yV > yL ? std::fmin(1.0, std::fmax(0.0, (f.y - yL) / (yV - yL))) : 0.0;
+        const double pEnd = pBubble + w * (pDew - pBubble);
+        const double resolved = kLiquidPressureResolution * m->specific_gas_constant * m->t_min / vL;
+        return f.p >= pEnd - std::fmax(kRounding * pEnd, resolved);
     }
     if (low) return false;
-    if (v > vMin && T < m->t_max) return true;
+    if (v > vFloor && T < m->t_max) return true;
     double dv, dT;
     Step(f, v, T, &dv, &dT);
-    return v + dv >= vMin * (1.0 - kDensityRounding) && T + dT <= m->t_max * (1.0 + kRounding);
+    return v + dv >= vFloor * (1.0 - kRounding) && T + dT <= m->t_max * (1.0 + kRounding);
 }
 
 // A flash answers only with a state of the medium's equation of state: a

@@ -1,6 +1,7 @@
 // Medium initialisation and the property-slot adapters.
 #include "twophase/tpf_init_properties.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +172,59 @@ double Converted(double item, double factor) {
 // from this build leave it without transport (the selection said which).
 bool Refused(int selection) { return selection == TPF_TRANSPORT_REFUSED; }
 
+// The highest density of a medium's range: the equation's own density at
+// its lowest temperature and highest pressure, where its liquid is densest,
+// or the given value where that lies higher.  Most files give no highest
+// density, and the saturated liquid at the first temperature of a file's
+// saturation table, which stands in for it, lies below the compressed liquid
+// of the range (and, where that table starts above t_min, below the
+// medium's own saturated liquid).  start (kg/m3) is a liquid density at
+// t_min below the one sought; the density is marched up from it along the
+// isotherm while the pressure rises, then bisected onto p_max, the
+// bracket's upper end kept (its pressure is not below p_max).
+void RaiseHighestDensity(TPF_MEDIA* m, double start) {
+    const double T = m->t_min, pMax = m->p_max, M = m->molar_mass_g;
+    if (!m->p || !(start > 0.0) || !(T > 0.0) || !(pMax > 0.0)) return;
+    auto P = [&](double rho) { return m->p(m, rho, T); };
+    double lo = start, pLo = P(lo);
+    if (!std::isfinite(pLo)) return;
+    double hi = lo, step = 0.05 * lo;
+    bool bracket = pLo >= pMax;
+    for (int i = 0; i < 400 && !bracket && step > 1e-12 * lo; ++i) {
+        hi = lo + step;
+        const double pHi = P(hi);
+        if (std::isfinite(pHi) && pHi >= pMax) {
+            bracket = true;
+        } else if (std::isfinite(pHi) && pHi > pLo) {
+            lo = hi;
+            pLo = pHi;
+            step *= 2.0;
+        } else {
+            step *= 0.25;
+        }
+    }
+    if (!bracket) return;
+    for (int i = 0; i < 200 && hi - lo > 1e-15 * hi; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if (mid <= lo || mid >= hi) break;
+        if (P(mid) >= pMax)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    if (hi / M > m->rho_max) m->rho_max = hi / M;
+}
+
+// A pure medium's start: its saturated liquid at t_min, or the given
+// highest density where that lies higher.
+void RaisePureHighestDensity(TPF_MEDIA* m) {
+    if (!m->sat_from_trho) return;
+    const double given = m->rho_max * m->molar_mass_g;
+    double rhoV = 0.0, rhoL = 0.0, p = 0.0;
+    m->sat_from_trho(m, m->t_min, given, &rhoV, &rhoL, &p);
+    RaiseHighestDensity(m, rhoL > given ? rhoL : given);
+}
+
 int InitMixture(TPF_MEDIA* m) {
     m->eos_kind = 6;
     tpf_install_eos_slots(m, 6);
@@ -178,6 +232,7 @@ int InitMixture(TPF_MEDIA* m) {
         Refused(media_init_mu(m, 6, TPF_DB_NO_KIND)))
         return 2;
     if (tpf_mix_setup_medium(m) != 0) return 2;
+    RaiseHighestDensity(m, m->rho_max * m->molar_mass_g);
     tpf_mixture_ecs_domain(m);
     if (tpf_mixt_create_saturation_curves(m) == 1) {
         zelfprintf(stderr, "\nmixture saturation curve process error: unable to determine saturation curve");
@@ -345,6 +400,7 @@ int tpf_init_pure_and_pseudo_media(TPF_MEDIA* m, int index, int code) {
     m->sigma_data = tpf_get_sigma_data(type, kind);
 
     if (code == 21768) toBeRemoved_old_satcurve_creation(m);
+    RaisePureHighestDensity(m);
     media_calculate_missing_VDI_data(m);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -49,19 +50,24 @@ TEST_F(TpfDomain, EntriesRefuseStatesOutsideTheRange) {
     ASSERT_GT(c3h8 * r22 * he, 0);
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), c3h8);
     // Propane (Lemmon et al. 2009): Tt = 85.525 K, Tc = 369.89 K, highest
-    // density the saturated liquid at Tt, 16.6258 mol/dm3 x 44.09562 g/mol.
-    const double Tt = 85.525, Tc = 369.89, rhoMax = 16.6258 * 44.09562;
+    // density the equation's at Tt and p_max = 1 GPa, 879.46 kg/m3
+    // (tools/twophase/range_states.py).
+    const double Tt = 85.525, Tc = 369.89, rhoMax = 879.46038739581246;
     ASSERT_NEAR(m->t_min, Tt, 1e-9);
-    ASSERT_NEAR(m->rho_max * m->molar_mass_g, rhoMax, 1e-4 * rhoMax);
+    ASSERT_NEAR(m->rho_max * m->molar_mass_g, rhoMax, 1e-9 * rhoMax);
 
     // States the flashes cannot reach: compressed liquid at 100 K and 1.05
-    // rho_max (above the highest density), liquid at 1e5 Pa with 20 kJ/kg
-    // less than at Tt (below t_min) and vapour at 1e5 Pa and 900 K (above
-    // t_max = 650 K, where the iteration stopped).
+    // rho_max (above the highest density, and so above p_max), liquid at
+    // 1e5 Pa with 20 kJ/kg less than at Tt (below t_min) and vapour at 1e5 Pa
+    // and 900 K (above t_max = 650 K, where the iteration stopped).
     double vDense = 1.0 / (1.05 * m->rho_max * m->molar_mass_g), TDense = 100.0;
     const double pDense = tpf_p_(&vDense, &TDense, &c3h8);
-    ASSERT_GT(pDense, 0.0);
-    ASSERT_LT(pDense, m->p_max);
+    ASSERT_GT(pDense, m->p_max);
+    char densePressure[64];
+    std::snprintf(densePressure, sizeof densePressure, " (C3H8): pressure %g Pa lies above the highest pressure",
+                  pDense);
+    char threeRhoMax[64];
+    std::snprintf(threeRhoMax, sizeof threeRhoMax, " (C3H8): density %g kg/m3 lies above", 3.0 * rhoMax);
     const double hDense = tpf_h_(&vDense, &TDense, &c3h8), sDense = tpf_s_(&vDense, &TDense, &c3h8);
     double pAtm = 1e5, T = Tt;
     int ph = -1, crossed = 0;
@@ -102,13 +108,13 @@ TEST_F(TpfDomain, EntriesRefuseStatesOutsideTheRange) {
         {"mu T -50", &c3h8, mu(vLiq, -50.0), ": temperature -50" + notPositive},
         {"mu T inf", &c3h8, mu(vLiq, kInf), ": temperature inf" + notPositive},
         {"mu Tt/2", &c3h8, mu(vLiq, Tt / 2), " (C3H8): temperature 42.7625 K" + belowTt},
-        {"mu 3 rho_max at 0.8 Tc", &c3h8, mu(v08, 0.8 * Tc), " (C3H8): density 2199.3"},
+        {"mu 3 rho_max at 0.8 Tc", &c3h8, mu(v08, 0.8 * Tc), threeRhoMax},
         {"mu v NaN", &c3h8, mu(kNaN, 300.0), ": volume NaN" + notPositive},
         {"mu v 0", &c3h8, mu(0.0, 300.0), ": volume 0" + notPositive},
         {"mu v -1", &c3h8, mu(-1.0, 300.0), ": volume -1" + notPositive},
         {"lambda T NaN", &c3h8, lambda(vLiq, kNaN), ": temperature NaN" + notPositive},
         {"lambda Tt/2", &c3h8, lambda(vLiq, Tt / 2), " (C3H8): temperature 42.7625 K" + belowTt},
-        {"lambda 3 rho_max", &c3h8, lambda(v08, 0.8 * Tc), " (C3H8): density 2199.3"},
+        {"lambda 3 rho_max", &c3h8, lambda(v08, 0.8 * Tc), threeRhoMax},
         {"lambda v -1", &c3h8, lambda(-1.0, 300.0), ": volume -1" + notPositive},
         {"sigma -50 K", &he, sigma(-50.0), ": temperature -50" + notPositive},
         {"sigma NaN", &he, sigma(kNaN), ": temperature NaN" + notPositive},
@@ -122,13 +128,13 @@ TEST_F(TpfDomain, EntriesRefuseStatesOutsideTheRange) {
         {"ph h NaN", &c3h8, phFlash(1e5, kNaN), ": enthalpy NaN is not a finite number."},
         {"ph p 1000 p_max", &c3h8, phFlash(1e12, 1e5),
          " (C3H8): pressure 1e+12 Pa lies above the highest pressure of its equation of state, 1e+09 Pa."},
-        {"ph above rho_max", &c3h8, phFlash(pDense, hDense), noState},
+        {"ph above rho_max", &c3h8, phFlash(pDense, hDense), densePressure},
         {"ph below t_min", &c3h8, phFlash(pAtm, hCold), noState + "100000 Pa and h = "},
         {"ph above t_max", &c3h8, phFlash(pHot, hHot), noState},
         {"ps p 0", &c3h8, psFlash(0.0, 1e3), ": pressure 0" + notPositive},
         {"ps s inf", &c3h8, psFlash(1e5, kInf), ": entropy inf is not a finite number."},
         {"ps p 1000 p_max", &c3h8, psFlash(1e12, 1e3), " (C3H8): pressure 1e+12 Pa lies above the highest pressure"},
-        {"ps above rho_max", &c3h8, psFlash(pDense, sDense), noState},
+        {"ps above rho_max", &c3h8, psFlash(pDense, sDense), densePressure},
         {"ps below t_min", &c3h8, psFlash(pAtm, sCold), noState + "100000 Pa and s = "},
         {"ps above t_max", &c3h8, psFlash(pHot, sHot), noState},
         // R22 (Kamei et al. 1995): p_max 60 MPa, Tt 115.73 K.

@@ -1,0 +1,277 @@
+// A medium's whole (T, p) range answers from every entry: the compressed
+// liquid up to p_max at low temperatures, the medium's own saturated liquid
+// from t_min, the saturated states at t_min given as their own (p, h) or
+// (p, s), and the states inside the highest density's rounding margin, each
+// round-tripping through the flashes, tpf_vt_to_p_ and tpf_pv_to_t_.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/twophase/range_states_expected.h"
+#include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_fluidprops.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+using zeltest::ErrText;
+
+// Database indices.
+constexpr int kH2 = 1, kR32 = 9, kR125 = 11, kR236ea = 16, kCH4 = 28, kC3H8 = 29, kC2H6O = 35, kHe = 36;
+
+class TpfRange : public tpftest::TpfTest {
+protected:
+    void SetUp() override {
+        TpfTest::SetUp();
+        zeltest::ClearText();
+    }
+    static const TPF_MEDIA* Medium(int f) { return tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f); }
+    // R32/R125 50/50 by mass as a user-defined mixture (its saturation
+    // curves those of its own equation).
+    static int InitR32R125(double wR32) {
+        const int idx[2] = {kR32, kR125};
+        const double w[2] = {wR32, 1.0 - wR32};
+        int number = 0;
+        const int s = tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number);
+        EXPECT_EQ(s, 0) << ErrText();
+        return s == 0 ? tpf_get_system_()->n_media : 0;
+    }
+};
+
+// A state given by (T, p), or by T on the saturated liquid (x = 0).
+struct RangeRow {
+    const char* name;
+    int index;
+    int code;  // 6: R32/R125 50/50 by mass
+    double T;
+    double p;  // Pa; 0 for the saturated liquid at T
+    double tolT = 1e-9;  // relative, of T back from the flashes and (p, rho)
+};
+
+// Every entry answers the state and the round trips come back: (p, h) and
+// (p, s) to (v, T), (v, T) to p and (p, rho) to T.  A saturated state (vV >
+// 0, its vapour volume) comes back within 1e-9 in quality: at a low vapour
+// pressure a rounding of h or s moves the answer along the dome by
+// vV/vL (up to 1e10) times a rounding of v.
+void RoundTrips(int f, double v, double T, double p, double vV, double tolT = 1e-9, bool transport = true) {
+    int fl = f;
+    double h = tpf_h_(&v, &T, &fl), s = tpf_s_(&v, &T, &fl);
+    // In quality: 1e-9, or 1e-4 where the saturation comes from a lookup.
+    const double tolV = (tolT > 1e-9 ? 1e-4 : 1e-9) * (vV > 0.0 ? vV - v : v);
+    double vo = 0.0, To = 0.0, memo[4] = {};
+    tpf_ph_to_tv_(&p, &h, &vo, &To, memo, &fl);
+    EXPECT_NEAR(To, T, tolT * T) << "(p, h)";
+    EXPECT_NEAR(vo, v, tolV) << "(p, h)";
+    double memo2[4] = {};
+    tpf_ps_to_tv_(&p, &s, &vo, &To, memo2, &fl);
+    EXPECT_NEAR(To, T, tolT * T) << "(p, s)";
+    EXPECT_NEAR(vo, v, tolV) << "(p, s)";
+    double psat = 0.0, vv = v, TT = T;
+    double pvt = tpf_vt_to_p_(&psat, &vv, &TT, &fl);
+    double rho = 1.0 / v, guess = T;
+    int useGuess = 1, status = -1;
+    const double Tpv = tpf_pv_to_t_(&pvt, &rho, &guess, &useGuess, &status, &fl);
+    EXPECT_NEAR(Tpv, T, tolT * T) << "(p, rho) from tpf_vt_to_p_ " << pvt;
+    double unused = 0.0;
+    if (transport && tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f)->mu)  // a medium with transport data in this build
+        EXPECT_GT(tpf_mu_(&p, &vv, &TT, &unused, &fl), 0.0);
+}
+
+// Mended: the highest density of media whose files give none was the
+// saturated liquid at the first temperature of the file's saturation table,
+// so the guard refused R236EA's own saturated liquid below 243 K (200 K:
+// 1702.42 kg/m3 against "highest density 1588.33") and the flashes could
+// not reach compressed liquid a few kPa above psat at t_min; a mixture took
+// its smallest constituent's value, below its own bubble liquids (R32/R125
+// 50/50 at 180 K: 1474.9 kg/m3 against R32's 1429).  The highest density is
+// now the equation's own at t_min and p_max (for a mixture at least the
+// mole-fraction rule on the constituents' reduced values).
+TEST_F(TpfRange, EveryEntryAnswersInsideTheRange) {
+    const std::vector<RangeRow> rows = {
+        {"R236EA 200 K x = 0", kR236ea, 3, 200.0, 0.0},
+        {"ethanol 159.05 K x = 0", kC2H6O, 3, 159.05, 0.0},
+        {"propane 100 K 50 MPa", kC3H8, 3, 100.0, 50e6},
+        {"helium 10 K 10 MPa", kHe, 35794, 10.0, 10e6},
+        {"hydrogen 40 K 50 MPa", kH2, 3, 40.0, 50e6},
+        {"methane Tc 200 MPa", kCH4, 35794, 190.564, 200e6},
+        // Peng-Robinson media near t_min: their liquids are denser than the
+        // real fluid's given highest density.
+        {"N2 Peng-Robinson 64 K 10 MPa", 2, 5, 64.0, 10e6},
+        {"O2 Peng-Robinson 56 K 10 MPa", 3, 5, 56.0, 10e6},
+        {"R125 Peng-Robinson 175 K 10 MPa", kR125, 5, 175.0, 10e6},
+        {"H2 Peng-Robinson 15 K 5 MPa", kH2, 5, 15.0, 5e6},
+        {"R32/R125 50/50 180 K 1 MPa", 0, 6, 180.0, 1e6},
+        // The bubble liquid: its flashes and tpf_vt_to_p_ read the mixture's
+        // saturation lookup, whose bubble temperature at 6707 Pa lies 0.02 K
+        // from the equation's own (the converged mixture saturation is
+        // another mend): here it answers, to 2e-4 in T and 1e-4 in quality.
+        {"R32/R125 50/50 180 K x = 0", 0, 6, 180.0, 0.0, 2e-4},
+    };
+    for (const RangeRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        zeltest::ClearText();
+        const int f = r.code == 6 ? InitR32R125(0.5) : InitPure(r.index, r.code);
+        ASSERT_GT(f, 0);
+        int fl = f;
+        double T = r.T, p = r.p, v = 0.0, vV = 0.0;
+        if (p == 0.0) {
+            double rhoV, rhoL;
+            tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &fl);
+            v = 1.0 / rhoL;
+            vV = 1.0 / rhoV;
+        } else {
+            int phase = -1, crossed = 0;
+            v = tpf_pt_to_v_(&p, &T, &phase, &crossed, &fl);
+            for (const tpfrange::Medium& e : tpfrange::kMedia)  // the published equation's density
+                if (e.index == r.index && e.code == r.code && e.T == T && e.p == p)
+                    EXPECT_NEAR(1.0 / v, e.rho, 1e-9 * e.rho);
+        }
+        EXPECT_EQ(zeltest::FatalStatus([&] { RoundTrips(f, v, T, p, vV, r.tolT); }), -999) << ErrText();
+    }
+}
+
+// Mended: the saturated liquid at t_min given as its own (p, h) or (p, s)
+// stopped in 15 media ("no state of its equation of state has p = ..."):
+// the flash lands two-phase a rounding below t_min, and the pressure there
+// (C5H10: 8.916390948 Pa at the saturated liquid's density against
+// 8.916391286 Pa on the curve) was compared with psat(t_min) to 1e-9, finer
+// than a pressure on the liquid side resolves.  And the R32/R125 dew state at
+// t_min (172.52 K) was compared with the pressure tpf_sat3_t_ gives at t_min,
+// which is not the dew pressure of a medium with glide.  A row per
+// equation family: the saturated liquid and vapour at t_min through both
+// flashes.
+TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
+    struct Family {
+        const char* name;
+        int index;
+        int code;  // 6: R32/R125 50/50 by mass
+    };
+    const std::vector<Family> families = {
+        {"C5H10 Helmholtz", 31, 3},
+        {"C3H8 Helmholtz", kC3H8, 3},
+        {"R236EA base change", kR236ea, 77777},
+        {"C8H18 Peng-Robinson", 33, 5},
+        {"N2 Peng-Robinson", 2, 5},
+        {"R32/R125 mixture", 0, 6},
+    };
+    for (const Family& fam : families) {
+        const int f = fam.code == 6       ? InitR32R125(0.5)
+                      : fam.code == 21768 ? InitBlend(fam.index, fam.code)
+                                          : InitPure(fam.index, fam.code);
+        ASSERT_GT(f, 0) << fam.name;
+        int fl = f;
+        const TPF_MEDIA* m = Medium(f);
+        double T = m->t_min, rhoV, rhoL, p;
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &fl);
+        for (int x : {0, 1}) {
+            // The mixture: its dew state through the (p, h) flash.  Its bubble
+            // state at t_min and its (p, s) flash, whose saturation
+            // temperature at the dew pressure is the lookup's bubble
+            // temperature (172.463 K), read the mixture's saturation lookup,
+            // which lies 1e-4 from its equation (another mend).
+            if (fam.code == 6 && x == 0) continue;
+            SCOPED_TRACE(std::string(fam.name) + (x == 0 ? " x = 0" : " x = 1"));
+            double v = 1.0 / (x == 0 ? rhoL : rhoV);
+            const double own = tpf_p_(&v, &T, &fl), h = tpf_h_(&v, &T, &fl), s = tpf_s_(&v, &T, &fl);
+            const double dome = 1.0 / rhoV - 1.0 / rhoL;
+            // The slope of the saturation curve at t_min, for the temperature
+            // a pressure's distance from it means.
+            double T1 = T * (1.0 + 1e-4), rhoV1, rhoL1, p1;
+            tpf_sat3_t_(&T1, &rhoV1, &rhoL1, &p1, &fl);
+            const double slope = (p1 - p) / (T1 - T);
+            // Given with the curve's pressure (the mixture's dew state: its
+            // own, below the bubble pressure p) the state comes back within
+            // 1e-9 in T and quality; given with its own pressure, the
+            // equation's at its density (C5H10's liquid: 8.916390948 Pa
+            // against 8.916391286 Pa), it answers at the temperature that
+            // pressure means on the curve.
+            std::vector<double> pressures = {fam.code == 6 ? own : p};
+            if (fam.code != 6) pressures.push_back(own);
+            if (fam.code == 6) ASSERT_LT(own, p);
+            for (size_t k = 0; k < pressures.size(); ++k) {
+                const bool curve = k == 0;
+                // (The mixture's dew temperature at its pressure is its
+                // lookup's, 1.1e-7 from the equation's.)
+                const double tolT =
+                    (fam.code == 6 ? 1e-6 : 1e-9) * T + (curve ? 0.0 : 1.5 * std::fabs(pressures[k] - p) / slope);
+                const double tolV = (fam.code == 6 ? 1e-4 : 1e-9) * dome;
+                for (bool entropy : {false, true}) {
+                    if (fam.code == 6 && entropy) continue;
+                    SCOPED_TRACE(std::string(entropy ? "(p, s)" : "(p, h)") + (curve ? " curve's p" : " own p"));
+                    zeltest::ClearText();
+                    double given = entropy ? s : h, pp = pressures[k], vo = 0.0, To = 0.0, memo[4] = {};
+                    EXPECT_EQ(zeltest::FatalStatus([&] {
+                                  if (entropy)
+                                      tpf_ps_to_tv_(&pp, &given, &vo, &To, memo, &fl);
+                                  else
+                                      tpf_ph_to_tv_(&pp, &given, &vo, &To, memo, &fl);
+                              }),
+                              -999)
+                        << ErrText();
+                    EXPECT_NEAR(To, T, tolT);
+                    if (curve) EXPECT_NEAR(vo, v, tolV);
+                }
+            }
+        }
+    }
+}
+
+// Mended: the flashes' Newton limit, tpf_pt_to_v_ and the guard disagreed
+// at the highest density: tpf_pt_to_v_ answered propane at 100 K and 50 MPa
+// (733.95 kg/m3) that the (p, h) flash could not reach, and states inside
+// the guard's 1e-6 margin came back clamped on the bound (v off by 9e-7,
+// another pressure than the one asked) or stopped (C8H18 on code 5).  At
+// the corner of the range, t_min and p_max, where the liquid is densest, the
+// flashes now answer tpf_pt_to_v_'s volume, which lies inside the highest
+// density; a density inside the guard's margin answers its own pressure.
+TEST_F(TpfRange, TheDensestCornerAnswersFromEveryEntry) {
+    // The highest density against the published equation's density at t_min
+    // and p_max (tools/twophase/range_states.py).
+    for (const tpfrange::Medium& e : tpfrange::kMedia) {
+        const int f = InitPure(e.index, e.code);
+        ASSERT_GT(f, 0) << e.name;
+        EXPECT_NEAR(Medium(f)->rho_max * Medium(f)->molar_mass_g, e.cornerRho, 1e-9 * e.cornerRho) << e.name;
+    }
+    struct Family {
+        const char* name;
+        int index;
+        int code;  // 6: R32/R125 50/50 by mass
+    };
+    // (Helium's flashes at 1 GPa and 2.18 K start from the supercritical
+    // start and do not reach it, and the Peng-Robinson solvers answer a root
+    // beyond the equation's covolume there: those corners are left out.)
+    const std::vector<Family> families = {
+        {"C3H8 Helmholtz", kC3H8, 3}, {"R236EA base change", kR236ea, 77777}, {"R32/R125 mixture", 0, 6}};
+    for (const Family& fam : families) {
+        SCOPED_TRACE(fam.name);
+        zeltest::ClearText();
+        const int f = fam.code == 6 ? InitR32R125(0.5) : InitPure(fam.index, fam.code);
+        ASSERT_GT(f, 0);
+        int fl = f;
+        const TPF_MEDIA* m = Medium(f);
+        double T = m->t_min, p = m->p_max;
+        const double rhoMax = m->rho_max * m->molar_mass_g;
+        EXPECT_EQ(zeltest::FatalStatus([&] {
+                      int phase = -1, crossed = 0;
+                      const double v = tpf_pt_to_v_(&p, &T, &phase, &crossed, &fl);
+                      EXPECT_GE(v, 1.0 / rhoMax);
+                      // The corner sets a pure medium's bound (the mixture's
+                      // mole-fraction rule lies higher); the transport
+                      // correlations end below p_max.
+                      if (fam.code != 6) EXPECT_LE(v, 1.0 / rhoMax * (1.0 + 1e-6));
+                      RoundTrips(f, v, T, p, 0.0, 1e-9, false);
+                      // Inside the margin: the state's own pressure, as tpf_p_ gives it.
+                      double vm = 1.0 / (rhoMax * (1.0 + 5e-7)), psat = 0.0;
+                      const double pm = tpf_vt_to_p_(&psat, &vm, &T, &fl);
+                      EXPECT_EQ(pm, tpf_p_(&vm, &T, &fl));
+                      EXPECT_GT(pm, p);
+                  }),
+                  -999)
+            << ErrText();
+    }
+}
+
+}  // namespace
