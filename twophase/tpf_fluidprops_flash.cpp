@@ -245,15 +245,16 @@ void Newton(const Flash& f, double* v, double* T) {
 // saturated states (R32/R125 5 %: the bubble liquid at 192.54 K came back at
 // 262.55 K, v = 1.6e-3 m3/kg, 15 kPa on the unstable part of that isotherm).
 // Such a root is no state of the medium: the flash stops rather than answer
-// it.  Inside means a rising isotherm, or (below 0.99 Tc, where the
-// saturated volumes resolve better than 1e-3) a volume more than 1e-3 beyond
-// the saturated liquid's and short of the saturated vapour's.
+// it.  Inside means a rising isotherm (away from the critical point, where
+// it is flat), or (below 0.99 Tc, where the saturated volumes resolve better
+// than 1e-3) a volume more than 1e-3 beyond the saturated liquid's and short
+// of the saturated vapour's.
 void RequireOnePhase(const Flash& f, double v, double T) {
     if (!(v > 0.0) || !(T >= f.m->t_min) || !(T < f.m->t_max)) return;  // left to the range check
-    const bool rising = tpf_unchecked::dpdv(&v, &T, f.fluid) >= 0.0;
-    bool inside = false;
     double pc = 0.0, vc = 0.0, Tc = 0.0;
     tpf_crit_(&pc, &vc, &Tc, f.fluid);
+    const bool rising = tpf_unchecked::dpdv(&v, &T, f.fluid) > 0.0 && std::fabs(T - Tc) > 1e-6 * Tc;
+    bool inside = false;
     if (!rising && T < 0.99 * Tc) {
         double rhoV = 0.0, rhoL = 0.0, ps = 0.0;
         tpf_sat3_t_(&T, &rhoV, &rhoL, &ps, f.fluid);

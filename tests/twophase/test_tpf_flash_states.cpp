@@ -40,7 +40,7 @@
 namespace {
 
 // Database indices.
-constexpr int kN2 = 2, kR32 = 9, kR125 = 11, kR236ea = 16, kC3H8 = 29;
+constexpr int kN2 = 2, kR32 = 9, kR125 = 11, kR236ea = 16, kR407c = 24, kC3H8 = 29;
 
 // A state: temperature (K; a value below 0 is that many kelvin above t_min)
 // and quality.
@@ -51,8 +51,8 @@ struct Point {
 // A medium with its states.
 struct Case {
     const char* name;
-    int first, second;  // database indices; second < 0 for a pure fluid
-    double w;           // mass fraction of the first (a mixture), or the code (a pure fluid)
+    int first, second;  // database indices; second -1 for a pure fluid, -2 for a blend
+    double w;           // mass fraction of the first (a mixture), or the code (a pure fluid, a blend)
     std::vector<Point> points;
 };
 
@@ -62,6 +62,9 @@ const Case kFaults[] = {
     {"N2C3H8_1pct", kN2, kC3H8, 0.01, {{191.80, 1.0}, {175.0, 1.0}, {150.0, 0.02}}},
     {"R32R125_5pct", kR32, kR125, 0.05, {{192.54, 0.0}, {180.0, 0.0}, {192.54, 1.0}, {250.0, 0.5}}},
     {"R236EA_77777", kR236ea, -1, 77777, {{414.70, 0.5}, {415.73, 0.5}}},
+    // R407C as a mixture: (p, s) answered 178.10 K for 182.05 K at x = 0.5
+    // and 246.63 K for 250 K at x = 0.98 (the middle of the glide at p).
+    {"R407C_mixture", kR407c, -2, 6, {{182.05, 0.5}, {182.05, 0.02}, {250.0, 0.98}}},
 };
 
 // The class of the fault across its range: N2/C3H8 dew states from just above
@@ -96,7 +99,8 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class TpfFlashStates : public tpftest::TpfTest, public ::testing::WithParamInterface<Case> {
 protected:
     static int Init(const Case& r) {
-        if (r.second < 0) return InitPure(r.first, static_cast<int>(r.w));
+        if (r.second == -1) return InitPure(r.first, static_cast<int>(r.w));
+        if (r.second == -2) return InitBlend(r.first, static_cast<int>(r.w));
         const int idx[2] = {r.first, r.second};
         const double w[2] = {r.w, 1.0 - r.w};
         int number = 0;
@@ -111,7 +115,7 @@ TEST_P(TpfFlashStates, FlashesGiveBackTheStateMadeFromTemperatureAndQuality) {
     int f = Init(c);
     ASSERT_GT(f, 0);
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
-    const bool mixture = c.second >= 0;
+    const bool mixture = c.second != -1;
     double pc, vc, Tc;
     tpf_crit_(&pc, &vc, &Tc, &f);
     for (const Point& pt : c.points) {
