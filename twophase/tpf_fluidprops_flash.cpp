@@ -117,8 +117,7 @@ void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double*
             side = 1;
         }
     }
-    *Ts = T;
-    GlideResidual(f, g, T, vV, vL, yV, yL);
+    *Ts = T;  // the volumes and end values are those of the last step, at T
 }
 
 // Saturation at the flash's pressure with the given property at both ends;
@@ -246,16 +245,39 @@ void Newton(const Flash& f, double* v, double* T) {
 // 262.55 K, v = 1.6e-3 m3/kg, 15 kPa on the unstable part of that isotherm).
 // Such a root is no state of the medium: the flash stops rather than answer
 // it.  Inside means a rising isotherm (away from the critical point, where
-// it is flat), or (below 0.99 Tc, where the saturated volumes resolve better
-// than 1e-3) a volume more than 1e-3 beyond the saturated liquid's and short
-// of the saturated vapour's.
+// it is flat), or (below 0.99 Tc, where the converged saturated volumes
+// resolve better than 1e-3) a volume more than 1e-3 beyond the saturated
+// liquid's and short of the saturated vapour's; the lookup screens, so that
+// only a volume 1e-2 inside by it costs the converged saturation.
+// The saturated volumes at T from the medium's lookup, without the
+// iteration that converges them (within 1e-2 down to the lowest
+// temperature); false where the lookup has none.
+bool LookupVolumes(const Flash& f, double T, double* vV, double* vL) {
+    double ps = 0.0;
+    switch (f.m->eos_kind) {
+        case 1: mbwrx_sat_from_tx_opt(f.m->eos_mbwr, T, 0.0, vV, vL, &ps); break;
+        case 5: peng_robinson_sat_from_tx_opt(f.m->eos_pr, T, 0.0, vV, vL, &ps); break;
+        case 3:
+        case 6: {
+            const TPF_EOS_SAT_GLIDE* g = f.m->eos_kind == 3 ? f.m->eos_helmholtz->glide : f.m->mixture_data->glide;
+            if (T >= g->t_branch_t) return false;
+            *vV = 1.0 / tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
+            *vL = 1.0 / tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
+            break;
+        }
+        default: return false;
+    }
+    return *vL > 0.0 && *vV > *vL;
+}
+
 void RequireOnePhase(const Flash& f, double v, double T) {
     if (!(v > 0.0) || !(T >= f.m->t_min) || !(T < f.m->t_max)) return;  // left to the range check
     double pc = 0.0, vc = 0.0, Tc = 0.0;
     tpf_crit_(&pc, &vc, &Tc, f.fluid);
     const bool rising = tpf_unchecked::dpdv(&v, &T, f.fluid) > 0.0 && std::fabs(T - Tc) > 1e-6 * Tc;
     bool inside = false;
-    if (!rising && T < 0.99 * Tc) {
+    double vV = 0.0, vL = 0.0;
+    if (!rising && T < 0.99 * Tc && LookupVolumes(f, T, &vV, &vL) && v > 1.01 * vL && v < 0.99 * vV) {
         double rhoV = 0.0, rhoL = 0.0, ps = 0.0;
         tpf_sat3_t_(&T, &rhoV, &rhoL, &ps, f.fluid);
         inside = rhoL > 0.0 && rhoV > 0.0 && v > (1.0 + 1e-3) / rhoL && v < (1.0 - 1e-3) / rhoV;
