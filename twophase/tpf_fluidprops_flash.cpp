@@ -238,17 +238,6 @@ void Newton(const Flash& f, double* v, double* T) {
     RequireOnePhase(f, *v, *T);
 }
 
-// The Newton iteration runs beside the saturation curve, on the side the
-// given property lies; it may still end on a root of the equation of state
-// inside the two-phase region, where an isotherm rises or lies beside its
-// saturated states (R32/R125 5 %: the bubble liquid at 192.54 K came back at
-// 262.55 K, v = 1.6e-3 m3/kg, 15 kPa on the unstable part of that isotherm).
-// Such a root is no state of the medium: the flash stops rather than answer
-// it.  Inside means a rising isotherm (away from the critical point, where
-// it is flat), or (below 0.99 Tc, where the converged saturated volumes
-// resolve better than 1e-3) a volume more than 1e-3 beyond the saturated
-// liquid's and short of the saturated vapour's; the lookup screens, so that
-// only a volume 1e-2 inside by it costs the converged saturation.
 // The saturated volumes at T from the medium's lookup, without the
 // iteration that converges them (within 1e-2 down to the lowest
 // temperature); false where the lookup has none.
@@ -270,6 +259,17 @@ bool LookupVolumes(const Flash& f, double T, double* vV, double* vL) {
     return *vL > 0.0 && *vV > *vL;
 }
 
+// The Newton iteration runs beside the saturation curve, on the side the
+// given property lies; it may still end on a root of the equation of state
+// inside the two-phase region, where an isotherm rises or lies beside its
+// saturated states (R32/R125 5 %: the bubble liquid at 192.54 K came back at
+// 262.55 K, v = 1.6e-3 m3/kg, 15 kPa on the unstable part of that isotherm).
+// Such a root is no state of the medium: the flash stops rather than answer
+// it.  Inside means a rising isotherm (away from the critical point, where
+// it is flat), or (below 0.99 Tc, where the converged saturated volumes
+// resolve better than 1e-3) a volume more than 1e-3 beyond the saturated
+// liquid's and short of the saturated vapour's; the lookup screens, so that
+// only a volume 1e-2 inside by it costs the converged saturation.
 void RequireOnePhase(const Flash& f, double v, double T) {
     if (!(v > 0.0) || !(T >= f.m->t_min) || !(T < f.m->t_max)) return;  // left to the range check
     double pc = 0.0, vc = 0.0, Tc = 0.0;
