@@ -1,5 +1,6 @@
 // Flashes of the two-phase media: the (p, s) and (p, h) Newton solvers with
 // their caller-owned memo, and the one-dimensional inversions by kind.
+#include <algorithm>
 #include <cmath>
 
 #include "linalg/denselu.h"
@@ -33,18 +34,111 @@ struct Flash {
     double p, y;  // pressure and the given property
 };
 
+// The critical pressure of the equation the medium carries (Pa), the one its
+// saturation lookup ends at.  The medium's own figure may differ: R236EA on
+// R134A's equation (code 77777) keeps R236EA's 3.502 MPa while its curve
+// runs on to 3.855 MPa, and states on that stretch of the curve were taken
+// for supercritical ones.
+double CriticalPressure(const Flash& f) {
+    double pc = 0.0, vc = 0.0, Tc = 0.0;
+    tpf_crit_(&pc, &vc, &Tc, f.fluid);
+    return pc > 0.0 ? pc : f.m->p_crit * 1000.0;
+}
+
+// The given property at both ends of the saturation at T: entropy, or
+// enthalpy u + p v at the flash's pressure.
+void Ends(const Flash& f, double T, double* vV, double* vL, double* yV, double* yL) {
+    if (f.given == Given::S) {
+        *yV = tpf_unchecked::s(vV, &T, f.fluid);
+        *yL = tpf_unchecked::s(vL, &T, f.fluid);
+    } else {
+        *yV = tpf_unchecked::u(vV, &T, f.fluid) + f.p * *vV;
+        *yL = tpf_unchecked::u(vL, &T, f.fluid) + f.p * *vL;
+    }
+}
+
+// The given property of a mixture's two-phase state at T on the glide at the
+// flash's pressure (its quality from the density of the two-phase line
+// there), less the given value; the saturated volumes and end values at T.
+double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, double* vV, double* vL, double* yV,
+                     double* yL) {
+    *vV = 1.0 / tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
+    *vL = 1.0 / tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
+    const double v = tpf_eos_sat_glide_get_aPv_from_t(g, T) / (f.p - tpf_eos_sat_glide_get_bPv_from_t(g, T));
+    const double q = std::clamp((v - *vL) / (*vV - *vL), 0.0, 1.0);
+    Ends(f, T, vV, vL, yV, yL);
+    return *yL + q * (*yV - *yL) - f.y;
+}
+
+// A mixture's saturation at the flash's pressure: the temperature runs along
+// the glide from the bubble point to the dew point, and the state's entropy
+// and enthalpy with it.  The temperature whose two-phase state has the given
+// property (the bubble or dew temperature beyond the ends), with the
+// saturated volumes and end values there, the enthalpy taken as u + p v at
+// the given p as the flash's interpolation takes it.  The middle of the glide
+// that the pressure alone gives is no such state (a dew state of 1 % N2 in
+// propane at 191.8 K, 12 kPa, whose bubble point lies far below t_min, came
+// back from (p, s) at 95.9 K), nor is the solve of `tpf_sat4_p_`, whose
+// enthalpies take each phase's own pressure (a 1 % N2/C3H8 state of quality
+// 0.02 at 150 K came back from (p, h) 0.58 K off).
+void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
+    const TPF_EOS_SAT_GLIDE* g = f.m->mixture_data->glide;
+    // The bubble end at t_min where the bubble point at p lies below it.
+    double lo = std::max(tpf_eos_sat_glide_get_tLiqK_from_p(g, f.p), f.m->t_min);
+    double hi = tpf_eos_sat_glide_get_tVapK_from_p(g, f.p);
+    if (!(lo < hi)) lo = hi;
+    double rLo = GlideResidual(f, g, lo, vV, vL, yV, yL);
+    if (rLo >= 0.0 || lo == hi) {
+        *Ts = lo;
+        return;
+    }
+    double rHi = GlideResidual(f, g, hi, vV, vL, yV, yL);
+    if (rHi <= 0.0) {
+        *Ts = hi;
+        return;
+    }
+    // Regula falsi (Illinois) on the bracket: the property rises with the
+    // temperature along the glide.
+    double T = hi;
+    for (int it = 0, side = 0; it < 100 && hi - lo > 1e-12 * hi; ++it) {
+        const double last = T;
+        T = (lo * rHi - hi * rLo) / (rHi - rLo);
+        const double r = GlideResidual(f, g, T, vV, vL, yV, yL);
+        if (r == 0.0 || std::fabs(T - last) <= 1e-13 * T) break;
+        if (r < 0.0) {
+            lo = T;
+            rLo = r;
+            if (side == -1) rHi /= 2.0;
+            side = -1;
+        } else {
+            hi = T;
+            rHi = r;
+            if (side == 1) rLo /= 2.0;
+            side = 1;
+        }
+    }
+    *Ts = T;  // the volumes and end values are those of the last step, at T
+}
+
 // Saturation at the flash's pressure with the given property at both ends;
 // false above the critical pressure.
 bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
-    if (f.p > f.m->p_crit * 1000.0) return false;
+    if (f.p > CriticalPressure(f)) return false;
     double p = f.p;
+    if (f.m->eos_kind == 6) {
+        if (p >= f.m->mixture_data->glide->p_branch_p) return false;
+        GlideSaturation(f, vV, vL, Ts, yV, yL);
+        return true;
+    }
     if (f.given == Given::S) {
         tpf_dpdtsat_of_medium(f.m, &p, vV, vL, Ts);
+        if (*vL <= 0.0) return false;
         *yV = tpf_unchecked::s(vV, Ts, f.fluid);
         *yL = tpf_unchecked::s(vL, Ts, f.fluid);
     } else {
         double h = f.y, rhoV, rhoL;
         tpf_sat4_p_(f.m, &p, &h, &rhoV, &rhoL, Ts);
+        if (rhoL <= 0.0) return false;
         *vV = 1.0 / rhoV;
         *vL = 1.0 / rhoL;
         *yV = tpf_unchecked::u_2(&rhoV, Ts, f.fluid) + p * *vV;
@@ -104,6 +198,8 @@ double Limited(double d, double x) {
     return d;
 }
 
+void RequireOnePhase(const Flash& f, double v, double T);
+
 // Newton on (T, v): 100 steps for (p, s), 50 for (p, h).
 void Newton(const Flash& f, double* v, double* T) {
     const TPF_MEDIA* m = f.m;
@@ -139,6 +235,60 @@ void Newton(const Flash& f, double* v, double* T) {
         }
         if (std::fabs(rT) <= 1e-14 && std::fabs(rv) <= 1e-14) break;
     }
+    RequireOnePhase(f, *v, *T);
+}
+
+// The saturated volumes at T from the medium's lookup, without the
+// iteration that converges them (within 1e-2 down to the lowest
+// temperature); false where the lookup has none.
+bool LookupVolumes(const Flash& f, double T, double* vV, double* vL) {
+    double ps = 0.0;
+    switch (f.m->eos_kind) {
+        case 1: mbwrx_sat_from_tx_opt(f.m->eos_mbwr, T, 0.0, vV, vL, &ps); break;
+        case 5: peng_robinson_sat_from_tx_opt(f.m->eos_pr, T, 0.0, vV, vL, &ps); break;
+        case 3:
+        case 6: {
+            const TPF_EOS_SAT_GLIDE* g = f.m->eos_kind == 3 ? f.m->eos_helmholtz->glide : f.m->mixture_data->glide;
+            if (T >= g->t_branch_t) return false;
+            *vV = 1.0 / tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
+            *vL = 1.0 / tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
+            break;
+        }
+        default: return false;
+    }
+    return *vL > 0.0 && *vV > *vL;
+}
+
+// The Newton iteration runs beside the saturation curve, on the side the
+// given property lies; it may still end on a root of the equation of state
+// inside the two-phase region, where an isotherm rises or lies beside its
+// saturated states (R32/R125 5 %: the bubble liquid at 192.54 K came back at
+// 262.55 K, v = 1.6e-3 m3/kg, 15 kPa on the unstable part of that isotherm).
+// Such a root is no state of the medium: the flash stops rather than answer
+// it.  Inside means a rising isotherm (away from the critical point, where
+// it is flat), or (below 0.99 Tc, where the converged saturated volumes
+// resolve better than 1e-3) a volume more than 1e-3 beyond the saturated
+// liquid's and short of the saturated vapour's; the lookup screens, so that
+// only a volume 1e-2 inside by it costs the converged saturation.
+void RequireOnePhase(const Flash& f, double v, double T) {
+    if (!(v > 0.0) || !(T >= f.m->t_min) || !(T < f.m->t_max)) return;  // left to the range check
+    double pc = 0.0, vc = 0.0, Tc = 0.0;
+    tpf_crit_(&pc, &vc, &Tc, f.fluid);
+    const bool rising = tpf_unchecked::dpdv(&v, &T, f.fluid) > 0.0 && std::fabs(T - Tc) > 1e-6 * Tc;
+    bool inside = false;
+    double vV = 0.0, vL = 0.0;
+    if (!rising && T < 0.99 * Tc && LookupVolumes(f, T, &vV, &vL) && v > 1.01 * vL && v < 0.99 * vV) {
+        double rhoV = 0.0, rhoL = 0.0, ps = 0.0;
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &ps, f.fluid);
+        inside = rhoL > 0.0 && rhoV > 0.0 && v > (1.0 + 1e-3) / rhoL && v < (1.0 - 1e-3) / rhoV;
+    }
+    if (!rising && !inside) return;
+    const bool entropy = f.given == Given::S;
+    zelfprintf(stderr,
+               "\nTwo-phase fluid %d (%s): the flash for p = %g Pa and %s = %g %s found no state of one phase: its "
+               "iteration ended inside the two-phase region at T = %g K, v = %g m3/kg.",
+               *f.fluid, f.m->name, f.p, entropy ? "s" : "h", f.y, entropy ? "J/(kg K)" : "J/kg", T, v);
+    ZelExit(1);
 }
 
 // The Newton step at (v, T) towards the given pair, without limits.
