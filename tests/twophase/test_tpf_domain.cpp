@@ -63,7 +63,7 @@ TEST_F(TpfDomain, EntriesRefuseStatesOutsideTheRange) {
     double vDense = 1.0 / (1.05 * m->rho_max * m->molar_mass_g), TDense = 100.0;
     const double pDense = tpf_p_(&vDense, &TDense, &c3h8);
     ASSERT_GT(pDense, m->p_max);
-    char densePressure[64];
+    char densePressure[96];
     std::snprintf(densePressure, sizeof densePressure, " (C3H8): pressure %g Pa lies above the highest pressure",
                   pDense);
     char threeRhoMax[64];

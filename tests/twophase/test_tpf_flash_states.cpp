@@ -143,12 +143,6 @@ TEST_P(TpfFlashStates, FlashesGiveBackTheStateMadeFromTemperatureAndQuality) {
         // come back within 1e-6 there.
         const bool nearCritical = T > 0.998 * Tc;
         const double tolT = mixture ? 1e-5 * T : 1e-6, tolX = mixture || nearCritical ? 1e-4 : 1e-6;
-        // While the register's highest density of a mixture lies below its
-        // own bubble liquid (mended apart), that liquid lies outside the
-        // range the flashes are given: they stop there, naming the state,
-        // and never answer another one.
-        const bool beyond = x == 0.0 && m->rho_max * m->molar_mass_g < rhoL;
-
         for (bool entropy : {true, false}) {
             SCOPED_TRACE(entropy ? "(p, s)" : "(p, h)");
             sys_->firstCall = 1;
@@ -161,12 +155,6 @@ TEST_P(TpfFlashStates, FlashesGiveBackTheStateMadeFromTemperatureAndQuality) {
                 if (entropy) tpf_ps_to_tv_(&pp, &y, &vo, &To, memo, &f);
                 else tpf_ph_to_tv_(&pp, &y, &vo, &To, memo, &f);
             });
-            if (beyond) {
-                EXPECT_EQ(status, 1) << "T " << To << " v " << vo;
-                EXPECT_EQ(zeltest::ErrText().rfind("\nTwo-phase fluid " + std::to_string(f) + " (", 0), 0u)
-                    << zeltest::ErrText();
-                continue;
-            }
             ASSERT_EQ(status, -999) << zeltest::ErrText();
             EXPECT_NEAR(To, T, tolT);
             // The quality of the answer, read at its own temperature.

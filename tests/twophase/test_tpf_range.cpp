@@ -76,8 +76,9 @@ void RoundTrips(int f, double v, double T, double p, double vV, double tolT = 1e
     const double Tpv = tpf_pv_to_t_(&pvt, &rho, &guess, &useGuess, &status, &fl);
     EXPECT_NEAR(Tpv, T, tolT * T) << "(p, rho) from tpf_vt_to_p_ " << pvt;
     double unused = 0.0;
-    if (transport && tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f)->mu)  // a medium with transport data in this build
+    if (transport && tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f)->mu) {  // a medium with transport data in this build
         EXPECT_GT(tpf_mu_(&p, &vv, &TT, &unused, &fl), 0.0);
+    }
 }
 
 // Mended: the highest density of media whose files give none was the
@@ -125,9 +126,11 @@ TEST_F(TpfRange, EveryEntryAnswersInsideTheRange) {
         } else {
             int phase = -1, crossed = 0;
             v = tpf_pt_to_v_(&p, &T, &phase, &crossed, &fl);
-            for (const tpfrange::Medium& e : tpfrange::kMedia)  // the published equation's density
-                if (e.index == r.index && e.code == r.code && e.T == T && e.p == p)
+            for (const tpfrange::Medium& e : tpfrange::kMedia) {  // the published equation's density
+                if (e.index == r.index && e.code == r.code && e.T == T && e.p == p) {
                     EXPECT_NEAR(1.0 / v, e.rho, 1e-9 * e.rho);
+                }
+            }
         }
         EXPECT_EQ(zeltest::FatalStatus([&] { RoundTrips(f, v, T, p, vV, r.tolT); }), -999) << ErrText();
     }
@@ -190,7 +193,9 @@ TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
             // pressure means on the curve.
             std::vector<double> pressures = {fam.code == 6 ? own : p};
             if (fam.code != 6) pressures.push_back(own);
-            if (fam.code == 6) ASSERT_LT(own, p);
+            if (fam.code == 6) {
+                ASSERT_LT(own, p);
+            }
             for (size_t k = 0; k < pressures.size(); ++k) {
                 const bool curve = k == 0;
                 // (The mixture's dew temperature at its pressure is its
@@ -212,7 +217,9 @@ TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
                               -999)
                         << ErrText();
                     EXPECT_NEAR(To, T, tolT);
-                    if (curve) EXPECT_NEAR(vo, v, tolV);
+                    if (curve) {
+                        EXPECT_NEAR(vo, v, tolV);
+                    }
                 }
             }
         }
@@ -261,7 +268,9 @@ TEST_F(TpfRange, TheDensestCornerAnswersFromEveryEntry) {
                       // The corner sets a pure medium's bound (the mixture's
                       // mole-fraction rule lies higher); the transport
                       // correlations end below p_max.
-                      if (fam.code != 6) EXPECT_LE(v, 1.0 / rhoMax * (1.0 + 1e-6));
+                      if (fam.code != 6) {
+                          EXPECT_LE(v, 1.0 / rhoMax * (1.0 + 1e-6));
+                      }
                       RoundTrips(f, v, T, p, 0.0, 1e-9, false);
                       // Inside the margin: the state's own pressure, as tpf_p_ gives it.
                       double vm = 1.0 / (rhoMax * (1.0 + 5e-7)), psat = 0.0;
