@@ -42,26 +42,6 @@ double temperatureNewton(TPF_EOS_HELMHOLTZ* e, double p, double rho, double T, d
     return T;
 }
 
-// The saturation at p that decides the side of a state at (p, T) and starts
-// its density iteration.  The lookup's bubble temperature of a pure fluid
-// lies within a few hundredths of a kelvin of the converged one (its splines
-// interpolate converged points): a state more than 1 % of T away from it is
-// on its side whatever the converged state gives, and takes the lookup's
-// values; nearer, the converged state decides.
-void saturationForSide(TPF_MEDIA* m, double p, double T, double* rhoV, double* rhoL, double* Ts) {
-    const TPF_EOS_SAT_GLIDE* g = m->eos_helmholtz->glide;
-    if (m->n_constituents < 2 && p < g->p_branch_p) {
-        const double t = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
-        if (std::fabs(T - t) > 0.01 * T) {
-            *Ts = t;
-            *rhoV = tpf_eos_sat_glide_get_rhoVap_from_t(g, t);
-            *rhoL = tpf_eos_sat_glide_get_rhoLiq_from_t(g, t);
-            return;
-        }
-    }
-    helmholtz_sat_from_p_opt(m, p, rhoV, rhoL, Ts);
-}
-
 }  // namespace
 
 extern "C" {
@@ -72,7 +52,7 @@ double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase
     if (crossed) *crossed = 0;
     if (vg > 0.0) return 1.0 / densityIteration(e, p, T, 1.0 / vg, nullptr);
     double rhoV, rhoL, Ts;
-    saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
+    helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
     double v2p;
     if (m->n_constituents >= 2 && T <= g->t_branch_t && p <= g->p_branch_p && TpfGlideTwoPhase(g, p, T, &Ts, &v2p))
         return v2p;
@@ -93,7 +73,7 @@ double helmholtz_pt_to_v_obs(TPF_MEDIA* m, double p, double T, int* count) {
     if (mixture)
         tpf_eos_sat_glide_from_p_opt(g, p, &rhoV, &rhoL, &Ts);
     else
-        saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
+        helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
     const bool liquid = (rhoL > 0.0 && T <= Ts) || (rhoL <= 0.0 && g->t_crit > T);
     const double rho = liquid ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rhoV;
     if (mixture) return 1.0 / helmholtz_mix_density_iteration(m, p, T, rho, count);
@@ -124,15 +104,22 @@ double helmholtz_trho_to_p_(TPF_MEDIA* m, double rho, double T, double* psat) {
         *psat = g->t_branch_p;
         return helmholtz_pressure_(e, rho, T);
     }
-    if (m->n_constituents >= 2) {
+    if (m->n_constituents < 2) {
+        // A pure fluid's saturation at T converged on its equation, as the
+        // flashes take it.
         double rhoV, rhoL, ps;
-        helmholtz_sat_from_trho_opt(m, T, rho, &rhoV, &rhoL, &ps);
-        if (rhoV < rho && rho < rhoL) {
-            *psat = ps;
-            return ps;
-        }
+        helmholtz_sat_from_t(m, T, &rhoV, &rhoL, &ps);
+        *psat = ps;
+        if (rhoL > 0.0 && rhoV <= rho && rho <= rhoL) return ps;
+        return helmholtz_pressure_(e, rho, T);
     }
-    double ps = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
+    double rhoV, rhoL, ps;
+    helmholtz_sat_from_trho_opt(m, T, rho, &rhoV, &rhoL, &ps);
+    if (rhoV < rho && rho < rhoL) {
+        *psat = ps;
+        return ps;
+    }
+    ps = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
     for (int i = 0; i < 52; ++i) {
         const double x = (T - tpf_eos_sat_glide_get_tLiqK_from_p(g, ps)) /
                          (ps * tpf_eos_sat_glide_get_dtdpLiq_from_p(g, ps));
@@ -140,7 +127,8 @@ double helmholtz_trho_to_p_(TPF_MEDIA* m, double rho, double T, double* psat) {
         if (std::fabs(x) < 1e-14) break;
     }
     *psat = ps;
-    const double rhoV = tpf_eos_sat_glide_get_rhoVap_from_p(g, ps), rhoL = tpf_eos_sat_glide_get_rhoLiq_from_p(g, ps);
+    rhoV = tpf_eos_sat_glide_get_rhoVap_from_p(g, ps);
+    rhoL = tpf_eos_sat_glide_get_rhoLiq_from_p(g, ps);
     if (rhoV <= rho && rho <= rhoL) return ps;
     return helmholtz_pressure_(e, rho, T);
 }
