@@ -105,7 +105,8 @@ BENCHMARK(BM_EnthalpyAndCp)->DenseRange(1, 3);
 
 // Media near the curve: 1 R134A (Helmholtz), 2 R134A (Peng-Robinson),
 // 4 propane (Helmholtz).  Pressures cycle through 64 values between 2 % and
-// 60 % of pc, so that no memo holds them.
+// 60 % of pc, so that no memo holds them; the supercritical volume is taken
+// at 1.2 Tc and 1.04 to 2.2 pc.
 struct NearCurve : System {
     explicit NearCurve(int fluid) : f(fluid) {
         if (f == 4) {
@@ -114,9 +115,13 @@ struct NearCurve : System {
             int number = 0;
             tpfzel_create_and_init_media(29, 3, 1, one, w, 1, 1, &number);
         }
-        double v, T;
+        double v;
         tpf_crit_(&pc, &v, &Tc, &f);
         for (int i = 0; i < 64; ++i) p[i] = pc * (0.02 + 0.58 * i / 63.0);
+        // The first state at given pressure builds the medium's curve of
+        // converged states: not timed.
+        double rhoV, rhoL, Ts;
+        tpf_dpdtsat_2_(&p[0], &rhoV, &rhoL, &Ts, &f);
     }
     int f;
     double pc = 0.0, Tc = 0.0, p[64];
@@ -126,7 +131,7 @@ void BM_SupercriticalVolume(benchmark::State& state) {
     NearCurve c(static_cast<int>(state.range(0)));
     int i = 0;
     for (auto _ : state) {
-        double p = 2.0 * c.p[i++ & 63], T = 1.2 * c.Tc;
+        double p = c.pc + 2.0 * c.p[i++ & 63], T = 1.2 * c.Tc;
         int phase = -1, crossed = 0;
         benchmark::DoNotOptimize(tpf_pt_to_v_(&p, &T, &phase, &crossed, &c.f));
     }

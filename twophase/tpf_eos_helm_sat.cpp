@@ -75,19 +75,25 @@ void reportUnconverged(TPF_MEDIA* m, const char* given, double value, const char
 }
 
 // The saturated state of a pure fluid at p below the curve's upper pressure:
-// the converged curve's, built at initialisation; where it does not serve,
+// the converged curve's (built at the first such state); where it does not
+// serve,
 // the Newton iteration on the equation from the lookup's bubble temperature
 // at p and its densities there (the lookup's values stay, told, where that
 // does not converge outside the critical region).
 void pureFromP(TPF_MEDIA* m, double p, double* rhoVap, double* rhoLiq, double* T) {
     TPF_EOS_HELMHOLTZ* e = eosOf(m);
-    if (e->sat_curve && e->sat_curve->At(p, T, rhoVap, rhoLiq)) return;
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
+    const auto point = [e](double rho, double t) { return isothermPoint(e, rho, t); };
+    const auto h = [e](double rho, double t) { return helmholtz_h_(e, rho, t); };
+    const auto dpdt = [e](double rho, double t) { return helmholtz_dpdt_(e, rho, t); };
+    const auto start = [g](double t, double* rV, double* rL) {
+        *rV = tpf_eos_sat_glide_get_rhoVap_from_t(g, t);
+        *rL = tpf_eos_sat_glide_get_rhoLiq_from_t(g, t);
+    };
+    if (TpfConvergedCurveAt(e->sat_curve, point, h, dpdt, start, p, T, rhoVap, rhoLiq)) return;
     *T = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
     *rhoVap = tpf_eos_sat_glide_get_rhoVap_from_t(g, *T);
     *rhoLiq = tpf_eos_sat_glide_get_rhoLiq_from_t(g, *T);
-    const auto point = [e](double rho, double t) { return isothermPoint(e, rho, t); };
-    const auto h = [e](double rho, double t) { return helmholtz_h_(e, rho, t); };
     if (!TpfConvergedStateAtP(point, h, p, g->t_branch_t, rhoVap, rhoLiq, T) &&
         !inCriticalRegion(g, *rhoVap, *rhoLiq))
         reportUnconverged(m, "p", p, "Pa");

@@ -128,8 +128,23 @@ void convergedVolumes(const TPF_EOS_PR_DATA* d, double T, double* vV, double* vL
     *vL = 1.0 / rhoL;
 }
 
+// The saturated state at p below pc from the converged curve (built at the
+// first such state); false where it does not serve.
+bool curveAt(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL, double* Tsat) {
+    const TPF_EOS_PR_DATA* d = eos->data;
+    const TPF_EOS_SAT* s = eos->sat;
+    const auto point = [d](double rho, double t) { return isothermPoint(d, rho, t); };
+    const auto h = [d](double rho, double t) { return peng_robinson_h(d, rho, t); };
+    const auto dpdt = [d](double rho, double t) { return peng_robinson_dpdt(d, rho, t); };
+    const auto start = [s](double t, double* rV, double* rL) {
+        *rV = tpf_eos_sat_get_rhoVap_from_t(s, t);
+        *rL = tpf_eos_sat_get_rhoLiq_from_t(s, t);
+    };
+    return TpfConvergedCurveAt(eos->sat_curve, point, h, dpdt, start, p, Tsat, rhoV, rhoL);
+}
+
 // The saturated state at p below pc converged on the equation where the
-// converged curve built at initialisation does not serve: the Newton
+// converged curve does not serve: the Newton
 // iteration from the lookup's temperature at p and its densities there; the
 // lookup's values stay where that does not converge.
 void convergedAtP(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL, double* Tsat) {
@@ -407,8 +422,7 @@ double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* 
 double peng_robinson_sat_dsat_from_p_alter(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL,
                                            double* Tsat) {
     if (!eos || !eos->sat) return kNaN;
-    if (p < eos->sat->p_crit && eos->sat_curve && eos->sat_curve->At(p, Tsat, rhoV, rhoL))
-        return tpf_eos_sat_get_dpdt_from_t(eos->sat, *Tsat);
+    if (p < eos->sat->p_crit && curveAt(eos, p, rhoV, rhoL, Tsat)) return tpf_eos_sat_get_dpdt_from_t(eos->sat, *Tsat);
     if (!TpfPureSaturationFromP(eos->sat, p, rhoV, rhoL, Tsat)) return 0.0;
     convergedAtP(eos, p, rhoV, rhoL, Tsat);
     return tpf_eos_sat_get_dpdt_from_t(eos->sat, *Tsat);

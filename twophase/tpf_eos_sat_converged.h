@@ -1,7 +1,9 @@
-// A pure fluid's saturation curve at given pressure, built once when the
-// medium is initialised from states converged on its equation of state, so
-// that a state at p costs a table read instead of a Newton iteration on the
-// equation.
+// A pure fluid's saturation curve at given pressure, built once per medium
+// from states converged on its equation of state, so that a state at p costs
+// a table read instead of a Newton iteration on the equation.  The medium's
+// initialisation fixes its range; the curve is built at the first state
+// asked for at given pressure (most media of a run, and of the tests, never
+// ask for one, and their initialisation stays as cheap as it was).
 //
 // The nodes hold x = 1/T against y = ln p, and ln rhoV and ln rhoL against
 // s = sqrt(1 - T/Tc), each with its exact slope along the curve (the
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "twophase/tpf_eos_sat_common.h"
@@ -40,6 +43,8 @@ struct TpfConvergedCurve {
         double ll, dll;   // ln rhoL and its slope over s
     };
     double tc = 0.0;                  // the equation's critical temperature
+    double tlo = 0.0, thi = 0.0;      // the range of temperatures it covers
+    bool built = false;               // the nodes below have been built
     std::vector<Node> nodes;          // increasing pressure
     std::vector<unsigned char> good;  // per interval: it passed its check
     int states = 0;                   // converged states solved to build it
@@ -199,4 +204,29 @@ bool TpfConvergedStateAtP(PointAt pointAt, Enthalpy h, double p, double tTop, do
         t = next;
     }
     return false;
+}
+
+// The state at p from the curve c, built first if it has not been; false
+// where the curve does not serve (or there is none).
+template <class PointAt, class Enthalpy, class Dpdt, class Start>
+bool TpfConvergedCurveAt(TpfConvergedCurve* c, PointAt pointAt, Enthalpy h, Dpdt dpdt, Start start, double p,
+                         double* T, double* rhoV, double* rhoL) {
+    if (!c) return false;
+    if (!c->built) {
+        TpfConvergedCurve b = TpfBuildConvergedCurve(pointAt, h, dpdt, start, c->tlo, c->thi, c->tc);
+        b.tlo = c->tlo;
+        b.thi = c->thi;
+        b.built = true;
+        *c = std::move(b);
+    }
+    return c->At(p, T, rhoV, rhoL);
+}
+
+// A curve to be built over [Tlo, Thi] below the critical temperature Tc.
+inline TpfConvergedCurve* TpfNewConvergedCurve(double Tlo, double Thi, double Tc) {
+    auto* c = new TpfConvergedCurve;
+    c->tlo = Tlo;
+    c->thi = Thi;
+    c->tc = Tc;
+    return c;
 }

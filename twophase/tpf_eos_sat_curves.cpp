@@ -262,19 +262,8 @@ void helmholtz_create_saturation_data(TPF_EOS_HELMHOLTZ* eos, double w, double t
         tpf_eos_sat_glide_init_pressure_driven_splines(g, n, curve.p.data(), curve.T.data(), curve.T.data(),
                                                        curve.rhoLiq.data(), curve.rhoVap.data()) == 2)
         ZelExit(1);
-    const auto point = [eos](double rho, double T) {
-        return TpfIsothermPoint{helmholtz_pressure_(eos, rho, T), helmholtz_dpdv_(eos, rho, T),
-                                helmholtz_d2pdv2_(eos, rho, T), helmholtz_intpdv_(eos, rho, T)};
-    };
-    const auto start = [g](double T, double* rhoV, double* rhoL) {
-        *rhoV = tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
-        *rhoL = tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
-    };
     delete eos->sat_curve;
-    eos->sat_curve = new TpfConvergedCurve(TpfBuildConvergedCurve(
-        point, [eos](double rho, double T) { return helmholtz_h_(eos, rho, T); },
-        [eos](double rho, double T) { return helmholtz_dpdt_(eos, rho, T); }, start, tMin,
-        kConvergedCurveTop * g->t_crit, g->t_crit));
+    eos->sat_curve = TpfNewConvergedCurve(tMin, kConvergedCurveTop * g->t_crit, g->t_crit);
 }
 
 void mbwr_create_saturation_data(TPF_EOS_MBWR* eos, double w, double tMin) {
@@ -285,21 +274,8 @@ void mbwr_create_saturation_data(TPF_EOS_MBWR* eos, double w, double tMin) {
 void peng_robinson_create_saturation(TPF_EOS_PR* eos, double tMin) {
     const Curve curve = tpf_peng_robinson_saturation_points(eos, tMin);
     fillPureLookup(eos->sat, curve, "\nA problem occurred when creating saturation data for eosPR!");
-    const TPF_EOS_PR_DATA* d = eos->data;
-    const TPF_EOS_SAT* s = eos->sat;
-    const auto point = [d](double rho, double T) {
-        return TpfIsothermPoint{peng_robinson_pressure(d, rho, T), peng_robinson_dpdv(d, rho, T),
-                                peng_robinson_d2pdv2(d, rho, T), peng_robinson_intpdv(d, rho, T)};
-    };
-    const auto start = [s](double T, double* rhoV, double* rhoL) {
-        *rhoV = tpf_eos_sat_get_rhoVap_from_t(s, T);
-        *rhoL = tpf_eos_sat_get_rhoLiq_from_t(s, T);
-    };
     delete eos->sat_curve;
-    eos->sat_curve = new TpfConvergedCurve(TpfBuildConvergedCurve(
-        point, [d](double rho, double T) { return peng_robinson_h(d, rho, T); },
-        [d](double rho, double T) { return peng_robinson_dpdt(d, rho, T); }, start, tMin,
-        kConvergedCurveTop * s->t_crit, s->t_crit));
+    eos->sat_curve = TpfNewConvergedCurve(tMin, kConvergedCurveTop * eos->sat->t_crit, eos->sat->t_crit);
 }
 
 int helmholtz_pseudo_create_sat_data(int index, TPF_EOS_SAT_GLIDE* sat) {
