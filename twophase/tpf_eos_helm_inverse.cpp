@@ -42,6 +42,27 @@ double temperatureNewton(TPF_EOS_HELMHOLTZ* e, double p, double rho, double T, d
     return T;
 }
 
+// The saturation at p that decides the side of a state at (p, T) and starts
+// its density iteration.  The lookup's bubble temperature of a pure fluid
+// lies within a few hundredths of a kelvin of the converged one (its splines
+// interpolate converged points): a state more than 1 % of T away from it is
+// on its side whatever the converged state gives, and takes the lookup's
+// values (also where the converged curve does not reach, below the lowest
+// temperature); nearer, the converged state decides.
+void saturationForSide(TPF_MEDIA* m, double p, double T, double* rhoV, double* rhoL, double* Ts) {
+    const TPF_EOS_SAT_GLIDE* g = m->eos_helmholtz->glide;
+    if (m->n_constituents < 2 && p < g->p_branch_p) {
+        const double t = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
+        if (std::fabs(T - t) > 0.01 * T) {
+            *Ts = t;
+            *rhoV = tpf_eos_sat_glide_get_rhoVap_from_t(g, t);
+            *rhoL = tpf_eos_sat_glide_get_rhoLiq_from_t(g, t);
+            return;
+        }
+    }
+    helmholtz_sat_from_p_opt(m, p, rhoV, rhoL, Ts);
+}
+
 }  // namespace
 
 extern "C" {
@@ -52,7 +73,7 @@ double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase
     if (crossed) *crossed = 0;
     if (vg > 0.0) return 1.0 / densityIteration(e, p, T, 1.0 / vg, nullptr);
     double rhoV, rhoL, Ts;
-    helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
+    saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
     double v2p;
     if (m->n_constituents >= 2 && T <= g->t_branch_t && p <= g->p_branch_p && TpfGlideTwoPhase(g, p, T, &Ts, &v2p))
         return v2p;
@@ -73,7 +94,7 @@ double helmholtz_pt_to_v_obs(TPF_MEDIA* m, double p, double T, int* count) {
     if (mixture)
         tpf_eos_sat_glide_from_p_opt(g, p, &rhoV, &rhoL, &Ts);
     else
-        helmholtz_sat_from_p_opt(m, p, &rhoV, &rhoL, &Ts);
+        saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
     const bool liquid = (rhoL > 0.0 && T <= Ts) || (rhoL <= 0.0 && g->t_crit > T);
     const double rho = liquid ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rhoV;
     if (mixture) return 1.0 / helmholtz_mix_density_iteration(m, p, T, rho, count);

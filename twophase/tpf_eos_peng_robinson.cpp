@@ -364,8 +364,11 @@ double peng_robinson_pt_to_v(const TPF_EOS_PR* eos, double p, double T, double v
     if (vStart > 0.0) {
         rho = 1.0 / vStart;
     } else {
-        double vV, vL, Tsat;
-        peng_robinson_sat_from_p(eos, p, &vV, &vL, &Tsat);
+        // The side: far from the lookup's saturation temperature (more than
+        // 1 % of T; its splines lie within hundredths of a kelvin of the
+        // converged curve) the lookup's decides, nearer the converged one.
+        double vV, vL, Tsat = p < pCrit(eos) ? tpf_eos_sat_get_t_from_p(eos->sat, p) : tCrit(eos);
+        if (p < pCrit(eos) && std::fabs(T - Tsat) <= 0.01 * T) peng_robinson_sat_from_p(eos, p, &vV, &vL, &Tsat);
         const int now = T > Tsat ? 1 : 0;
         TpfTrackPhase(now, p < pCrit(eos), phase, crossed, "\nWarning: saturation curve crossed ! ");
         double r1, r2, r3;
