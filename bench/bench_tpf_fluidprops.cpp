@@ -4,6 +4,10 @@
 // (p, s) flashes fresh, from a memo hit and after a small change, the volume
 // at (p, T), the saturation slope and state at T, h and cp at (v, T).
 // Water is not timed: its coefficient set is not transcribed.
+// Near the saturation curve, per medium (R134A on both equations and
+// propane on its Helmholtz set): the saturated state and slope at p, the
+// two-phase (p, h) flash and the volume at (p, T) within 1 % of Tsat,
+// beside the volume at a supercritical (p, T), the yardstick of the three.
 #include <benchmark/benchmark.h>
 
 #include "runtime/atend.h"
@@ -11,6 +15,8 @@
 #include "runtime/zelsystem.h"
 #include "tests/twophase/tpf_props_media.h"
 #include "twophase/tpf_fluidprops.h"
+#include "twophase/tpf_init_properties.h"
+#include "twophase/tpf_system.h"
 
 namespace {
 
@@ -96,5 +102,84 @@ void BM_EnthalpyAndCp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EnthalpyAndCp)->DenseRange(1, 3);
+
+// Media near the curve: 1 R134A (Helmholtz), 2 R134A (Peng-Robinson),
+// 4 propane (Helmholtz).  Pressures cycle through 64 values between 2 % and
+// 60 % of pc, so that no memo holds them; the supercritical volume is taken
+// at 1.2 Tc and 1.04 to 2.2 pc.
+struct NearCurve : System {
+    explicit NearCurve(int fluid) : f(fluid) {
+        if (f == 4) {
+            const int one[1] = {29};
+            const double w[1] = {1.0};
+            int number = 0;
+            tpfzel_create_and_init_media(29, 3, 1, one, w, 1, 1, &number);
+        }
+        double v;
+        tpf_crit_(&pc, &v, &Tc, &f);
+        for (int i = 0; i < 64; ++i) p[i] = pc * (0.02 + 0.58 * i / 63.0);
+        // The first state at given pressure builds the medium's curve of
+        // converged states: not timed.
+        double rhoV, rhoL, Ts;
+        tpf_dpdtsat_2_(&p[0], &rhoV, &rhoL, &Ts, &f);
+    }
+    int f;
+    double pc = 0.0, Tc = 0.0, p[64];
+};
+
+void BM_SupercriticalVolume(benchmark::State& state) {
+    NearCurve c(static_cast<int>(state.range(0)));
+    int i = 0;
+    for (auto _ : state) {
+        double p = c.pc + 2.0 * c.p[i++ & 63], T = 1.2 * c.Tc;
+        int phase = -1, crossed = 0;
+        benchmark::DoNotOptimize(tpf_pt_to_v_(&p, &T, &phase, &crossed, &c.f));
+    }
+}
+BENCHMARK(BM_SupercriticalVolume)->Arg(1)->Arg(2)->Arg(4);
+
+void BM_SaturationSlopeAtP(benchmark::State& state) {
+    NearCurve c(static_cast<int>(state.range(0)));
+    int i = 0;
+    double rhoV, rhoL, T;
+    for (auto _ : state) benchmark::DoNotOptimize(tpf_dpdtsat_2_(&c.p[i++ & 63], &rhoV, &rhoL, &T, &c.f));
+}
+BENCHMARK(BM_SaturationSlopeAtP)->Arg(1)->Arg(2)->Arg(4);
+
+void BM_TwoPhaseFlash(benchmark::State& state) {
+    NearCurve c(static_cast<int>(state.range(0)));
+    double h[64];
+    for (int k = 0; k < 64; ++k) {
+        double x = 0.3, rho, T;
+        h[k] = tpf_px_h_(&c.p[k], &x, &rho, &T, nullptr, &c.f);
+    }
+    int32_t flag = 0;
+    disini_(&flag);
+    double memo[4] = {0, 0, 0, 0}, v, T;
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++ & 63;
+        tpf_ph_to_tv_(&c.p[k], &h[k], &v, &T, memo, &c.f);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_TwoPhaseFlash)->Arg(1)->Arg(2)->Arg(4);
+
+void BM_VolumeBesideTheCurve(benchmark::State& state) {
+    NearCurve c(static_cast<int>(state.range(0)));
+    double Ts[64];
+    for (int k = 0; k < 64; ++k) {
+        double rhoV, rhoL;
+        tpf_dpdtsat_2_(&c.p[k], &rhoV, &rhoL, &Ts[k], &c.f);
+    }
+    int i = 0;
+    for (auto _ : state) {
+        const int k = i++;
+        double T = Ts[k & 63] * ((k & 64) ? 1.005 : 0.995);
+        int phase = -1, crossed = 0;
+        benchmark::DoNotOptimize(tpf_pt_to_v_(&c.p[k & 63], &T, &phase, &crossed, &c.f));
+    }
+}
+BENCHMARK(BM_VolumeBesideTheCurve)->Arg(1)->Arg(2)->Arg(4);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "runtime/messages.h"
 #include "twophase/tpf_eos_helm_resid_reduced.h"
+#include "twophase/tpf_eos_sat_converged.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_system.h"
 
@@ -91,6 +92,8 @@ void tpf_reset_TPF_EOS_HELMHOLTZ_instance(TPF_EOS_HELMHOLTZ* e) {
         std::free(e->glide);
         e->glide = nullptr;
     }
+    delete e->sat_curve;
+    e->sat_curve = nullptr;
     if (e->memory) {
         tpf_reset_helmholtz_memory(e->memory);
         std::free(e->memory);

@@ -8,6 +8,8 @@ struct TPF_EOS_BASE_CHANGE;
 struct TPF_EOS_SAT_GLIDE;
 struct TPF_EOS_HELMHOLTZ_MEMORY;
 
+struct TpfConvergedCurve;
+
 struct TPF_EOS_HELMHOLTZ {
     TPF_EOS_HELMHOLTZ_DATA* data;       // coefficient set, in the root's cache
     TPF_EOS_BASE_CHANGE* base_change;   // mode 4 only, in the root's cache
@@ -17,6 +19,7 @@ struct TPF_EOS_HELMHOLTZ {
     double specific_gas_constant;       // J/(kg K)
     double inv_rho_red;                 // m3/kg
     int32_t sat_unconverged;            // saturation states left on the lookup outside its critical region
+    TpfConvergedCurve* sat_curve;       // owned: a pure fluid's converged states at given pressure, or none
 };
 
 // Extended-corresponding-states base change: maps the described fluid's

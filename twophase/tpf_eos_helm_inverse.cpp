@@ -47,7 +47,8 @@ double temperatureNewton(TPF_EOS_HELMHOLTZ* e, double p, double rho, double T, d
 // lies within a few hundredths of a kelvin of the converged one (its splines
 // interpolate converged points): a state more than 1 % of T away from it is
 // on its side whatever the converged state gives, and takes the lookup's
-// values; nearer, the converged state decides.
+// values (also where the converged curve does not reach, below the lowest
+// temperature); nearer, the converged state decides.
 void saturationForSide(TPF_MEDIA* m, double p, double T, double* rhoV, double* rhoL, double* Ts) {
     const TPF_EOS_SAT_GLIDE* g = m->eos_helmholtz->glide;
     if (m->n_constituents < 2 && p < g->p_branch_p) {
@@ -124,15 +125,22 @@ double helmholtz_trho_to_p_(TPF_MEDIA* m, double rho, double T, double* psat) {
         *psat = g->t_branch_p;
         return helmholtz_pressure_(e, rho, T);
     }
-    if (m->n_constituents >= 2) {
+    if (m->n_constituents < 2) {
+        // A pure fluid's saturation at T converged on its equation, as the
+        // flashes take it.
         double rhoV, rhoL, ps;
-        helmholtz_sat_from_trho_opt(m, T, rho, &rhoV, &rhoL, &ps);
-        if (rhoV < rho && rho < rhoL) {
-            *psat = ps;
-            return ps;
-        }
+        helmholtz_sat_from_t(m, T, &rhoV, &rhoL, &ps);
+        *psat = ps;
+        if (rhoL > 0.0 && rhoV <= rho && rho <= rhoL) return ps;
+        return helmholtz_pressure_(e, rho, T);
     }
-    double ps = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
+    double rhoV, rhoL, ps;
+    helmholtz_sat_from_trho_opt(m, T, rho, &rhoV, &rhoL, &ps);
+    if (rhoV < rho && rho < rhoL) {
+        *psat = ps;
+        return ps;
+    }
+    ps = tpf_eos_sat_glide_get_pLiqA_from_t(g, T);
     for (int i = 0; i < 52; ++i) {
         const double x = (T - tpf_eos_sat_glide_get_tLiqK_from_p(g, ps)) /
                          (ps * tpf_eos_sat_glide_get_dtdpLiq_from_p(g, ps));
@@ -140,7 +148,8 @@ double helmholtz_trho_to_p_(TPF_MEDIA* m, double rho, double T, double* psat) {
         if (std::fabs(x) < 1e-14) break;
     }
     *psat = ps;
-    const double rhoV = tpf_eos_sat_glide_get_rhoVap_from_p(g, ps), rhoL = tpf_eos_sat_glide_get_rhoLiq_from_p(g, ps);
+    rhoV = tpf_eos_sat_glide_get_rhoVap_from_p(g, ps);
+    rhoL = tpf_eos_sat_glide_get_rhoLiq_from_p(g, ps);
     if (rhoV <= rho && rho <= rhoL) return ps;
     return helmholtz_pressure_(e, rho, T);
 }

@@ -11,6 +11,7 @@
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_eos_sat_common.h"
+#include "twophase/tpf_eos_sat_converged.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_media.h"
 
@@ -45,14 +46,10 @@ TpfIsothermPoint isothermPoint(TPF_EOS_HELMHOLTZ* e, double rho, double T) {
 
 // The saturated densities and pressure of a pure fluid at T, converged on
 // equal pressure and equal Gibbs energy from the lookup's densities; false,
-// with them unchanged, when the iteration does not settle.  Where the
-// lookup's densities lie far apart a start off by more than the narrow
-// window still converges (the wide window cannot reach the trivial solution
-// there).
+// with them unchanged, when the iteration does not settle.
 bool convergedSaturation(TPF_EOS_HELMHOLTZ* e, double T, double* rhoVap, double* rhoLiq, double* p) {
-    const auto point = [e, T](double rho) { return isothermPoint(e, rho, T); };
-    if (TpfConvergedSaturation(point, rhoVap, rhoLiq, p)) return true;
-    return *rhoLiq > 4.0 * *rhoVap && TpfConvergedSaturation(point, rhoVap, rhoLiq, p, 3.0);
+    return TpfConvergedStateAtT([e](double rho, double t) { return isothermPoint(e, rho, t); }, T, rhoVap, rhoLiq,
+                                p);
 }
 
 // The critical region of a pure fluid's curve: saturated densities closer
@@ -77,46 +74,28 @@ void reportUnconverged(TPF_MEDIA* m, const char* given, double value, const char
                    m->name, given, value, unit);
 }
 
-// The saturated state of a pure fluid at p below the curve's upper pressure,
-// converged on the equation as the state at T is: from the lookup's bubble
-// temperature at p and its densities there, Newton on ln psat over 1/T with
-// the Clausius-Clapeyron slope d ln p / d(1/T) = -T (hV - hL) / (p (1/rhoV -
-// 1/rhoL)), each psat the converged saturation at that temperature.  The
-// steps end at the rounding of T: after one of at most 1e-15 T, or, below
-// 1e-6 T, one no smaller than the one before.  The state returned is the one
-// solved at the last temperature.  False, with the lookup's values written,
-// when a saturation on the way does not converge or the temperature leaves
-// the curve.
-bool convergedSaturationAtP(TPF_EOS_HELMHOLTZ* e, const TPF_EOS_SAT_GLIDE* g, double p, double* rhoVap,
-                            double* rhoLiq, double* T) {
+// The saturated state of a pure fluid at p below the curve's upper pressure:
+// the converged curve's (built at the first such state); where it does not
+// serve,
+// the Newton iteration on the equation from the lookup's bubble temperature
+// at p and its densities there (the lookup's values stay, told, where that
+// does not converge outside the critical region).
+void pureFromP(TPF_MEDIA* m, double p, double* rhoVap, double* rhoLiq, double* T) {
+    TPF_EOS_HELMHOLTZ* e = eosOf(m);
+    const TPF_EOS_SAT_GLIDE* g = glideOf(m);
+    const auto point = [e](double rho, double t) { return isothermPoint(e, rho, t); };
+    const auto h = [e](double rho, double t) { return helmholtz_h_(e, rho, t); };
+    const auto dpdt = [e](double rho, double t) { return helmholtz_dpdt_(e, rho, t); };
+    const auto start = [g](double t, double* rV, double* rL) {
+        *rV = tpf_eos_sat_glide_get_rhoVap_from_t(g, t);
+        *rL = tpf_eos_sat_glide_get_rhoLiq_from_t(g, t);
+    };
+    if (TpfConvergedCurveAt(e->sat_curve, point, h, dpdt, start, p, T, rhoVap, rhoLiq)) return;
     *T = tpf_eos_sat_glide_get_tLiqK_from_p(g, p);
     *rhoVap = tpf_eos_sat_glide_get_rhoVap_from_t(g, *T);
     *rhoLiq = tpf_eos_sat_glide_get_rhoLiq_from_t(g, *T);
-    double t = *T, rV = *rhoVap, rL = *rhoLiq, last = HUGE_VAL;
-    for (int i = 0; i < 40; ++i) {
-        double ps;
-        if (!(t < g->t_branch_t) || !convergedSaturation(e, t, &rV, &rL, &ps)) return false;
-        const double dh = helmholtz_h_(e, rV, t) - helmholtz_h_(e, rL, t);
-        const double slope = -t * dh / (ps * (1.0 / rV - 1.0 / rL));
-        const double next = 1.0 / (1.0 / t - std::log(ps / p) / slope);
-        if (!(next > 0.0 && std::isfinite(next))) return false;
-        const double step = std::fabs(next - t);
-        if (step <= 1e-15 * t || (step < 1e-6 * t && step >= last)) {
-            *T = t;
-            *rhoVap = rV;
-            *rhoLiq = rL;
-            return true;
-        }
-        last = step;
-        t = next;
-    }
-    return false;
-}
-
-// Pure fluid at p below the curve's upper pressure: the converged state.
-void pureFromP(TPF_MEDIA* m, double p, double* rhoVap, double* rhoLiq, double* T) {
-    if (!convergedSaturationAtP(eosOf(m), glideOf(m), p, rhoVap, rhoLiq, T) &&
-        !inCriticalRegion(glideOf(m), *rhoVap, *rhoLiq))
+    if (!TpfConvergedStateAtP(point, h, p, g->t_branch_t, rhoVap, rhoLiq, T) &&
+        !inCriticalRegion(g, *rhoVap, *rhoLiq))
         reportUnconverged(m, "p", p, "Pa");
 }
 

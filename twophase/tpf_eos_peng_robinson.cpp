@@ -11,6 +11,7 @@
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
 #include "twophase/tpf_eos_sat_common.h"
+#include "twophase/tpf_eos_sat_converged.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_system.h"
 #include "twophase/tpf_utils.h"
@@ -127,6 +128,38 @@ void convergedVolumes(const TPF_EOS_PR_DATA* d, double T, double* vV, double* vL
     *vL = 1.0 / rhoL;
 }
 
+// The saturated state at p below pc from the converged curve (built at the
+// first such state); false where it does not serve.
+bool curveAt(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL, double* Tsat) {
+    const TPF_EOS_PR_DATA* d = eos->data;
+    const TPF_EOS_SAT* s = eos->sat;
+    const auto point = [d](double rho, double t) { return isothermPoint(d, rho, t); };
+    const auto h = [d](double rho, double t) { return peng_robinson_h(d, rho, t); };
+    const auto dpdt = [d](double rho, double t) { return peng_robinson_dpdt(d, rho, t); };
+    const auto start = [s](double t, double* rV, double* rL) {
+        *rV = tpf_eos_sat_get_rhoVap_from_t(s, t);
+        *rL = tpf_eos_sat_get_rhoLiq_from_t(s, t);
+    };
+    return TpfConvergedCurveAt(eos->sat_curve, point, h, dpdt, start, p, Tsat, rhoV, rhoL);
+}
+
+// The saturated state at p below pc converged on the equation where the
+// converged curve does not serve: the Newton
+// iteration from the lookup's temperature at p and its densities there; the
+// lookup's values stay where that does not converge.
+void convergedAtP(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL, double* Tsat) {
+    const TPF_EOS_SAT* s = eos->sat;
+    const TPF_EOS_PR_DATA* d = eos->data;
+    double T = *Tsat, rV = tpf_eos_sat_get_rhoVap_from_t(s, T), rL = tpf_eos_sat_get_rhoLiq_from_t(s, T);
+    if (!(rV > 0.0 && rL > rV)) return;
+    const auto point = [d](double rho, double t) { return isothermPoint(d, rho, t); };
+    const auto h = [d](double rho, double t) { return peng_robinson_h(d, rho, t); };
+    if (!TpfConvergedStateAtP(point, h, p, s->t_crit, &rV, &rL, &T)) return;
+    *Tsat = T;
+    *rhoV = rV;
+    *rhoL = rL;
+}
+
 }  // namespace
 
 extern "C" {
@@ -135,7 +168,12 @@ TPF_EOS_PR* tpf_create_TPF_EOS_PR_instance(void) {
     return TpfCreateWithSaturation<TPF_EOS_PR>("tpf_create_TPF_EOS_PR_instance");
 }
 
-void tpf_reset_TPF_EOS_PR_instance(TPF_EOS_PR* eos) { TpfReleaseSaturation(eos); }
+void tpf_reset_TPF_EOS_PR_instance(TPF_EOS_PR* eos) {
+    if (!eos) return;
+    delete eos->sat_curve;
+    eos->sat_curve = nullptr;
+    TpfReleaseSaturation(eos);
+}
 
 TPF_EOS_PR_DATA* tpf_create_TPF_EOS_PR_DATA_instance(void) {
     auto* d = static_cast<TPF_EOS_PR_DATA*>(std::malloc(sizeof(TPF_EOS_PR_DATA)));
@@ -326,8 +364,11 @@ double peng_robinson_pt_to_v(const TPF_EOS_PR* eos, double p, double T, double v
     if (vStart > 0.0) {
         rho = 1.0 / vStart;
     } else {
-        double vV, vL, Tsat;
-        peng_robinson_sat_from_p(eos, p, &vV, &vL, &Tsat);
+        // The side: far from the lookup's saturation temperature (more than
+        // 1 % of T; its splines lie within hundredths of a kelvin of the
+        // converged curve) the lookup's decides, nearer the converged one.
+        double vV, vL, Tsat = p < pCrit(eos) ? tpf_eos_sat_get_t_from_p(eos->sat, p) : tCrit(eos);
+        if (p < pCrit(eos) && std::fabs(T - Tsat) <= 0.01 * T) peng_robinson_sat_from_p(eos, p, &vV, &vL, &Tsat);
         const int now = T > Tsat ? 1 : 0;
         TpfTrackPhase(now, p < pCrit(eos), phase, crossed, "\nWarning: saturation curve crossed ! ");
         double r1, r2, r3;
@@ -373,10 +414,10 @@ double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* 
         *psat = pCrit(eos);
         return peng_robinson_pressure(eos->data, 1.0 / v, T);
     }
-    const double ps = TpfRefinedSaturationPressure(eos->sat, T);
+    // The saturation at T converged on the equation, as the flashes take it.
+    double vV, vL, ps;
+    peng_robinson_sat_from_t(eos, T, &vV, &vL, &ps);
     *psat = ps;
-    const double vL = 1.0 / tpf_eos_sat_get_rhoLiq_from_p(eos->sat, ps);
-    const double vV = 1.0 / tpf_eos_sat_get_rhoVap_from_p(eos->sat, ps);
     const double x = (v - vL) / (vV - vL);
     return (x >= 0.0 && x <= 1.0) ? ps : peng_robinson_pressure(eos->data, 1.0 / v, T);
 }
@@ -384,7 +425,9 @@ double peng_robinson_vt_to_p(const TPF_EOS_PR* eos, double v, double T, double* 
 double peng_robinson_sat_dsat_from_p_alter(const TPF_EOS_PR* eos, double p, double* rhoV, double* rhoL,
                                            double* Tsat) {
     if (!eos || !eos->sat) return kNaN;
+    if (p < eos->sat->p_crit && curveAt(eos, p, rhoV, rhoL, Tsat)) return tpf_eos_sat_get_dpdt_from_t(eos->sat, *Tsat);
     if (!TpfPureSaturationFromP(eos->sat, p, rhoV, rhoL, Tsat)) return 0.0;
+    convergedAtP(eos, p, rhoV, rhoL, Tsat);
     return tpf_eos_sat_get_dpdt_from_t(eos->sat, *Tsat);
 }
 

@@ -5,9 +5,12 @@
 struct TPF_EOS_PR_DATA;
 struct TPF_EOS_SAT;
 
+struct TpfConvergedCurve;
+
 struct TPF_EOS_PR {
     TPF_EOS_PR_DATA* data;  // shared, in the root's cache; none until initialised
     TPF_EOS_SAT* sat;       // owned
+    TpfConvergedCurve* sat_curve;  // owned: the converged states at given pressure, or none
 };
 
 extern "C" {

@@ -16,12 +16,18 @@
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_peng_robinson.h"
 #include "twophase/tpf_eos_sat_common.h"
+#include "twophase/tpf_eos_sat_converged.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_utils.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Upper end of the converged curve at given pressure, relative to Tc: above
+// it the saturated densities change too fast for its cubics, and the states
+// are converged on the equation when asked for.
+constexpr double kConvergedCurveTop = 0.996;
 
 // ---- the three equations of state behind one work record ----
 double helmP(void* e, double rho, double T) { return helmholtz_pressure_(static_cast<TPF_EOS_HELMHOLTZ*>(e), rho, T); }
@@ -256,6 +262,8 @@ void helmholtz_create_saturation_data(TPF_EOS_HELMHOLTZ* eos, double w, double t
         tpf_eos_sat_glide_init_pressure_driven_splines(g, n, curve.p.data(), curve.T.data(), curve.T.data(),
                                                        curve.rhoLiq.data(), curve.rhoVap.data()) == 2)
         ZelExit(1);
+    delete eos->sat_curve;
+    eos->sat_curve = TpfNewConvergedCurve(tMin, kConvergedCurveTop * g->t_crit, g->t_crit);
 }
 
 void mbwr_create_saturation_data(TPF_EOS_MBWR* eos, double w, double tMin) {
@@ -266,6 +274,8 @@ void mbwr_create_saturation_data(TPF_EOS_MBWR* eos, double w, double tMin) {
 void peng_robinson_create_saturation(TPF_EOS_PR* eos, double tMin) {
     const Curve curve = tpf_peng_robinson_saturation_points(eos, tMin);
     fillPureLookup(eos->sat, curve, "\nA problem occurred when creating saturation data for eosPR!");
+    delete eos->sat_curve;
+    eos->sat_curve = TpfNewConvergedCurve(tMin, kConvergedCurveTop * eos->sat->t_crit, eos->sat->t_crit);
 }
 
 int helmholtz_pseudo_create_sat_data(int index, TPF_EOS_SAT_GLIDE* sat) {

@@ -48,6 +48,21 @@ protected:
         zeltest::ClearText();
         return media;
     }
+    // Every database entry on the Peng-Robinson code that initialises.
+    static std::vector<int> PengRobinsonMedia() {
+        std::vector<int> media;
+        for (int index = 0; index < 49; ++index) {
+            if (!info_extract_eos_data(index, 5)) continue;
+            const int one[1] = {index};
+            const double w[1] = {1.0};
+            int number = 0;
+            if (tpfzel_create_and_init_media(index, 5, 1, one, w, 1, 1, &number) != 0) continue;
+            const int f = tpf_get_system_()->n_media;
+            if (Of(f)->eos_kind == 5) media.push_back(f);
+        }
+        zeltest::ClearText();
+        return media;
+    }
     static int Init(int index, int code) {
         const int f = InitPure(index, code);
         zeltest::ClearText();
@@ -116,6 +131,76 @@ TEST_F(TpfSatConverged, EveryHelmholtzMediumIsSelfConsistentFromItsLowestTempera
         EXPECT_EQ(m->eos_helmholtz->sat_unconverged, 0);
     }
     EXPECT_EQ(zeltest::ErrText(), "");
+}
+
+// Mended: the state at given pressure of the Peng-Robinson media was the
+// saturation lookup's (ethanol at 160 K came back 9 mK off), and that of the
+// Helmholtz media a Newton iteration on the equation costing 6 to 20 times
+// the lookup; both now read a curve built from converged states when the
+// medium is initialised.  Every pure medium on a Helmholtz or Peng-Robinson
+// equation, 2000 temperatures from its lowest valid one to 0.995 Tc: the
+// temperature at the saturation pressure of T is T within 1e-9 K, and the
+// saturated densities there are those at T within 1e-10.
+TEST_F(TpfSatConverged, EveryPureMediumGivesItsTemperatureBackFromItsSaturationPressure) {
+    std::vector<int> media = HelmholtzMedia();
+    const std::vector<int> cubic = PengRobinsonMedia();
+    EXPECT_GE(cubic.size(), 8u);
+    media.insert(media.end(), cubic.begin(), cubic.end());
+    constexpr int kCount = 2000;
+    for (int f : media) {
+        TPF_MEDIA* m = Of(f);
+        SCOPED_TRACE(std::string(m->name) + (m->eos_kind == 5 ? " (Peng-Robinson)" : ""));
+        double pc, vc, Tc;
+        tpf_crit_(&pc, &vc, &Tc, &f);
+        const double Tlo = m->t_min, Thi = 0.995 * Tc;
+        double worstT = 0.0, atT = 0.0, worstRho = 0.0, atRho = 0.0;
+        for (int i = 0; i < kCount; ++i) {
+            double T = Tlo + (Thi - Tlo) * i / (kCount - 1), rhoV, rhoL, p, Ts, rV, rL;
+            tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &f);
+            tpf_dpdtsat_2_(&p, &rV, &rL, &Ts, &f);
+            if (!(std::fabs(Ts - T) <= worstT)) worstT = std::fabs(Ts - T), atT = T;
+            const double eRho = std::fmax(Rel(rV, rhoV), Rel(rL, rhoL));
+            if (!(eRho <= worstRho)) worstRho = eRho, atRho = T;
+        }
+        EXPECT_LE(worstT, 1e-9) << "at " << atT << " K";
+        EXPECT_LE(worstRho, 1e-10) << "at " << atRho << " K";
+    }
+    EXPECT_EQ(zeltest::ErrText(), "");
+}
+
+// Mended: the pressure of a two-phase state at (v, T) was the lookup's
+// saturation pressure (a spline read refined against the lookup's T(p)):
+// propane at 85.625 K and quality 0.5 gave 1.7983014e-4 Pa where the
+// published equation gives 1.7920408e-4 Pa, ethanol's Peng-Robinson row at
+// 160 K was off likewise.  The state of quality 0.5 at T answers the
+// saturation pressure at T, converged on the equation, within 1e-10, and
+// that pressure as its saturation pressure.
+TEST_F(TpfSatConverged, TwoPhaseStatesAtVolumeAndTemperatureAnswerTheConvergedSaturationPressure) {
+    const struct {
+        int index, code;
+        double T;
+    } rows[] = {{29, 3, 85.625}, {29, 3, 300.0}, {8, 3, 117.73}, {12, 3, 170.0}, {12, 3, 350.0},
+                {30, 35794, 119.6}, {46, 3, 114.0}, {35, 5, 160.0}, {35, 5, 400.0}, {12, 5, 200.0}, {36, 5, 3.0}};
+    for (const auto& row : rows) {
+        int f = Init(row.index, row.code);
+        ASSERT_GT(f, 0);
+        SCOPED_TRACE(std::string(Of(f)->name) + " code " + std::to_string(row.code) + " at " +
+                     std::to_string(row.T) + " K");
+        double T = row.T, rhoV, rhoL, p;
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &f);
+        double v = 0.5 * (1.0 / rhoV + 1.0 / rhoL), psat = 0.0;
+        const double pv = tpf_vt_to_p_(&psat, &v, &T, &f);
+        EXPECT_LT(Rel(pv, p), 1e-10);
+        EXPECT_LT(Rel(psat, p), 1e-10);
+    }
+    {
+        // The published equation's psat of propane at 85.625 K.
+        int f = Init(29, 3);
+        double T = 85.625, v, rhoV, rhoL, p, psat;
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &f);
+        v = 0.5 * (1.0 / rhoV + 1.0 / rhoL);
+        EXPECT_NEAR(tpf_vt_to_p_(&psat, &v, &T, &f), 1.7920408e-4, 1e-11);
+    }
 }
 
 // Mended: R22 at 117.73 K (the spline's psat 0.6025959 Pa, 7.4e-4 high),

@@ -234,11 +234,14 @@ TEST_F(TpfSatSolvers, PressureFromDensityAndTemperature) {
     EXPECT_EQ(psat, g->t_branch_p);
     EXPECT_EQ(mbwrx_vt_to_p_(mbwr_, 1.0 / 300.0, 400.0, &psat), mbwrx_pressure(&block_, 300.0, 400.0));
     EXPECT_EQ(psat, mbwr_->sat->p_crit);
-    // Inside the dome: the refined saturation pressure, whose bubble
-    // temperature is T; outside it the equation's pressure.
+    // Inside the dome: a pure fluid's saturation pressure at T converged on
+    // its equation (that of its saturation state at T, not the lookup's);
+    // outside it the equation's pressure.
     const double p = helmholtz_trho_to_p_(helm_, 300.0, 300.0, &psat);
     EXPECT_EQ(p, psat);
-    EXPECT_NEAR(tpf_eos_sat_glide_get_tLiqK_from_p(g, psat), 300.0, 1e-10);
+    double rhoV, rhoL, pT;
+    helmholtz_sat_from_t(helm_, 300.0, &rhoV, &rhoL, &pT);
+    EXPECT_EQ(psat, pT);
     EXPECT_EQ(helmholtz_trho_to_p_(helm_, 1300.0, 280.0, &psat),
               helmholtz_pressure_(helm_->eos_helmholtz, 1300.0, 280.0));
     EXPECT_EQ(mbwrx_vt_to_p_(mbwr_, 1.0 / 500.0, 300.0, &psat), psat);

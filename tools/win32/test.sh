@@ -32,10 +32,12 @@ declare -A FILTERS=(
   # blends (16 s natively, about 7 minutes under wine through qemu, where it
   # passes when run alone), and the critical point of 97 R32/R125 mixtures
   # (8 s natively; with it the program passed CI's 30 minutes once and missed
-  # them once).
+  # them once), and the saturation sweep of every pure medium at given
+  # pressure (about 50 media initialised, 2000 temperatures each; 2 s
+  # natively).
   # The flashes' round trips across the ranges of the faults' media (the
   # faulty states themselves run under wine too, in Faults/TpfFlashStates).
-  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve:Sweep/TpfFlashStates.*"
+  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve:Sweep/TpfFlashStates.*:TpfSatConverged.EveryPureMediumGivesItsTemperatureBackFromItsSaturationPressure"
   # For CI's time: the 2500 s mission from the package (about 7 minutes under
   # wine through qemu; mission_check.sh runs it from the package's win32
   # binary once and compares it with the Linux run), the embedded profile's
