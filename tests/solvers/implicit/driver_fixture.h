@@ -35,14 +35,28 @@ struct ImplicitDriverRun {
     ImplicitDriverRun(const ImplicitDriverRun&) = delete;
     ImplicitDriverRun& operator=(const ImplicitDriverRun&) = delete;
 
-    int Whole(double tfinal) {
+    int Whole(double tfinal) { return WholeFrom(0.0, tfinal); }
+    // A whole run from t0 (a run resumed where a stop ended the last one).
+    int WholeFrom(double t0, double tfinal) {
         double* tol[2] = {rtol.data(), atol.data()};
         int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
-        return DIntegrate(r.s.sys, 0, 0.0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
+        return DIntegrate(r.s.sys, 0, t0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
                           tol, 0, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
     }
 
+    // The step driver, as a master calls it: its start, then one call a
+    // target (`stop` is its stop output).
+    int Init(double tout) {
+        return DIntegrateInit(r.s.sys, 0, 0.0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
+                              0, r.n + 40, 40 + 9 * r.n + r.n * r.n, 0, 0, 0, 0, r.s.problem.algebraic.data());
+    }
+    int Step(double t, double tend, int consistent) {
+        return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
+                              0, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
+    }
+
     InitRun r;
+    int stop = 0;
     std::vector<double> rtol, atol;
     std::vector<int> iwork;
 };

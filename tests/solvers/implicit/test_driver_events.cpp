@@ -20,25 +20,7 @@ using zelimplicit::Event;
 using zeltest::StopBy;
 using zeltest::StopWatch;
 
-struct Driver : zelinit::ImplicitDriverRun {
-    using ImplicitDriverRun::ImplicitDriverRun;
-    int Init(double tout) {
-        return DIntegrateInit(r.s.sys, 0, 0.0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
-                              0, r.n + 40, 40 + 9 * r.n + r.n * r.n, 0, 0, 0, 0, r.s.problem.algebraic.data());
-    }
-    int Step(double t, double tend, int consistent) {
-        return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
-                              0, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
-    }
-    // A whole run from t0 (a run resumed where a stop ended the last one).
-    int WholeFrom(double t0, double tfinal) {
-        double* tol[2] = {rtol.data(), atol.data()};
-        int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
-        return DIntegrate(r.s.sys, 0, t0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
-                          tol, 0, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
-    }
-    int stop = 0;
-};
+using Driver = zelinit::ImplicitDriverRun;
 
 struct StopCase {
     int solver;   // 0 DASSL, 1 DASKR

@@ -18,18 +18,7 @@ namespace {
 using zelinit::InitRun;
 using zelsolve::Problem;
 
-struct Driver : zelinit::ImplicitDriverRun {
-    using ImplicitDriverRun::ImplicitDriverRun;
-    int Init(double tout) {
-        return DIntegrateInit(r.s.sys, 0, 0.0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
-                              0, r.n + 40, 40 + 9 * r.n + r.n * r.n, 0, 0, 0, 0, r.s.problem.algebraic.data());
-    }
-    int Step(double t, double tend, int consistent) {
-        return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
-                              0, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
-    }
-    int stop = 0;
-};
+using Driver = zelinit::ImplicitDriverRun;
 
 // y' = 1 in three unknowns from 0 (DASKR needs more than two): y = t.
 Problem UnitRates() {

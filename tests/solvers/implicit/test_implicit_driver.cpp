@@ -30,14 +30,10 @@ const std::vector<double>* Reference(const std::string& name, double t) {
 struct Driver : zelinit::ImplicitDriverRun {
     using ImplicitDriverRun::ImplicitDriverRun;
     int Steps(double tfinal, double chunk) {
-        const int liw = r.n + 40, lrw = 40 + 9 * r.n + r.n * r.n;
-        DIntegrateInit(r.s.sys, 0, 0.0, chunk, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr, 0,
-                       liw, lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
+        Init(chunk);
         // The first step starts the integration with consistent starting values.
-        int stop = 0, ok = 1;
-        for (double t = 0.0; t < tfinal - 1e-12 && ok; t += chunk)
-            ok = DIntegrateStep(r.s.sys, 0, t, t + chunk, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0,
-                                nullptr, 0, 0, 0, 0, 0, 0, 0, t == 0.0 ? 1 : 0, r.s.problem.algebraic.data(), &stop);
+        int ok = 1;
+        for (double t = 0.0; t < tfinal - 1e-12 && ok; t += chunk) ok = Step(t, t + chunk, t == 0.0 ? 1 : 0);
         return ok;
     }
     // Every output at a reference time matches the reference (relative 1e-4
