@@ -374,6 +374,75 @@ bool Inside(const Flash& f, double v, double T, bool iterated) {
     return v + dv >= vFloor * (1.0 - kRounding) && T + dT <= m->t_max * (1.0 + kRounding);
 }
 
+// The given property less the flash's value at T on the flash's isobar, the
+// volume there from tpf_pt_to_v_ (its root on the side of the saturation T
+// lies; above the critical pressure its one root).
+double IsobarResidual(const Flash& f, double T, double* v) {
+    double p = f.p;
+    int phase = -1, crossed = 0;
+    *v = tpf_pt_to_v_(&p, &T, &phase, &crossed, f.fluid);
+    const double y = f.given == Given::S ? tpf_unchecked::s(v, &T, f.fluid) : tpf_unchecked::h(v, &T, f.fluid);
+    return y - f.y;
+}
+
+// A second try where the Newton iteration left the range: the isobar walked
+// up from t_min to the first temperature where the given property reaches
+// its value, bisected there and polished by the Newton iteration.  Far above
+// the critical pressure (helium at 1 GPa, hydrogen at 2 GPa) the one start
+// the iteration has, beside the critical point, lies too far from a
+// compressed liquid near t_min, and the iteration runs off to t_max; there,
+// too, an equation taken to its highest pressure may give an isobar along
+// which h and s fall with T near t_min (a negative cp): the walk takes the
+// first state on the isobar that has the given value.  False, with v and T
+// as they were, where no state on the isobar has it or the polished state
+// does not lie in the range.
+bool IsobarSolve(const Flash& f, double* v, double* T) {
+    const TPF_MEDIA* m = f.m;
+    const double up = 1.02;
+    double vLo = 0.0, tLo = m->t_min, rLo = IsobarResidual(f, tLo, &vLo);
+    double vHi = 0.0, tHi = std::fmin(tLo * up, m->t_max), rHi = IsobarResidual(f, tHi, &vHi);
+    if (!std::isfinite(rLo) || !std::isfinite(rHi)) return false;
+    const auto sameSign = [](double a, double b) { return a != 0.0 && b != 0.0 && (a > 0.0) == (b > 0.0); };
+    // The state at t_min itself, within what the walk's first step resolves
+    // (the property may fall from it).
+    if (std::fabs(rLo) <= 1e-6 * std::fabs(rHi - rLo)) {
+        tHi = tLo;
+        vHi = vLo;
+        rHi = rLo;
+    } else {
+        for (int k = 0; k < 1000 && sameSign(rLo, rHi) && tHi < m->t_max; ++k) {
+            tLo = tHi;
+            vLo = vHi;
+            rLo = rHi;
+            tHi = std::fmin(tLo * up, m->t_max);
+            rHi = IsobarResidual(f, tHi, &vHi);
+            if (!std::isfinite(rHi)) return false;
+        }
+        if (sameSign(rLo, rHi)) return false;
+        for (int it = 0; it < 60 && rLo != 0.0 && rHi != 0.0 && tHi - tLo > 1e-12 * tHi; ++it) {
+            double vm = 0.0;
+            const double tm = 0.5 * (tLo + tHi), rm = IsobarResidual(f, tm, &vm);
+            if (!std::isfinite(rm)) return false;
+            if (sameSign(rm, rLo)) {
+                tLo = tm;
+                vLo = vm;
+                rLo = rm;
+            } else {
+                tHi = tm;
+                vHi = vm;
+                rHi = rm;
+            }
+        }
+    }
+    const bool low = std::fabs(rLo) <= std::fabs(rHi);
+    double vt = low ? vLo : vHi, Tt = low ? tLo : tHi;
+    Newton(f, &vt, &Tt);
+    if (std::isnan(vt) || std::isnan(Tt) || !Inside(f, vt, Tt, true)) return false;
+    *v = vt;
+    *T = Tt;
+    return true;
+}
+
 // A flash answers only with a state of the medium's equation of state: a
 // solution outside its range ends the run with a message naming the state
 // asked for, never a state clamped on a bound.  A NaN solution keeps its
@@ -445,6 +514,7 @@ void Plain(const Flash& f, double* v, double* T, double* memo) {
         return;
     }
     Newton(f, v, T);
+    if (!std::isnan(*v) && !std::isnan(*T) && !Inside(f, *v, *T, true)) IsobarSolve(f, v, T);
     RequireDomain(f, *v, *T, true);
     if (flag != 1 && !std::isnan(*v)) {
         memo[0] = *v;
@@ -492,7 +562,10 @@ void WithStartPair(const Flash& f, double* v, double* T, double* memo, double* s
         start[0] = *v;
         start[1] = *T;
         const bool iterated = !CheckStart(f, v, T);
-        if (iterated) Newton(f, v, T);
+        if (iterated) {
+            Newton(f, v, T);
+            if (!std::isnan(*v) && !std::isnan(*T) && !Inside(f, *v, *T, true)) IsobarSolve(f, v, T);
+        }
         RequireDomain(f, *v, *T, iterated);
     }
     updateFlagAfterIterativeScheme_(&flags[0]);
