@@ -330,13 +330,17 @@ TEST_F(TpfRange, CompressedLiquidAtTheCornerAnswers) {
         {"H2 Peng-Robinson", kH2, 5},   {"He Peng-Robinson", kHe, 5},  {"R125 Peng-Robinson", kR125, 5},
         {"He own equation", kHe, 35794}, {"H2 own equation", kH2, 3},
     };
-    // (T, p) as fractions of the way from t_min to Tc and of p_max.
+    // T as parts of t_min and Tc (at most t_max), p as a fraction of p_max;
+    // the last row lies beyond the stretch of negative cp of helium's and
+    // hydrogen's equations.
     struct Near {
         const char* name;
-        double tFrac, pFrac;
+        double tMinPart, tcPart, pFrac;
     };
-    const std::vector<Near> near = {
-        {"t_min p_max", 0.0, 1.0}, {"t_min 0.3 p_max", 0.0, 0.3}, {"0.1 to Tc, p_max", 0.1, 1.0}};
+    const std::vector<Near> near = {{"t_min p_max", 1.0, 0.0, 1.0},
+                                    {"t_min 0.3 p_max", 1.0, 0.0, 0.3},
+                                    {"0.1 to Tc, p_max", 0.9, 0.1, 1.0},
+                                    {"2 Tc p_max", 0.0, 2.0, 1.0}};
     for (const Corner& c : media) {
         zeltest::ClearText();
         const int f = InitPure(c.index, c.code);
@@ -346,7 +350,7 @@ TEST_F(TpfRange, CompressedLiquidAtTheCornerAnswers) {
         const double rhoMax = m->rho_max * m->molar_mass_g;
         for (const Near& n : near) {
             SCOPED_TRACE(std::string(c.name) + " " + n.name);
-            double T = m->t_min + n.tFrac * (m->t_crit - m->t_min), p = n.pFrac * m->p_max;
+            double T = std::fmin(n.tMinPart * m->t_min + n.tcPart * m->t_crit, m->t_max), p = n.pFrac * m->p_max;
             zeltest::ClearText();
             const int status = zeltest::FatalStatus([&] {
                 double rhoV, rhoL, psat;
