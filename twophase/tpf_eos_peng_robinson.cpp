@@ -341,16 +341,20 @@ void tpf_peng_robinson_rhos(const TPF_EOS_PR* eos, double p, double T, double* r
         if (x2 > x3) std::swap(x2, x3);
         if (x1 > x2) std::swap(x1, x2);
     }
+    // Only a root beyond the covolume is a state (a smaller one has a
+    // negative repulsive pressure: at high pressures near t_min the cubic has
+    // two such roots between 0 and 0.414 b).  The largest root always lies
+    // beyond it, where p falls from infinity to 0.
     const double v1 = x1 * vc, v2 = x2 * vc, v3 = x3 * vc, c = d->volume_shift;
     auto rho = [c](double vp) { return 1.0 / (vp - c); };
-    if (v1 >= 0.0) {
+    if (v1 > b) {
         *rho1 = rho(v3);
         *rho2 = rho(v2);
         *rho3 = rho(v1);
-    } else if (v2 >= 0.0) {
+    } else if (v2 > b) {
         *rho1 = *rho2 = rho(v3);
         *rho3 = rho(v2);
-    } else if (v3 >= 0.0) {
+    } else if (v3 > b) {
         *rho1 = *rho2 = *rho3 = rho(v3);
     } else {
         *rho1 = *rho2 = *rho3 = rhoCrit(eos);

@@ -835,7 +835,10 @@ void tpf_require_volume_in_domain(int fluid, double v) {
 void tpf_require_pressure_in_domain(int fluid, double p) {
     tpf_require_positive_input(fluid, "pressure", p);
     const TPF_MEDIA* m = tpf_get_initialised_medium(fluid);
-    if (p <= m->p_max) return;
+    // A rounding above p_max is still p_max: the pressure a state at p_max
+    // gives back from its own density (tpf_vt_to_p_) lies a few units of the
+    // last place above or below it.
+    if (p <= m->p_max * (1.0 + 1e-12)) return;
     zelfprintf(stderr, "\nTwo-phase fluid %d (%s): pressure %g Pa lies above the highest pressure of its equation "
                "of state, %g Pa.", fluid, m->name, p, m->p_max);
     ZelExit(1);

@@ -374,6 +374,108 @@ bool Inside(const Flash& f, double v, double T, bool iterated) {
     return v + dv >= vFloor * (1.0 - kRounding) && T + dT <= m->t_max * (1.0 + kRounding);
 }
 
+// The given property less the flash's value at T on the flash's isobar, the
+// volume there from tpf_pt_to_v_ (its root on the side of the saturation T
+// lies; above the critical pressure its one root).
+double IsobarResidual(const Flash& f, double T, double* v) {
+    double p = f.p;
+    int phase = -1, crossed = 0;
+    *v = tpf_pt_to_v_(&p, &T, &phase, &crossed, f.fluid);
+    const double y = f.given == Given::S ? tpf_unchecked::s(v, &T, f.fluid) : tpf_unchecked::h(v, &T, f.fluid);
+    return y - f.y;
+}
+
+// A second try where the Newton iteration left the range: the isobar
+// walked up from t_min in steps of 2 % to a temperature where the given
+// property reaches its value, bisected there and polished by the Newton
+// iteration.  Far above the critical pressure (helium at 1 GPa, hydrogen at
+// 2 GPa) the one start the iteration has, beside the critical point, lies
+// too far from a compressed liquid near t_min, and the iteration runs off to
+// t_max.  An equation taken to its highest pressure may also give an isobar
+// along which h and s fall with T near t_min (a negative cp), so that the
+// given value has two states on it: the walk takes the first where the
+// property rises through it, and only where there is none the first where
+// it falls through it (or t_min itself).  False, with v and T as they were,
+// where no state on the isobar has the value or the polished state does not
+// lie in the range, or (riseOnly) where the property rises through the
+// value nowhere on the isobar.
+bool IsobarSolve(const Flash& f, double* v, double* T, bool riseOnly) {
+    struct Point {
+        double T, v, r;
+    };
+    const TPF_MEDIA* m = f.m;
+    const double up = 1.02;
+    const auto at = [&](double t) {
+        Point q{t, 0.0, 0.0};
+        q.r = IsobarResidual(f, t, &q.v);
+        return q;
+    };
+    Point a = at(m->t_min), b = at(std::fmin(m->t_min * up, m->t_max));
+    if (!std::isfinite(a.r) || !std::isfinite(b.r)) return false;
+    Point fallLo{}, fallHi{}, riseLo{}, riseHi{};
+    bool fall = false, rise = false;
+    // The state at t_min itself, within what the walk's first step resolves.
+    if (std::fabs(a.r) <= 1e-6 * std::fabs(b.r - a.r)) {
+        fallLo = fallHi = a;
+        fall = true;
+    }
+    for (int k = 0; k < 2000; ++k) {
+        if (a.r < 0.0 && b.r >= 0.0) {
+            riseLo = a;
+            riseHi = b;
+            rise = true;
+            break;
+        }
+        if (!fall && a.r > 0.0 && b.r <= 0.0) {
+            fallLo = a;
+            fallHi = b;
+            fall = true;
+        }
+        if (b.T >= m->t_max) break;
+        a = b;
+        b = at(std::fmin(a.T * up, m->t_max));
+        if (!std::isfinite(b.r)) break;
+    }
+    if (!rise && (riseOnly || !fall)) return false;
+    Point lo = rise ? riseLo : fallLo, hi = rise ? riseHi : fallHi;
+    for (int it = 0; it < 60 && lo.r != 0.0 && hi.r != 0.0 && hi.T - lo.T > 1e-12 * hi.T; ++it) {
+        const Point mid = at(0.5 * (lo.T + hi.T));
+        if (!std::isfinite(mid.r)) return false;
+        if ((mid.r > 0.0) == (lo.r > 0.0) && mid.r != 0.0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    const Point& best = std::fabs(lo.r) <= std::fabs(hi.r) ? lo : hi;
+    double vt = best.v, Tt = best.T;
+    Newton(f, &vt, &Tt);
+    if (std::isnan(vt) || std::isnan(Tt) || !Inside(f, vt, Tt, true)) return false;
+    *v = vt;
+    *T = Tt;
+    return true;
+}
+
+// Whether the iteration's state has a negative cp (h and s falling with T
+// along its isobar): a state no medium takes, which an equation taken to its
+// highest pressure has near t_min (helium's at 1 GPa below 3.8 K).  Its cv
+// is then negative too, which screens.
+bool NegativeCp(const Flash& f, double v, double T) {
+    if (!(tpf_unchecked::dudt(&v, &T, f.fluid) < 0.0)) return false;
+    const double dpdv = tpf_unchecked::dpdv(&v, &T, f.fluid), dpdt = tpf_unchecked::dpdt(&v, &T, f.fluid);
+    return tpf_unchecked::dudt(&v, &T, f.fluid) - T * dpdt * dpdt / dpdv < 0.0;
+}
+
+// After the Newton iteration: where it left the range, the isobar's state
+// with the given value; where it ended on a state of negative cp, the
+// isobar's state where the value is passed rising, if there is one.
+void Retry(const Flash& f, double* v, double* T) {
+    if (std::isnan(*v) || std::isnan(*T)) return;
+    if (!Inside(f, *v, *T, true))
+        IsobarSolve(f, v, T, false);
+    else if (NegativeCp(f, *v, *T))
+        IsobarSolve(f, v, T, true);
+}
+
 // A flash answers only with a state of the medium's equation of state: a
 // solution outside its range ends the run with a message naming the state
 // asked for, never a state clamped on a bound.  A NaN solution keeps its
@@ -445,6 +547,7 @@ void Plain(const Flash& f, double* v, double* T, double* memo) {
         return;
     }
     Newton(f, v, T);
+    Retry(f, v, T);
     RequireDomain(f, *v, *T, true);
     if (flag != 1 && !std::isnan(*v)) {
         memo[0] = *v;
@@ -492,7 +595,10 @@ void WithStartPair(const Flash& f, double* v, double* T, double* memo, double* s
         start[0] = *v;
         start[1] = *T;
         const bool iterated = !CheckStart(f, v, T);
-        if (iterated) Newton(f, v, T);
+        if (iterated) {
+            Newton(f, v, T);
+            Retry(f, v, T);
+        }
         RequireDomain(f, *v, *T, iterated);
     }
     updateFlagAfterIterativeScheme_(&flags[0]);

@@ -172,24 +172,17 @@ double Converted(double item, double factor) {
 // from this build leave it without transport (the selection said which).
 bool Refused(int selection) { return selection == TPF_TRANSPORT_REFUSED; }
 
-// The highest density of a medium's range: the equation's own density at
-// its lowest temperature and highest pressure, where its liquid is densest,
-// or the given value where that lies higher.  Most files give no highest
-// density, and the saturated liquid at the first temperature of a file's
-// saturation table, which stands in for it, lies below the compressed liquid
-// of the range (and, where that table starts above t_min, below the
-// medium's own saturated liquid).  start (kg/m3) is a liquid density at
-// t_min below the one sought; the density is marched up from it along the
-// isotherm while the pressure rises, then bisected onto p_max, the
-// bracket's upper end kept (its pressure is not below p_max).
-void RaiseHighestDensity(TPF_MEDIA* m, double start) {
-    const double T = m->t_min, pMax = m->p_max, M = m->molar_mass_g;
-    if (!m->p || !(start > 0.0) || !(T > 0.0) || !(pMax > 0.0)) return;
-    auto P = [&](double rho) { return m->p(m, rho, T); };
+// The density at T where the pressure reaches pMax, marched up the isotherm
+// from start (kg/m3, a density whose pressure lies below pMax) while the
+// pressure rises, then bisected onto pMax, the bracket's upper end kept (its
+// pressure is not below pMax); 0 where no such density is found.
+double DensityAtHighestPressure(const TPF_MEDIA* m, double T, double start) {
+    const double pMax = m->p_max;
+    auto P = [&](double rho) { return m->p(const_cast<TPF_MEDIA*>(m), rho, T); };
     double lo = start, pLo = P(lo);
-    if (!std::isfinite(pLo)) return;
+    if (!std::isfinite(pLo) || pLo >= pMax) return 0.0;
     double hi = lo, step = 0.05 * lo;
-    bool bracket = pLo >= pMax;
+    bool bracket = false;
     for (int i = 0; i < 400 && !bracket && step > 1e-12 * lo; ++i) {
         hi = lo + step;
         const double pHi = P(hi);
@@ -203,7 +196,7 @@ void RaiseHighestDensity(TPF_MEDIA* m, double start) {
             step *= 0.25;
         }
     }
-    if (!bracket) return;
+    if (!bracket) return 0.0;
     for (int i = 0; i < 200 && hi - lo > 1e-15 * hi; ++i) {
         const double mid = 0.5 * (lo + hi);
         if (mid <= lo || mid >= hi) break;
@@ -212,7 +205,64 @@ void RaiseHighestDensity(TPF_MEDIA* m, double start) {
         else
             lo = mid;
     }
-    if (hi / M > m->rho_max) m->rho_max = hi / M;
+    return hi;
+}
+
+// The highest density of a medium's range: the equation's own densest state
+// at its highest pressure, at its lowest temperature where its liquid is
+// densest (or, for an equation that expands on cooling there, where the
+// isobar is densest), or the given value where that lies higher.  Most
+// files give no highest density, and the saturated liquid at the first
+// temperature of a file's saturation table, which stands in for it, lies
+// below the compressed liquid of the range (and, where that table starts
+// above t_min, below the medium's own saturated liquid).  start (kg/m3) is
+// a liquid density at t_min below the one sought.
+void RaiseHighestDensity(TPF_MEDIA* m, double start) {
+    const double T0 = m->t_min, pMax = m->p_max, M = m->molar_mass_g;
+    if (!m->p || !(start > 0.0) || !(T0 > 0.0) || !(pMax > 0.0)) return;
+    double rho = start;
+    if (m->p(m, start, T0) < pMax) {
+        rho = DensityAtHighestPressure(m, T0, start);
+        if (!(rho > 0.0)) return;
+    }
+    // An equation taken to high pressures may expand on cooling there
+    // (hydrogen's at 2 GPa grows denser from 177.4 kg/m3 at t_min to 183.4
+    // kg/m3 near 50 K): the isobar is followed up from t_min while its
+    // density rises, and the densest state bracketed is narrowed by golden
+    // section in T.
+    const double up = 1.02;
+    auto At = [&](double T, double guess) { return DensityAtHighestPressure(m, T, 0.99 * guess); };
+    double tA = T0, tB = T0, rhoB = rho;
+    for (int k = 0; k < 400 && tB * up <= m->t_max; ++k) {
+        const double r = At(tB * up, rhoB);
+        if (!(r > rhoB)) break;
+        tA = tB;
+        tB *= up;
+        rhoB = r;
+    }
+    if (tB > T0) {
+        double a = tA, b = std::fmin(tB * up, m->t_max);
+        const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+        double c = b - g * (b - a), d = a + g * (b - a);
+        double rc = At(c, rhoB), rd = At(d, rhoB);
+        for (int i = 0; i < 80 && b - a > 1e-9 * b; ++i) {
+            if (rc >= rd) {
+                b = d;
+                d = c;
+                rd = rc;
+                c = b - g * (b - a);
+                rc = At(c, rhoB);
+            } else {
+                a = c;
+                c = d;
+                rc = rd;
+                d = a + g * (b - a);
+                rd = At(d, rhoB);
+            }
+        }
+        rho = std::fmax(rhoB, std::fmax(rc, rd));
+    }
+    if (rho / M > m->rho_max) m->rho_max = rho / M;
 }
 
 // A pure medium's start: its saturated liquid at t_min, or the given

@@ -235,21 +235,21 @@ TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
 // flashes now answer tpf_pt_to_v_'s volume, which lies inside the highest
 // density; a density inside the guard's margin answers its own pressure.
 TEST_F(TpfRange, TheDensestCornerAnswersFromEveryEntry) {
-    // The highest density against the published equation's density at t_min
-    // and p_max (tools/twophase/range_states.py).
+    // The highest density against the published equation's densest state at
+    // p_max (tools/twophase/range_states.py): at t_min, or for hydrogen,
+    // whose equation expands on cooling at 2 GPa, near 50 K.
     for (const tpfrange::Medium& e : tpfrange::kMedia) {
         const int f = InitPure(e.index, e.code);
         ASSERT_GT(f, 0) << e.name;
-        EXPECT_NEAR(Medium(f)->rho_max * Medium(f)->molar_mass_g, e.cornerRho, 1e-9 * e.cornerRho) << e.name;
+        EXPECT_NEAR(Medium(f)->rho_max * Medium(f)->molar_mass_g, e.densestRho, 1e-9 * e.densestRho) << e.name;
     }
     struct Family {
         const char* name;
         int index;
         int code;  // 6: R32/R125 50/50 by mass
     };
-    // (Helium's flashes at 1 GPa and 2.18 K start from the supercritical
-    // start and do not reach it, and the Peng-Robinson solvers answer a root
-    // beyond the equation's covolume there: those corners are left out.)
+    // (The Peng-Robinson media and helium's and hydrogen's own equations at
+    // their corners: CompressedLiquidAtTheCornerAnswers.)
     const std::vector<Family> families = {
         {"C3H8 Helmholtz", kC3H8, 3}, {"R236EA base change", kR236ea, 77777}, {"R32/R125 mixture", 0, 6}};
     for (const Family& fam : families) {
@@ -280,6 +280,93 @@ TEST_F(TpfRange, TheDensestCornerAnswersFromEveryEntry) {
                   }),
                   -999)
             << ErrText();
+    }
+}
+
+// Both flashes answer a state of (p, y), y the entropy or enthalpy at
+// (v, T), inside the range: the pressure and y back within 1e-9.  (Where
+// the equation's cp is negative the pair does not fix T.)
+void AnswersItsPair(int f, double v, double T, double p) {
+    int fl = f;
+    const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+    for (bool entropy : {false, true}) {
+        SCOPED_TRACE(entropy ? "(p, s)" : "(p, h)");
+        double y = entropy ? tpf_s_(&v, &T, &fl) : tpf_h_(&v, &T, &fl), vo = 0.0, To = 0.0, memo[4] = {};
+        if (entropy)
+            tpf_ps_to_tv_(&p, &y, &vo, &To, memo, &fl);
+        else
+            tpf_ph_to_tv_(&p, &y, &vo, &To, memo, &fl);
+        EXPECT_GE(To, m->t_min * (1.0 - 1e-9));
+        EXPECT_LE(To, m->t_max);
+        EXPECT_NEAR(tpf_p_(&vo, &To, &fl), p, 1e-9 * p);
+        const double yo = entropy ? tpf_s_(&vo, &To, &fl) : tpf_h_(&vo, &To, &fl);
+        // s about the size of R (or crossing 0), h of p v.
+        EXPECT_NEAR(yo, y, 1e-9 * (std::fabs(y) + (entropy ? m->specific_gas_constant : p * v)));
+    }
+}
+
+// Mended: at the corner of the range, t_min and p_max, the Peng-Robinson
+// media's tpf_pt_to_v_ answered a root of the cubic inside the covolume
+// (C8H18: 2683 kg/m3, N2: 3221 kg/m3), no physical state, which the guard
+// then refused; helium's (p, s) flash at t_min and 1 GPa (and 300 MPa)
+// started beside the critical point, ran to t_max and stopped; hydrogen's
+// equation grows denser up its 2 GPa isobar (183.4 kg/m3 near 50 K against
+// 177.4 at t_min), so that the guard refused those states; and the state
+// at p_max a rounding above it gave back a pressure the guard refused.  A
+// row per medium at the corner and beside it: tpf_pt_to_v_ answers a
+// liquid denser than the saturated liquid at T and inside the highest
+// density, whose pressure is the one asked, and both flashes give it back.
+// (Helium's and hydrogen's equations, taken to their highest pressures, have
+// a negative cp near t_min there: h and s fall with T along the isobar, and
+// the pair may have a second state further up it, the one the flash
+// answers; such a row asks that the flashes answer a state of the pair.)
+TEST_F(TpfRange, CompressedLiquidAtTheCornerAnswers) {
+    struct Corner {
+        const char* name;
+        int index, code;
+    };
+    const std::vector<Corner> media = {
+        {"C8H18 Peng-Robinson", 33, 5}, {"N2 Peng-Robinson", 2, 5},    {"O2 Peng-Robinson", 3, 5},
+        {"H2 Peng-Robinson", kH2, 5},   {"He Peng-Robinson", kHe, 5},  {"R125 Peng-Robinson", kR125, 5},
+        {"He own equation", kHe, 35794}, {"H2 own equation", kH2, 3},
+    };
+    // T as parts of t_min and Tc (at most t_max), p as a fraction of p_max;
+    // the last row lies beyond the stretch of negative cp of helium's and
+    // hydrogen's equations.
+    struct Near {
+        const char* name;
+        double tMinPart, tcPart, pFrac;
+    };
+    const std::vector<Near> near = {{"t_min p_max", 1.0, 0.0, 1.0},
+                                    {"t_min 0.3 p_max", 1.0, 0.0, 0.3},
+                                    {"0.1 to Tc, p_max", 0.9, 0.1, 1.0},
+                                    {"2 Tc p_max", 0.0, 2.0, 1.0}};
+    for (const Corner& c : media) {
+        zeltest::ClearText();
+        const int f = InitPure(c.index, c.code);
+        ASSERT_GT(f, 0) << c.name;
+        int fl = f;
+        const TPF_MEDIA* m = Medium(f);
+        const double rhoMax = m->rho_max * m->molar_mass_g;
+        for (const Near& n : near) {
+            SCOPED_TRACE(std::string(c.name) + " " + n.name);
+            double T = std::fmin(n.tMinPart * m->t_min + n.tcPart * m->t_crit, m->t_max), p = n.pFrac * m->p_max;
+            zeltest::ClearText();
+            const int status = zeltest::FatalStatus([&] {
+                double rhoV, rhoL, psat;
+                tpf_sat3_t_(&T, &rhoV, &rhoL, &psat, &fl);
+                int phase = -1, crossed = 0;
+                double v = tpf_pt_to_v_(&p, &T, &phase, &crossed, &fl);
+                EXPECT_LE(1.0 / v, rhoMax * (1.0 + 1e-9));
+                EXPECT_GT(1.0 / v, rhoL);
+                EXPECT_NEAR(tpf_p_(&v, &T, &fl), p, 1e-9 * p);
+                if (tpf_cp_(&v, &T, &fl) > 0.0)
+                    RoundTrips(f, v, T, p, 0.0, 1e-9, false);
+                else
+                    AnswersItsPair(f, v, T, p);
+            });
+            EXPECT_EQ(status, -999) << ErrText();
+        }
     }
 }
 

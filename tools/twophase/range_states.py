@@ -3,8 +3,10 @@
 (mpmath, 40 digits), for the range tests of test_tpf_range.cpp.
 
 Per medium: the density at its lowest temperature (the file's `Ttriple`)
-and highest pressure (`p_max`), where its liquid is densest, which bounds
-every state of the range; and, for some, the compressed liquid or dense
+and highest pressure (`p_max`), where its liquid is densest; the densest
+state on the p_max isobar, which bounds every state of the range (the
+corner, or further up the isobar where the equation expands on cooling:
+hydrogen at 2 GPa); and, for some, the compressed liquid or dense
 fluid at one (T, p) state well inside the range that the former highest
 density (the saturated liquid at the first temperature of the file's
 saturation table) refused.  The residual part, reducing state, gas
@@ -72,8 +74,35 @@ def densities(fluid, k, states):
         delta = mp.findroot(lambda x: pressure(x, T) - p, (lo, hi), solver="illinois")
         return delta * rhor * M
 
-    corner = density(mp.mpf(eos["Ttriple"]), mp.mpf(eos["p_max"]))
-    return corner, [(mp.mpf(T), mp.mpf(p), density(mp.mpf(T), mp.mpf(p))) for T, p in states]
+    t0, pmax = mp.mpf(eos["Ttriple"]), mp.mpf(eos["p_max"])
+    corner = density(t0, pmax)
+    # The densest state on the p_max isobar: the corner, or, where the
+    # equation expands on cooling there, the isobar's maximum (walked up in
+    # steps of 2 % while the density rises, then golden section in T).
+    up = mp.mpf("1.02")
+    a, b, rb = t0, t0, corner
+    while True:
+        r = density(b * up, pmax)
+        if not r > rb:
+            break
+        a, b, rb = b, b * up, r
+    densest = corner
+    if b > t0:
+        lo, hi = a, b * up
+        gr = (mp.sqrt(5) - 1) / 2
+        c, d = hi - gr * (hi - lo), lo + gr * (hi - lo)
+        rc, rd = density(c, pmax), density(d, pmax)
+        while hi - lo > mp.mpf("1e-15") * hi:
+            if rc >= rd:
+                hi, d, rd = d, c, rc
+                c = hi - gr * (hi - lo)
+                rc = density(c, pmax)
+            else:
+                lo, c, rc = c, d, rd
+                d = lo + gr * (hi - lo)
+                rd = density(d, pmax)
+        densest = max(rc, rd, rb)
+    return corner, densest, [(mp.mpf(T), mp.mpf(p), density(mp.mpf(T), mp.mpf(p))) for T, p in states]
 
 
 def g(x):
@@ -86,12 +115,13 @@ def header():
            "#pragma once", "", "namespace tpfrange {", "",
            "struct Medium {", "    const char* name;", "    int index, code;",
            "    double cornerRho;  // kg/m3 at t_min and p_max",
+           "    double densestRho;  // kg/m3, the densest state at p_max",
            "    double T, p, rho;  // a state inside the range (p 0: none)", "};", "",
            "inline constexpr Medium kMedia[] = {"]
     for name, index, code, fluid, k, states in MEDIA:
-        corner, rows = densities(fluid, k, states)
+        corner, densest, rows = densities(fluid, k, states)
         T, p, rho = rows[0] if rows else (0, 0, 0)
-        out.append(f'    {{"{name}", {index}, {code}, {g(corner)}, {g(T)}, {g(p)}, {g(rho)}}},')
+        out.append(f'    {{"{name}", {index}, {code}, {g(corner)}, {g(densest)}, {g(T)}, {g(p)}, {g(rho)}}},')
     out += ["};", "", "}  // namespace tpfrange", ""]
     return "\n".join(out)
 
