@@ -153,9 +153,10 @@ TEST_F(TpfRange, EveryEntryAnswersInsideTheRange) {
 // than a pressure on the liquid side resolves.  And the R32/R125 dew state at
 // t_min (172.52 K) was compared with the pressure tpf_sat3_t_ gives at t_min,
 // which is not the dew pressure of a medium with glide; its bubble liquid
-// and its (p, s) flashes came back 1e-4 off, the bubble and dew temperatures
-// at the given pressure read from a spline over pressure that agrees with
-// the curves over temperature to about 1e-5 T only.  A row per equation
+// came back 6e-7 K off and its dew vapour 4e-5 K off (3e-6 in v) through
+// both flashes, the bubble and dew temperatures at the given pressure read
+// from a spline over pressure that agrees with the curves over temperature
+// to about 1e-5 T only.  A row per equation
 // family: the saturated liquid and vapour at t_min through both flashes.
 TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
     struct Family {
