@@ -8,14 +8,20 @@
 // propane on its Helmholtz set): the saturated state and slope at p, the
 // two-phase (p, h) flash and the volume at (p, T) within 1 % of Tsat,
 // beside the volume at a supercritical (p, T), the yardstick of the three.
+// And the two-phase (p, h) flash of a user-defined mixture, R32/R125 50/50
+// by mass.
 #include <benchmark/benchmark.h>
 
 #include "runtime/atend.h"
 #include "runtime/discontinuity.h"
 #include "runtime/zelsystem.h"
 #include "tests/twophase/tpf_props_media.h"
+#include "twophase/tpf_eos_mix_resid.h"
+#include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_init_properties.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
 
 namespace {
@@ -181,5 +187,38 @@ void BM_VolumeBesideTheCurve(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VolumeBesideTheCurve)->Arg(1)->Arg(2)->Arg(4);
+
+// The two-phase (p, h) flash of R32/R125 50/50 by mass at quality 0.3 and
+// 250 K, from a fresh start each call (its saturation at the pressure and
+// the solve along the glide), the pressure moved by 1e-9 every other call.
+// Range 1: its bubble and dew temperatures at the pressure read from the
+// splines over pressure alone (the reads before they inverted the curves
+// over temperature), for the comparison.
+void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
+    System s;
+    const int idx[2] = {9, 11};
+    const double w[2] = {0.5, 0.5};
+    int number = 0;
+    if (tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number) != 0) {
+        state.SkipWithError("mixture not initialised");
+        return;
+    }
+    int f = tpf_get_system_()->n_media;
+    TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+    if (state.range(0) == 1) m->mixture_data->glide->p_reads_invert_t = 0;
+    double T = 250.0, x = 0.3, rhoV, rhoL, p, uV, uL;
+    tpf_sat2_t_(&T, &x, &rhoV, &rhoL, &p, &f);
+    tpf_u_2p_(&T, &rhoV, &rhoL, &uV, &uL, &f);
+    const double v0 = 1.0 / rhoL + x * (1.0 / rhoV - 1.0 / rhoL);
+    double h = uL + x * (uV - uL) + p * v0, v, To, memo[4] = {0, 0, 0, 0};
+    s.sys->firstCall = 1;
+    int i = 0;
+    for (auto _ : state) {
+        double pp = p * (1.0 + 1e-9 * (++i & 1));
+        tpf_ph_to_tv_(&pp, &h, &v, &To, memo, &f);
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_MixtureTwoPhaseFlash)->Arg(0)->Arg(1)->ArgName("splineOverP");
 
 }  // namespace

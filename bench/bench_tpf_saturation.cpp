@@ -84,8 +84,9 @@ BENCHMARK(BM_GlideFromTx);
 
 // A solve from pressure and a second quantity (quality or density).
 using GlideSolve = void (*)(const TPF_EOS_SAT_GLIDE*, double, double, double*, double*, double*);
-void BM_GlideFromP(benchmark::State& state, GlideSolve F, double second) {
+void BM_GlideFromP(benchmark::State& state, GlideSolve F, double second, bool inverted = false) {
     Curve c;
+    c.glide->p_reads_invert_t = inverted ? 1 : 0;
     double rv = 0, rl = 0, T = 0, p = 1.0e6;
     for (auto _ : state) {
         F(c.glide, p, second, &rv, &rl, &T);
@@ -95,5 +96,9 @@ void BM_GlideFromP(benchmark::State& state, GlideSolve F, double second) {
 }
 BENCHMARK_CAPTURE(BM_GlideFromP, sat_from_px, &tpf_eos_sat_glide_sat_from_px, 0.4);
 BENCHMARK_CAPTURE(BM_GlideFromP, from_prho, &tpf_eos_sat_glide_from_prho, 200.0);
+// The same with the reads by pressure inverting the curves over temperature
+// (a mixture's lookup).
+BENCHMARK_CAPTURE(BM_GlideFromP, sat_from_px_inverted, &tpf_eos_sat_glide_sat_from_px, 0.4, true);
+BENCHMARK_CAPTURE(BM_GlideFromP, from_prho_inverted, &tpf_eos_sat_glide_from_prho, 200.0, true);
 
 }  // namespace

@@ -92,10 +92,22 @@ double helmholtz_temp_mix_(TPF_MEDIA* m, double p, double rho, double Tguess, in
     return temperatureNewton(m, p, rho, Tguess, 1e-13, count);
 }
 
+// A density on the saturation curve or between its ends, to the rounding
+// of a density read back from its volume or at a temperature read back from
+// its pressure (1e-12 of the density is 1e-11 K of bubble temperature): the
+// saturated states answer the curve's pressure and temperature, as the
+// states between them do, not the equation's, which at the curve's liquid
+// density lies a few pascals off the curve (R32/R125 50/50 at 180 K: 6732.6
+// Pa against the bubble pressure 6734.9 Pa).
+static bool onOrInsideCurve(double rv, double rl, double rho) {
+    constexpr double kRounding = 1e-12;
+    return rl > 0.0 && rho >= rv * (1.0 - kRounding) && rho <= rl * (1.0 + kRounding);
+}
+
 double helmholtz_mix_prho_to_t(TPF_MEDIA* m, double p, double rho, double Tguess, int useGuess, int* count) {
     double rv, rl, Tg;
     tpf_eos_sat_glide_from_prho(glideOf(m), p, rho, &rv, &rl, &Tg);
-    if (rl > 0.0 && rv < rho && rho < rl) {
+    if (onOrInsideCurve(rv, rl, rho)) {
         *count = 0;
         return Tg;
     }
@@ -110,7 +122,7 @@ double helmholtz_mix_trho_to_p(TPF_MEDIA* m, double T, double rho, double* pSat)
     }
     double rv, rl;
     tpf_eos_sat_glide_from_trho_opt(g, T, rho, &rv, &rl, pSat);
-    return rv < rho && rho < rl ? *pSat : helmholtz_pressure_mix_(m, rho, T);
+    return onOrInsideCurve(rv, rl, rho) ? *pSat : helmholtz_pressure_mix_(m, rho, T);
 }
 
 double helmholtz_mix_density_iteration(TPF_MEDIA* m, double p, double T, double rho, int* count) {

@@ -397,6 +397,11 @@ int tpf_mixt_assemble_saturation_curves(TPF_MEDIA* m, SAT_INIT_DATA* t) {
     for (int32_t h : {g->p_liq_from_t, g->p_vap_from_t, g->rho_liq_from_t, g->rho_vap_from_t, g->t_liq_from_p,
                       g->t_vap_from_p, g->rho_liq_from_p, g->rho_vap_from_p})
         if (h < 0) result = 1;
+    // The reads by pressure invert the curves by temperature: the spline
+    // over pressure, through the same marched points, only agrees with them
+    // to about 1e-5 T between the points, and a state made at T (the bubble
+    // liquid, a dew vapour) must come back from its pressure at that T.
+    g->p_reads_invert_t = result == 0 ? 1 : 0;
 
     // Two-phase line (none without the temperature-driven branches).
     if (tRefused) return result;

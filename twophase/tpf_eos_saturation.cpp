@@ -2,6 +2,7 @@
 // the spline initialisers that the curve builders call.
 #include "twophase/tpf_eos_saturation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -51,6 +52,66 @@ double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double 
         T += dT;
         if (std::fabs(dT) < 1e-12) break;
     }
+    return T;
+}
+
+// ---- reads by pressure that invert the curves by temperature ----
+//
+// Below the T branch's upper pressure (the cricondentherm's) the bubble end
+// lies on the liquid branch by temperature and the dew end on the vapour
+// branch.  Above it, up to the cricondenbar, both ends lie on the branch
+// that carries the cricondenbar: the end of that branch's own side below
+// the cricondenbar's temperature, the other end on its retrograde part
+// beyond it.
+struct BranchRead {
+    int32_t p;    // pressure by temperature
+    int32_t rho;  // density by temperature
+    double lo, hi;  // temperatures the root is kept between
+};
+
+BranchRead branchAtP(const TPF_EOS_SAT_GLIDE* s, double p, bool bubble) {
+    const double low = -std::numeric_limits<double>::infinity();
+    const bool topOnLiquid = s->p_branch_rho >= s->t_branch_rho;
+    if (p <= s->t_branch_p) {
+        const bool top = bubble == topOnLiquid;  // this branch carries the cricondenbar
+        return bubble ? BranchRead{s->p_liq_from_t, s->rho_liq_from_t, low, top ? s->p_branch_t : s->t_branch_t}
+                      : BranchRead{s->p_vap_from_t, s->rho_vap_from_t, low, top ? s->p_branch_t : s->t_branch_t};
+    }
+    const BranchRead top = topOnLiquid ? BranchRead{s->p_liq_from_t, s->rho_liq_from_t, 0.0, 0.0}
+                                       : BranchRead{s->p_vap_from_t, s->rho_vap_from_t, 0.0, 0.0};
+    const bool own = bubble == topOnLiquid;
+    return {top.p, top.rho, own ? low : s->p_branch_t, own ? s->p_branch_t : s->t_branch_t};
+}
+
+// The temperature at which the branch's pressure is p: Newton on the
+// branch's spline from the pressure-driven spline's value, kept between the
+// branch's bounds.  The first guess lies within about 1e-5 T of the root, so
+// two or three steps converge it.
+double invertBranch(const BranchRead& b, double p, double T) {
+    const double lo = std::fmin(b.lo, b.hi), hi = std::fmax(b.lo, b.hi);
+    T = std::clamp(T, lo, hi);
+    int32_t h = b.p, axis = 1;
+    for (int i = 0; i < 30; ++i) {
+        double y = kNaN, dy = kNaN;
+        if (!spleval_(&h, &T, &y) || !splevald_(&h, &axis, &T, &dy)) return T;
+        if (!(std::fabs(dy) > 0.0)) return T;
+        const double next = std::clamp(T - (y - p) / dy, lo, hi);
+        const double step = next - T;
+        T = next;
+        if (std::fabs(step) <= 1e-13 * std::fabs(T)) break;
+    }
+    return T;
+}
+
+// The bubble or dew end at p: its temperature, and its density when asked.
+// Like every spline value, a temperature at or below 1e-12 (a pressure far
+// below a branch, read on its linear extension) comes back as 1e-12.
+double endAtP(const TPF_EOS_SAT_GLIDE* s, double p, bool bubble, double* rho) {
+    const double guess = floored(bubble ? s->t_liq_from_p : s->t_vap_from_p, p);
+    const BranchRead b = branchAtP(s, p, bubble);
+    double T = invertBranch(b, p, guess);
+    if (!(T > kFloor)) T = std::isnan(T) ? T : kFloor;
+    if (rho) *rho = floored(b.rho, T);
     return T;
 }
 
@@ -109,10 +170,24 @@ double tpf_eos_sat_get_dpdt_from_t(const TPF_EOS_SAT* s, double T) {
 }
 
 // ---- glide, unclamped ----
-double glide_get_tLiqK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) { return floored(s->t_liq_from_p, p); }
-double glide_get_tVapK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) { return floored(s->t_vap_from_p, p); }
-double glide_get_rhoLiq_from_p(const TPF_EOS_SAT_GLIDE* s, double p) { return floored(s->rho_liq_from_p, p); }
-double glide_get_rhoVap_from_p(const TPF_EOS_SAT_GLIDE* s, double p) { return floored(s->rho_vap_from_p, p); }
+double glide_get_tLiqK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    return s->p_reads_invert_t ? endAtP(s, p, true, nullptr) : floored(s->t_liq_from_p, p);
+}
+double glide_get_tVapK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    return s->p_reads_invert_t ? endAtP(s, p, false, nullptr) : floored(s->t_vap_from_p, p);
+}
+double glide_get_rhoLiq_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    if (!s->p_reads_invert_t) return floored(s->rho_liq_from_p, p);
+    double rho;
+    endAtP(s, p, true, &rho);
+    return rho;
+}
+double glide_get_rhoVap_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
+    if (!s->p_reads_invert_t) return floored(s->rho_vap_from_p, p);
+    double rho;
+    endAtP(s, p, false, &rho);
+    return rho;
+}
 double glide_get_pLiqA_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->p_liq_from_t, T); }
 double glide_get_pVapA_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->p_vap_from_t, T); }
 double glide_get_rhoLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->rho_liq_from_t, T); }
@@ -167,7 +242,10 @@ double tpf_eos_sat_glide_get_drhodtLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double
     return slope(s->rho_liq_from_t, clampT(s, T));
 }
 double tpf_eos_sat_glide_get_dtdpLiq_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
-    return slope(s->t_liq_from_p, clampP(s, p));
+    p = clampP(s, p);
+    if (!s->p_reads_invert_t) return slope(s->t_liq_from_p, p);
+    const double T = endAtP(s, p, true, nullptr);
+    return 1.0 / slope(branchAtP(s, p, true).p, T);
 }
 double tpf_eos_sat_glide_get_dpVapdt_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
     return slope(s->p_vap_from_t, clampT(s, T));
@@ -230,6 +308,19 @@ void tpf_eos_sat_glide_from_trho_opt(const TPF_EOS_SAT_GLIDE* s, double T, doubl
     }
 }
 
+// Both ends at p below the p branch's upper end: temperatures and densities.
+static void endsAtP(const TPF_EOS_SAT_GLIDE* s, double p, double* tV, double* tL, double* rhoV, double* rhoL) {
+    if (s->p_reads_invert_t) {
+        *tV = endAtP(s, p, false, rhoV);
+        *tL = endAtP(s, p, true, rhoL);
+        return;
+    }
+    *tV = glide_get_tVapK_from_p(s, p);
+    *tL = glide_get_tLiqK_from_p(s, p);
+    *rhoV = glide_get_rhoVap_from_p(s, p);
+    *rhoL = glide_get_rhoLiq_from_p(s, p);
+}
+
 // Above the p branch: its upper values; returns true when so.
 static bool abovePBranch(const TPF_EOS_SAT_GLIDE* s, double p, double* rhoVap, double* rhoLiq, double* T) {
     if (p < s->p_branch_p) return false;
@@ -242,30 +333,29 @@ static bool abovePBranch(const TPF_EOS_SAT_GLIDE* s, double p, double* rhoVap, d
 void tpf_eos_sat_glide_sat_from_px(const TPF_EOS_SAT_GLIDE* s, double p, double x, double* rhoVap,
                                    double* rhoLiq, double* T) {
     if (abovePBranch(s, p, rhoVap, rhoLiq, T)) return;
-    *rhoVap = glide_get_rhoVap_from_p(s, p);
-    *rhoLiq = glide_get_rhoLiq_from_p(s, p);
+    double tV, tL;
+    endsAtP(s, p, &tV, &tL, rhoVap, rhoLiq);
     if (x <= 0.0) {
-        *T = glide_get_tLiqK_from_p(s, p);
+        *T = tL;
     } else if (x >= 1.0) {
-        *T = glide_get_tVapK_from_p(s, p);
+        *T = tV;
     } else {
-        const double T0 = x * glide_get_tVapK_from_p(s, p) + (1.0 - x) * glide_get_tLiqK_from_p(s, p);
-        *T = lineTemperature(s, p, twoPhaseDensity(*rhoVap, *rhoLiq, x), T0);
+        *T = lineTemperature(s, p, twoPhaseDensity(*rhoVap, *rhoLiq, x), x * tV + (1.0 - x) * tL);
     }
 }
 
 void tpf_eos_sat_glide_from_prho(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double* rhoVap,
                                  double* rhoLiq, double* T) {
     if (abovePBranch(s, p, rhoVap, rhoLiq, T)) return;
-    const double rv = glide_get_rhoVap_from_p(s, p), rl = glide_get_rhoLiq_from_p(s, p);
+    double tV, tL, rv, rl;
+    endsAtP(s, p, &tV, &tL, &rv, &rl);
     if (rho >= rl) {
-        *T = glide_get_tLiqK_from_p(s, p);
+        *T = tL;
     } else if (rho <= rv) {
-        *T = glide_get_tVapK_from_p(s, p);
+        *T = tV;
     } else {
         const double x = rv * (rl - rho) / (rho * (rl - rv));
-        const double T0 = x * glide_get_tVapK_from_p(s, p) + (1.0 - x) * glide_get_tLiqK_from_p(s, p);
-        *T = lineTemperature(s, p, rho, T0);
+        *T = lineTemperature(s, p, rho, x * tV + (1.0 - x) * tL);
     }
     *rhoVap = glide_get_rhoVap_from_t(s, *T);
     *rhoLiq = glide_get_rhoLiq_from_t(s, *T);

@@ -43,6 +43,10 @@ struct TPF_EOS_SAT_GLIDE {
     int32_t rho_vap_from_t;
     int32_t a_pv;  // slope of the two-phase line (1-D cubic spline)
     int32_t b_pv;  // intercept of the two-phase line (1-D cubic spline)
+    // Nonzero: the reads by pressure invert the curves by temperature (a
+    // Newton from the pressure-driven spline's value), so that a state read
+    // at T and read back at its pressure lands on the same T.
+    int32_t p_reads_invert_t;
 };
 
 extern "C" {

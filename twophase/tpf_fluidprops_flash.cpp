@@ -147,18 +147,37 @@ bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, 
     return true;
 }
 
+// How far beyond a saturated end the given property may lie and still be
+// that end.  A mixture's saturated states are its lookup's, not its
+// equation's: at the curve's liquid density the equation's pressure lies off
+// the bubble pressure (1 % N2 in propane at 100 K: 8.3 MPa against 0.44
+// MPa), so the Newton iteration from a saturated end lands on another state
+// (99.20 K for that bubble liquid).  A state made on the curve and read back
+// at its pressure lands a rounding of T beside its end: within 1e-11 of the
+// glide's span in the given property it is the saturated state.  A pure
+// fluid's saturated states are its equation's, which the iteration keeps.
+double EndRounding(const Flash& f, double yV, double yL) {
+    return f.m->eos_kind == 6 ? 1e-11 * std::fabs(yV - yL) : 0.0;
+}
+
+// The two-phase volume for the given property between the saturated ends.
+double TwoPhaseVolume(const Flash& f, double vV, double vL, double yV, double yL) {
+    return vL + (vV - vL) * std::clamp((f.y - yL) / (yV - yL), 0.0, 1.0);
+}
+
 // Fresh start: the saturated or interpolated state, or the supercritical
 // start. True when it is already the two-phase result.
 bool FreshStart(const Flash& f, double* v, double* T) {
     double vV, vL, Ts, yV, yL;
     if (Saturation(f, &vV, &vL, &Ts, &yV, &yL)) {
         *T = Ts;
-        if (f.y < yL) {
+        const double tol = EndRounding(f, yV, yL);
+        if (f.y < yL - tol) {
             *v = vL;
-        } else if (f.y > yV) {
+        } else if (f.y > yV + tol) {
             *v = vV;
         } else {
-            *v = vL + (vV - vL) * (f.y - yL) / (yV - yL);
+            *v = TwoPhaseVolume(f, vV, vL, yV, yL);
             return true;
         }
         return false;
@@ -174,19 +193,20 @@ bool FreshStart(const Flash& f, double* v, double* T) {
 bool CheckStart(const Flash& f, double* v, double* T) {
     double vV, vL, Ts, yV, yL;
     if (!Saturation(f, &vV, &vL, &Ts, &yV, &yL)) return false;
-    if (f.y > yV) {
+    const double tol = EndRounding(f, yV, yL);
+    if (f.y > yV + tol) {
         if (*v < vV) {
             *v = vV;
             *T = Ts;
         }
-    } else if (f.y < yL) {
+    } else if (f.y < yL - tol) {
         if (*v > vL) {
             *v = vL;
             *T = Ts;
         }
     } else {
         *T = Ts;
-        *v = vL + (vV - vL) * (f.y - yL) / (yV - yL);
+        *v = TwoPhaseVolume(f, vV, vL, yV, yL);
         return true;
     }
     return false;

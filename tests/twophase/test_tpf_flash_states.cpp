@@ -24,6 +24,14 @@
 // a mixture came back from (p, s) at the middle of the glide at p (the 5 %
 // R32/R125 state of quality 0.5 at 250 K at 249.904 K) and from (p, h) at
 // low quality off by up to 0.6 K (1 % N2/C3H8, x = 0.02 at 150 K: 149.424 K).
+// A mixture's bubble and dew temperatures at a pressure were read from a
+// spline over pressure that agrees with its curves over temperature to about
+// 1e-5 T only (the 5 % R32/R125 dew state at 192.54 K came back 7e-4 K off,
+// the 1 % N2/C3H8 dew state at 175 K 5.7e-5 K off and 2.7e-6 in quality),
+// and a state on a saturated end by a rounding was iterated on the
+// equation, whose pressure at the curve's liquid lies off the curve: the
+// 1 % N2/C3H8 bubble liquid at 100 K came back at 99.20 K, at t_min + 0.5 K
+// it stopped.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,7 +67,7 @@ struct Case {
 // The faults as found, with a neighbour or two.  (One medium per case: a
 // mixture's initialisation is most of a case's time.)
 const Case kFaults[] = {
-    {"N2C3H8_1pct", kN2, kC3H8, 0.01, {{191.80, 1.0}, {175.0, 1.0}, {150.0, 0.02}}},
+    {"N2C3H8_1pct", kN2, kC3H8, 0.01, {{191.80, 1.0}, {175.0, 1.0}, {150.0, 0.02}, {100.0, 0.0}, {-0.5, 0.0}}},
     {"R32R125_5pct", kR32, kR125, 0.05, {{192.54, 0.0}, {180.0, 0.0}, {192.54, 1.0}, {250.0, 0.5}}},
     {"R236EA_77777", kR236ea, -1, 77777, {{414.70, 0.5}, {415.73, 0.5}}},
     // R407C as a mixture: (p, s) answered 178.10 K for 182.05 K at x = 0.5
@@ -115,7 +123,6 @@ TEST_P(TpfFlashStates, FlashesGiveBackTheStateMadeFromTemperatureAndQuality) {
     int f = Init(c);
     ASSERT_GT(f, 0);
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
-    const bool mixture = c.second != -1;
     double pc, vc, Tc;
     tpf_crit_(&pc, &vc, &Tc, &f);
     for (const Point& pt : c.points) {
@@ -133,16 +140,14 @@ TEST_P(TpfFlashStates, FlashesGiveBackTheStateMadeFromTemperatureAndQuality) {
         const double h = uL + x * (uV - uL) + p * v;
         const double s = tpf_s_(&vL, &T, &f) + x * (tpf_s_(&vV, &T, &f) - tpf_s_(&vL, &T, &f));
 
-        // A pure fluid's saturation from pressure is converged: T back within
-        // 1e-6 K.  A mixture's bubble and dew curves are splines through its
-        // marched points, read from temperature when the state is made and
-        // from pressure by the flash; the two readings agree to about 1e-5 T,
-        // so the answer can be no closer.  Within 0.2 % of Tc the saturated
-        // volumes change so fast with T that the quality read back at the
-        // answer's T resolves no better than 1e-4: the volume itself must
-        // come back within 1e-6 there.
+        // T back within 1e-6 K and the quality within 1e-6: a pure fluid's
+        // saturation from pressure is converged, and a mixture's is the
+        // inverse of the curves its states are made from.  Within 0.2 % of
+        // Tc the saturated volumes change so fast with T that the quality
+        // read back at the answer's T resolves no better than 1e-4: the
+        // volume itself must come back within 1e-6 there.
         const bool nearCritical = T > 0.998 * Tc;
-        const double tolT = mixture ? 1e-5 * T : 1e-6, tolX = mixture || nearCritical ? 1e-4 : 1e-6;
+        const double tolT = 1e-6, tolX = nearCritical ? 1e-4 : 1e-6;
         for (bool entropy : {true, false}) {
             SCOPED_TRACE(entropy ? "(p, s)" : "(p, h)");
             sys_->firstCall = 1;

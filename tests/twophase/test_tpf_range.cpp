@@ -48,7 +48,7 @@ struct RangeRow {
     int code;  // 6: R32/R125 50/50 by mass
     double T;
     double p;  // Pa; 0 for the saturated liquid at T
-    double tolT = 1e-9;  // relative, of T back from the flashes and (p, rho)
+    double tolTh = 1e-9;  // relative, of T back from the (p, h) flash
 };
 
 // Every entry answers the state and the round trips come back: (p, h) and
@@ -56,14 +56,13 @@ struct RangeRow {
 // 0, its vapour volume) comes back within 1e-9 in quality: at a low vapour
 // pressure a rounding of h or s moves the answer along the dome by
 // vV/vL (up to 1e10) times a rounding of v.
-void RoundTrips(int f, double v, double T, double p, double vV, double tolT = 1e-9, bool transport = true) {
+void RoundTrips(int f, double v, double T, double p, double vV, double tolTh = 1e-9, bool transport = true) {
     int fl = f;
     double h = tpf_h_(&v, &T, &fl), s = tpf_s_(&v, &T, &fl);
-    // In quality: 1e-9, or 1e-4 where the saturation comes from a lookup.
-    const double tolV = (tolT > 1e-9 ? 1e-4 : 1e-9) * (vV > 0.0 ? vV - v : v);
+    const double tolT = 1e-9, tolV = 1e-9 * (vV > 0.0 ? vV - v : v);
     double vo = 0.0, To = 0.0, memo[4] = {};
     tpf_ph_to_tv_(&p, &h, &vo, &To, memo, &fl);
-    EXPECT_NEAR(To, T, tolT * T) << "(p, h)";
+    EXPECT_NEAR(To, T, tolTh * T) << "(p, h)";
     EXPECT_NEAR(vo, v, tolV) << "(p, h)";
     double memo2[4] = {};
     tpf_ps_to_tv_(&p, &s, &vo, &To, memo2, &fl);
@@ -106,10 +105,15 @@ TEST_F(TpfRange, EveryEntryAnswersInsideTheRange) {
         {"H2 Peng-Robinson 15 K 5 MPa", kH2, 5, 15.0, 5e6},
         {"R32/R125 50/50 180 K 1 MPa", 0, 6, 180.0, 1e6},
         // The bubble liquid: its flashes and tpf_vt_to_p_ read the mixture's
-        // saturation lookup, whose bubble temperature at 6707 Pa lies 0.02 K
-        // from the equation's own (the converged mixture saturation is
-        // another mend): here it answers, to 2e-4 in T and 1e-4 in quality.
-        {"R32/R125 50/50 180 K x = 0", 0, 6, 180.0, 0.0, 2e-4},
+        // saturation lookup, and its bubble temperature at the curve's
+        // pressure is the one that pressure was read at.  Its enthalpy is
+        // the equation's, u + p v at the equation's pressure at the curve's
+        // liquid density, 6732.6 Pa against the bubble pressure 6734.9 Pa:
+        // (p, h) answers the liquid of that enthalpy at the bubble pressure,
+        // colder by v dp / cp = 6.8e-4 m3/kg x 2.3 Pa / 1.3 kJ/(kg K), about
+        // 1.2e-6 K or 7e-9 T (7.5e-7 K).  T from (p, s) and (p, rho), and v
+        // from both flashes, come back within 1e-9.
+        {"R32/R125 50/50 180 K x = 0", 0, 6, 180.0, 0.0, 1e-8},
     };
     for (const RangeRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -119,8 +123,13 @@ TEST_F(TpfRange, EveryEntryAnswersInsideTheRange) {
         int fl = f;
         double T = r.T, p = r.p, v = 0.0, vV = 0.0;
         if (p == 0.0) {
-            double rhoV, rhoL;
-            tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &fl);
+            // A mixture's bubble pressure (tpf_sat3_t_ gives the mean of its
+            // bubble and dew pressures, a two-phase state there).
+            double rhoV, rhoL, x = 0.0;
+            if (r.code == 6)
+                tpf_sat2_t_(&T, &x, &rhoV, &rhoL, &p, &fl);
+            else
+                tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &fl);
             v = 1.0 / rhoL;
             vV = 1.0 / rhoV;
         } else {
@@ -132,7 +141,7 @@ TEST_F(TpfRange, EveryEntryAnswersInsideTheRange) {
                 }
             }
         }
-        EXPECT_EQ(zeltest::FatalStatus([&] { RoundTrips(f, v, T, p, vV, r.tolT); }), -999) << ErrText();
+        EXPECT_EQ(zeltest::FatalStatus([&] { RoundTrips(f, v, T, p, vV, r.tolTh); }), -999) << ErrText();
     }
 }
 
@@ -143,9 +152,12 @@ TEST_F(TpfRange, EveryEntryAnswersInsideTheRange) {
 // 8.916391286 Pa on the curve) was compared with psat(t_min) to 1e-9, finer
 // than a pressure on the liquid side resolves.  And the R32/R125 dew state at
 // t_min (172.52 K) was compared with the pressure tpf_sat3_t_ gives at t_min,
-// which is not the dew pressure of a medium with glide.  A row per
-// equation family: the saturated liquid and vapour at t_min through both
-// flashes.
+// which is not the dew pressure of a medium with glide; its bubble liquid
+// came back 6e-7 K off and its dew vapour 4e-5 K off (3e-6 in v) through
+// both flashes, the bubble and dew temperatures at the given pressure read
+// from a spline over pressure that agrees with the curves over temperature
+// to about 1e-5 T only.  A row per equation
+// family: the saturated liquid and vapour at t_min through both flashes.
 TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
     struct Family {
         const char* name;
@@ -170,44 +182,46 @@ TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
         double T = m->t_min, rhoV, rhoL, p;
         tpf_sat3_t_(&T, &rhoV, &rhoL, &p, &fl);
         for (int x : {0, 1}) {
-            // The mixture: its dew state through the (p, h) flash.  Its bubble
-            // state at t_min and its (p, s) flash, whose saturation
-            // temperature at the dew pressure is the lookup's bubble
-            // temperature (172.463 K), read the mixture's saturation lookup,
-            // which lies 1e-4 from its equation (another mend).
-            if (fam.code == 6 && x == 0) continue;
             SCOPED_TRACE(std::string(fam.name) + (x == 0 ? " x = 0" : " x = 1"));
+            // The mixture's curve: the bubble pressure at x = 0, the dew
+            // pressure at x = 1 (tpf_sat3_t_ gives their mean).
+            if (fam.code == 6) {
+                double q = x;
+                tpf_sat2_t_(&T, &q, &rhoV, &rhoL, &p, &fl);
+            }
             double v = 1.0 / (x == 0 ? rhoL : rhoV);
             const double own = tpf_p_(&v, &T, &fl), h = tpf_h_(&v, &T, &fl), s = tpf_s_(&v, &T, &fl);
             const double dome = 1.0 / rhoV - 1.0 / rhoL;
             // The slope of the saturation curve at t_min, for the temperature
             // a pressure's distance from it means.
-            double T1 = T * (1.0 + 1e-4), rhoV1, rhoL1, p1;
-            tpf_sat3_t_(&T1, &rhoV1, &rhoL1, &p1, &fl);
+            double T1 = T * (1.0 + 1e-4), rhoV1, rhoL1, p1, q1 = x;
+            if (fam.code == 6)
+                tpf_sat2_t_(&T1, &q1, &rhoV1, &rhoL1, &p1, &fl);
+            else
+                tpf_sat3_t_(&T1, &rhoV1, &rhoL1, &p1, &fl);
             const double slope = (p1 - p) / (T1 - T);
-            // Given with the curve's pressure (the mixture's dew state: its
-            // own, below the bubble pressure p) the state comes back within
+            // Given with the curve's pressure the state comes back within
             // 1e-9 in T and quality; given with its own pressure, the
             // equation's at its density (C5H10's liquid: 8.916390948 Pa
             // against 8.916391286 Pa), it answers at the temperature that
-            // pressure means on the curve.
-            std::vector<double> pressures = {fam.code == 6 ? own : p};
-            if (fam.code != 6) pressures.push_back(own);
-            if (fam.code == 6) {
-                ASSERT_LT(own, p);
-            }
+            // pressure means on the curve.  A mixture's saturated states are
+            // its lookup's, where the equation's pressure is another (the
+            // liquid's 3504.4 Pa against the bubble pressure 3508.1 Pa):
+            // given with the curve's pressure, its enthalpy is u + p v at
+            // that pressure, as the flashes take the saturated ends (the
+            // equation's h = u + p(v, T) v lies (p - p(v, T)) v off it, which
+            // puts the answer 1.2e-6 K off for the liquid).
+            std::vector<double> pressures = {p};
+            pressures.push_back(own);
             for (size_t k = 0; k < pressures.size(); ++k) {
                 const bool curve = k == 0;
-                // (The mixture's dew temperature at its pressure is its
-                // lookup's, 1.1e-7 from the equation's.)
-                const double tolT =
-                    (fam.code == 6 ? 1e-6 : 1e-9) * T + (curve ? 0.0 : 1.5 * std::fabs(pressures[k] - p) / slope);
-                const double tolV = (fam.code == 6 ? 1e-4 : 1e-9) * dome;
+                const double hk = fam.code == 6 && curve ? tpf_u_(&v, &T, &fl) + p * v : h;
+                const double tolT = 1e-9 * T + (curve ? 0.0 : 1.5 * std::fabs(pressures[k] - p) / slope);
+                const double tolV = 1e-9 * dome;
                 for (bool entropy : {false, true}) {
-                    if (fam.code == 6 && entropy) continue;
                     SCOPED_TRACE(std::string(entropy ? "(p, s)" : "(p, h)") + (curve ? " curve's p" : " own p"));
                     zeltest::ClearText();
-                    double given = entropy ? s : h, pp = pressures[k], vo = 0.0, To = 0.0, memo[4] = {};
+                    double given = entropy ? s : hk, pp = pressures[k], vo = 0.0, To = 0.0, memo[4] = {};
                     EXPECT_EQ(zeltest::FatalStatus([&] {
                                   if (entropy)
                                       tpf_ps_to_tv_(&pp, &given, &vo, &To, memo, &fl);
