@@ -37,7 +37,11 @@ declare -A FILTERS=(
   # natively).
   # The flashes' round trips across the ranges of the faults' media (the
   # faulty states themselves run under wine too, in Faults/TpfFlashStates).
-  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve:Sweep/TpfFlashStates.*:TpfSatConverged.EveryPureMediumGivesItsTemperatureBackFromItsSaturationPressure"
+  # The other sweeps over every Helmholtz medium and over the N2/C3H8
+  # envelopes: about 70 times their native time under wine (each medium
+  # builds its curve of converged states there too), together about 8
+  # minutes, which took the program near its 30 minutes.
+  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve:Sweep/TpfFlashStates.*:TpfSatConverged.EveryPureMediumGivesItsTemperatureBackFromItsSaturationPressure:TpfSatConverged.EveryHelmholtzMediumIsSelfConsistentFromItsLowestTemperatureTo0995Tc:TpfSatConverged.SaturatedStatesAtLowPressureComeBackThroughTheFlashes:TpfTier2.SaturationAndSinglePhaseStatesMatchThePublishedEquation:TpfN2C3H8.*"
   # For CI's time: the 2500 s mission from the package (about 7 minutes under
   # wine through qemu; mission_check.sh runs it from the package's win32
   # binary once and compares it with the Linux run), the embedded profile's
