@@ -200,6 +200,9 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     double tcrit = m->finalTime + tinc;
     m->istate = 1;
     if (!m->smoothContinue) InitialWorkingState(sys, m, false, false, t, &tinc);
+    // A call asked beyond the run's final time ends there: output times
+    // never pass it, so LSODA could never return beyond it.
+    if (tend > m->finalTime) tend = m->finalTime;
     m->timeReached = t;
     const double callStart = t;
     double lastRow = NAN;   // the time of the last output point this call wrote itself
@@ -242,11 +245,21 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
                     int one = 1;
                     if (sys->funcEval) sys->funcEval(sys, t, y, m->deriv, nullptr, &one);
                     // The closing output point passes 1 like every other one.
-                    if (t >= opt->finalTime && sys->lastPrintTime < opt->finalTime - 0.5 * tinc)
+                    if (t >= opt->finalTime && sys->lastPrintTime < opt->finalTime - 0.5 * tinc) {
                         Output(sys, t, y, m->deriv, &one);
+                        lastRow = t;
+                    }
                 }
                 for (int i = 0; i < n; ++i) sys->derivatives[i] = m->deriv[i];
-                if (!m->smoothContinue) return 1;
+                if (!m->smoothContinue) {
+                    // A stop raised in the call: its last row is the time
+                    // its states belong to, the call's end.
+                    if (zel_lsoda::StopRequested(sys) && t > callStart && lastRow != t) {
+                        int one = 1;
+                        Output(sys, t, y, m->deriv, &one);
+                    }
+                    return 1;
+                }
             }
             InitialWorkingState(sys, m, false, m->smoothContinue != 0, t, &tinc);
             if (opt->resultsAtDiscontinuities && !isstabrun_()) lastRow = t;
@@ -257,11 +270,12 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
             IllegalReturn();
         }
     }
-    // A stop ended the call short of its end: the last output point is the
-    // time the states belong to, as the caller is told (GetTimeReached).  A
-    // call that a stop kept from moving at all writes nothing.
+    // A stop ended the call, short of its end or at it: the last output
+    // point is the time the states belong to, as the caller is told
+    // (GetTimeReached), print time or not.  A call that a stop kept from
+    // moving at all writes nothing.
     const bool stoppedEarly = t < tend && zel_lsoda::StopRequested(sys);
-    if (stoppedEarly && t != callStart && lastRow != t) {
+    if (zel_lsoda::StopRequested(sys) && t <= tend && t != callStart && lastRow != t) {
         int one = 1;
         Output(sys, t, y, m->deriv, &one);
     }

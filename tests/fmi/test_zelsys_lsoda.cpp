@@ -8,6 +8,8 @@
 // [-1, 1]: lim = 1 until x0 falls to 1 at t1 = 2 ln(5.5/4.5), then x0, then
 // -1 from t2 = 1 + 2 ln((x0(1) + 1.5)/0.5) on; x1' = lim (n = 1).
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "runtime/runstats.h"
 #include "runtime/statelock.h"
@@ -116,5 +118,106 @@ TEST_F(ZelsysLsodaTest, StabilisingRunWithALockedStateReachesTheEquilibrium) {
     EXPECT_NEAR(out[0], -3.5, 1e-6);
     EXPECT_EQ(out[1], -1.0);
 }
+
+// y' = 1 for both states in place of the test model's evaluators, and an
+// output hook that records the time of every row; past `cap` rows it fails
+// the test and asks the run to stop, so that a step that never ends fails.
+struct RowLog {
+    std::vector<double> t;
+    size_t cap = 0;
+};
+RowLog& Rows() {
+    static RowLog log;
+    return log;
+}
+void UnitRates(ZELSystem*, double, double*, double* yp, void*, int*) { yp[0] = yp[1] = 1.0; }
+void UnitRateColumn(ZELSystem*, double, double*, double* yp, void*, int) { yp[0] = yp[1] = 1.0; }
+void RecordRow(ZELSystem* s, double t, double*, double*, int*) {
+    Rows().t.push_back(t);
+    if (Rows().t.size() > Rows().cap && !s->runInterrupt) {
+        ADD_FAILURE() << "more than " << Rows().cap << " rows, the last at " << t;
+        s->runInterrupt = 1;
+    }
+}
+
+// A master whose last step ends past the run's final time (targets 1..10 on
+// a run to 9.5; 2000 steps of t += 0.01 on a run to 20, which end at
+// 20.000000000000327; a last target 10 + 1e-12 on a run to 10), through
+// zelOutputs and through ZelsysStep: every step returns, the last one with
+// the system time and the states at the final time and one row there.  The
+// step never returned: the driver wrote the row at the final time again and
+// again.
+struct PastFinalCase {
+    const char* name;
+    double final, print;
+    std::vector<double> targets;
+};
+
+std::vector<PastFinalCase> PastFinalCases() {
+    PastFinalCase units{"TargetsOneToTenOnARunTo9_5", 9.5, 1.0, {}};
+    for (int k = 1; k <= 10; ++k) units.targets.push_back(k);
+    PastFinalCase sum{"AccumulatedHundredthsOnARunTo20", 20.0, 0.01, {}};
+    double t = 0.0;
+    for (int k = 1; k <= 2000; ++k) sum.targets.push_back(t += 0.01);
+    PastFinalCase ulps{"LastTargetARoundingPast10", 10.0, 1.0, {}};
+    for (int k = 1; k <= 9; ++k) ulps.targets.push_back(k);
+    ulps.targets.push_back(10.0 + 1e-12);
+    return {units, sum, ulps};
+}
+
+class ZelsysPastFinal : public ZelsysTest, public ::testing::WithParamInterface<PastFinalCase> {
+protected:
+    void TearDown() override {
+        if (sys) sys->runInterrupt = 0;
+        ZelsysTest::TearDown();
+    }
+};
+
+TEST_P(ZelsysPastFinal, TheLastStepEndsAtTheFinalTimeWithOneRowThere) {
+    const PastFinalCase& c = GetParam();
+    ASSERT_GT(c.targets.back(), c.final);
+    for (bool step : {false, true}) {
+        SCOPED_TRACE(step ? "ZelsysStep" : "zelOutputs");
+        if (sys) {
+            ZelsysTerminate(sys);
+            ZelsysRelease(&sys);
+        }
+        Running();
+        ASSERT_EQ(zelSetOptions(sys, c.print, 1e30, 1e-8, 0, 2, 0, 0, 8, 0), 1);
+        sys->simOptions->startTime = 0.0;
+        sys->simOptions->finalTime = c.final;
+        double in[1] = {-2.0}, out[2] = {0.0, 0.0};
+        ASSERT_EQ(zeltest::FatalStatus([&] { ASSERT_EQ(zelEvalTstart(sys, in, out), 1); }), -999);
+        sys->funcEval = &UnitRates;
+        sys->jFuncEval = &UnitRateColumn;
+        sys->outputHook = &RecordRow;
+        sys->states[0] = sys->states[1] = 0.0;
+        Rows() = RowLog{};
+        Rows().cap = 2 * c.targets.size() + 10;
+        for (double target : c.targets) {
+            if (step) {
+                ASSERT_EQ(ZelsysStep(sys, 1, target, in, out), 0) << target << Err();
+            } else {
+                int ok = 0;
+                ASSERT_EQ(zeltest::FatalStatus([&] { ok = zelOutputs(sys, target, 2, out); }), -999) << Err();
+                ASSERT_EQ(ok, 1) << target << Err();
+            }
+            ASSERT_EQ(sys->runInterrupt, 0) << "the step to " << target << " did not end";
+        }
+        EXPECT_EQ(sys->time, c.final);
+        EXPECT_NEAR(sys->states[0], c.final, 1e-9 * c.final);
+        EXPECT_NEAR(sys->states[1], c.final, 1e-9 * c.final);
+        int atFinal = 0, past = 0;
+        for (double t : Rows().t) {
+            atFinal += t == c.final;
+            past += t > c.final;
+        }
+        EXPECT_EQ(atFinal, 1);
+        EXPECT_EQ(past, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, ZelsysPastFinal, ::testing::ValuesIn(PastFinalCases()),
+                         [](const ::testing::TestParamInfo<PastFinalCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

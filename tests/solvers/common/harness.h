@@ -83,6 +83,10 @@ public:
     long full = 0, columns = 0, residuals = 0;
     std::vector<Evaluation> evaluations;
     std::vector<OutputPoint> outputs;   // through the output hook
+    // More output points than this (0: no limit) fail the test and ask the
+    // run to stop, so that a driver that writes the same point for ever
+    // fails instead of hanging.
+    size_t outputCap = 0;
     std::vector<double> written;        // through the results writer
 
 private:
@@ -143,6 +147,10 @@ private:
         SolverSystem& h = Of(s);
         if (s->funcEval) s->funcEval(s, t, y, yp, nullptr, flag);
         h.outputs.push_back({t, std::vector<double>(y, y + h.problem.n), flag ? *flag : 0});
+        if (h.outputCap && h.outputs.size() > h.outputCap && !s->runInterrupt) {
+            ADD_FAILURE() << "more than " << h.outputCap << " output points, the last at " << t;
+            s->runInterrupt = 1;
+        }
     }
     static void Write(ZELSystem* s, double t) { Of(s).written.push_back(t); }
 

@@ -162,3 +162,39 @@ INSTANTIATE_TEST_SUITE_P(Table, ExplicitDriverEventStop,
                          EventStopName);
 
 }  // namespace
+
+namespace {
+
+// Calls of P/3 (P = 0.1), the model or the coupling master asking for a stop
+// in the call [5.033, 5.067], the last before the print time 5.1, where the
+// step under way lands on the call's end: the last row is the time given
+// back (GetTimeReached) with the states there (y = t).  The rows used to end
+// at the print time 5.0 while the states belonged to the call's end.
+TEST(ExplicitDriverStop, AStopAtTheEndOfACallThatIsNoPrintTimeWritesItsRow) {
+    for (StopBy by : {StopBy::Model, StopBy::Master}) {
+        SCOPED_TRACE(by == StopBy::Model ? "model" : "master");
+        auto w = std::make_shared<StopWatch>();
+        w->by = by;
+        const double P = 0.1, call = P / 3.0;
+        StopRun r(zelsolve::UnitRatesStoppingAt(1, 5.05, w), P);
+        ASSERT_EQ(IntegrateInit(r.s.sys, 0.0, 0.0), 1);
+        double callStart = 0.0, callEnd = 0.0;
+        for (int k = 1; k <= 600 && !w->requested; ++k) {
+            callStart = (k - 1) * call;
+            callEnd = k * call;
+            ASSERT_EQ(IntegrateStep(r.s.sys, callStart, callEnd), 1) << k << zeltest::ErrText();
+        }
+        ASSERT_TRUE(w->requested);
+        const double reached = GetTimeReached(r.s.sys);
+        EXPECT_GT(reached, callStart);
+        EXPECT_LE(reached, callEnd);
+        ASSERT_FALSE(r.s.outputs.empty());
+        EXPECT_EQ(r.s.outputs.back().t, reached);
+        EXPECT_EQ(r.s.outputs.back().y[0], r.s.sys->states[0]);
+        EXPECT_NEAR(r.s.sys->states[0], reached, 1e-9 * reached);
+        SetCfdDpModelType(1);
+        r.s.sys->runInterrupt = 0;
+    }
+}
+
+}  // namespace

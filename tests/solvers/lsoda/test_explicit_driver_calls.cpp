@@ -300,3 +300,69 @@ TEST(ExplicitDriverCalls, SecondStartOnOneSystemWidensTheCallersInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+// A master whose last call ends past the run's final time: targets 1..10 on
+// a run to 9.5, 2000 calls of t += 0.01 on a run to 20 (the sum ends at
+// 20.000000000000327), and a last target 10 + 1e-12 on a run to 10.  Every
+// call returns, the last one at the final time (GetTimeReached) with y = t
+// there, and with exactly one row at the final time and none past it.  The
+// driver never returned from such a call: the output time was held at the
+// final time while the call's end lay beyond it, and the row at the final
+// time was written again and again (the test stops the run after a bounded
+// number of rows).
+struct PastFinalCase {
+    const char* name;
+    double final, print;
+    std::vector<double> targets;
+};
+
+std::vector<PastFinalCase> PastFinalCases() {
+    std::vector<PastFinalCase> v;
+    PastFinalCase units{"TargetsOneToTenOnARunTo9_5", 9.5, 1.0, {}};
+    for (int k = 1; k <= 10; ++k) units.targets.push_back(k);
+    v.push_back(units);
+    PastFinalCase sum{"AccumulatedHundredthsOnARunTo20", 20.0, 0.01, {}};
+    double t = 0.0;
+    for (int k = 1; k <= 2000; ++k) sum.targets.push_back(t += 0.01);
+    v.push_back(sum);
+    PastFinalCase ulps{"LastTargetARoundingPast10", 10.0, 1.0, {}};
+    for (int k = 1; k <= 9; ++k) ulps.targets.push_back(k);
+    ulps.targets.push_back(10.0 + 1e-12);
+    v.push_back(ulps);
+    return v;
+}
+
+class ExplicitDriverPastFinal : public ::testing::TestWithParam<PastFinalCase> {};
+
+TEST_P(ExplicitDriverPastFinal, TheCallEndsAtTheFinalTimeWithOneRowThere) {
+    const PastFinalCase& c = GetParam();
+    ASSERT_GT(c.targets.back(), c.final);
+    MasterRun r(UnitRate(), c.final, c.print);
+    r.s.outputCap = 2 * c.targets.size() + 10;
+    ASSERT_EQ(r.Init(), 1);
+    double t = 0.0;
+    for (double end : c.targets) {
+        ASSERT_EQ(IntegrateStep(r.s.sys, t, end), 1) << end;
+        ASSERT_EQ(r.s.sys->runInterrupt, 0) << "the call to " << end << " did not end";
+        t = end;
+        r.s.evaluations.clear();
+    }
+    EXPECT_EQ(GetTimeReached(r.s.sys), c.final);
+    EXPECT_NEAR(r.s.sys->states[0], c.final, 1e-9 * c.final);
+    int atFinal = 0, past = 0;
+    for (const auto& o : r.s.outputs) {
+        atFinal += o.t == c.final;
+        past += o.t > c.final;
+    }
+    EXPECT_EQ(atFinal, 1);
+    EXPECT_EQ(past, 0);
+    EXPECT_EQ(r.s.outputs.back().t, c.final);
+    EXPECT_NEAR(r.s.outputs.back().y[0], c.final, 1e-9 * c.final);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schedules, ExplicitDriverPastFinal, ::testing::ValuesIn(PastFinalCases()),
+                         [](const ::testing::TestParamInfo<PastFinalCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
