@@ -478,6 +478,8 @@ void ddassl(ZELSystem* sys, SparseMatrix* matrix, int* neqp, double* t, double* 
         d.Step();
 
         SyncVarStepSolverWithWallClock(d.tn);
+        // A step that failed stays a failure when a stop was asked for in it.
+        if (*idid < 0 && IntegrationStopRequested(sys)) return d.ErrorExit(-*idid);
         if (IntegrationStopRequested(sys)) {
             // The stop exit.  A discontinuity located in the step is reported
             // as the normal return reports it: at once when it lies within

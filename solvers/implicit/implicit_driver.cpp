@@ -105,10 +105,10 @@ void Row(ZELSystem* sys, Arrays& a, double t, double* y, double* yp) {
 }
 
 // The time a driver call ends at is the time its states belong to: a call
-// that a stop ended short of its end, past its start, gives that time as its
-// last output.
+// that a stop ended past its start, short of its end or at it (print time or
+// not), gives that time as its last output.
 void StopRow(ZELSystem* sys, Arrays& a, double t, double start, double end, double* y, double* yp) {
-    if (t < end && t > start && a.lastRow != t) Row(sys, a, t, y, yp);
+    if (t <= end && t > start && a.lastRow != t) Row(sys, a, t, y, yp);
 }
 
 int CallSolver(ZELSystem* sys, Arrays& a, int n, double* t, double* y, double* yp, double* tout, int* idid,
@@ -243,7 +243,12 @@ double DGetTout(ZELSystem* sys) {
     return m ? m->tout : 1e-30;
 }
 void DSetTout(ZELSystem* sys, double t) {
-    if (ImplicitSolverMember* m = ImplicitMemberOf(sys)) m->tout = t;
+    // The output time set from outside (a restored state backup): the run
+    // goes on from the time the caller gives.
+    if (ImplicitSolverMember* m = ImplicitMemberOf(sys)) {
+        m->tout = t;
+        m->resumePending = false;
+    }
 }
 void SetFinalTimeInImplSolver(ZELSystem* sys, double t) {
     if (ImplicitSolverMember* m = ImplicitMemberOf(sys)) m->finalTime = t;
@@ -288,6 +293,7 @@ int32_t DIntegrateInit(ZELSystem* sys, int nstates, double t, double tout, doubl
     m->liw = liw;
     m->tout = t;
     m->startTime = t;
+    m->resumePending = false;
     SetStatsVars(sys, &m->discCounter, &m->adams, &m->bdf, &m->maxStep, &m->minStep);
     ClearStatsVars(sys);
     if (!m->discCounter || !m->adams || !m->bdf || !m->maxStep || !m->minStep) MemoryError("DIntegrateInit");
@@ -341,6 +347,10 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         Grow(m->atol, size_t(n), "DIntegrateStep");
         Grow(m->rtol, size_t(n), "DIntegrateStep");
     }
+    // After a stop the states belong to the time the stop left the run at;
+    // a caller that knows no such time passes its own (its last target).
+    if (m->resumePending) t = m->resumeTime;
+    m->resumePending = false;
     double tinc = 0.0;
     UpgradeTout(sys, t, &tinc, &m->tout, uround);
     int idid = 1;
@@ -360,16 +370,23 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         m->info[0] = 1;
     }
     // INFO(1) = 0 left by the last call (a restart after a discontinuity
-    // that a stop ended the call on) starts the solver afresh here.
+    // that a stop ended the call on) starts the solver afresh here, at the
+    // restart time.
     double tdisc = 0.0;
     const double callStart = t;
+    // A call that a stop ends: its row at the time its states belong to, and
+    // the next call goes on from there.
+    const auto stopped = [&] {
+        StopRow(sys, a, t, callStart, tend, y, yp);
+        m->resumeTime = t;
+        m->resumePending = true;
+        return 1;
+    };
     for (;;) {
         // A stop requested by the model ends the loop as well as the caller's flag.
-        if (!isdynrun_() || !(t < tend)) return 1;
-        if ((stop && *stop) || IntegrationStopRequested(sys)) {
-            StopRow(sys, a, t, callStart, tend, y, yp);
-            return 1;
-        }
+        if (!isdynrun_()) return 1;
+        if (!(t < tend)) return (stop && *stop) || IntegrationStopRequested(sys) ? stopped() : 1;
+        if ((stop && *stop) || IntegrationStopRequested(sys)) return stopped();
         if (IsSlaveSystem() && isStateBackupRequired()) {
             if (sys->slaveResultsFlush) sys->slaveResultsFlush(sys);
             DDoBackupOfStatesValues(sys, t);
@@ -404,10 +421,7 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
             // the end is written, and the next call starts the solver afresh.
             Restart(sys, a, ia, t, m->startTime, y, yp, n, uround, &m->tout, &tinc, eventOutput, &m->grid);
             m->rwork[1] = hmax;
-            if (IntegrationStopRequested(sys)) {
-                StopRow(sys, a, t, callStart, tend, y, yp);
-                return 1;
-            }
+            if (IntegrationStopRequested(sys)) return stopped();
         } else if (idid == 3) {
             Row(sys, a, t, y, yp);
             m->tout = m->grid.Next(m->tout, tinc);
@@ -423,7 +437,9 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
                 Row(sys, a, t, y, yp);
             }
         } else if (idid == -1) {
-        } else if (!IntegrationStopRequested(sys)) {
+        } else if (idid < 0 || !IntegrationStopRequested(sys)) {
+            // A failed step is a failure also when a stop was asked for in
+            // it; the solver's other returns under a stop end the call above.
             zelfprintf(stderr, "Did not complete the solution\n");
             PerfAnalyzer_SaveStateCount(sys);
             PerfAnalyzer_SaveDiscontinuities(sys);
@@ -524,9 +540,10 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
             Row(sys, a, t, y, yp);
         } else if (idid == -1) {
             if (IntegrationStopRequested(sys)) break;
-        } else if (IntegrationStopRequested(sys)) {
+        } else if (idid >= 0 && IntegrationStopRequested(sys)) {
             break;
         } else {
+            // A failed step is a failure also when a stop was asked for in it.
             zelfprintf(stderr, "Did not complete the solution\n");
             break;
         }

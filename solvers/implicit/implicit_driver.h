@@ -35,6 +35,11 @@ struct ImplicitSolverMember {
     std::vector<double> ydisc, ypdisc;
     std::vector<double> atol, rtol;
     int n = 0;
+    // A stop ended the last DIntegrateStep at resumeTime (the time its
+    // states belong to, also just past a discontinuity it restarted at): the
+    // next call goes on from there, whatever start time it is given.
+    double resumeTime = 0.0;
+    bool resumePending = false;
 };
 
 extern "C" {

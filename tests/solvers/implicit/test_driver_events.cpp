@@ -221,3 +221,73 @@ INSTANTIATE_TEST_SUITE_P(Intervals, AccumulatingMaster,
                          [](const ::testing::TestParamInfo<MasterCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A master that does not learn where a stop left the run resumes with its
+// own next target: the call after the stop starts, in the master's view, at
+// the end of the stopped call.
+struct ResumeCase {
+    int solver;      // 0 DASSL, 1 DASKR (three unknowns)
+    Event event;
+    bool pastEvent;  // the stop raised from 3.6 (a step after the event), else past 3.5 (at the event)
+    double P;
+};
+
+std::string ResumeName(const ::testing::TestParamInfo<ResumeCase>& i) {
+    const ResumeCase& c = i.param;
+    return std::string(c.solver ? "DASKR_" : "DASSL_") + zelimplicit::EventName(c.event) +
+           (c.pastEvent ? "_StopFrom3_6" : "_StopAtTheEvent") + "_P" + std::to_string(int(c.P));
+}
+
+std::vector<ResumeCase> ResumeCases() {
+    std::vector<ResumeCase> v;
+    for (int solver : {0, 1})
+        for (Event e : {Event::Time, Event::State})
+            for (bool past : {false, true})
+                for (double P : {1.0, 10.0}) v.push_back({solver, e, past, P});
+    return v;
+}
+
+class ResumeWithTheMastersTarget : public ::testing::TestWithParam<ResumeCase> {};
+
+// y' = 1, slope 3 from an event at 3.5 (closed form y(20) = 53), a stop by
+// the model at the event or in a step past it, calls of P to 20; after the
+// stopped call the master withdraws the stop and goes on with its targets,
+// (k P, (k + 1) P).  Every call succeeds, every row holds the closed form of
+// its time and the run ends at 20 on it.  The restart at a located event
+// left the solver to start afresh at the time the next call passed: with
+// DASKR that call failed ("The values of tout and t are equal", result 0),
+// with DASSL the solution was shifted in time (y(20) = 56.37, and a row at
+// the call's end with the states of the stop).
+TEST_P(ResumeWithTheMastersTarget, TheRunGoesOnWhereTheStopLeftIt) {
+    const ResumeCase c = GetParam();
+    const double at = 3.5, tfinal = 20.0;
+    auto w = std::make_shared<StopWatch>();
+    Driver d(zelimplicit::SlopeChangeAt(c.event, at, c.pastEvent ? 3.6 : at, w), tfinal, c.P, c.solver);
+    ASSERT_EQ(d.Init(c.P), 1);
+    bool stopped = false;
+    for (int k = 1; k * c.P <= tfinal; ++k) {
+        ASSERT_EQ(d.Step((k - 1) * c.P, k * c.P, k == 1 ? 1 : 0), 1) << "call " << k << zeltest::ErrText();
+        if (w->requested && !stopped) {
+            stopped = true;
+            d.r.s.sys->runInterrupt = 0;
+        }
+    }
+    ASSERT_TRUE(stopped);
+    const auto& rows = d.r.s.outputs;
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().t, tfinal);
+    double last = -1.0;
+    for (size_t j = 0; j < rows.size(); ++j) {
+        EXPECT_GE(rows[j].t, last) << "row " << j;
+        last = rows[j].t;
+        EXPECT_NEAR(rows[j].y[0], zelimplicit::SlopeChangeExact(c.event, at, rows[j].t), 1e-7)
+            << "row " << j << " at " << rows[j].t;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(d.r.y[size_t(i)], 53.0, 1e-7) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ResumeWithTheMastersTarget, ::testing::ValuesIn(ResumeCases()), ResumeName);
+
+}  // namespace

@@ -168,3 +168,98 @@ TEST(ImplicitDriverGrid, OutputsBeforeSamplesStayOnTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls of P/3 (P = 0.1), the model or the coupling master asking for a stop
+// in the call [5.033, 5.067], the last before the print time 5.1, where the
+// step under way lands on the call's end: the call's last row is the time
+// its states belong to, with those states (y = t).  The rows used to end at
+// the print time 5.0 while the states belonged to the end of the stopped
+// call, and a DAE caller has no other way to learn that time.
+TEST(ImplicitDriverStop, AStopAtTheEndOfACallThatIsNoPrintTimeWritesItsRow) {
+    for (int solver : {0, 1}) {
+        for (StopBy by : {StopBy::Model, StopBy::Master}) {
+            SCOPED_TRACE(std::string(solver ? "DASKR" : "DASSL") + (by == StopBy::Model ? " model" : " master"));
+            auto w = std::make_shared<StopWatch>();
+            w->by = by;
+            const double P = 0.1, call = P / 3.0;
+            Driver d(zelsolve::UnitRatesStoppingAt(3, 5.05, w), 20.0, P, solver);
+            ASSERT_EQ(d.Init(call), 1);
+            double callStart = 0.0, callEnd = 0.0;
+            for (int k = 1; k <= 600 && !w->requested; ++k) {
+                callStart = (k - 1) * call;
+                callEnd = k * call;
+                ASSERT_EQ(d.Step(callStart, callEnd, k == 1 ? 1 : 0), 1) << k << zeltest::ErrText();
+            }
+            ASSERT_TRUE(w->requested);
+            const zelsolve::OutputPoint& last = d.r.s.outputs.back();
+            EXPECT_GT(last.t, callStart);
+            EXPECT_LE(last.t, callEnd);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(last.y[size_t(i)], d.r.y[size_t(i)]) << i;
+                EXPECT_NEAR(d.r.y[size_t(i)], last.t, 1e-9 * last.t) << i;
+            }
+            SetCfdDpModelType(1);
+            d.r.s.sys->runInterrupt = 0;
+        }
+    }
+}
+
+// y' = 1 in three unknowns whose residual becomes a constant at the first
+// evaluation past 3.5 (a model that breaks there): the iteration matrix is
+// singular from then on and the step under way fails.  With
+// the stop asked for in the failing step's evaluations (past 3.5) the run
+// fails as without a stop: result 0, the solver's message and "Did not
+// complete the solution" once each; with the stop asked for in a good step
+// (past 2) the run ends there with success.  DASSL's stop exit turned the
+// failed step into an ordinary return: DIntegrate returned 1 and printed
+// nothing.
+Problem SingularPast(double at, double stopPast, std::shared_ptr<StopWatch> w) {
+    Problem p = UnitRates();
+    auto broken = std::make_shared<bool>(false);
+    p.residual = [at, stopPast, w, broken](double t, const double*, const double* yp, double* delta) {
+        zeltest::AskForStopPast(*w, stopPast, t, GetGlobalSystem());
+        *broken = *broken || t > at;
+        for (int i = 0; i < 3; ++i) delta[i] = *broken ? 1.0 : 1.0 - yp[i];
+    };
+    return p;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
+    for (int solver : {0, 1}) {
+        for (bool whole : {true, false}) {
+            for (double stopPast : {1e30, 3.5, 2.0}) {
+                SCOPED_TRACE(std::string(solver ? "DASKR" : "DASSL") + (whole ? " DIntegrate" : " DIntegrateStep") +
+                             " stop past " + std::to_string(stopPast));
+                auto w = std::make_shared<StopWatch>();
+                Driver d(SingularPast(3.5, stopPast, w), 10.0, 1.0, solver);
+                int result = 1;
+                if (whole) {
+                    result = d.Whole(10.0);
+                } else {
+                    ASSERT_EQ(d.Init(1.0), 1);
+                    for (int k = 1; k <= 10 && result == 1 && !w->requested; ++k)
+                        result = d.Step(k - 1.0, k, k == 1 ? 1 : 0);
+                }
+                const std::string err = zeltest::ErrText();
+                const bool fails = stopPast != 2.0;
+                EXPECT_EQ(result, fails ? 0 : 1) << err;
+                EXPECT_EQ(Count(err, "Did not complete the solution"), fails ? 1u : 0u) << err;
+                if (solver == 0) EXPECT_EQ(Count(err, "repeatedly singular"), fails ? 1u : 0u) << err;
+                if (stopPast != 1e30) EXPECT_TRUE(w->requested);
+                SetCfdDpModelType(1);
+                d.r.s.sys->runInterrupt = 0;
+                zeltest::ClearText();
+            }
+        }
+    }
+}
+
+}  // namespace
