@@ -102,10 +102,13 @@ void moist_hspe_to_temp_(double* p, double* h, double* x, double* T) {
             tdew += step;
             if (std::fabs(step / tdew) < 1e-12) break;
         }
+        tdew = TsatFrom(pv, tdew);
         fog = H <= Hspe(k, P, tdew, X);
         if (fog) {
+            // Up to the dew point itself: an exactly saturated state
+            // rounds to either side of it.
             lo = 1e-6;
-            hi = tdew - 1e-6;
+            hi = tdew;
             t = (tdew + 1e-6) / 2.0;
         } else {
             lo = tdew;
@@ -168,21 +171,32 @@ void moist_ah_to_tempBulb_(double* p, double* T, double* x, double* Twb) {
     const double tlow = 173.15;
     const double href = Ha(k, P, tlow) + X * Hv(k, P, tlow);
     const double o = std::log(Ha(k, P, t) + X * (Hv(k, P, t) + MOIST_L0) - href);
-    double tw = t;
-    for (int i = 0; i < 12; ++i) {
+    // Air at or above the boiling point still has its wet bulb below it:
+    // the iteration, on ln(tmax - tw), starts 1 K below tmax then.  The root
+    // is kept in a bracket [lo, hi): a step that leaves it, or a temperature
+    // so low that the wet-bulb enthalpy falls below the reference (no
+    // logarithm), gives way to the bracket's middle.  Steps that converge
+    // on their own stay inside it.
+    double tw = t < tmax ? t : tmax - 1.0;
+    double lo = tlow, hi = tmax;
+    for (int i = 0; i < 60; ++i) {
         tw = std::max(std::min(tw, tmax), tlow);
-        // At or above boiling the wet bulb is the boiling temperature (the
-        // step below would divide by tmax - tw = 0).
-        if (tmax - tw <= 0.0) {
-            tw = tmax;
-            break;
-        }
+        if (tw < lo || tw >= hi) tw = 0.5 * (lo + hi);
         const double xs = Xs(k, P, tw), dxs = DXsDT(k, P, tw);
         const double hl = Hl(k, P, tw), lat = Hv(k, P, tw) + MOIST_L0 - hl;
         const double hwb = Ha(k, P, tw) + X * hl + xs * lat;
+        const double g = hwb - href;
+        if (!(g > 0.0)) {
+            lo = tw;
+            tw = 0.5 * (lo + hi);
+            continue;
+        }
+        const double r = o - std::log(g);
+        if (r > 0.0) lo = tw;
+        if (r < 0.0) hi = tw;
         const double cpl = CpL(P, tw);
         const double dh = CpDa(P, tw) + X * cpl + dxs * lat + xs * (CpWv(P, tw) - cpl);
-        const double e = (o - std::log(hwb - href)) * (hwb - href) / (-(tmax - tw) * dh);
+        const double e = r * g / (-(tmax - tw) * dh);
         tw = tmax - (tmax - tw) * std::exp(e);
         if (std::fabs(e / tw) < 1e-12) break;
     }
