@@ -301,6 +301,34 @@ TEST_F(MixtureTest, RefitHeatCapacityIsTheWeightedSpeciesInsideItsDomain) {
     }
 }
 
+// Species whose sets split at different temperatures: no two-range law holds
+// between the splits, and the registration says so; species with equal sets
+// only (constant properties) keep the widest domain.
+TEST_F(MixtureTest, RefitWithSpeciesSplittingApartWarns) {
+    Air(1);
+    double cphs[22];
+    std::copy(gastest::kAirCphs, gastest::kAirCphs + 22, cphs);
+    cphs[2] = 1500.0;   // air's sets, split at 1500 K
+    Define(2, gastest::kAirEos, cphs, gastest::kAirMu, gastest::kAirLambda, "late split");
+    sagrpgp_(1005.0, 718.0, 1.8e-5, 0.026, "c", 3);
+    sagrpgp_(1100.0, 800.0, 1.9e-5, 0.027, "d", 4);
+    const double f[3] = {0.4, 0.4, 0.2};
+    const int apart[3] = {1, 2, 3}, constant[2] = {3, 4};
+    EXPECT_EQ(sag_register_and_init_mixture_(f, apart, 3, 3, 5, "PNMX", 1), 1);
+    EXPECT_NE(zeltest::ErrText().find("\nThe heat-capacity law of gas mixture 5 is approximate between 1000.000 K "
+                                      "and 1500.000 K, where its species change laws at different temperatures.\n"),
+              std::string::npos);
+    EXPECT_EQ(sag_register_and_init_mixture_(f, constant, 2, 3, 6, "PNMX", 1), 1);
+    EXPECT_EQ(Count(zeltest::ErrText(), "is approximate between"), 1);
+    int six = 6;
+    double lo, hi, mid, p = 1e5;
+    get_cphs_validity_domain_(&lo, &hi, &mid, &six);
+    EXPECT_EQ(lo, 100.0);
+    EXPECT_EQ(hi, 1000.0);
+    // Half and half: cp = (1005 + 1100)/2 at any temperature.
+    for (double T : {150.0, 500.0, 5000.0}) EXPECT_NEAR(sagpc_(&p, &T, &six), (1005.0 + 1100.0) / 2, 1e-9) << T;
+}
+
 // Outside the range it was fitted on, the refitted viscosity keeps to the
 // scale of the mixing rule it stands for (the log-quadratic fit alone falls
 // to 1e-17 Pa s at 7000 K), and follows the fit inside.
