@@ -105,10 +105,8 @@ void moist_hspe_to_temp_(double* p, double* h, double* x, double* T) {
         tdew = TsatFrom(pv, tdew);
         fog = H <= Hspe(k, P, tdew, X);
         if (fog) {
-            // Up to the dew point itself: an exactly saturated state
-            // rounds to either side of it.
             lo = 1e-6;
-            hi = tdew;
+            hi = tdew - 1e-6;
             t = (tdew + 1e-6) / 2.0;
         } else {
             lo = tdew;
@@ -117,15 +115,25 @@ void moist_hspe_to_temp_(double* p, double* h, double* x, double* T) {
         }
     }
     NoTestScope noTest;
-    for (int i = 0; i < 12; ++i) {
-        double rho, alpha, cp;
-        RhoAlfaCp(k, P, X, t, &rho, &alpha, &cp);
-        double cpe = cp;
-        if (fog) cpe += DXsDT(k, P, t) * (Hv(k, P, t) + MOIST_L0 - Hl(k, P, t)) / (1.0 + X);
-        else if (X < 0.0) cpe /= 1.0 + X;
-        const double d = (H - Hspe(k, P, t, X)) / cpe;
-        t = std::min(std::max(t + d, lo), hi);
-        if (std::fabs(d / t) < 1e-12) break;
+    auto newton = [&] {
+        for (int i = 0; i < 12; ++i) {
+            double rho, alpha, cp;
+            RhoAlfaCp(k, P, X, t, &rho, &alpha, &cp);
+            double cpe = cp;
+            if (fog) cpe += DXsDT(k, P, t) * (Hv(k, P, t) + MOIST_L0 - Hl(k, P, t)) / (1.0 + X);
+            else if (X < 0.0) cpe /= 1.0 + X;
+            const double d = (H - Hspe(k, P, t, X)) / cpe;
+            t = std::min(std::max(t + d, lo), hi);
+            if (std::fabs(d / t) < 1e-12) break;
+        }
+    };
+    newton();
+    if (fog && t == hi) {
+        // Held at the fog side's bound: the state lies within 1e-6 K of the
+        // dew point (exactly saturated air rounds to either side of it), so
+        // the steps go on up to the dew point itself.
+        hi += 1e-6;
+        newton();
     }
     if (fog) {
         // One range check of the final liquid state.
