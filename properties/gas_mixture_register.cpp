@@ -181,8 +181,17 @@ int refit(TpGas* gas) {
     std::free(cMu);
     std::free(cLam);
 
-    // Two-range heat-capacity law over the widest domain of the species.
+    // Two-range heat-capacity law.  The low set sums the species' first
+    // interval sets, the high set their second (last for a refitted
+    // mixture).  A species whose two sets differ holds them only on its own
+    // intervals: the mixture's law splits where such a species' sets split
+    // and its domain is where all of them hold.  Species with two equal sets
+    // (constant-property and single-range laws) hold at every temperature;
+    // when only those are present the widest of the species' domains is
+    // reported.
     double lo = 0, hi = 0, mid = 0;
+    double fitLo = 0, fitHi = 0, splitLo = 0, splitHi = 0;
+    bool split = false;
     double table[22] = {2.0};
     for (int i = 0; i < n; ++i) {
         int gi = mix->species[i];
@@ -197,9 +206,33 @@ int refit(TpGas* gas) {
         }
         if (!(mix->moleFractions[i] > kPresent)) continue;
         const size_t high = (g->kind == 14 || g->kind == 15) ? static_cast<size_t>(g->cphs.nsets - 2) : 2;
+        const double* low = g->cphs.sets[1].c;
+        const double* upper = g->cphs.sets[high].c;
         for (int c = 0; c < 9; ++c) {
-            table[4 + c] += mix->moleFractions[i] * g->cphs.sets[1].c[c];
-            table[13 + c] += mix->moleFractions[i] * g->cphs.sets[high].c[c];
+            table[4 + c] += mix->moleFractions[i] * low[c];
+            table[13 + c] += mix->moleFractions[i] * upper[c];
+        }
+        if (std::equal(low, low + 9, upper)) continue;
+        const std::vector<double>& b = g->cphs.bounds;
+        const double sl = b[0], ss = b[1], sh = b.size() >= 3 ? b[2] : b[1];
+        if (!split) {
+            fitLo = sl, fitHi = sh, splitLo = splitHi = ss;
+            split = true;
+        } else {
+            fitLo = std::max(fitLo, sl), fitHi = std::min(fitHi, sh);
+            splitLo = std::min(splitLo, ss), splitHi = std::max(splitHi, ss);
+        }
+    }
+    if (split) {
+        lo = fitLo;
+        hi = std::max(fitHi, fitLo);
+        mid = std::min(std::max(splitHi, lo), hi);
+        if (splitLo < splitHi) {
+            zelfprintf(stderr,
+                       "\nThe heat-capacity law of gas mixture %d is approximate between %.3f K and %.3f K, where "
+                       "its species change laws at different temperatures.\n",
+                       index, splitLo, splitHi);
+            status = std::max(status, 1);
         }
     }
     table[1] = lo;

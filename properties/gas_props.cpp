@@ -4,6 +4,7 @@
 // species (12, 13).
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "gas_api.h"
 #include "gas_internal.h"
@@ -53,6 +54,20 @@ double mediumVolume(TpGas* g, double* p, double* T) {
     return tpf_pt_to_v_(p, T, &phase, &flag, &medium);
 }
 
+// Viscosity of a refitted mixture: its log-quadratic fit inside the range
+// it was fitted on; outside, the power law in T that meets the fit's value
+// and slope at the nearer end, in place of the quadratic's run towards 0 or
+// infinity.
+double refitViscosity(TpGas* g, double* T) {
+    const std::vector<double>& b = g->mu.bounds;
+    if (b.size() < 2 || (*T >= b.front() && *T <= b.back())) return sag_mu_obsolete_v15_(g, T);
+    double tb = *T < b.front() ? b.front() : b.back();
+    const double* a = g->mu1;
+    const double d = tb - a[4];
+    const double n = std::log(10.0) * (a[2] + 2.0 * a[3] * d) * tb;
+    return sag_mu_obsolete_v15_(g, &tb) * std::pow(*T / tb, n);
+}
+
 double sum_rho_inverse(double* p, double* T, int* index) { return 1.0 / sagohr_(p, T, index); }
 
 double transport(double* p, double* T, int* index, bool viscosity) {
@@ -80,7 +95,7 @@ double transport(double* p, double* T, int* index, bool viscosity) {
         case 14:
         case 15:
             gasMixture(g);
-            return viscosity ? sag_mu_obsolete_v15_(g, T) : sag_lambda_obsolete_v15_(g, T);
+            return viscosity ? refitViscosity(g, T) : sag_lambda_obsolete_v15_(g, T);
         default: return 0.0;
     }
 }

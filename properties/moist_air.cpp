@@ -123,6 +123,34 @@ double DPsat(double T) {
     return Psat(T) * kLn10 * (3152.2 / (T * T) - 7.3037 / (T * kLn10) + 2.4247e-9 + 3.618e-6 * T);
 }
 
+double TsatFrom(double p, double t) {
+    if (std::fabs(Psat(t) / p - 1.0) < 1e-9) return t;
+    if (!(p > 0.0) || !std::isfinite(p)) return std::nan("");
+    // psat rises strictly from 0 at 0 K to infinity, so every positive
+    // pressure has one root.  log10 psat has no underflow and is close to
+    // linear in T over a bracket: Newton on it, halving when a step leaves
+    // the bracket.
+    const double lp = std::log10(p / 133.32);
+    auto f = [lp](double T) {
+        return 29.8605 - 3152.2 / T - 7.3037 * std::log10(T) + 2.4247e-9 * T + 1.809e-6 * T * T - lp;
+    };
+    auto df = [](double T) { return 3152.2 / (T * T) - 7.3037 / (T * kLn10) + 2.4247e-9 + 3.618e-6 * T; };
+    double lo = 1.0, hi = 1000.0;
+    while (f(hi) <= 0.0) hi *= 2.0;
+    if (!(t > lo && t < hi)) t = 0.5 * (lo + hi);
+    for (int i = 0; i < 200; ++i) {
+        const double v = f(t);
+        if (v < 0.0) lo = t;
+        else hi = t;
+        double next = t - v / df(t);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        const bool still = next != t && hi - lo > 1e-15 * hi;
+        t = next;
+        if (!still || std::fabs(Psat(t) / p - 1.0) < 1e-13) break;
+    }
+    return std::fabs(Psat(t) / p - 1.0) < 1e-9 ? t : std::nan("");
+}
+
 double Xs(const MoistConstants& k, double p, double T, bool* limit) {
     const double ps = Psat(T);
     return RatioOf(k, ps, p - ps, limit);
@@ -221,6 +249,10 @@ void moist_tempSatK_(double* p, double* T) {
         t += d / moist::DPsat(t);
         if (std::fabs(d) < 1e-10) break;
     }
+    // Far outside the tabulated range the twelve steps need not converge.
+    t = moist::TsatFrom(*p, t);
+    if (std::isnan(t))
+        zelfprintf(stderr, "\nNo saturation temperature of water vapour at pressure %g Pa.\n", *p);
     *T = t;
 }
 

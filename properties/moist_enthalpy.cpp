@@ -102,6 +102,7 @@ void moist_hspe_to_temp_(double* p, double* h, double* x, double* T) {
             tdew += step;
             if (std::fabs(step / tdew) < 1e-12) break;
         }
+        tdew = TsatFrom(pv, tdew);
         fog = H <= Hspe(k, P, tdew, X);
         if (fog) {
             lo = 1e-6;
@@ -114,15 +115,25 @@ void moist_hspe_to_temp_(double* p, double* h, double* x, double* T) {
         }
     }
     NoTestScope noTest;
-    for (int i = 0; i < 12; ++i) {
-        double rho, alpha, cp;
-        RhoAlfaCp(k, P, X, t, &rho, &alpha, &cp);
-        double cpe = cp;
-        if (fog) cpe += DXsDT(k, P, t) * (Hv(k, P, t) + MOIST_L0 - Hl(k, P, t)) / (1.0 + X);
-        else if (X < 0.0) cpe /= 1.0 + X;
-        const double d = (H - Hspe(k, P, t, X)) / cpe;
-        t = std::min(std::max(t + d, lo), hi);
-        if (std::fabs(d / t) < 1e-12) break;
+    auto newton = [&] {
+        for (int i = 0; i < 12; ++i) {
+            double rho, alpha, cp;
+            RhoAlfaCp(k, P, X, t, &rho, &alpha, &cp);
+            double cpe = cp;
+            if (fog) cpe += DXsDT(k, P, t) * (Hv(k, P, t) + MOIST_L0 - Hl(k, P, t)) / (1.0 + X);
+            else if (X < 0.0) cpe /= 1.0 + X;
+            const double d = (H - Hspe(k, P, t, X)) / cpe;
+            t = std::min(std::max(t + d, lo), hi);
+            if (std::fabs(d / t) < 1e-12) break;
+        }
+    };
+    newton();
+    if (fog && t == hi) {
+        // Held at the fog side's bound: the state lies within 1e-6 K of the
+        // dew point (exactly saturated air rounds to either side of it), so
+        // the steps go on up to the dew point itself.
+        hi += 1e-6;
+        newton();
     }
     if (fog) {
         // One range check of the final liquid state.
@@ -168,21 +179,32 @@ void moist_ah_to_tempBulb_(double* p, double* T, double* x, double* Twb) {
     const double tlow = 173.15;
     const double href = Ha(k, P, tlow) + X * Hv(k, P, tlow);
     const double o = std::log(Ha(k, P, t) + X * (Hv(k, P, t) + MOIST_L0) - href);
-    double tw = t;
-    for (int i = 0; i < 12; ++i) {
+    // Air at or above the boiling point still has its wet bulb below it:
+    // the iteration, on ln(tmax - tw), starts 1 K below tmax then.  The root
+    // is kept in a bracket [lo, hi): a step that leaves it, or a temperature
+    // so low that the wet-bulb enthalpy falls below the reference (no
+    // logarithm), gives way to the bracket's middle.  Steps that converge
+    // on their own stay inside it.
+    double tw = t < tmax ? t : tmax - 1.0;
+    double lo = tlow, hi = tmax;
+    for (int i = 0; i < 60; ++i) {
         tw = std::max(std::min(tw, tmax), tlow);
-        // At or above boiling the wet bulb is the boiling temperature (the
-        // step below would divide by tmax - tw = 0).
-        if (tmax - tw <= 0.0) {
-            tw = tmax;
-            break;
-        }
+        if (tw < lo || tw >= hi) tw = 0.5 * (lo + hi);
         const double xs = Xs(k, P, tw), dxs = DXsDT(k, P, tw);
         const double hl = Hl(k, P, tw), lat = Hv(k, P, tw) + MOIST_L0 - hl;
         const double hwb = Ha(k, P, tw) + X * hl + xs * lat;
+        const double g = hwb - href;
+        if (!(g > 0.0)) {
+            lo = tw;
+            tw = 0.5 * (lo + hi);
+            continue;
+        }
+        const double r = o - std::log(g);
+        if (r > 0.0) lo = tw;
+        if (r < 0.0) hi = tw;
         const double cpl = CpL(P, tw);
         const double dh = CpDa(P, tw) + X * cpl + dxs * lat + xs * (CpWv(P, tw) - cpl);
-        const double e = (o - std::log(hwb - href)) * (hwb - href) / (-(tmax - tw) * dh);
+        const double e = r * g / (-(tmax - tw) * dh);
         tw = tmax - (tmax - tw) * std::exp(e);
         if (std::fabs(e / tw) < 1e-12) break;
     }

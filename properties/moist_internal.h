@@ -15,6 +15,11 @@ inline const MoistConstants& K() { return Guard()->k; }
 double Psat(double T);
 double DPsat(double T);
 
+// Saturation temperature (K) at pressure p (Pa) from a first guess t: kept
+// when psat(t) matches p to 1e-9 relative, else solved on a bracket.  NaN
+// when p has no saturation temperature (not a positive finite pressure).
+double TsatFrom(double p, double t);
+
 // Saturated humidity ratio and its derivatives, with the limit forms at and
 // above boiling; `limit` says whether the limit was taken.
 double Xs(const MoistConstants& k, double p, double T, bool* limit = nullptr);

@@ -265,6 +265,97 @@ TEST_F(MixtureTest, ObsoleteSpeciesGivesFittedLaws) {
     }
 }
 
+// Dry air (sets split at 1000 K) with a constant-property obsolete gas, half
+// and half: the refitted cp/h/s law splits where air's sets split and, inside
+// the domain it reports, is the mass-weighted sum of the species' own laws
+// (cp = 0.5 cp_air + 0.5 x 1005; h and s likewise: the constant gas has
+// h = 1005 T and s = 1005 ln T - 287 ln p).
+TEST_F(MixtureTest, RefitHeatCapacityIsTheWeightedSpeciesInsideItsDomain) {
+    Air(1);
+    sagrpgp_(1005.0, 718.0, 1.8e-5, 0.026, "c", 2);
+    const int species[2] = {1, 2};
+    const double f[2] = {0.5, 0.5};
+    EXPECT_EQ(sag_register_and_init_mixture_(f, species, 2, 3, 3, "PNMX", 1), 1);
+    int mix = 3, air = 1;
+    ASSERT_EQ(get_tp_gas_(&mix)->kind, 14);
+    double lo, hi, mid;
+    get_cphs_validity_domain_(&lo, &hi, &mid, &mix);
+    EXPECT_EQ(mid, 1000.0);   // air's split, not the middle of its domain
+    EXPECT_LE(lo, 999.0);
+    EXPECT_GE(hi, 3000.0);
+    struct Row {
+        const char* name;
+        double T;
+    };
+    const Row rows[] = {{"below the split", 999.0}, {"at the split", 1000.0}, {"above it", 1500.0},
+                        {"3000 K", 3000.0},         {"reported middle", mid}, {"domain ends", lo},
+                        {"upper end", hi}};
+    for (const Row& r : rows) {
+        double p = 2e5, T = r.T;
+        const double cp = 0.5 * sagpc_(&p, &T, &air) + 0.5 * 1005.0;
+        const double h = 0.5 * sagh_(&p, &T, &air) + 0.5 * 1005.0 * T;
+        const double s = 0.5 * sags_(&p, &T, &air) + 0.5 * (1005.0 * std::log(T) - 287.0 * std::log(p));
+        EXPECT_NEAR(sagpc_(&p, &T, &mix), cp, 1e-6 * cp) << r.name;
+        EXPECT_NEAR(sagh_(&p, &T, &mix), h, 1e-6 * std::fabs(h)) << r.name;
+        EXPECT_NEAR(sags_(&p, &T, &mix), s, 1e-6 * std::fabs(s)) << r.name;
+    }
+}
+
+// Species whose sets split at different temperatures: no two-range law holds
+// between the splits, and the registration says so; species with equal sets
+// only (constant properties) keep the widest domain.
+TEST_F(MixtureTest, RefitWithSpeciesSplittingApartWarns) {
+    Air(1);
+    double cphs[22];
+    std::copy(gastest::kAirCphs, gastest::kAirCphs + 22, cphs);
+    cphs[2] = 1500.0;   // air's sets, split at 1500 K
+    Define(2, gastest::kAirEos, cphs, gastest::kAirMu, gastest::kAirLambda, "late split");
+    sagrpgp_(1005.0, 718.0, 1.8e-5, 0.026, "c", 3);
+    sagrpgp_(1100.0, 800.0, 1.9e-5, 0.027, "d", 4);
+    const double f[3] = {0.4, 0.4, 0.2};
+    const int apart[3] = {1, 2, 3}, constant[2] = {3, 4};
+    EXPECT_EQ(sag_register_and_init_mixture_(f, apart, 3, 3, 5, "PNMX", 1), 1);
+    EXPECT_NE(zeltest::ErrText().find("\nThe heat-capacity law of gas mixture 5 is approximate between 1000.000 K "
+                                      "and 1500.000 K, where its species change laws at different temperatures.\n"),
+              std::string::npos);
+    EXPECT_EQ(sag_register_and_init_mixture_(f, constant, 2, 3, 6, "PNMX", 1), 1);
+    EXPECT_EQ(Count(zeltest::ErrText(), "is approximate between"), 1);
+    int six = 6;
+    double lo, hi, mid, p = 1e5;
+    get_cphs_validity_domain_(&lo, &hi, &mid, &six);
+    EXPECT_EQ(lo, 100.0);
+    EXPECT_EQ(hi, 1000.0);
+    // Half and half: cp = (1005 + 1100)/2 at any temperature.
+    for (double T : {150.0, 500.0, 5000.0}) EXPECT_NEAR(sagpc_(&p, &T, &six), (1005.0 + 1100.0) / 2, 1e-9) << T;
+}
+
+// Outside the range it was fitted on, the refitted viscosity keeps to the
+// scale of the mixing rule it stands for (the log-quadratic fit alone falls
+// to 1e-17 Pa s at 7000 K), and follows the fit inside.
+TEST_F(MixtureTest, RefitViscosityOutsideItsRangeKeepsToTheMixingRule) {
+    Air(1);
+    sagrpgp_(1005.0, 718.0, 1.8e-5, 0.026, "c", 2);
+    const int species[2] = {1, 2};
+    const double f[2] = {0.5, 0.5};
+    sag_register_and_init_mixture_(f, species, 2, 3, 3, "PNMX", 1);
+    int mix = 3;
+    MIXTURE_DATA* m = Mix(3);
+    const std::vector<double>& b = get_tp_gas_(&mix)->mu.bounds;
+    ASSERT_EQ(b.size(), 2u);
+    for (double T : {150.0, b.front(), 0.5 * (b.front() + b.back()), b.back(), 3000.0, 7000.0}) {
+        double p = 101300.0;
+        const double rule = sag_mixing_rule_mu_(p, T, m->moleFractions, m->species, 2, 3);
+        const double mu = sagum_(&p, &T, &mix);
+        EXPECT_GT(mu, 0.5 * rule) << T;
+        EXPECT_LT(mu, 2.0 * rule) << T;
+    }
+    // Continuous at the range's ends.
+    for (double Tb : {b.front(), b.back()}) {
+        double p = 101300.0, below = Tb * (1 - 1e-12), above = Tb * (1 + 1e-12);
+        EXPECT_NEAR(sagum_(&p, &below, &mix), sagum_(&p, &above, &mix), 1e-9 * sagum_(&p, &Tb, &mix)) << Tb;
+    }
+}
+
 TEST_F(MixtureTest, CriticalTemperatureWarningSkipsTheFirstSpecies) {
     const double eosVap[6] = {0.01801528, 647.1, 22064000, 0.3443, 273.16, 2000};
     double janaf[19] = {0, 0, 200.0, 6000.0, 1000.0};

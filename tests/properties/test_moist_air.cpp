@@ -143,6 +143,28 @@ TEST_F(MoistTest, SaturationDerivativeAndInverse) {
     }
 }
 
+// The saturation temperature over the whole of the correlation, far below
+// its tabulated range too.  The correlation is evaluated here on its own,
+// in long double; the answer must bracket p within 1e-9 relative.
+TEST_F(MoistTest, SaturationTemperatureConvergesAtAnyPressure) {
+    auto psat = [](long double T) {
+        return 133.32L * std::pow(10.0L, 29.8605L - 3152.2L / T - 7.3037L * std::log10(T) + 2.4247e-9L * T +
+                                             1.809e-6L * T * T);
+    };
+    for (double p : {1e-6, 1e-4, 1e-3, 1e-2, 1.0, 1e5, 2.2e7}) {
+        const double T = Tsat(p);
+        EXPECT_LT(std::fabs(static_cast<double>(psat(T) / p - 1.0L)), 1e-9) << p << " Pa: " << T << " K";
+        EXPECT_LT(psat(T * (1 - 1e-9L)), p) << p;
+        EXPECT_GT(psat(T * (1 + 1e-9L)), p) << p;
+    }
+    EXPECT_EQ(Err(), "");
+    // No saturation temperature: said so, and no number.
+    for (double p : {0.0, -1.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_TRUE(std::isnan(Tsat(p))) << p;
+    }
+    EXPECT_NE(Err().find("No saturation temperature of water vapour at pressure"), std::string::npos);
+}
+
 // ------------------------------------------------------------------ humidity
 
 TEST_F(MoistTest, SaturatedHumidityRatioAndItsDerivatives) {

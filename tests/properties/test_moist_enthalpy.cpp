@@ -41,6 +41,17 @@ TEST_F(MoistTest, TemperatureFromEnthalpyInvertsTheEnthalpy) {
     EXPECT_GT(x, Xs(p, T));
 }
 
+// Exactly saturated air (x = xs(p, T)) lies on the dew point itself: its
+// temperature comes back, whichever side of the dew point rounding puts it.
+TEST_F(MoistTest, TemperatureFromEnthalpyOfSaturatedAir) {
+    const double p = 1e5;
+    for (double tc : {-40.0, 0.01, 20.0, 80.0}) {
+        const double T0 = 273.15 + tc, x = Xs(p, T0);
+        const double T = TempOf(p, Hspe(p, T0, x), x);
+        EXPECT_LT(Rel(T, T0), 1e-9) << tc << " degC: " << T - T0 << " K";
+    }
+}
+
 TEST_F(MoistTest, TemperatureFromEnthalpyRestoresTheNoTestFlag) {
     Xs(101325, 300);
     for (int saved : {0, 1}) {
@@ -106,14 +117,46 @@ TEST_F(MoistTest, WetBulbAboveBoilingWarnsOncePerFlag) {
     EXPECT_EQ(Err(), std::string(line) + line);
 }
 
-TEST_F(MoistTest, WetBulbAtOrAboveBoilingIsTheBoilingTemperature) {
-    // The iteration would divide by tmax - twb = 0.
-    double p = 101325, x = 0.01, twb;
-    const double tmax = Tsat(p);
-    for (double T : {tmax, tmax + 20}) {
+// Air at and above the boiling point of its total pressure still has a wet
+// bulb below it.  Rows straddle tmax (354.49 K at 0.5 bar, 373.17 K at
+// 1 atm); the adiabatic-saturation balance of that wet bulb gives x back.
+TEST_F(MoistTest, WetBulbOfAirAtAndAboveBoilingLiesBelowIt) {
+    struct Row {
+        const char* name;
+        double p, T, x;
+    };
+    const Row rows[] = {{"0.5 bar, just below tmax", 5e4, 354.15, 0.01},
+                        {"0.5 bar, just above tmax", 5e4, 355.15, 0.01},
+                        {"0.5 bar, 100 degC", 5e4, 373.15, 0.01},
+                        {"1 atm, 100 degC", 101325, 373.15, 0.01},
+                        {"1 atm, at tmax", 101325, 0.0, 0.01},
+                        {"1 atm, 120 degC", 101325, 393.15, 0.01},
+                        {"0.5 bar, dry-ish, just below tmax", 5e4, 354.15, 0.001},
+                        {"0.5 bar, dry-ish, above tmax", 5e4, 373.15, 0.001},
+                        {"0.5 bar, dry", 5e4, 373.15, 0.0}};
+    for (const Row& r : rows) {
+        double p = r.p, x = r.x, twb, back;
+        const double tmax = Tsat(p);
+        double T = r.T > 0 ? r.T : tmax;
         moist_ah_to_tempBulb_(&p, &T, &x, &twb);
-        EXPECT_EQ(twb, tmax);
+        EXPECT_LT(twb, tmax) << r.name;
+        EXPECT_GT(twb, 273.15) << r.name;
+        int32_t warned = 0;
+        double tw = twb;
+        moist_tempBulb_to_ah_(&p, &T, &tw, &back, &warned);
+        EXPECT_EQ(warned, 0) << r.name;
+        EXPECT_NEAR(back, x, 1e-9) << r.name;
     }
+    // Continuous through tmax: 1 K of dry bulb moves the wet bulb by well
+    // under 1 K on both sides.
+    double p = 5e4, x = 0.01, w[3];
+    const double T3[3] = {353.15, 354.15, 355.15};
+    for (int i = 0; i < 3; ++i) {
+        double T = T3[i];
+        moist_ah_to_tempBulb_(&p, &T, &x, &w[i]);
+    }
+    EXPECT_GT(w[1] - w[0], 0.0);
+    EXPECT_NEAR(w[2] - w[1], w[1] - w[0], 0.01);
 }
 
 TEST_F(MoistTest, FogRemovalAtConstantEnthalpy) {
