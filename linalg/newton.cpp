@@ -24,10 +24,11 @@ public:
     // ok() is false when the block could not be allocated.
     explicit WorkBlock(int n) {
         const std::size_t nn = std::size_t(n);
-        const std::size_t need = nn * nn + 6 * nn;
+        // n (n + 6) doubles must be addressable (a 32-bit size_t included).
+        if (nn > SIZE_MAX / sizeof(double) / (nn + 6)) return;
+        const std::size_t need = nn * (nn + 6);
         double* base = local_;
         if (need > kLocal) {
-            if (nn > (SIZE_MAX / sizeof(double) - 6 * nn) / nn) return;
             heap_ = static_cast<double*>(std::malloc(sizeof(double) * need));
             if (!heap_) return;
             base = heap_;

@@ -457,4 +457,13 @@ TEST(Newton, NestedCallsAndLargeOrders) {
     EXPECT_GE(ndnrls_(z.data(), &n, shifted, nullptr, nullptr, &ftol, &xtol, &maxit, &conv), 2);
     EXPECT_EQ(conv, 1);
     for (int i = 0; i < 20; ++i) EXPECT_NEAR(z[static_cast<size_t>(i)], i + 1.0, 1e-12) << i;
+    // An order whose block no address space holds: refused before the
+    // residual is called, with the message when asked for.
+    MessageCapture cap;
+    n = 2147483647;
+    int verbose = 1;
+    double w = 0.0;
+    EXPECT_EQ(ndnr_quiet_(&w, &n, shifted, nullptr, nullptr, &ftol, &xtol, &maxit, &conv, nullptr, &verbose), 0);
+    EXPECT_EQ(conv, 0);
+    EXPECT_EQ(cap.text(), "\nMemory failure in ndnr.\n");
 }
