@@ -1,5 +1,5 @@
-// Newton solvers for small nonlinear systems.  Each solver keeps one
-// process-wide work block sized for the largest order seen.
+// Newton solvers for small nonlinear systems.  Each call works in a block of
+// its own, so that calls in several threads at once do not meet.
 #include "linalg/newton.h"
 
 #include <cmath>
@@ -15,35 +15,43 @@
 namespace {
 
 // xold, fofx, rhs, dx (n each), jac_cols (2n: forward and backward residuals)
-// and fjac (n*n), in one block of n*n + 6n doubles.
-struct WorkBlock {
-    double* wk_array = nullptr;
-    int n_stored = 0;
-    double *xold, *fofx, *rhs, *dx, *jac_cols, *fjac;
-
-    // false when the block could not be enlarged (it is then released)
-    bool ensure(int n) {
-        if (n > n_stored) {
-            std::free(wk_array);
-            wk_array = nullptr;
-            n_stored = 0;
-            const std::size_t nn = std::size_t(n);
-            if (nn > (SIZE_MAX / sizeof(double) - 6 * nn) / nn) return false;
-            wk_array = static_cast<double*>(std::malloc(sizeof(double) * (nn * nn + 6 * nn)));
-            if (!wk_array) return false;
-            n_stored = n;
+// and fjac (n*n), in one block of n*n + 6n doubles owned by the call: on the
+// stack for the small orders the callers use, on the heap beyond.  Calls in
+// different threads (and a call made from inside another's residual) never
+// share it.
+class WorkBlock {
+public:
+    // ok() is false when the block could not be allocated.
+    explicit WorkBlock(int n) {
+        const std::size_t nn = std::size_t(n);
+        // n (n + 6) doubles must be addressable (a 32-bit size_t included).
+        if (nn > SIZE_MAX / sizeof(double) / (nn + 6)) return;
+        const std::size_t need = nn * (nn + 6);
+        double* base = local_;
+        if (need > kLocal) {
+            heap_ = static_cast<double*>(std::malloc(sizeof(double) * need));
+            if (!heap_) return;
+            base = heap_;
         }
-        xold = wk_array;
+        xold = base;
         fofx = xold + n;
         rhs = fofx + n;
         dx = rhs + n;
         jac_cols = dx + n;
-        fjac = jac_cols + 2 * std::size_t(n);
-        return true;
+        fjac = jac_cols + 2 * nn;
     }
-};
+    ~WorkBlock() { std::free(heap_); }
+    WorkBlock(const WorkBlock&) = delete;
+    WorkBlock& operator=(const WorkBlock&) = delete;
+    bool ok() const { return xold != nullptr; }
 
-WorkBlock ndnrBlock, ndnrlsBlock;
+    double *xold = nullptr, *fofx = nullptr, *rhs = nullptr, *dx = nullptr, *jac_cols = nullptr, *fjac = nullptr;
+
+private:
+    static constexpr std::size_t kLocal = 8 * 8 + 6 * 8;  // orders up to 8
+    double local_[kLocal];
+    double* heap_ = nullptr;
+};
 
 double VNorm(int n, const double* v, const double* w) {
     double r = 0.0;
@@ -110,8 +118,8 @@ int ndnr_quiet_(double* x, int* n, NdnrFunc f, NdnrFunc jac, void* data, double*
     }
     const bool talk = verbose && *verbose == 1;
     const int nn = *n;
-    WorkBlock& w = ndnrBlock;
-    if (!w.ensure(nn)) {
+    WorkBlock w(nn);
+    if (!w.ok()) {
         if (talk) zelfprintf(stderr, "\nMemory failure in ndnr.\n");
         *converged = 0;
         return 0;
@@ -170,8 +178,8 @@ int ndnrls_(double* x, int* n, NdnrFunc f, NdnrFunc jac, void* data, double* fto
         return 0;
     }
     const int nn = *n;
-    WorkBlock& w = ndnrlsBlock;
-    if (!w.ensure(nn)) {
+    WorkBlock w(nn);
+    if (!w.ok()) {
         *converged = 0;
         return 0;
     }

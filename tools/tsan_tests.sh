@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The unit's thread tests under ThreadSanitizer: the battery-module unit, the
-# runtime's shared tables and the test programs that drive them, built with
+# runtime's shared tables, two-phase media initialised by two systems at once
+# and the test programs that drive them, built with
 # -fsanitize=thread into build-tsan (those targets only, so that the pass
 # stays a few minutes).  A data race reported in any of them fails the pass.
 set -euo pipefail
@@ -12,7 +13,7 @@ rm -rf "$dir"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="${tsan[*]}" -DCMAKE_CXX_FLAGS="${tsan[*]}" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$dir" -j"$(nproc)" --target test_runtime test_fmi >/dev/null
+cmake --build "$dir" -j"$(nproc)" --target test_runtime test_fmi test_twophase_threads >/dev/null
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 run() {
   local program
@@ -24,3 +25,4 @@ run() {
 }
 run test_runtime 'SharedTables.*'
 run test_fmi 'MorvellanThreads.*:MorvellanApart.*:MorvellanCopies.*'
+run test_twophase_threads 'TpfThreads.*'

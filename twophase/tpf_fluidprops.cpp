@@ -425,6 +425,30 @@ double ChosenVolume(double vV, double vL, double x) {
 
 double UAt(TPF_MEDIA* m, double v, double T) { return U(m, 1.0 / v, T); }
 
+// Relative rounding allowed at the lowest saturation pressure.
+constexpr double kSatRounding = 1e-9;
+
+// The saturation entries by pressure read their temperature from curves
+// that end at t_min: below, the lookups extrapolate, and the answer is no
+// state of the medium.  Called only where the answered temperature *T lies
+// below t_min: the pressure the medium reports as its saturation pressure at
+// t_min (tpf_sat3_t_; for a glide, the mean of the bubble and the dew
+// pressure), or one within rounding of it, answers t_min; a lower one ends
+// the run naming both bounds.
+void RequireSaturationAboveTmin(int fluid, double p, double* T) {
+    int f = fluid;
+    TPF_MEDIA* m = Medium(&f);
+    double tMin = m->t_min, rhoV = 0.0, rhoL = 0.0, pMin = 0.0;
+    tpf_sat3_t_(&tMin, &rhoV, &rhoL, &pMin, &f);
+    if (p >= pMin * (1.0 - kSatRounding)) {
+        *T = m->t_min;
+        return;
+    }
+    zelfprintf(stderr, "\nTwo-phase fluid %d (%s): pressure %g Pa lies below its saturation pressure at the lowest "
+               "temperature of its equation of state, %g Pa at %g K.", fluid, m->name, p, pMin, m->t_min);
+    ZelExit(1);
+}
+
 }  // namespace
 
 extern "C" {
@@ -493,7 +517,9 @@ void tpf_sat3_t_(double* T, double* rhoVap, double* rhoLiq, double* p, int* flui
 
 double tpf_dpdtsat_(double* p, double* vVap, double* vLiq, double* T, int* fluid) {
     tpf_require_positive_input(*fluid, "pressure", *p);
-    return tpf_dpdtsat_of_medium(Medium(fluid), p, vVap, vLiq, T);
+    const double slope = tpf_dpdtsat_of_medium(Medium(fluid), p, vVap, vLiq, T);
+    if (*T < Medium(fluid)->t_min) RequireSaturationAboveTmin(*fluid, *p, T);
+    return slope;
 }
 
 double tpf_dpdtsat_of_medium(TPF_MEDIA* m, double* p, double* vVap, double* vLiq, double* T) {
@@ -518,17 +544,22 @@ double tpf_dpdtsat_of_medium(TPF_MEDIA* m, double* p, double* vVap, double* vLiq
 double tpf_dpdtsat_2_(double* p, double* rhoVap, double* rhoLiq, double* T, int* fluid) {
     tpf_require_positive_input(*fluid, "pressure", *p);
     TPF_MEDIA* m = Medium(fluid);
+    double slope = 0.0;
     switch (m->eos_kind) {
-        case 1: return mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T);
-        case 5: return peng_robinson_sat_dsat_from_p_alter(m->eos_pr, *p, rhoVap, rhoLiq, T);
+        case 1: slope = mbwrx_sat_props_from_p(m->eos_mbwr, *p, rhoVap, rhoLiq, T); break;
+        case 5: slope = peng_robinson_sat_dsat_from_p_alter(m->eos_pr, *p, rhoVap, rhoLiq, T); break;
         case 3:
             helmholtz_sat_from_p_opt(m, *p, rhoVap, rhoLiq, T);
-            return helmholtz_sat_dpdt(m, *rhoLiq, *T);
+            slope = helmholtz_sat_dpdt(m, *rhoLiq, *T);
+            break;
         case 6:
             tpf_eos_sat_glide_from_p_opt(Glide(m), *p, rhoVap, rhoLiq, T);
-            return helmholtz_mix_sat_dpdt(m, *rhoLiq, *T);
+            slope = helmholtz_mix_sat_dpdt(m, *rhoLiq, *T);
+            break;
         default: return 0.0;
     }
+    if (*T < m->t_min) RequireSaturationAboveTmin(*fluid, *p, T);
+    return slope;
 }
 
 void tpf_u_2p_(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid) {

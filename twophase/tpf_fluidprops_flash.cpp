@@ -220,10 +220,25 @@ double Limited(double d, double x) {
 
 void RequireOnePhase(const Flash& f, double v, double T);
 
-// Newton on (T, v): 100 steps for (p, s), 50 for (p, h).
+// The volume below which the medium's equation is no equation of state: the
+// Peng-Robinson cubic's pole, where the translated volume reaches the
+// covolume (below it the pressure turns negative and the entropy's
+// logarithm has a negative argument).  The highest density of its table may
+// lie beyond (R32's, 1429 kg/m3, against a pole at 1324 kg/m3), so that the
+// volume floor does not keep a Newton step off it.  0 for the other kinds.
+double VolumePole(const TPF_MEDIA* m) {
+    if (m->eos_kind != 5 || !m->eos_pr || !m->eos_pr->data) return 0.0;
+    return m->eos_pr->data->covolume - m->eos_pr->data->volume_shift;
+}
+
+// Newton on (T, v): 100 steps for (p, s), 50 for (p, h).  A step that would
+// pass the equation's pole goes half the way from its volume to the pole
+// (the first step of a compressed Peng-Robinson liquid from the saturated
+// liquid at the flash's pressure did, and the iteration went on in NaN).
 void Newton(const Flash& f, double* v, double* T) {
     const TPF_MEDIA* m = f.m;
     const double vMin = tpf_volume_floor(m);
+    const double vPole = VolumePole(m);
     const int maxIter = f.given == Given::S ? 100 : 50;
     for (int it = 0; it < maxIter; ++it) {
         const double dpdv = tpf_unchecked::dpdv(v, T, f.fluid), dpdt = tpf_unchecked::dpdt(v, T, f.fluid);
@@ -243,7 +258,9 @@ void Newton(const Flash& f, double* v, double* T) {
         b[1] = f.p - pc;
         int n = 2;
         matsol_(&n, a, b, x);
-        const double dT = Limited(x[0], *T), dv = Limited(x[1], *v);
+        const double dT = Limited(x[0], *T);
+        double dv = Limited(x[1], *v);
+        if (*v + dv <= vPole) dv = 0.5 * (vPole - *v);
         double rv = dv / *v, rT = dT / *T;
         *v += dv;
         *T += dT;

@@ -413,3 +413,57 @@ TEST(SignTransfer, Table) {
         EXPECT_EQ(std::signbit(r), std::signbit(c.result)) << c.a << " " << c.b;
     }
 }
+
+namespace {
+// The square root of *data by an inner Newton iteration (x^2 - a = 0 from
+// a), so that the outer residual below calls the solver from inside.
+double innerSqrt(double a) {
+    double y = a, ftol = 1e-14, xtol = 1e-16;
+    int n = 1, maxit = 100, conv = 0;
+    ndnr_quiet_(&y, &n, toTarget, nullptr, &a, &ftol, &xtol, &maxit, &conv, nullptr, nullptr);
+    return y;
+}
+// sqrt(x0) - 2 = 0, x1 - x0 - 1 = 0: root (4, 5)
+void nestedRes(double* x, int*, void*, double* f, int*) {
+    f[0] = innerSqrt(x[0]) - 2.0;
+    f[1] = x[1] - x[0] - 1.0;
+}
+// x_i - (i + 1) = 0 for i = 0 .. n-1
+void shifted(double* x, int* n, void*, double* f, int*) {
+    for (int i = 0; i < *n; ++i) f[i] = x[i] - (i + 1);
+}
+}  // namespace
+
+// Each call works in its own area: a call made inside another's residual
+// leaves the outer iteration's residuals and Jacobian alone (with one shared
+// area the inner call overwrote them and the outer one ended unconverged),
+// and an order beyond the small ones the library uses is served as well.
+TEST(Newton, NestedCallsAndLargeOrders) {
+    double ftol = 1e-12, xtol = 1e-14;
+    int conv = 0, maxit = 50, n = 2;
+    std::vector<double> x = {3.0, 0.0};
+    ndnr_quiet_(x.data(), &n, nestedRes, nullptr, nullptr, &ftol, &xtol, &maxit, &conv, nullptr, nullptr);
+    EXPECT_EQ(conv, 1);
+    EXPECT_NEAR(x[0], 4.0, 1e-10);
+    EXPECT_NEAR(x[1], 5.0, 1e-10);
+    // Order 20: one exact Newton step (start plus one iterate), the root (1 .. 20).
+    n = 20;
+    std::vector<double> y(20, 0.0);
+    EXPECT_EQ(ndnr_quiet_(y.data(), &n, shifted, nullptr, nullptr, &ftol, &xtol, &maxit, &conv, nullptr, nullptr), 2);
+    EXPECT_EQ(conv, 1);
+    for (int i = 0; i < 20; ++i) EXPECT_NEAR(y[static_cast<size_t>(i)], i + 1.0, 1e-12) << i;
+    // The line-search entry likewise.
+    std::vector<double> z(20, 0.0);
+    EXPECT_GE(ndnrls_(z.data(), &n, shifted, nullptr, nullptr, &ftol, &xtol, &maxit, &conv), 2);
+    EXPECT_EQ(conv, 1);
+    for (int i = 0; i < 20; ++i) EXPECT_NEAR(z[static_cast<size_t>(i)], i + 1.0, 1e-12) << i;
+    // An order whose block no address space holds: refused before the
+    // residual is called, with the message when asked for.
+    MessageCapture cap;
+    n = 2147483647;
+    int verbose = 1;
+    double w = 0.0;
+    EXPECT_EQ(ndnr_quiet_(&w, &n, shifted, nullptr, nullptr, &ftol, &xtol, &maxit, &conv, nullptr, &verbose), 0);
+    EXPECT_EQ(conv, 0);
+    EXPECT_EQ(cap.text(), "\nMemory failure in ndnr.\n");
+}

@@ -17,6 +17,7 @@
 #include "tests/twophase/tpf_fixture.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_media.h"
+#include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
 
 namespace {
@@ -233,6 +234,72 @@ TEST_F(TpfDomain, EntriesAnswerUpToTheBounds) {
         EXPECT_GT(tpf_sigma_(&u, &Tsigma, &fl), 0.0);
         Tsigma = m->t_crit + 10.0;
         EXPECT_EQ(tpf_sigma_(&u, &Tsigma, &fl), 0.0);
+    }
+}
+
+// Mended: the saturation slope by pressure answered, below the saturation
+// pressure at t_min, a temperature below t_min from the curves'
+// extrapolation, without a stop (1e-9 Pa: propane 83.30 K for 85.525 K,
+// R32/R125 50/50 95.2 K for 172.52 K, N2/C3H8 1 % 40.0 K for 88.87 K).  It
+// now stops naming the bound; the pressure the medium reports at t_min, and
+// one a rounding below it, still answer t_min (or above it for a glide,
+// whose temperature is the mean of the bubble and the dew end).  One medium
+// of each kind: Helmholtz, Peng-Robinson, a tabulated pseudo-pure blend and
+// two mixtures, the published lowest temperatures (triple points of propane,
+// 85.525 K, and of R32, 136.34 K; 200 K for the blend's tables; that of
+// R125, 172.52 K, and of propane's nitrogen mixture as the database gives
+// it).
+TEST_F(TpfDomain, SaturationByPressureStopsBelowTheLowestTemperature) {
+    constexpr int kR32 = 9, kR125 = 11, kN2 = 2, kR410a = 25;
+    const auto mixture = [](int a, int b, double wa) {
+        const int idx[2] = {a, b};
+        const double w[2] = {wa, 1.0 - wa};
+        int number = 0;
+        const int s = tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number);
+        EXPECT_EQ(s, 0) << ErrText();
+        return s == 0 ? tpf_get_system_()->n_media : 0;
+    };
+    const struct {
+        const char* name;
+        int fluid;
+        double tMin;
+    } cases[] = {
+        {"propane", InitPure(kC3H8, 3), 85.525},
+        {"R32 Peng-Robinson", InitPure(kR32, 5), 136.34},
+        {"R410A pseudo-pure", InitBlend(kR410a, 21768), 200.0},
+        {"R32/R125 50/50", mixture(kR32, kR125, 0.5), 172.52},
+        {"N2/C3H8 1 %", mixture(kN2, kC3H8, 0.01), 88.8712},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.fluid, 0);
+        int f = c.fluid;
+        const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+        ASSERT_NEAR(m->t_min, c.tMin, 1e-4);
+        const bool glide = m->eos_kind == 6 || m->n_constituents >= 2;
+        double T = m->t_min, rhoV, rhoL, pMin;
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &pMin, &f);
+        for (double p : {pMin, pMin * (1.0 - 1e-10), 2.0 * pMin}) {
+            double a = 0, b = 0, Ts = 0;
+            tpf_dpdtsat_2_(&p, &a, &b, &Ts, &f);
+            EXPECT_GE(Ts, m->t_min) << p;
+            if (!glide && p < 1.5 * pMin) {
+                EXPECT_EQ(Ts, m->t_min) << p;
+            }
+            tpf_dpdtsat_(&p, &a, &b, &Ts, &f);
+            EXPECT_GE(Ts, m->t_min) << p;
+        }
+        // A millionth below the lowest pressure is beyond it for a medium
+        // without glide; a glide's mean temperature stays above t_min there.
+        for (double p : {1e-9, glide ? 1e-9 : pMin * (1.0 - 1e-6)}) {
+            double a = 0, b = 0, Ts = 0;
+            zeltest::ClearText();
+            EXPECT_EQ(zeltest::FatalStatus([&] { tpf_dpdtsat_2_(&p, &a, &b, &Ts, &f); }), 1) << p << ": " << Ts;
+            EXPECT_NE(ErrText().find("lies below its saturation pressure at the lowest temperature of its equation"),
+                      std::string::npos)
+                << ErrText();
+            EXPECT_EQ(zeltest::FatalStatus([&] { tpf_dpdtsat_(&p, &a, &b, &Ts, &f); }), 1) << p << ": " << Ts;
+        }
     }
 }
 
