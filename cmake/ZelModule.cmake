@@ -142,6 +142,9 @@ function(zel_tests dir)
     list(APPEND _libs ${_own})
   endif()
   target_link_libraries(${_name} PRIVATE ${_libs} GTest::gtest GTest::gtest_main)
+  # The source folder, absolute, for the tests that read the repository's
+  # data files wherever the program runs.
+  target_compile_definitions(${_name} PRIVATE ZEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # Each test carries its folder as label (ctest -L robustness).
   zel_gtest_program(${_name} ${dir})
 endfunction()

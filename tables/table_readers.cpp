@@ -149,24 +149,49 @@ struct DataText {
         return {i, e};
     }
     static bool comment(std::string_view all, size_t b) { return b < all.size() && all[b] == '#'; }
-    // 1 when the token reads whole as a finite number (into v), -1 when only
-    // its start reads as one and that start is written in digits (a damaged
-    // number such as "1,5"), or when a number written in digits lies beyond
-    // the range of a double (1e400), 0 otherwise (a word, also one such as
-    // "info", or a comment).
+    // Whether a token begins as a number is written: signs (also the
+    // typographic minus, U+2212, as pasted from documents), at most one
+    // point, then a digit or nothing ("--2", "-+2", a lone "-" or ".").  A
+    // sign before a word ("-x", "->") does not.
+    static bool numberLike(std::string_view tok) {
+        size_t i = 0;
+        for (;;) {
+            if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) {
+                ++i;
+            } else if (tok.substr(i, 3) == "\xE2\x88\x92") {
+                i += 3;
+            } else {
+                break;
+            }
+        }
+        if (i < tok.size() && tok[i] == '.') ++i;
+        return i == tok.size() ? i > 0 : (tok[i] >= '0' && tok[i] <= '9');
+    }
+    // 1 when the token reads whole as a finite number (into v); -1 when it
+    // is a number that cannot be taken: one that reads whole but is not
+    // finite (a number beyond the range of a double such as 1e400, or the
+    // words "inf", "nan", "Infinity" and their signed forms), or a token that
+    // begins as a number is written but does not read whole ("1,5", "2e",
+    // "--2", a lone "-"); 0 otherwise (a word, also one such as "info", or a
+    // comment).
     static int classify(std::string_view tok, double& v) {
-        const std::string_view whole = tok;
-        if (!scanReal(tok, v)) return 0;
-        const size_t i = (whole[0] == '+' || whole[0] == '-') ? 1 : 0;
-        const bool digits = i < whole.size() && (whole[i] == '.' || (whole[i] >= '0' && whole[i] <= '9'));
-        if (tok.empty()) return digits && std::isinf(v) ? -1 : 1;
-        return digits ? -1 : 0;
+        std::string_view rest = tok;
+        if (scanReal(rest, v) && rest.empty()) return std::isfinite(v) ? 1 : -1;
+        return numberLike(tok) ? -1 : 0;
     }
     bool number(double& v) {
         const auto [b, e] = token(all, pos);
         if (b == e || classify(all.substr(b, e - b), v) != 1) return false;
         pos = e;
         return true;
+    }
+    // The data line (from 0) of the next token when it is a damaged number,
+    // -1 otherwise (a whole number, a word, a comment, the end).
+    int64_t damagedAhead() const {
+        const auto [b, e] = token(all, pos);
+        double v;
+        if (b == e || classify(all.substr(b, e - b), v) != -1) return -1;
+        return countLineEnds(all.substr(0, b));
     }
 };
 
@@ -202,6 +227,30 @@ int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
     return firstLine + countLineEnds(all.substr(0, at));
 }
 
+// What follows a gridded table's counted data, from position from: the line
+// (in the file) of the first number left over, 0 when nothing but text and
+// comments follows.  A number left over means the counts do not match the
+// data.  Text may hold a number of its own ("revised in 2024"), but two whole
+// numbers in a row after it are data again.
+int64_t leftoverNumberLine(std::string_view all, size_t from, int32_t firstLine) {
+    bool text = false;
+    size_t previousWhole = std::string_view::npos;
+    for (size_t i = from;;) {
+        const auto [b, e] = DataText::token(all, i);
+        if (b == e) return 0;
+        i = e;
+        if (DataText::comment(all, b)) continue;
+        double v;
+        const int kind = DataText::classify(all.substr(b, e - b), v);
+        size_t at = std::string_view::npos;
+        if (!text && kind != 0) at = b;
+        else if (kind == 1 && previousWhole != std::string_view::npos) at = previousWhole;
+        if (at != std::string_view::npos) return firstLine + countLineEnds(all.substr(0, at));
+        previousWhole = kind == 1 ? b : std::string_view::npos;
+        text = true;
+    }
+}
+
 void damagedLine(const char* name, int64_t line) {
     zelfprintf(stderr, "\nLine %lld of file '%s' cannot be read as data.\n", static_cast<long long>(line), name);
 }
@@ -235,7 +284,7 @@ int rtable1du_(const char* name, int* n, double** x, double** y, const char* con
         *x = *y = nullptr;
         return 0;
     };
-    if (rtable1d_from_memory(name, &cnt, &xs, &ys, h, 2) < 0) {
+    if (table1dFromMemory(name, &cnt, &xs, &ys, h, 2, false) < 0) {
         bool badHeader;
         long long size = -1;
         FilePtr fg(openWithHeader(name, h, badHeader, &size));
@@ -330,7 +379,8 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
         return 0;
     };
     int dim = *d;
-    int64_t total = rtablend_from_memory(name, &dim, &pts, &ax, &vals, h, 2);
+    // A name kept with another dimension is read from its file, quietly.
+    int64_t total = ndTableFromMemory(name, &dim, &pts, &ax, &vals, h, 2, false);
     if (total < 0) {  // a failed look-up leaves dim as it was
         bool badHeader;
         long long size = -1;
@@ -454,6 +504,12 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
                 if (got < 0) return damagedToken(at);
                 if (got == 0) {
                     zelfprintf(stderr, "\nCannot read u values from file '%s'.\n", name);
+                    return fail();
+                }
+                // Numbers after the counted data: the counts are wrong.
+                if (const int64_t line = leftoverNumberLine(data, t.pos, h->dataLine)) {
+                    zelfprintf(stderr, "\nLine %lld of file '%s' holds numbers after the counted data.\n",
+                               static_cast<long long>(line), name);
                     return fail();
                 }
             } catch (const std::bad_alloc&) {
@@ -619,6 +675,11 @@ int rtablemd_(const char* name, int** points, double** x, double** curveValues, 
                     for (int64_t i = 0; i < cnt; ++i) {
                         double a, b;
                         if (!d.number(a) || !d.number(b)) {
+                            // A damaged value does not end the curve.
+                            if (const int64_t at = d.damagedAhead(); at >= 0) {
+                                damagedLine(name, h->dataLine + at);
+                                return fail();
+                            }
                             zelfprintf(stderr, "\nCurve %d of file '%s' ends before its %d points.\n", curve, name,
                                        static_cast<int>(cnt));
                             return fail();
@@ -738,6 +799,10 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
                         double yv, nv;
                         int slice = static_cast<int>(slicesSoFar + j) + 1;
                         if (!t.number(yv) || !t.number(nv)) {
+                            if (const int64_t at = t.damagedAhead(); at >= 0) {
+                                damagedLine(name, h->dataLine + at);
+                                return fail();
+                            }
                             zelfprintf(stderr, "\nT1D part %d of file '%s' ends before its %d slices.\n", part,
                                        name, static_cast<int>(m));
                             return fail();
@@ -757,6 +822,10 @@ int rtablem3d_(const char* name, int* p, int** pointsPerSlice, int** slicesPerPa
                         for (int64_t i = 0; i < n; ++i) {
                             double a, b;
                             if (!t.number(a) || !t.number(b)) {
+                                if (const int64_t at = t.damagedAhead(); at >= 0) {
+                                    damagedLine(name, h->dataLine + at);
+                                    return fail();
+                                }
                                 zelfprintf(stderr, "\nCurve %d of file '%s' ends before its %d points.\n", slice,
                                            name, static_cast<int>(n));
                                 return fail();
@@ -853,70 +922,91 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
             fg.reset();
             for (char& ch : data)
                 if (ch == '\t' || (separators && ch != '\0' && std::strchr(separators, ch))) ch = ' ';
-            std::vector<std::vector<double>> table;  // rows
+            // The rows one after another in one array, with the start of
+            // each: a few bytes of bookkeeping per row, whatever its width.
+            std::vector<double> flat;
+            std::vector<uint32_t> rowStart;
             size_t width = 0;
             try {
-                const std::vector<std::string_view> lines = splitLines(data);
-                for (size_t k = 0; k < lines.size(); ++k) {
-                    std::vector<double> row;
-                    DataText d{lines[k]};
+                const std::string_view all = data;
+                int64_t lineNo = 0;
+                for (size_t start = 0; start < all.size(); ++lineNo) {
+                    size_t end = start;
+                    size_t ending = 0;
+                    while (end < all.size() && (ending = lineEndLength(all, end)) == 0) ++end;
+                    DataText d{all.substr(start, end - start)};
+                    start = end + ending;
+                    const size_t first = flat.size();
                     double v;
-                    while (d.number(v)) row.push_back(v);
+                    while (d.number(v)) flat.push_back(v);
                     // The numbers end at a token that is not one.  A line of
                     // text is not a row, and text after a row is kept out;
                     // a damaged number ("1,5"), or numbers after the text
                     // that ends a row, would be lost: the file is refused.
                     // Numbers in a comment are not data.
+                    const bool empty = flat.size() == first;
                     const auto [b, e] = DataText::token(d.all, d.pos);
                     if (b != e && !DataText::comment(d.all, b)) {
                         bool lost = DataText::classify(d.all.substr(b, e - b), v) != 0;
-                        for (size_t i = e; !lost && !row.empty();) {
+                        for (size_t i = e; !lost && !empty;) {
                             const auto [tb, te] = DataText::token(d.all, i);
                             if (tb == te || DataText::comment(d.all, tb)) break;
                             lost = DataText::classify(d.all.substr(tb, te - tb), v) == 1;
                             i = te;
                         }
                         if (lost) {
-                            damagedLine(name, h->dataLine + static_cast<int64_t>(k));
+                            damagedLine(name, h->dataLine + lineNo);
                             return fail();
                         }
                     }
-                    if (row.empty()) continue;  // not a row
-                    width = std::max(width, row.size());
-                    table.push_back(std::move(row));
+                    if (empty) continue;  // not a row
+                    // More values than a table can hold (rows times columns
+                    // is at least their number).
+                    if (flat.size() > static_cast<size_t>(kMaxPoints)) {
+                        machineLimit(name);
+                        return fail();
+                    }
+                    width = std::max(width, flat.size() - first);
+                    rowStart.push_back(static_cast<uint32_t>(first));
                 }
             } catch (const std::bad_alloc&) {
                 memoryFailure(name);
                 return fail();
             }
-            if (table.empty()) {
+            std::string().swap(data);  // the text is no longer needed
+            if (rowStart.empty()) {
                 zelfprintf(stderr, "\nFile '%s' has no data.\n", name);
                 return fail();
             }
+            const size_t nRows = rowStart.size();
+            auto rowSize = [&](size_t i) {
+                return (i + 1 < nRows ? static_cast<size_t>(rowStart[i + 1]) : flat.size()) - rowStart[i];
+            };
             // Every row must fill every column: a short row is refused
             // instead of leaving cells undefined.
-            for (size_t i = 0; i < table.size(); ++i)
-                if (table[i].size() != width) {
+            for (size_t i = 0; i < nRows; ++i)
+                if (rowSize(i) != width) {
                     zelfprintf(stderr, "\nRow %d of file '%s' holds %d values whereas %d columns are expected.\n",
-                               static_cast<int>(i) + 1, name, static_cast<int>(table[i].size()),
+                               static_cast<int>(i) + 1, name, static_cast<int>(rowSize(i)),
                                static_cast<int>(width));
                     return fail();
                 }
-            if (table.size() * width > static_cast<size_t>(kMaxPoints)) {
+            if (nRows * width > static_cast<size_t>(kMaxPoints)) {
                 machineLimit(name);
                 return fail();
             }
-            r = static_cast<int>(table.size());
+            r = static_cast<int>(nRows);
             c = static_cast<int>(width);
-            vals = static_cast<double*>(std::malloc(sizeof(double) * table.size() * width));
+            std::vector<uint32_t>().swap(rowStart);
+            vals = static_cast<double*>(std::malloc(sizeof(double) * flat.size()));
             if (!vals) {
                 memoryFailure(name);
                 return fail();
             }
-            for (int j = 0; j < c; ++j)
-                for (int i = 0; i < r; ++i)
-                    vals[static_cast<size_t>(j) * static_cast<size_t>(r) + static_cast<size_t>(i)] =
-                        table[static_cast<size_t>(i)][static_cast<size_t>(j)];
+            // Every row holds width values: row i starts at i * width.
+            for (size_t j = 0; j < width; ++j)
+                for (size_t i = 0; i < nRows; ++i) vals[j * nRows + i] = flat[i * width + j];
+            std::vector<double>().swap(flat);
             zelfprintf(stdout, "Read %d rows and %d columns from file %s.\n", r, c, name);
             if (GetStoreTablesInCache() == 1) {
                 auto u = unitsFor(h, c);

@@ -162,15 +162,22 @@ constexpr int kSourceFileRead = 2;
 // The first table of the name and source (lock held).  A table that another
 // system finds becomes shared: that system may still hold a text of it.  A
 // file read is found by the system that read it only.
-RtableInMemory* findTable(ListId id, const char* name, int source) {
+// In the N-D list a name may be kept once per dimension: with dim above 0,
+// the first table of that dimension, else the first of the name.
+RtableInMemory* findTable(ListId id, const char* name, int source, int dim = 0) {
     if (!name) return nullptr;
     const ZELSystem* current = GetGlobalSystem();
+    RtableInMemory* found = nullptr;
     for (RtableInMemory* r : lists[id].items)
         if (r->source == source && r->name == name && (source != kSourceFileRead || r->owner == current)) {
-            if (r->owner && r->owner != current) r->owner = nullptr;
-            return r;
+            if (!found) found = r;
+            if (dim <= 0 || r->dim == dim) {
+                found = r;
+                break;
+            }
         }
-    return nullptr;
+    if (found && found->owner && found->owner != current) found->owner = nullptr;
+    return found;
 }
 
 // 1 when a compiled-in table of the name is in the list, else 0.
@@ -486,17 +493,24 @@ const char* rtable0d_unit_from_memory(const char* name, int source) {
 
 int rtablend_from_memory(const char* name, int* d, int** points, double** axes, double** values,
                          TableHeader* header, int source) {
+    return zeltab::ndTableFromMemory(name, d, points, axes, values, header, source, true);
+}
+
+extern "C++" {
+int zeltab::ndTableFromMemory(const char* name, int* d, int** points, double** axes, double** values,
+                              TableHeader* header, int source, bool report) {
     setNone(points);
     setNone(axes);
     setNone(values);
     std::unique_lock<std::mutex> lock(g_tablesMutex);
-    RtableInMemory* r = findTable(LND, name, source);
+    const int want = d ? *d : 0;
+    RtableInMemory* r = findTable(LND, name, source, want);
     if (!r) return -1;
-    int want = d ? *d : 0;
     if (want > 0 && want != r->dim) {
         const int dim = r->dim;
         lock.unlock();
-        zelfprintf(stderr, "Table dimension does not correspond to requested value (%d and %d).\n", want, dim);
+        if (report)
+            zelfprintf(stderr, "Table dimension does not correspond to requested value (%d and %d).\n", want, dim);
         return -1;
     }
     const char* tag = "rtablend_from_memory failed to malloc memory";
@@ -507,15 +521,23 @@ int rtablend_from_memory(const char* name, int* d, int** points, double** axes, 
     commonToHeader(*r, header);
     return static_cast<int>(r->values.size());
 }
+}  // extern "C++"
 
 int rtable1d_from_memory(const char* name, int* n, double** x, double** y, TableHeader* header, int source) {
+    return zeltab::table1dFromMemory(name, n, x, y, header, source, true);
+}
+
+extern "C++" {
+int zeltab::table1dFromMemory(const char* name, int* n, double** x, double** y, TableHeader* header, int source,
+                              bool report) {
     int d = 1;
     int* pts = nullptr;
-    int res = rtablend_from_memory(name, &d, &pts, x, y, header, source);
+    int res = zeltab::ndTableFromMemory(name, &d, &pts, x, y, header, source, report);
     if (n) *n = res < 0 ? -1 : pts[0];
     std::free(pts);
     return res < 0 ? -1 : (n ? *n : res);
 }
+}  // extern "C++"
 
 int rtable2d_from_memory(const char* name, int* nx, int* ny, double** x, double** y, double** values,
                          int source) {

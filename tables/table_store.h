@@ -82,3 +82,13 @@ void FreeAllMultiLineTablesInMemory(int code, int arg);
 void FreeAllMDTablesInMemory(int code, int arg);
 void FreeAllM3DTablesInMemory(int code, int arg);
 }
+
+namespace zeltab {
+// rtablend_from_memory and rtable1d_from_memory with the dimension message
+// switched: a reader that goes on to the file when the name is kept with
+// another dimension refuses nothing there and says nothing.
+int ndTableFromMemory(const char* name, int* d, int** points, double** axes, double** values,
+                      TableHeader* header, int source, bool report);
+int table1dFromMemory(const char* name, int* n, double** x, double** y, TableHeader* header, int source,
+                      bool report);
+}  // namespace zeltab

@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Absolute before any test changes the working folder (__FILE__ may be relative).
-const fs::path kData = fs::absolute(fs::path(__FILE__).parent_path() / ".." / ".." / "model" / "data");
-const fs::path kUnits = fs::absolute(fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "units" / "ZEL.units");
+// The source folder is given absolute by the build.
+const fs::path kData = fs::path(ZEL_SOURCE_DIR) / "model" / "data";
+const fs::path kUnits = fs::path(ZEL_SOURCE_DIR) / "data" / "units" / "ZEL.units";
 
 const char* const kOcv = "$ZEL/libess/data/NMCCHE40/OCV.data";
 const char* const kProfile = "Morvellan.data_WXRLAD17/module_power_WXRLAD17_23degC.data";

@@ -346,6 +346,31 @@ TEST_F(TableReaders, CurveFamilyRefusals) {
         if (size_t at = msg.find("%s"); at != std::string::npos) msg.replace(at, 2, name);
         EXPECT_EQ(Err(), msg) << c.text;
     }
+    // A damaged value inside a curve does not end it: its line is named,
+    // in a T1D curve, in a T3D curve and in a T3D slice head.
+    const std::string damaged[] = {"2,5", "2e", "1e400", std::string("2") + '\0', "1.5.2", "inf", "--2"};
+    for (const std::string& bad : damaged) {
+        struct Place {
+            bool t3;
+            std::string text;
+            int line;
+        } places[] = {
+            {false, "# Table format: T1D\n5 2\n0 " + bad + "\n1 2\n", 3},
+            {true, "# Table format: T3D\n100 1\n1 2\n0 1\n1 " + bad + "\n", 5},
+            {true, "# Table format: T3D\n100 2\n1 1\n0 1\n" + bad + " 1\n0 1\n", 5},
+        };
+        for (const Place& at : places) {
+            SCOPED_TRACE(at.text);
+            const std::string name = Write(at.t3 ? "damaged3.data" : "damaged1.data", at.text);
+            ClearText();
+            int *p = nullptr, *spp = nullptr, parts = 0;
+            double *x = nullptr, *cv = nullptr, *v = nullptr, *y = nullptr, *z = nullptr;
+            EXPECT_EQ(at.t3 ? rtablem3d_(name.c_str(), &parts, &p, &spp, &x, &y, &z, &v, nullptr)
+                            : rtablemd_(name.c_str(), &p, &x, &cv, &v, nullptr),
+                      -1);
+            EXPECT_EQ(Err(), "\nLine " + std::to_string(at.line) + " of file '" + name + "' cannot be read as data.\n");
+        }
+    }
 }
 
 TEST_F(TableReaders, ColumnsWithSeparators) {
@@ -646,6 +671,19 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"number and word", "4 end", false},
         {"number glued to a NUL", std::string("4 14") + '\0', false},
         {"number beyond a double", "4 1e400", false},
+        {"infinity as y", "4 inf", false},
+        {"signed infinity as x", "-inf 14", false},
+        {"spelt-out infinity", "Infinity", false},
+        {"NaN as y", "4 NaN", false},
+        {"nan as x", "nan 14", false},
+        {"doubled minus", "--2 14", false},
+        {"plus minus", "+-2 14", false},
+        {"minus plus", "-+2 14", false},
+        {"lone minus", "- 14", false},
+        {"lone point", ". 14", false},
+        {"typographic minus", "\xE2\x88\x92" "2 14", false},
+        {"word that begins with inf", "info 3 done", true},
+        {"sign before a word", "-> end", true},
     };
     int file = 0;  // a name per file: a table read whole is kept in the store
     for (const Family& f : kFamilies) {
@@ -705,6 +743,7 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         std::string text;
         int badLine;  // 0: read whole
         std::string (*read)(const std::string&);
+        bool leftover = false;  // numbers after the counted data
     };
     const Grid grids[] = {
         {"2-D, two points in the last value", grid + "2 2\n0 1\n0 1\n1 2 3 4.5.3\n", 5, Read2D},
@@ -719,6 +758,20 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"2-D, numbered comment after the values", grid + "2 2\n0 1\n0 1\n1 2 3 4 # written 2024 05 17\n", 0,
          Read2D},
         {"2-D, value beyond a double", grid + "2 2\n0 1\n0 1\n1 2 3 1e400\n", 5, Read2D},
+        {"2-D, infinity as a value", grid + "2 2\n0 1\n0 1\n1 2 3 inf\n", 5, Read2D},
+        {"2-D, NaN in an axis", grid + "2 2\n0 NaN\n0 1\n1 2 3 4\n", 3, Read2D},
+        {"2-D, typographic minus in a value", grid + "2 2\n0 1\n0 1\n1 2 \xE2\x88\x92" "3 4\n", 5, Read2D},
+        {"2-D, doubled minus in an axis", grid + "2 2\n0 1\n--0 1\n1 2 3 4\n", 4, Read2D},
+        // Counts that do not match the data: the numbers left over name
+        // their line.
+        {"2-D, a count one short", grid + "3 2\n0 1 2 3\n10 20\n1 2 3 4 5 6 7 8\n", 5, Read2D, true},
+        {"2-D, a spare value on a line of its own", grid + "2 2\n0 1\n0 1\n1 2 3 4\n\n5\n", 7, Read2D, true},
+        {"2-D, numbers after a line of text", grid + "2 2\n0 1\n0 1\n1 2 3 4\nend\n# note\n5 6\n", 8, Read2D,
+         true},
+        {"3-D, a value left over", "# Table format: 3D\n2 1 2\n0 1\n5\n0 1\n1 2 3 4\n9\n", 7, Read3D, true},
+        {"2-D, text holding a number after the values", grid + "2 2\n0 1\n0 1\n1 2 3 4\nrevised in 2024\n", 0,
+         Read2D},
+        {"2-D, comments after the values", grid + "2 2\n0 1\n0 1\n1 2 3 4\n# spare 5 6\n#\n", 0, Read2D},
         {"3-D, decimal comma in the third axis", "# Table format: 3D\n2 1 2\n0 1\n5\n0 1,5\n1 2 3 4\n", 5, Read3D},
     };
     for (const Grid& g : grids) {
@@ -731,7 +784,8 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
             continue;
         }
         EXPECT_EQ(g.read(name), "fail");
-        EXPECT_EQ(Err(), "\nLine " + std::to_string(g.badLine) + " of file '" + name + "' cannot be read as data.\n");
+        EXPECT_EQ(Err(), "\nLine " + std::to_string(g.badLine) + " of file '" + name +
+                             (g.leftover ? "' holds numbers after the counted data.\n" : "' cannot be read as data.\n"));
         int d = 0, *p;
         double *a, *v;
         EXPECT_EQ(rtablend_from_memory(name.c_str(), &d, &p, &a, &v, nullptr, 2), -1);
@@ -753,6 +807,11 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"0-D, exponent without digits", "2.5e", 3},
         {"0-D, word glued to the number", "2.5volts", 3},
         {"0-D, number beyond a double", "-1e400", 3},
+        {"0-D, infinity", "inf", 3},
+        {"0-D, NaN", "NaN", 3},
+        {"0-D, doubled minus", "--2.5", 3},
+        {"0-D, typographic minus", "\xE2\x88\x92" "2.5", 3},
+        {"0-D, lone point", ".", 3},
         {"0-D, word after the number", "2.5 volts", 0},
         {"0-D, comment glued to the number", "2.5# set 2", 0},
     };
@@ -791,6 +850,14 @@ TEST_F(TableReaders, DamagedRowOfColumnsRefusesTheFile) {
         {"word inside a row", "1 2\n3 x 4\n5 6\n", 3},
         {"decimal comma in the last row", "1 2\n3 4\n5 6,5\n", 4},
         {"number beyond a double", "1 2\n3 1e400\n5 6\n", 3},
+        {"infinity in a row", "1 2\n3 inf\n5 6\n", 3},
+        {"row beginning with NaN", "1 2\nNaN 4\n3 4\n5 6\n", 3},
+        {"row beginning with a doubled minus", "1 2\n--3 4\n5 6\n", 3},
+        {"row beginning with minus plus", "1 2\n3 4\n-+5 6\n", 4},
+        {"row beginning with a typographic minus", "1 2\n\xE2\x88\x92" "3 4\n5 6\n", 3},
+        {"lone minus after a row", "1 2\n3 4 -\n5 6\n", 3},
+        {"line of text beginning with inf", "1 2\ninformation\n3 4\n5 6\n", 0},
+        {"sign before a word after a row", "1 2\n3 4 -> note\n5 6\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -916,3 +983,50 @@ TEST_F(TableReaders, OverlongHeaderLineIsRead) {
     std::free(x);
     std::free(y);
 }
+
+// A name kept in the store with one dimension and asked for with another is
+// read from its file once more and kept once for that dimension too, without
+// a message: nothing is refused.  (A file without format line reads as pairs
+// and as a 2 x 2 grid alike.)
+TEST_F(TableReaders, NameAskedWithAnotherDimensionIsKeptOncePerDimension) {
+    const std::string name = Write("both.data", "2 2\n0 1\n0 1\n1 2 3 4\n");
+    int n;
+    double *x, *y;
+    ASSERT_EQ(rtable1d_(name.c_str(), &n, &x, &y), 0);
+    EXPECT_EQ(n, 5);
+    std::free(x);
+    std::free(y);
+    long entries = 0;
+    for (int read = 1; read <= 5; ++read) {
+        SCOPED_TRACE(read);
+        ClearText();
+        int nx, ny;
+        double *gx, *gy, *v;
+        ASSERT_EQ(rtable2d_(name.c_str(), &nx, &ny, &gx, &gy, &v), 0);
+        EXPECT_EQ(Vec(v, nx * ny), (V{1, 2, 3, 4}));
+        for (double* q : {gx, gy, v}) std::free(q);
+        EXPECT_EQ(Err(), "");
+        // The first grid read adds its copy; the later ones add none.
+        if (read == 1) entries = ZelSharedStoreEntries();
+        EXPECT_EQ(ZelSharedStoreEntries(), entries);
+    }
+    // Both copies serve without the file, each for its own dimension.
+    std::filesystem::remove(name);
+    ClearText();
+    ASSERT_EQ(rtable1d_(name.c_str(), &n, &x, &y), 0);
+    EXPECT_EQ(Vec(y, n), (V{2, 1, 1, 2, 4}));
+    std::free(x);
+    std::free(y);
+    Nd g;
+    ReadNd(name, g, 2);
+    EXPECT_EQ(g.r, 1);
+    EXPECT_EQ(Vec(g.v, 4), (V{1, 2, 3, 4}));
+    EXPECT_EQ(Out(), "");
+    EXPECT_EQ(Err(), "");
+    // Asked for a dimension it is not kept with, the store says so.
+    int d = 3, *p;
+    double *a, *vv;
+    EXPECT_EQ(rtablend_from_memory(name.c_str(), &d, &p, &a, &vv, nullptr, 2), -1);
+    EXPECT_EQ(Err(), "Table dimension does not correspond to requested value (3 and 1).\n");
+}
+

@@ -28,7 +28,7 @@ namespace {
 std::string& Text() { return zeltest::AllText(); }
 
 const std::filesystem::path kUnitsFile =
-    std::filesystem::path(__FILE__).parent_path() / "../../data/units/ZEL.units";
+    std::filesystem::path(ZEL_SOURCE_DIR) / "data/units/ZEL.units";
 
 std::vector<std::string> FileLines(const std::filesystem::path& p) {
     std::ifstream in(p);

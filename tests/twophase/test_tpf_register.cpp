@@ -27,7 +27,7 @@ namespace {
 
 // Record key ("triple 2", "sigma 1/0") -> status cell.
 std::map<std::string, std::string> ReadRegister() {
-    const auto path = std::filesystem::path(__FILE__).parent_path() / "../../twophase/data/REGISTER.md";
+    const auto path = std::filesystem::path(ZEL_SOURCE_DIR) / "twophase/data/REGISTER.md";
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;
     std::map<std::string, std::string> lines;

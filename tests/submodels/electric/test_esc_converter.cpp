@@ -172,7 +172,7 @@ TEST_F(Converter, LossesTableUsesTheChosenInterpolationAndEnds) {
 
 TEST_F(Converter, LossesTableIsReadInTheGivenUnits) {
     // The repository's units file; losses given in kW over Iout in mA.
-    const std::filesystem::path units = std::filesystem::path(__FILE__).parent_path() / "../../../data/units";
+    const std::filesystem::path units = std::filesystem::path(ZEL_SOURCE_DIR) / "data/units";
     ASSERT_TRUE(std::filesystem::exists(units / "ZEL.units"));
     zeltest::SetEnv("ZEL", units.string().c_str());
     const std::string dir = zeltest::MakeTempDir("zelesc");

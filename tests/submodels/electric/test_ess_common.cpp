@@ -206,7 +206,7 @@ namespace {
 TEST_F(EssCommon, TableValuesConvertToTheOutputUnit) {
     // The units file of the repository serves as $ZEL/ZEL.units.
     const std::string unitsDir =
-        (std::filesystem::path(__FILE__).parent_path() / "../../../data/units").lexically_normal().string();
+        (std::filesystem::path(ZEL_SOURCE_DIR) / "data/units").lexically_normal().string();
     const char* old = std::getenv("ZEL");
     const std::string saved = old ? old : "";
     zeltest::SetEnv("ZEL", unitsDir.c_str());

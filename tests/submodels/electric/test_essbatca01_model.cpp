@@ -15,7 +15,7 @@ using namespace esstest;
 
 namespace {
 
-const std::filesystem::path kDescription = std::filesystem::path(__FILE__).parent_path() / "../../../model/description";
+const std::filesystem::path kDescription = std::filesystem::path(ZEL_SOURCE_DIR) / "model/description";
 
 // The value of a key in one JSON line: a string (no escapes in these
 // files' values that matter here) or an integer.
