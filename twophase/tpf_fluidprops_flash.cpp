@@ -399,8 +399,7 @@ bool Inside(const Flash& f, double v, double T, bool iterated) {
 // lies; above the critical pressure its one root).
 double IsobarResidual(const Flash& f, double T, double* v) {
     double p = f.p;
-    int phase = -1, crossed = 0;
-    *v = tpf_pt_to_v_(&p, &T, &phase, &crossed, f.fluid);
+    *v = tpf_unchecked::pt_to_v(&p, &T, f.fluid);
     const double y = f.given == Given::S ? tpf_unchecked::s(v, &T, f.fluid) : tpf_unchecked::h(v, &T, f.fluid);
     return y - f.y;
 }
@@ -634,7 +633,45 @@ void WithStartPair(const Flash& f, double* v, double* T, double* memo, double* s
     flags[1] = 0;
 }
 
+// The volume at (p, T) by kind, as the solvers give it (NaN from a blend's
+// or a mixture's where the branch asked has no density at p).
+double PtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed) {
+    const double guess = -9999999.0;
+    switch (m->eos_kind) {
+        case 1: return mbwr_pt_to_v_(m->eos_mbwr, p, T, guess, phase, crossed);
+        case 3: return helmholtz_pt_to_v(m, p, T, guess, phase, crossed);
+        case 5: return peng_robinson_pt_to_v(m->eos_pr, p, T, guess, phase, crossed);
+        case 6: return helmholtz_mix_pt_to_v(m, p, T, guess, phase, crossed);
+        default: return 0.0;
+    }
+}
+
+// A blend's or a mixture's volume at (p, T) is a state of one phase only
+// where its equation has a stable density there (dp/dv < 0, cp > 0) on the
+// side asked; elsewhere the entry stops naming the state.  (Their curves are
+// not their equation's own saturation, so that the plain iteration could end
+// inside the dome.)
+void RequireStableRoot(TPF_MEDIA* m, int* fluid, double p, double T, double v) {
+    const bool checked = m->eos_kind == 6 || (m->eos_kind == 3 && m->n_constituents >= 2);
+    if (!checked) return;
+    if (std::isfinite(v) && v > 0.0 && tpf_unchecked::dpdv(&v, &T, fluid) < 0.0 &&
+        tpf_unchecked::cp(&v, &T, fluid) > 0.0)
+        return;
+    zelfprintf(stderr,
+               "\nTwo-phase fluid %d (%s): no state of one phase has p = %g Pa and T = %g K: its equation of "
+               "state has no stable density there (dp/dv < 0, cp > 0) on the side of the saturation curve asked.",
+               *fluid, m->name, p, T);
+    ZelExit(1);
+}
+
 }  // namespace
+
+namespace tpf_unchecked {
+double pt_to_v(double* p, double* T, int* fluid) {
+    int phase = -1, crossed = 0;
+    return PtToV(Medium(fluid), *p, *T, &phase, &crossed);
+}
+}  // namespace tpf_unchecked
 
 extern "C" {
 
@@ -659,14 +696,9 @@ double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid) 
     tpf_require_pressure_in_domain(*fluid, *p);
     tpf_require_temperature_in_domain(*fluid, *T);
     TPF_MEDIA* m = Medium(fluid);
-    const double guess = -9999999.0;
-    switch (m->eos_kind) {
-        case 1: return mbwr_pt_to_v_(m->eos_mbwr, *p, *T, guess, phase, crossed);
-        case 3: return helmholtz_pt_to_v(m, *p, *T, guess, phase, crossed);
-        case 5: return peng_robinson_pt_to_v(m->eos_pr, *p, *T, guess, phase, crossed);
-        case 6: return helmholtz_mix_pt_to_v(m, *p, *T, guess, phase, crossed);
-        default: return 0.0;
-    }
+    double v = PtToV(m, *p, *T, phase, crossed);
+    RequireStableRoot(m, fluid, *p, *T, v);
+    return v;
 }
 
 double tpf_ptov_(double* p, double* T, int* count, int* fluid) {
