@@ -95,7 +95,8 @@ double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed) {
     const double liquidStart = T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
     int chosen = -1;
     const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, p / (e->specific_gas_constant * T), side, &chosen);
-    if (chosen >= 0) TpfTrackPhase(chosen, below, phase, crossed);
+    // Between the bubble and dew pressures the phase flag stays as it was.
+    if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;
     return 1.0 / TpfPolishedDensity(pd, rho, densityIteration(e, p, T, rho, nullptr));
 }

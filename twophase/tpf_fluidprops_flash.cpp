@@ -70,6 +70,13 @@ double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, doubl
     return *yL + q * (*yV - *yL) - f.y;
 }
 
+// The glide lookup of a mixture or a pseudo-pure blend.
+const TPF_EOS_SAT_GLIDE* GlideOf(const TPF_MEDIA* m) {
+    return m->eos_kind == 6 ? m->mixture_data->glide : m->eos_helmholtz->glide;
+}
+
+bool IsBlend(const TPF_MEDIA* m) { return m->eos_kind == 3 && m->n_constituents >= 2; }
+
 // A mixture's saturation at the flash's pressure: the temperature runs along
 // the glide from the bubble point to the dew point, and the state's entropy
 // and enthalpy with it.  The temperature whose two-phase state has the given
@@ -82,7 +89,7 @@ double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, doubl
 // enthalpies take each phase's own pressure (a 1 % N2/C3H8 state of quality
 // 0.02 at 150 K came back from (p, h) 0.58 K off).
 void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
-    const TPF_EOS_SAT_GLIDE* g = f.m->mixture_data->glide;
+    const TPF_EOS_SAT_GLIDE* g = GlideOf(f.m);
     // The bubble end at t_min where the bubble point at p lies below it.
     double lo = std::max(tpf_eos_sat_glide_get_tLiqK_from_p(g, f.p), f.m->t_min);
     double hi = tpf_eos_sat_glide_get_tVapK_from_p(g, f.p);
@@ -125,8 +132,11 @@ void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double*
 bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
     if (f.p > CriticalPressure(f)) return false;
     double p = f.p;
-    if (f.m->eos_kind == 6) {
-        if (p >= f.m->mixture_data->glide->p_branch_p) return false;
+    // A blend's curve has a glide too, given with it: its entropy at the
+    // ends of the glide at p, not at the middle of the glide (R407C's vapour
+    // 1 % below its dew pressure at 300 K came back from (p, s) at 296.87 K).
+    if (f.m->eos_kind == 6 || (f.given == Given::S && IsBlend(f.m))) {
+        if (p >= GlideOf(f.m)->p_branch_p) return false;
         GlideSaturation(f, vV, vL, Ts, yV, yL);
         return true;
     }
