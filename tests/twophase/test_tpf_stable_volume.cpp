@@ -17,12 +17,14 @@
 // MPa isobar likewise (NaN sound speed at 157 K and 192 K).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_eos_sat_common.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_media_database.h"
@@ -39,54 +41,80 @@ constexpr int kN2 = 2, kC3H8 = 29, kR404a = 23, kR407c = 24, kR410a = 25, kR507a
 // pressure in Pa.
 enum class At { Bubble, Dew, Mean, Pa };
 
-struct Row {
+struct Point {
     const char* name;
-    int index;      // blend (database index), or -1 for N2/C3H8
-    double n2;      // N2 mass fraction of N2/C3H8
-    double T;       // K; 0: t_min
+    double T;  // K; 0: t_min
     At at;
     double factor;  // times the pressure named, or the pressure (Pa)
     bool readBack;  // outside the curve's glide: the flashes give the state back
 };
 
-void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
-
-const Row kRows[] = {
-    // Blends between their bubble and dew pressures: the branch of their
-    // equation's own saturation.
-    {"R407C_201K_1_1_psat", kR407c, 0, 201.0, At::Mean, 1.1, false},
-    {"R407C_201K_0_85_psat", kR407c, 0, 201.0, At::Mean, 0.85, false},
-    {"R407C_300K_1_05_psat", kR407c, 0, 300.0, At::Mean, 1.05, false},
-    {"R404A_201K_1_02_psat", kR404a, 0, 201.0, At::Mean, 1.02, false},
-    {"R410A_201K_psat_plus_1e_6", kR410a, 0, 201.0, At::Mean, 1.0 + 1e-6, false},
-    {"R507A_201K_psat_minus_1e_6", kR507a, 0, 201.0, At::Mean, 1.0 - 1e-6, false},
-    // Beside their curve.  Within a rounding of it the equation's density
-    // lies beside the given curve's (about 1e-6 apart), which the flashes
-    // and tpf_vt_to_p_ then take for a saturated state: those rows are read
-    // back a little further off the curve.
-    {"R404A_201K_bubble", kR404a, 0, 201.0, At::Bubble, 1.0 + 1e-9, false},
-    {"R404A_201K_bubble_1e_3", kR404a, 0, 201.0, At::Bubble, 1.001, true},
-    {"R410A_201K_bubble_1e_3", kR410a, 0, 201.0, At::Bubble, 1.001, true},
-    {"R410A_250K_dew", kR410a, 0, 250.0, At::Dew, 1.0 - 1e-9, false},
-    {"R410A_250K_dew_1e_3", kR410a, 0, 250.0, At::Dew, 0.999, true},
-    {"R407C_300K_dew", kR407c, 0, 300.0, At::Dew, 1.0 - 1e-6, false},
-    {"R407C_300K_dew_1e_2", kR407c, 0, 300.0, At::Dew, 0.99, true},
-    {"R507A_340K_bubble", kR507a, 0, 340.0, At::Bubble, 1.0 + 1e-6, false},
-    {"R507A_340K_bubble_1e_3", kR507a, 0, 340.0, At::Bubble, 1.001, true},
-    {"R404A_340K_bubble", kR404a, 0, 340.0, At::Bubble, 1.0 + 1e-9, false},
-    // N2/C3H8 isobars at half their critical pressure.
-    {"N2C3H8_8pct_t_min", -1, 0.08, 0.0, At::Pa, 3.2209e6, false},
-    {"N2C3H8_8pct_132K", -1, 0.08, 132.48, At::Pa, 3.2209e6, false},
-    {"N2C3H8_8pct_236K", -1, 0.08, 236.0, At::Pa, 3.2209e6, false},
-    {"N2C3H8_8pct_289K", -1, 0.08, 289.0, At::Pa, 3.2209e6, false},
-    {"N2C3H8_5pct_t_min", -1, 0.05, 0.0, At::Pa, 2.83e6, false},
-    {"N2C3H8_5pct_157K", -1, 0.05, 157.0, At::Pa, 2.83e6, false},
-    {"N2C3H8_5pct_192K", -1, 0.05, 192.0, At::Pa, 2.83e6, false},
+// A medium (initialised once) with its states.
+struct Case {
+    const char* name;
+    int index;  // blend (database index), or -1 for N2/C3H8
+    double n2;  // N2 mass fraction of N2/C3H8
+    std::vector<Point> points;
 };
 
-class TpfStableVolume : public tpftest::TpfTest, public ::testing::WithParamInterface<Row> {
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case kCases[] = {
+    // Blends between their bubble and dew pressures: the branch of their
+    // equation's own saturation.  Beside their curve: within a rounding of
+    // it the equation's density lies beside the given curve's (about 1e-6
+    // apart), which the flashes and tpf_vt_to_p_ then take for a saturated
+    // state, so those states are read back a little further off the curve.
+    {"R407C",
+     kR407c,
+     0.0,
+     {{"201 K 1.1 psat", 201.0, At::Mean, 1.1, false},
+      {"201 K 0.85 psat", 201.0, At::Mean, 0.85, false},
+      {"300 K 1.05 psat", 300.0, At::Mean, 1.05, false},
+      {"300 K dew", 300.0, At::Dew, 1.0 - 1e-6, false},
+      {"300 K 0.99 dew", 300.0, At::Dew, 0.99, true}}},
+    {"R404A",
+     kR404a,
+     0.0,
+     {{"201 K 1.02 psat", 201.0, At::Mean, 1.02, false},
+      {"201 K bubble", 201.0, At::Bubble, 1.0 + 1e-9, false},
+      {"201 K 1.001 bubble", 201.0, At::Bubble, 1.001, true},
+      {"340 K bubble", 340.0, At::Bubble, 1.0 + 1e-9, false}}},
+    {"R410A",
+     kR410a,
+     0.0,
+     {{"201 K psat (1 + 1e-6)", 201.0, At::Mean, 1.0 + 1e-6, false},
+      {"201 K 1.001 bubble", 201.0, At::Bubble, 1.001, true},
+      {"250 K dew", 250.0, At::Dew, 1.0 - 1e-9, false},
+      {"250 K 0.999 dew", 250.0, At::Dew, 0.999, true}}},
+    {"R507A",
+     kR507a,
+     0.0,
+     {{"201 K psat (1 - 1e-6)", 201.0, At::Mean, 1.0 - 1e-6, false},
+      {"340 K bubble", 340.0, At::Bubble, 1.0 + 1e-6, false},
+      {"340 K 1.001 bubble", 340.0, At::Bubble, 1.001, true}}},
+    // N2/C3H8 on isobars at half their critical pressure: mostly between
+    // their bubble and dew pressures (the 5 % liquid at t_min above its
+    // bubble pressure lies below its curve's liquid density, which the
+    // read-back takes for a saturated state).
+    {"N2C3H8_8pct",
+     -1,
+     0.08,
+     {{"t_min", 0.0, At::Pa, 3.2209e6, false},
+      {"132.48 K", 132.48, At::Pa, 3.2209e6, false},
+      {"236 K", 236.0, At::Pa, 3.2209e6, false},
+      {"289 K", 289.0, At::Pa, 3.2209e6, false}}},
+    {"N2C3H8_5pct",
+     -1,
+     0.05,
+     {{"t_min", 0.0, At::Pa, 2.83e6, false},
+      {"157 K", 157.0, At::Pa, 2.83e6, false},
+      {"192 K", 192.0, At::Pa, 2.83e6, false}}},
+};
+
+class TpfStableVolume : public tpftest::TpfTest, public ::testing::WithParamInterface<Case> {
 protected:
-    static int Init(const Row& r) {
+    static int Init(const Case& r) {
         if (r.index >= 0) return InitBlend(r.index, 21768);
         const int idx[2] = {kN2, kC3H8};
         const double w[2] = {r.n2, 1.0 - r.n2};
@@ -99,10 +127,7 @@ protected:
 // The isotherm through (v, T) at density rho.
 double PressureAt(double rho, double T, int f) { return tpf_p_2_(&rho, &T, &f); }
 
-TEST_P(TpfStableVolume, AnswersAStableStateOnTheSideAsked) {
-    const Row& r = GetParam();
-    int f = Init(r);
-    ASSERT_GT(f, 0);
+void Check(int f, const Point& r) {
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
     double T = r.T > 0.0 ? r.T : m->t_min;
     double rhoB, rhoLB, pB, rhoVD, rhoLD, pD, rhoV, rhoL, pM, x0 = 0.0, x1 = 1.0;
@@ -173,7 +198,89 @@ TEST_P(TpfStableVolume, AnswersAStableStateOnTheSideAsked) {
         << ErrText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TpfStableVolume, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.name); });
+TEST_P(TpfStableVolume, AnswersAStableStateOnTheSideAsked) {
+    const Case& c = GetParam();
+    int f = Init(c);
+    ASSERT_GT(f, 0);
+    for (const Point& pt : c.points) {
+        SCOPED_TRACE(pt.name);
+        Check(f, pt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, TpfStableVolume, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The real roots, ascending, of x^3 + a x^2 + b x + c with three real roots
+// (the trigonometric form).
+std::vector<double> CubicRoots(double a, double b, double c) {
+    const double q = (a * a - 3.0 * b) / 9.0, r = (2.0 * a * a * a - 9.0 * a * b + 27.0 * c) / 54.0;
+    const double th = std::acos(r / std::sqrt(q * q * q)), k = -2.0 * std::sqrt(q);
+    const double pi = std::acos(-1.0);
+    std::vector<double> x = {k * std::cos(th / 3.0) - a / 3.0, k * std::cos((th + 2.0 * pi) / 3.0) - a / 3.0,
+                             k * std::cos((th - 2.0 * pi) / 3.0) - a / 3.0};
+    std::sort(x.begin(), x.end());
+    return x;
+}
+
+// The reduced van der Waals isotherm p = 8 T rho / (3 - rho) - 3 rho^2 at
+// T = 0.8, optionally with a wave inside its dome (a stretch of rising
+// pressure about rho = 1.25, below the pressures asked, as multi-fluid
+// mixture equations have).
+struct VdW {
+    double T = 0.8, wave = 0.0;
+    void operator()(double r, double* P, double* D) const {
+        const double w = wave * std::exp(-200.0 * (r - 1.3) * (r - 1.3));
+        *P = 8.0 * T * r / (3.0 - r) - 3.0 * r * r + w;
+        *D = 24.0 * T / ((3.0 - r) * (3.0 - r)) - 6.0 * r - 400.0 * (r - 1.3) * w;
+    }
+};
+
+// The branch densities against the roots of the van der Waals cubic
+// 3 rho^3 - 9 rho^2 + (8 T + p) rho - 3 p = 0 and its spinodals, the roots
+// below 3 of rho (3 - rho)^2 = 4 T: the vapour branch has no density above
+// the vapour spinodal's pressure, the liquid branch none below the liquid
+// spinodal's, a start inside the dome finds its branch, and a wave inside
+// the dome is no vapour.
+TEST(TpfBranchDensity, VanDerWaalsBranchesAndTheirEnds) {
+    const VdW iso;
+    const double T = iso.T;
+    const std::vector<double> sp = CubicRoots(-6.0, 9.0, -4.0 * T);
+    const double rhoSV = sp[0], rhoSL = sp[1];
+    double pSV, pSL, d;
+    iso(rhoSV, &pSV, &d);
+    iso(rhoSL, &pSL, &d);
+    ASSERT_LT(rhoSL, 3.0);
+    ASSERT_LT(pSL, 0.3);
+    ASSERT_GT(pSV, 0.3);
+    const double p = 0.3, ideal = 3.0 * p / (8.0 * T);
+    const std::vector<double> roots = CubicRoots(-3.0, (8.0 * T + p) / 3.0, -p);  // 0.1716, 0.9122, 1.9162
+    EXPECT_NEAR(TpfBranchDensity(iso, p, 2.9, true), roots[2], 1e-12);
+    EXPECT_NEAR(TpfBranchDensity(iso, p, 1.0, true), roots[2], 1e-12);
+    EXPECT_NEAR(TpfBranchDensity(iso, p, ideal, false), roots[0], 1e-12);
+    EXPECT_TRUE(std::isnan(TpfBranchDensity(iso, pSV * 1.001, ideal, false)));
+    EXPECT_TRUE(std::isnan(TpfBranchDensity(iso, pSL - 0.01, 2.9, true)));
+    // Either branch, by the lower Gibbs energy: below the saturation
+    // pressure (about 0.383 at T = 0.8) the vapour.
+    const auto gibbs = [T](double r) { return 8.0 * T / 3.0 * (r / (3.0 - r) - std::log(3.0 / r - 1.0)) - 6.0 * r; };
+    int chosen = -2;
+    EXPECT_NEAR(TpfStableDensity(iso, gibbs, p, 2.9, ideal, -1, &chosen), roots[0], 1e-12);
+    EXPECT_EQ(chosen, 1);
+    const std::vector<double> high = CubicRoots(-3.0, (8.0 * T + 0.45) / 3.0, -0.45);
+    EXPECT_NEAR(TpfStableDensity(iso, gibbs, 0.45, 2.9, 3.0 * 0.45 / (8.0 * T), -1, &chosen), high[2], 1e-12);
+    EXPECT_EQ(chosen, 0);
+    // With the wave: a start on it (rising, below p) still finds the vapour.
+    VdW waved;
+    waved.wave = 0.3;
+    double pw, dw;
+    waved(1.25, &pw, &dw);
+    ASSERT_GT(dw, 0.0);
+    ASSERT_LT(pw, p);
+    EXPECT_NEAR(TpfBranchDensity(waved, p, 1.25, false), roots[0], 1e-12);
+}
 
 }  // namespace
