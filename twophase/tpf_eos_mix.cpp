@@ -140,9 +140,12 @@ double helmholtz_mix_density_iteration(TPF_MEDIA* m, double p, double T, double 
 // isotherm, so that it is a stable root (the plain iteration from the curve's
 // liquid density ended on the unstable stretch: 8 % N2 in propane at 3.2209
 // MPa, 85.525 K, 523.3 kg/m3 with dp/dv > 0).  Between the bubble and dew
-// pressures the state of the equation's one phase is taken, the branch of
-// lower Gibbs energy, as for a state above the curve.  NaN where the branch
-// has no density at p.
+// pressures, where the mixture itself splits into two phases, the caller of
+// one phase (the gas library) gets its equation's state of one phase, the
+// branch of lower Gibbs energy as above the curve, not the glide's two-phase
+// volume, where the state functions of one phase give dp/dv > 0 and a
+// negative cp (the volume entry has no two-phase answer).  NaN where the
+// branch has no density at p.
 double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, int* phase, int* crossed) {
     if (crossed) *crossed = 0;
     if (vGuess > 0.0) return 1.0 / helmholtz_mix_density_iteration(m, p, T, 1.0 / vGuess, nullptr);
