@@ -19,16 +19,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/twophase/tpf_fixture.h"
+#include "tests/twophase/tpf_mix_fixture.h"
 #include "twophase/tpf_eos_sat_common.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_media_database.h"
 #include "twophase/tpf_system.h"
+#include "twophase/tpf_utils.h"
 
 namespace {
 
@@ -214,6 +217,78 @@ INSTANTIATE_TEST_SUITE_P(Media, TpfStableVolume, ::testing::ValuesIn(kCases),
 }  // namespace
 
 namespace {
+
+// A glide lookup whose bubble and dew pressures lie three times above those
+// of R410A's equation near 300 K (the curve of tpf_mix_fixture.h's synthetic
+// glide scaled), standing in for a blend's given curve: at 300 K and 3 MPa it
+// asks for a vapour, where the equation's vapour branch ends below 3 MPa.
+TPF_EOS_SAT_GLIDE* ScaledGlide(double scale) {
+    using G = tpftest::SyntheticGlide;
+    TPF_EOS_SAT_GLIDE* g = tpf_create_TPF_EOS_SAT_GLIDE_instance();
+    const int n = G::kN;
+    std::vector<double> T(n), pV(n), pL(n), rL(n), rV(n), tB(n), rLp(n), rVp(n);
+    polynom_2nd_order_create_range(n, G::kTc, 230.0, T.data());
+    for (int i = 0; i < n; ++i) {
+        pV[i] = scale * G::pDew(T[i]);
+        pL[i] = scale * G::pBub(T[i]);
+        rL[i] = G::rhoL(T[i]);
+        rV[i] = G::rhoV(T[i]);
+        tB[i] = G::tBub(pV[i] / scale);
+        rLp[i] = G::rhoL(tB[i]);
+        rVp[i] = G::rhoV(T[i]);
+    }
+    EXPECT_EQ(tpf_eos_sat_glide_init_pressure_driven_splines(g, n, pV.data(), tB.data(), T.data(), rLp.data(), rVp.data()), 0);
+    EXPECT_EQ(tpf_eos_sat_glide_init_temperature_driven_splines(g, n, T.data(), pL.data(), pV.data(), rL.data(), rV.data()), 0);
+    EXPECT_EQ(tpf_eos_sat_glide_init_glide_splines(g, n, T.data(), pL.data(), pV.data(), rL.data(), rV.data()), 0);
+    g->t_branch_t = g->p_branch_t = G::kTc;
+    g->t_branch_p = g->p_branch_p = scale * G::kPc;
+    g->t_branch_rho = g->p_branch_rho = 460.0;
+    return g;
+}
+
+class TpfStableVolumeStop : public tpftest::TpfTest {};
+
+// Where the side asked has no density of the equation at p, the entry stops
+// naming the state.
+TEST_F(TpfStableVolumeStop, WhereTheSideAskedHasNoDensityTheEntryStops) {
+    int f = InitBlend(kR410a, 21768);
+    ASSERT_GT(f, 0);
+    TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+    tpf_reset_TPF_EOS_SAT_GLIDE_instance(m->eos_helmholtz->glide);
+    std::free(m->eos_helmholtz->glide);
+    m->eos_helmholtz->glide = ScaledGlide(3.0);
+    double p = 3e6, T = 300.0;
+    ASSERT_LT(p, tpf_eos_sat_glide_get_pVapA_from_t(m->eos_helmholtz->glide, T));
+    // The equation's isotherm: no vapour density reaches 3 MPa (its largest
+    // pressure below the critical density, sampled finely, lies below it).
+    double pMax = 0.0;
+    for (int k = 1; k <= 2000; ++k) {
+        double rho = 0.25 * k;  // up to 500 kg/m3, the critical density about 459
+        pMax = std::fmax(pMax, tpf_p_2_(&rho, &T, &f));
+    }
+    ASSERT_LT(pMax, p);
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] {
+                  int phase = -1, crossed = 0;
+                  tpf_pt_to_v_(&p, &T, &phase, &crossed, &f);
+              }),
+              1);
+    const std::string err = ErrText();
+    EXPECT_NE(err.find("no state of one phase has p = 3e+06 Pa and T = 300 K"), std::string::npos) << err;
+    EXPECT_NE(err.find("R410A"), std::string::npos) << err;
+    // 1 MPa lies below its vapour branch's end: the vapour.
+    zeltest::ClearText();
+    EXPECT_EQ(zeltest::FatalStatus([&] {
+                  int phase = -1, crossed = 0;
+                  double p1 = 1e6;
+                  double v = tpf_pt_to_v_(&p1, &T, &phase, &crossed, &f), pc, vc, Tc;
+                  EXPECT_NEAR(tpf_p_(&v, &T, &f), p1, 1e-9 * p1);
+                  tpf_crit_(&pc, &vc, &Tc, &f);
+                  EXPECT_GT(v, vc);
+              }),
+              -999)
+        << ErrText();
+}
 
 // The real roots, ascending, of x^3 + a x^2 + b x + c with three real roots
 // (the trigonometric form).
