@@ -77,6 +77,29 @@ const TPF_EOS_SAT_GLIDE* GlideOf(const TPF_MEDIA* m) {
 
 bool IsBlend(const TPF_MEDIA* m) { return m->eos_kind == 3 && m->n_constituents >= 2; }
 
+// The bubble (or dew) temperature at p on the lookup's curve by temperature,
+// whose pressure, saturated densities and two-phase line the flash reads at
+// it.  A blend's given curve by pressure agrees with it only to about 3e-6
+// T (R410A's bubble temperature at its bubble pressure at 205 K: 204.99947
+// K), which put its saturated liquid a little inside the glide.  (A
+// mixture's lookup is read as it stands.)
+double EndTemperature(const TPF_MEDIA* m, const TPF_EOS_SAT_GLIDE* g, double p, bool bubble) {
+    double T = bubble ? tpf_eos_sat_glide_get_tLiqK_from_p(g, p) : tpf_eos_sat_glide_get_tVapK_from_p(g, p);
+    if (!IsBlend(m) || g->p_reads_invert_t || !(T > 0.0) || T >= g->t_branch_t) return T;
+    const auto P = [g, bubble](double t) {
+        return bubble ? tpf_eos_sat_glide_get_pLiqA_from_t(g, t) : tpf_eos_sat_glide_get_pVapA_from_t(g, t);
+    };
+    for (int i = 0; i < 20; ++i) {
+        const double h = 1e-6 * T, d = (P(T + h) - P(T - h)) / (2.0 * h);
+        if (!(d > 0.0)) break;
+        const double dT = (P(T) - p) / d;
+        if (!(std::fabs(dT) < 1e-3 * T)) break;
+        T -= dT;
+        if (std::fabs(dT) <= 1e-13 * T) break;
+    }
+    return T;
+}
+
 // A mixture's saturation at the flash's pressure: the temperature runs along
 // the glide from the bubble point to the dew point, and the state's entropy
 // and enthalpy with it.  The temperature whose two-phase state has the given
@@ -91,8 +114,8 @@ bool IsBlend(const TPF_MEDIA* m) { return m->eos_kind == 3 && m->n_constituents 
 void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
     const TPF_EOS_SAT_GLIDE* g = GlideOf(f.m);
     // The bubble end at t_min where the bubble point at p lies below it.
-    double lo = std::max(tpf_eos_sat_glide_get_tLiqK_from_p(g, f.p), f.m->t_min);
-    double hi = tpf_eos_sat_glide_get_tVapK_from_p(g, f.p);
+    double lo = std::max(EndTemperature(f.m, g, f.p, true), f.m->t_min);
+    double hi = EndTemperature(f.m, g, f.p, false);
     if (!(lo < hi)) lo = hi;
     double rLo = GlideResidual(f, g, lo, vV, vL, yV, yL);
     if (rLo >= 0.0 || lo == hi) {

@@ -218,6 +218,35 @@ INSTANTIATE_TEST_SUITE_P(Media, TpfStableVolume, ::testing::ValuesIn(kCases),
 
 namespace {
 
+class TpfStableVolumeBlend : public tpftest::TpfTest {};
+
+// Mended: a blend's (p, s) flash took the saturation at p at the middle of
+// its glide (the mean of its bubble and dew temperatures), so that its dew
+// vapour, and a vapour 1 % below its dew pressure, came back as two-phase
+// states up to 3.5 K colder (R407C's dew vapour at 250 K: 246.63 K); read at
+// the glide's ends, with the bubble and dew temperatures at p taken on the
+// curve by temperature, the blend's saturated states come back through
+// (p, s) to their temperature and volume.
+TEST_F(TpfStableVolumeBlend, BlendSaturatedStatesComeBackThroughTheEntropyFlash) {
+    for (int idx : {kR404a, kR407c, kR410a, kR507a}) {
+        int f = InitBlend(idx, 21768);
+        ASSERT_GT(f, 0);
+        for (double T : {250.0, 300.0, 330.0}) {
+            for (double x : {0.0, 1.0}) {
+                SCOPED_TRACE(std::to_string(idx) + " at " + std::to_string(T) + " K, x " + std::to_string(x));
+                double rhoV, rhoL, p, q = x;
+                tpf_sat2_t_(&T, &q, &rhoV, &rhoL, &p, &f);
+                double vV = 1.0 / rhoV, vL = 1.0 / rhoL, v = x == 0.0 ? vL : vV;
+                double s = tpf_s_(&v, &T, &f), vo = 0.0, To = 0.0, memo[4] = {};
+                zeltest::ClearText();
+                EXPECT_EQ(zeltest::FatalStatus([&] { tpf_ps_to_tv_(&p, &s, &vo, &To, memo, &f); }), -999) << ErrText();
+                EXPECT_NEAR(To, T, 1e-9 * T);
+                EXPECT_NEAR(vo, v, 1e-9 * (vV - vL));
+            }
+        }
+    }
+}
+
 // A glide lookup whose bubble and dew pressures lie three times above those
 // of R410A's equation near 300 K (the curve of tpf_mix_fixture.h's synthetic
 // glide scaled), standing in for a blend's given curve: at 300 K and 3 MPa it
@@ -246,11 +275,9 @@ TPF_EOS_SAT_GLIDE* ScaledGlide(double scale) {
     return g;
 }
 
-class TpfStableVolumeStop : public tpftest::TpfTest {};
-
 // Where the side asked has no density of the equation at p, the entry stops
 // naming the state.
-TEST_F(TpfStableVolumeStop, WhereTheSideAskedHasNoDensityTheEntryStops) {
+TEST_F(TpfStableVolumeBlend, WhereTheSideAskedHasNoDensityTheEntryStops) {
     int f = InitBlend(kR410a, 21768);
     ASSERT_GT(f, 0);
     TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
