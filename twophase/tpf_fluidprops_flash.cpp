@@ -155,10 +155,12 @@ void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double*
 bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
     if (f.p > CriticalPressure(f)) return false;
     double p = f.p;
-    // A blend's curve has a glide too, given with it: its entropy at the
-    // ends of the glide at p, not at the middle of the glide (R407C's vapour
-    // 1 % below its dew pressure at 300 K came back from (p, s) at 296.87 K).
-    if (f.m->eos_kind == 6 || (f.given == Given::S && IsBlend(f.m))) {
+    // A blend's curve has a glide too, given with it: its entropy and
+    // enthalpy at the ends of the glide at p, not at the middle of the glide
+    // (R407C's vapour 1 % below its dew pressure at 300 K came back from
+    // (p, s) at 296.87 K), nor from the curve by pressure (its saturated
+    // states came back from (p, h) up to 8e-4 K off).
+    if (f.m->eos_kind == 6 || IsBlend(f.m)) {
         if (p >= GlideOf(f.m)->p_branch_p) return false;
         GlideSaturation(f, vV, vL, Ts, yV, yL);
         return true;

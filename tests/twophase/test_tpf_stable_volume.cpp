@@ -223,11 +223,14 @@ class TpfStableVolumeBlend : public tpftest::TpfTest {};
 // Mended: a blend's (p, s) flash took the saturation at p at the middle of
 // its glide (the mean of its bubble and dew temperatures), so that its dew
 // vapour, and a vapour 1 % below its dew pressure, came back as two-phase
-// states up to 3.5 K colder (R407C's dew vapour at 250 K: 246.63 K); read at
-// the glide's ends, with the bubble and dew temperatures at p taken on the
-// curve by temperature, the blend's saturated states come back through
-// (p, s) to their temperature and volume.
-TEST_F(TpfStableVolumeBlend, BlendSaturatedStatesComeBackThroughTheEntropyFlash) {
+// states up to 3.5 K colder (R407C's dew vapour at 250 K: 246.63 K), and its
+// (p, h) flash read the bubble and dew temperatures at p from the given
+// curve by pressure, which puts them up to 8e-4 K off (R404A's dew vapour
+// at 330 K); read at the glide's ends, with the bubble and dew temperatures
+// at p taken on the curve by temperature, the blend's saturated states
+// (their enthalpy u + p v at the curve's pressure) come back through both
+// flashes to their temperature and volume.
+TEST_F(TpfStableVolumeBlend, BlendSaturatedStatesComeBackThroughTheFlashes) {
     for (int idx : {kR404a, kR407c, kR410a, kR507a}) {
         int f = InitBlend(idx, 21768);
         ASSERT_GT(f, 0);
@@ -237,11 +240,22 @@ TEST_F(TpfStableVolumeBlend, BlendSaturatedStatesComeBackThroughTheEntropyFlash)
                 double rhoV, rhoL, p, q = x;
                 tpf_sat2_t_(&T, &q, &rhoV, &rhoL, &p, &f);
                 double vV = 1.0 / rhoV, vL = 1.0 / rhoL, v = x == 0.0 ? vL : vV;
-                double s = tpf_s_(&v, &T, &f), vo = 0.0, To = 0.0, memo[4] = {};
-                zeltest::ClearText();
-                EXPECT_EQ(zeltest::FatalStatus([&] { tpf_ps_to_tv_(&p, &s, &vo, &To, memo, &f); }), -999) << ErrText();
-                EXPECT_NEAR(To, T, 1e-9 * T);
-                EXPECT_NEAR(vo, v, 1e-9 * (vV - vL));
+                for (bool entropy : {true, false}) {
+                    SCOPED_TRACE(entropy ? "(p, s)" : "(p, h)");
+                    double y = entropy ? tpf_s_(&v, &T, &f) : tpf_u_(&v, &T, &f) + p * v;
+                    double vo = 0.0, To = 0.0, memo[4] = {};
+                    zeltest::ClearText();
+                    EXPECT_EQ(zeltest::FatalStatus([&] {
+                                  if (entropy)
+                                      tpf_ps_to_tv_(&p, &y, &vo, &To, memo, &f);
+                                  else
+                                      tpf_ph_to_tv_(&p, &y, &vo, &To, memo, &f);
+                              }),
+                              -999)
+                        << ErrText();
+                    EXPECT_NEAR(To, T, 1e-9 * T);
+                    EXPECT_NEAR(vo, v, 1e-9 * (vV - vL));
+                }
             }
         }
     }
