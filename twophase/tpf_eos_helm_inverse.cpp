@@ -113,9 +113,6 @@ double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase
     if (m->n_constituents >= 2) return blendPtToV(m, p, T, phase, crossed);
     double rhoV, rhoL, Ts;
     saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
-    double v2p;
-    if (m->n_constituents >= 2 && T <= g->t_branch_t && p <= g->p_branch_p && TpfGlideTwoPhase(g, p, T, &Ts, &v2p))
-        return v2p;
     const int side = T > Ts ? 1 : 0;
     TpfTrackPhase(side, rhoL > 0.0, phase, crossed);
     double rho;
