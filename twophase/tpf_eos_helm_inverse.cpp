@@ -63,6 +63,44 @@ void saturationForSide(TPF_MEDIA* m, double p, double T, double* rhoV, double* r
     helmholtz_sat_from_p_opt(m, p, rhoV, rhoL, Ts);
 }
 
+// The side of a glide lookup's curve that a state at (p, T) asks for, within
+// the curve's range: 0 the liquid (at or above the bubble pressure), 1 the
+// vapour (at or below the dew pressure), -1 between them.
+int glideSide(const TPF_EOS_SAT_GLIDE* g, double p, double T) {
+    const double pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T), pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T);
+    if (p >= pL && p >= pV) return 0;
+    if (p <= pL && p <= pV) return 1;
+    return -1;
+}
+
+// A blend's volume at (p, T): its equation is one of a pure fluid, whose
+// stable state at (p, T) is one phase wherever its own saturation pressure
+// is not p.  The compiled-in curve of the blend (its bubble and dew
+// pressures, a glide the equation does not have) gives the side outside the
+// glide; between its bubble and dew pressures the branch of lower Gibbs
+// energy (the side of the equation's own saturation) is the state.  The
+// glide's two-phase line is no state of the equation (R407C at 201 K: 1021.6
+// kg/m3 with dp/dv > 0 and cp < 0).  Above the curve, the one branch the
+// isotherm has.  NaN where the branch asked has no density at p.
+double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed) {
+    TPF_EOS_HELMHOLTZ* e = m->eos_helmholtz;
+    const TPF_EOS_SAT_GLIDE* g = e->glide;
+    const bool below = T <= g->t_branch_t && p <= g->p_branch_p;
+    int side = below ? glideSide(g, p, T) : -1;
+    const auto pd = [e, T](double r, double* P, double* D) {
+        *P = helmholtz_pressure_(e, r, T);
+        *D = -helmholtz_dpdv_(e, r, T) / (r * r);
+    };
+    const auto gibbs = [e, T](double r) { return helmholtz_pressure_(e, r, T) / r - helmholtz_intpdv_(e, r, T); };
+    const double liquidStart = T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
+    int chosen = -1;
+    const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, p / (e->specific_gas_constant * T), side, &chosen);
+    // Between the bubble and dew pressures the phase flag stays as it was.
+    if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
+    if (!std::isfinite(rho)) return rho;
+    return 1.0 / TpfPolishedDensity(pd, rho, densityIteration(e, p, T, rho, nullptr));
+}
+
 }  // namespace
 
 extern "C" {
@@ -72,11 +110,9 @@ double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase
     const TPF_EOS_SAT_GLIDE* g = e->glide;
     if (crossed) *crossed = 0;
     if (vg > 0.0) return 1.0 / densityIteration(e, p, T, 1.0 / vg, nullptr);
+    if (m->n_constituents >= 2) return blendPtToV(m, p, T, phase, crossed);
     double rhoV, rhoL, Ts;
     saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
-    double v2p;
-    if (m->n_constituents >= 2 && T <= g->t_branch_t && p <= g->p_branch_p && TpfGlideTwoPhase(g, p, T, &Ts, &v2p))
-        return v2p;
     const int side = T > Ts ? 1 : 0;
     TpfTrackPhase(side, rhoL > 0.0, phase, crossed);
     double rho;

@@ -12,6 +12,8 @@ extern "C" {
 // vg > 0 is a start volume (no saturation lookup, no phase handling);
 // phase: -1 no tracking, 1 vapour side, 0 liquid side (caller's state);
 // crossed: 1 when this call accepted a change of side below the curve.
+// A blend's volume without a guess is a stable density of its equation (NaN
+// where the side asked has none).
 double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase, int* crossed);
 // Media of kinds 3 and 6; the iteration count goes to count.
 double helmholtz_pt_to_v_obs(TPF_MEDIA* m, double p, double T, int* count);

@@ -134,24 +134,47 @@ double helmholtz_mix_density_iteration(TPF_MEDIA* m, double p, double T, double 
     return TpfDensityIteration(eval, p, rho, count);
 }
 
+// A mixture's volume at (p, T): the density of its equation on the side of
+// its curve the state asks for (the liquid at or above the bubble pressure,
+// the vapour at or below the dew pressure), taken along that branch of the
+// isotherm, so that it is a stable root (the plain iteration from the curve's
+// liquid density ended on the unstable stretch: 8 % N2 in propane at 3.2209
+// MPa, 85.525 K, 523.3 kg/m3 with dp/dv > 0).  Between the bubble and dew
+// pressures, where the mixture itself splits into two phases, the caller of
+// one phase (the gas library) gets its equation's state of one phase, the
+// branch of lower Gibbs energy as above the curve, not the glide's two-phase
+// volume, where the state functions of one phase give dp/dv > 0 and a
+// negative cp (the volume entry has no two-phase answer).  NaN where the
+// branch has no density at p.
 double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, int* phase, int* crossed) {
     if (crossed) *crossed = 0;
-    double rho;
-    if (vGuess > 0.0) {
-        rho = 1.0 / vGuess;
-    } else {
-        const TPF_EOS_SAT_GLIDE* g = glideOf(m);
-        double rv, rl, Ts, v2p;
-        tpf_eos_sat_glide_from_p_opt(g, p, &rv, &rl, &Ts);
-        if (T <= g->t_branch_t && p <= g->p_branch_p && TpfGlideTwoPhase(g, p, T, &Ts, &v2p)) return v2p;
-        const int side = Ts < T ? 1 : 0;
-        TpfTrackPhase(side, rl > 0.0, phase, crossed);
-        if (rl <= 0.0)
-            rho = T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rv;
-        else
-            rho = side == 0 ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rv;
+    if (vGuess > 0.0) return 1.0 / helmholtz_mix_density_iteration(m, p, T, 1.0 / vGuess, nullptr);
+    const TPF_EOS_SAT_GLIDE* g = glideOf(m);
+    const bool below = T <= g->t_branch_t && p <= g->p_branch_p;
+    int side = -1;
+    if (below) {
+        const double pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T), pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T);
+        if (p >= pL && p >= pV)
+            side = 0;
+        else if (p <= pL && p <= pV)
+            side = 1;
     }
-    return 1.0 / helmholtz_mix_density_iteration(m, p, T, rho, nullptr);
+    const auto pd = [m, T](double r, double* P, double* D) {
+        *P = helmholtz_pressure_mix_(m, r, T);
+        *D = -helmholtz_dpdv_mix_(m, r, T) / (r * r);
+    };
+    const auto gibbs = [m, T](double r) {
+        return helmholtz_pressure_mix_(m, r, T) / r - helmholtz_intpdv_mix_(m, r, T);
+    };
+    const double liquidStart =
+        T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
+    int chosen = -1;
+    const double rho =
+        TpfStableDensity(pd, gibbs, p, liquidStart, p / (m->specific_gas_constant * T), side, &chosen);
+    // Between the bubble and dew pressures the phase flag stays as it was.
+    if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
+    if (!std::isfinite(rho)) return rho;
+    return 1.0 / TpfPolishedDensity(pd, rho, helmholtz_mix_density_iteration(m, p, T, rho, nullptr));
 }
 
 // ---------------------------------------------------------------------------

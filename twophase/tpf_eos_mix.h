@@ -32,7 +32,8 @@ double helmholtz_mix_prho_to_t(TPF_MEDIA* media, double p, double rho, double Tg
 double helmholtz_mix_trho_to_p(TPF_MEDIA* media, double T, double rho, double* pSat);
 // Specific volume at (p, T); vGuess <= 0: none.  The phase flag (-1 no
 // tracking, 0 liquid side, 1 vapour side) is the caller's; this is the
-// kind-6 volume solve the property routines dispatch to.
+// kind-6 volume solve the property routines dispatch to.  Without a guess:
+// a stable density of the equation (NaN where the side asked has none).
 double helmholtz_mix_pt_to_v(TPF_MEDIA* media, double p, double T, double vGuess, int* phase, int* crossed);
 // Density (kg/m3) at (p, T) on the mixture's isotherm from rho: the shared
 // density iteration (at most 51 steps, their count to `count` when given).

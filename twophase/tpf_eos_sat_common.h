@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
@@ -169,6 +170,101 @@ double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
         }
     }
     return rho;
+}
+
+// The density of one branch of an isotherm at pressure p, for the media
+// whose start densities come from a saturation lookup that is not their
+// equation's own (blends and mixtures): the plain iteration may end on the
+// unstable stretch of the isotherm or on the other branch.  pd(rho, &P,
+// &dPdrho) gives the pressure and its slope.  The liquid branch is taken from
+// above, from a density where the pressure lies above p on a rising
+// isotherm; the vapour branch from below, from a density where it lies below.
+// Newton steps along the branch (convex towards its root) then never cross
+// it; a step that does is held within the bracket it found (a vapour step
+// at most doubles the density).  A step onto the
+// falling stretch (beyond the branch's spinodal) narrows the search towards
+// the last point on the branch: where the interval closes without reaching
+// p, the branch has no density at p.  NaN then.
+template <class PD>
+double TpfBranchDensity(PD pd, double p, double rho, bool liquid) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double P = 0.0, D = 0.0;
+    // The branch point to step from: pressure beyond p on the branch's side.
+    int n = 0;
+    for (;; ++n) {
+        if (!(rho > 0.0) || !std::isfinite(rho) || n > 200) return nan;
+        pd(rho, &P, &D);
+        if (!std::isfinite(P) || !std::isfinite(D)) return nan;
+        if (liquid ? (P >= p && D > 0.0) : (P <= p && D > 0.0)) break;
+        rho *= liquid ? 1.05 : 0.5;
+    }
+    // The vapour search starts where the gas is nearly ideal.
+    if (!liquid) {
+        rho *= 1e-3;
+        pd(rho, &P, &D);
+    }
+    double on = rho, onP = P, onD = D;  // the last point on the branch
+    double far = liquid ? 0.0 : HUGE_VAL;  // the bound beyond which the root cannot lie
+    for (int it = 0; it < 300; ++it) {
+        double next = on - (onP - p) / onD;
+        if (!liquid && next > 2.0 * on) next = 2.0 * on;
+        const bool beyond = liquid ? !(next > far) : !(next < far);
+        if (beyond || !std::isfinite(next)) next = 0.5 * (on + (far == HUGE_VAL ? 2.0 * on : far));
+        if (std::fabs(next - on) <= 1e-15 * on) return on;
+        pd(next, &P, &D);
+        if (!std::isfinite(P) || !std::isfinite(D)) return nan;
+        // The vapour branch rises from zero density with a falling slope up
+        // to its spinodal: a point of steeper slope lies beyond it, on a
+        // wave of the isotherm inside the dome (8 % N2 in propane at 132 K).
+        const bool onSide = liquid ? P >= p : P <= p && P >= onP && D <= onD * (1.0 + 1e-9);
+        if (onSide && D > 0.0) {
+            on = next;
+            onP = P;
+            onD = D;
+            if (P == p) return on;
+        } else {
+            far = next;  // across the root, or off the branch
+        }
+        if (std::fabs(on - far) <= 1e-13 * on) {
+            // Closed on the branch's end: a root only if the pressure there
+            // reached p within the step's rounding.
+            return std::fabs(onP - p) <= 1e-9 * std::fabs(p) ? on : nan;
+        }
+    }
+    return nan;
+}
+
+// The stable density of an equation of state at (p, T): side 0 the liquid
+// branch, 1 the vapour branch, -1 either, the one of lower Gibbs energy when
+// both have a density at p (the equation's own saturation decides).  pd as
+// above; gibbs(rho) the Gibbs energy at T up to terms of T alone; liquidStart
+// a density at or above the liquid's, idealRho p / (R T).  *chosen gets the
+// branch; NaN where the asked branch (or, for -1, either) has no density.
+template <class PD, class G>
+double TpfStableDensity(PD pd, G gibbs, double p, double liquidStart, double idealRho, int side, int* chosen) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double rL = side == 1 ? nan : TpfBranchDensity(pd, p, liquidStart, true);
+    const double rV = side == 0 ? nan : TpfBranchDensity(pd, p, idealRho, false);
+    const bool hasL = std::isfinite(rL), hasV = std::isfinite(rV);
+    int which = -1;
+    if (hasL && hasV)
+        which = rL > rV * (1.0 + 1e-9) && gibbs(rV) < gibbs(rL) ? 1 : 0;
+    else if (hasL)
+        which = 0;
+    else if (hasV)
+        which = 1;
+    if (chosen) *chosen = which;
+    return which == 0 ? rL : which == 1 ? rV : nan;
+}
+
+// The density iteration's polish of a branch density: kept where it stays on
+// the branch beside it, else the branch density.
+template <class PD>
+double TpfPolishedDensity(PD pd, double branch, double polished) {
+    double P, D;
+    if (!(std::fabs(polished - branch) <= 1e-9 * branch)) return branch;
+    pd(polished, &P, &D);
+    return D > 0.0 ? polished : branch;
 }
 
 // Saturated densities and temperature at p from a pure-fluid lookup; at or

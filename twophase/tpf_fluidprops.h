@@ -175,6 +175,9 @@ double g_2(double* rho, double* T, int* fluid);
 double d2pdv2_2(double* rho, double* T, int* fluid);
 double d2pdrho2_2(double* rho, double* T, int* fluid);
 void u_2p(double* T, double* rho1, double* rho2, double* u1, double* u2, int* fluid);
+// `tpf_pt_to_v_` without its checks: NaN where a blend or a mixture has no
+// stable density at (p, T) on the side asked (the flashes' isobar walk).
+double pt_to_v(double* p, double* T, int* fluid);
 }  // namespace tpf_unchecked
 
 // `tpf_dpdtsat_` on the medium itself, without the input check: the flashes

@@ -70,6 +70,36 @@ double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, doubl
     return *yL + q * (*yV - *yL) - f.y;
 }
 
+// The glide lookup of a mixture or a pseudo-pure blend.
+const TPF_EOS_SAT_GLIDE* GlideOf(const TPF_MEDIA* m) {
+    return m->eos_kind == 6 ? m->mixture_data->glide : m->eos_helmholtz->glide;
+}
+
+bool IsBlend(const TPF_MEDIA* m) { return m->eos_kind == 3 && m->n_constituents >= 2; }
+
+// The bubble (or dew) temperature at p on the lookup's curve by temperature,
+// whose pressure, saturated densities and two-phase line the flash reads at
+// it.  A blend's given curve by pressure agrees with it only to about 3e-6
+// T (R410A's bubble temperature at its bubble pressure at 205 K: 204.99947
+// K), which put its saturated liquid a little inside the glide.  (A
+// mixture's lookup is read as it stands.)
+double EndTemperature(const TPF_MEDIA* m, const TPF_EOS_SAT_GLIDE* g, double p, bool bubble) {
+    double T = bubble ? tpf_eos_sat_glide_get_tLiqK_from_p(g, p) : tpf_eos_sat_glide_get_tVapK_from_p(g, p);
+    if (!IsBlend(m) || g->p_reads_invert_t || !(T > 0.0) || T >= g->t_branch_t) return T;
+    const auto P = [g, bubble](double t) {
+        return bubble ? tpf_eos_sat_glide_get_pLiqA_from_t(g, t) : tpf_eos_sat_glide_get_pVapA_from_t(g, t);
+    };
+    for (int i = 0; i < 20; ++i) {
+        const double h = 1e-6 * T, d = (P(T + h) - P(T - h)) / (2.0 * h);
+        if (!(d > 0.0)) break;
+        const double dT = (P(T) - p) / d;
+        if (!(std::fabs(dT) < 1e-3 * T)) break;
+        T -= dT;
+        if (std::fabs(dT) <= 1e-13 * T) break;
+    }
+    return T;
+}
+
 // A mixture's saturation at the flash's pressure: the temperature runs along
 // the glide from the bubble point to the dew point, and the state's entropy
 // and enthalpy with it.  The temperature whose two-phase state has the given
@@ -82,10 +112,10 @@ double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, doubl
 // enthalpies take each phase's own pressure (a 1 % N2/C3H8 state of quality
 // 0.02 at 150 K came back from (p, h) 0.58 K off).
 void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
-    const TPF_EOS_SAT_GLIDE* g = f.m->mixture_data->glide;
+    const TPF_EOS_SAT_GLIDE* g = GlideOf(f.m);
     // The bubble end at t_min where the bubble point at p lies below it.
-    double lo = std::max(tpf_eos_sat_glide_get_tLiqK_from_p(g, f.p), f.m->t_min);
-    double hi = tpf_eos_sat_glide_get_tVapK_from_p(g, f.p);
+    double lo = std::max(EndTemperature(f.m, g, f.p, true), f.m->t_min);
+    double hi = EndTemperature(f.m, g, f.p, false);
     if (!(lo < hi)) lo = hi;
     double rLo = GlideResidual(f, g, lo, vV, vL, yV, yL);
     if (rLo >= 0.0 || lo == hi) {
@@ -125,8 +155,13 @@ void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double*
 bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
     if (f.p > CriticalPressure(f)) return false;
     double p = f.p;
-    if (f.m->eos_kind == 6) {
-        if (p >= f.m->mixture_data->glide->p_branch_p) return false;
+    // A blend's curve has a glide too, given with it: its entropy and
+    // enthalpy at the ends of the glide at p, not at the middle of the glide
+    // (R407C's vapour 1 % below its dew pressure at 300 K came back from
+    // (p, s) at 296.87 K), nor from the curve by pressure (its saturated
+    // states came back from (p, h) up to 8e-4 K off).
+    if (f.m->eos_kind == 6 || IsBlend(f.m)) {
+        if (p >= GlideOf(f.m)->p_branch_p) return false;
         GlideSaturation(f, vV, vL, Ts, yV, yL);
         return true;
     }
@@ -416,8 +451,7 @@ bool Inside(const Flash& f, double v, double T, bool iterated) {
 // lies; above the critical pressure its one root).
 double IsobarResidual(const Flash& f, double T, double* v) {
     double p = f.p;
-    int phase = -1, crossed = 0;
-    *v = tpf_pt_to_v_(&p, &T, &phase, &crossed, f.fluid);
+    *v = tpf_unchecked::pt_to_v(&p, &T, f.fluid);
     const double y = f.given == Given::S ? tpf_unchecked::s(v, &T, f.fluid) : tpf_unchecked::h(v, &T, f.fluid);
     return y - f.y;
 }
@@ -651,7 +685,45 @@ void WithStartPair(const Flash& f, double* v, double* T, double* memo, double* s
     flags[1] = 0;
 }
 
+// The volume at (p, T) by kind, as the solvers give it (NaN from a blend's
+// or a mixture's where the branch asked has no density at p).
+double PtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed) {
+    const double guess = -9999999.0;
+    switch (m->eos_kind) {
+        case 1: return mbwr_pt_to_v_(m->eos_mbwr, p, T, guess, phase, crossed);
+        case 3: return helmholtz_pt_to_v(m, p, T, guess, phase, crossed);
+        case 5: return peng_robinson_pt_to_v(m->eos_pr, p, T, guess, phase, crossed);
+        case 6: return helmholtz_mix_pt_to_v(m, p, T, guess, phase, crossed);
+        default: return 0.0;
+    }
+}
+
+// A blend's or a mixture's volume at (p, T) is a state of one phase only
+// where its equation has a stable density there (dp/dv < 0, cp > 0) on the
+// side asked; elsewhere the entry stops naming the state.  (Their curves are
+// not their equation's own saturation, so that the plain iteration could end
+// inside the dome.)
+void RequireStableRoot(TPF_MEDIA* m, int* fluid, double p, double T, double v) {
+    const bool checked = m->eos_kind == 6 || (m->eos_kind == 3 && m->n_constituents >= 2);
+    if (!checked) return;
+    if (std::isfinite(v) && v > 0.0 && tpf_unchecked::dpdv(&v, &T, fluid) < 0.0 &&
+        tpf_unchecked::cp(&v, &T, fluid) > 0.0)
+        return;
+    zelfprintf(stderr,
+               "\nTwo-phase fluid %d (%s): no state of one phase has p = %g Pa and T = %g K: its equation of "
+               "state has no stable density there (dp/dv < 0, cp > 0) on the side of the saturation curve asked.",
+               *fluid, m->name, p, T);
+    ZelExit(1);
+}
+
 }  // namespace
+
+namespace tpf_unchecked {
+double pt_to_v(double* p, double* T, int* fluid) {
+    int phase = -1, crossed = 0;
+    return PtToV(Medium(fluid), *p, *T, &phase, &crossed);
+}
+}  // namespace tpf_unchecked
 
 extern "C" {
 
@@ -676,14 +748,9 @@ double tpf_pt_to_v_(double* p, double* T, int* phase, int* crossed, int* fluid) 
     tpf_require_pressure_in_domain(*fluid, *p);
     tpf_require_temperature_in_domain(*fluid, *T);
     TPF_MEDIA* m = Medium(fluid);
-    const double guess = -9999999.0;
-    switch (m->eos_kind) {
-        case 1: return mbwr_pt_to_v_(m->eos_mbwr, *p, *T, guess, phase, crossed);
-        case 3: return helmholtz_pt_to_v(m, *p, *T, guess, phase, crossed);
-        case 5: return peng_robinson_pt_to_v(m->eos_pr, *p, *T, guess, phase, crossed);
-        case 6: return helmholtz_mix_pt_to_v(m, *p, *T, guess, phase, crossed);
-        default: return 0.0;
-    }
+    double v = PtToV(m, *p, *T, phase, crossed);
+    RequireStableRoot(m, fluid, *p, *T, v);
+    return v;
 }
 
 double tpf_ptov_(double* p, double* T, int* count, int* fluid) {

@@ -317,13 +317,19 @@ protected:
     int32_t* newFlag_ = nullptr;
 };
 
-TEST_F(TpfMixGlide, VolumeInsideTheGlideIsTheTwoPhaseLine) {
+// Between the bubble and dew pressures the glide's two-phase line is no
+// state of the equation: the volume is the equation's stable density at
+// (p, T), and the phase flag stays.
+TEST_F(TpfMixGlide, VolumeInsideTheGlideIsAStableStateOfTheEquation) {
     const double T = 300.0, p = 0.5 * (G::pDew(T) + G::pBub(T));
     int phase = 1, crossed = 0;
     sys_->firstCall = 0;
     const double a = glide_get_aPv_from_t(g_, T), b = glide_get_bPv_from_t(g_, T);
     EXPECT_GT(a, 0.0);
-    EXPECT_EQ(helmholtz_mix_pt_to_v(mix_, p, T, 0.0, &phase, &crossed), a / (p - b));
+    const double v = helmholtz_mix_pt_to_v(mix_, p, T, 0.0, &phase, &crossed);
+    EXPECT_NE(v, a / (p - b));
+    EXPECT_NEAR(helmholtz_pressure_mix_(mix_, 1.0 / v, T), p, 1e-9 * p);
+    EXPECT_LT(helmholtz_dpdv_mix_(mix_, 1.0 / v, T), 0.0);
     EXPECT_EQ(phase, 1);
     EXPECT_EQ(crossed, 0);
     EXPECT_EQ(zeltest::ErrText(), "");

@@ -328,7 +328,10 @@ TEST_F(TpfBlendPaths, TwoPhaseDerivatives) {
     tpftest::FreeMedium(pure);
 }
 
-TEST_F(TpfBlendPaths, VolumeInsideTheGlideIsOnTheTwoPhaseLine) {
+// Between the bubble and dew pressures the glide's two-phase line is no
+// state of the blend's equation: the volume is its stable density at
+// (p, T), and the phase flag stays.
+TEST_F(TpfBlendPaths, VolumeInsideTheGlideIsAStableStateOfTheEquation) {
     const double T = 290.0;
     const double pV = tpf_eos_sat_glide_get_pVapA_from_t(g_, T), pL = tpf_eos_sat_glide_get_pLiqA_from_t(g_, T);
     ASSERT_LT(pV, pL);
@@ -336,7 +339,9 @@ TEST_F(TpfBlendPaths, VolumeInsideTheGlideIsOnTheTwoPhaseLine) {
     sys_->firstCall = 0;
     int phase = 0, crossed = -7;
     const double v = helmholtz_pt_to_v(blend_, p, T, -9999999.0, &phase, &crossed);
-    EXPECT_EQ(v, tpf_eos_sat_glide_get_aPv_from_t(g_, T) / (p - tpf_eos_sat_glide_get_bPv_from_t(g_, T)));
+    EXPECT_NE(v, tpf_eos_sat_glide_get_aPv_from_t(g_, T) / (p - tpf_eos_sat_glide_get_bPv_from_t(g_, T)));
+    EXPECT_NEAR(helmholtz_pressure_(blend_->eos_helmholtz, 1.0 / v, T), p, 1e-9 * p);
+    EXPECT_LT(helmholtz_dpdv_(blend_->eos_helmholtz, 1.0 / v, T), 0.0);
     EXPECT_EQ(phase, 0);
     EXPECT_EQ(crossed, 0);
 }

@@ -40,8 +40,10 @@ declare -A FILTERS=(
   # The other sweeps over every Helmholtz medium and over the N2/C3H8
   # envelopes: about 70 times their native time under wine (each medium
   # builds its curve of converged states there too), together about 8
-  # minutes, which took the program near its 30 minutes.
-  [test_twophase]="TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve:Sweep/TpfFlashStates.*:TpfSatConverged.EveryPureMediumGivesItsTemperatureBackFromItsSaturationPressure:TpfSatConverged.EveryHelmholtzMediumIsSelfConsistentFromItsLowestTemperatureTo0995Tc:TpfSatConverged.SaturatedStatesAtLowPressureComeBackThroughTheFlashes:TpfTier2.SaturationAndSinglePhaseStatesMatchThePublishedEquation:TpfN2C3H8.*"
+  # minutes, which took the program near its 30 minutes.  The volumes of the
+  # N2/C3H8 isobars likewise (two mixtures built, under a second natively;
+  # the blends' and the branch search's cases run).
+  [test_twophase]="Media/TpfStableVolume.*/N2C3H8_*:TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve:Sweep/TpfFlashStates.*:TpfSatConverged.EveryPureMediumGivesItsTemperatureBackFromItsSaturationPressure:TpfSatConverged.EveryHelmholtzMediumIsSelfConsistentFromItsLowestTemperatureTo0995Tc:TpfSatConverged.SaturatedStatesAtLowPressureComeBackThroughTheFlashes:TpfTier2.SaturationAndSinglePhaseStatesMatchThePublishedEquation:TpfN2C3H8.*"
   # For CI's time: the 2500 s mission from the package (about 7 minutes under
   # wine through qemu; mission_check.sh runs it from the package's win32
   # binary once and compares it with the Linux run), the embedded profile's
