@@ -87,19 +87,26 @@ void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double*
     double lo = std::max(tpf_eos_sat_glide_get_tLiqK_from_p(g, f.p), f.m->t_min);
     double hi = tpf_eos_sat_glide_get_tVapK_from_p(g, f.p);
     if (!(lo < hi)) lo = hi;
+    // The dew end first, within the rounding of a state made there: where
+    // the bubble end is held at t_min, the two-phase line at t_min (a spline
+    // through its ends at a few hundred temperatures) does not resolve the
+    // pressure a dew state just above t_min lies above the dew pressure
+    // there (1 % N2 in propane 1e-9 T above t_min: 2e-11 Pa at 6.5e-4 Pa),
+    // and such a state read as the end at t_min.
+    double rHi = GlideResidual(f, g, hi, vV, vL, yV, yL);
+    if (rHi <= 1e-11 * std::fabs(*yV - *yL)) {
+        *Ts = hi;
+        return;
+    }
     double rLo = GlideResidual(f, g, lo, vV, vL, yV, yL);
     if (rLo >= 0.0 || lo == hi) {
         *Ts = lo;
         return;
     }
-    double rHi = GlideResidual(f, g, hi, vV, vL, yV, yL);
-    if (rHi <= 0.0) {
-        *Ts = hi;
-        return;
-    }
     // Regula falsi (Illinois) on the bracket: the property rises with the
     // temperature along the glide.
     double T = hi;
+    if (!(hi - lo > 1e-12 * hi)) GlideResidual(f, g, hi, vV, vL, yV, yL);  // the values at T
     for (int it = 0, side = 0; it < 100 && hi - lo > 1e-12 * hi; ++it) {
         const double last = T;
         T = (lo * rHi - hi * rLo) / (rHi - rLo);
