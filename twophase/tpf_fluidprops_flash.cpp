@@ -155,14 +155,13 @@ bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, 
 }
 
 // How far beyond a saturated end the given property may lie and still be
-// that end.  A mixture's saturated states are its lookup's, not its
-// equation's: at the curve's liquid density the equation's pressure lies off
-// the bubble pressure (1 % N2 in propane at 100 K: 8.3 MPa against 0.44
-// MPa), so the Newton iteration from a saturated end lands on another state
-// (99.20 K for that bubble liquid).  A state made on the curve and read back
-// at its pressure lands a rounding of T beside its end: within 1e-11 of the
-// glide's span in the given property it is the saturated state.  A pure
-// fluid's saturated states are its equation's, which the iteration keeps.
+// that end.  A mixture's saturated ends lie on its lookup's curve: a state
+// made on the curve and read back at its pressure lands a rounding of T
+// beside its end, and within 1e-11 of the glide's span in the given property
+// it is the saturated state rather than the start of a Newton iteration on
+// the equation (whose liquid pressure there resolves no better than its
+// bulk modulus times a rounding of the density).  A pure fluid's saturated
+// states are its equation's, which the iteration keeps.
 double EndRounding(const Flash& f, double yV, double yL) {
     return f.m->eos_kind == 6 ? 1e-11 * std::fabs(yV - yL) : 0.0;
 }

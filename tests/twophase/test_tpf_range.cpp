@@ -407,10 +407,11 @@ TEST_F(TpfRange, MixtureSaturatedEndsComeBackThroughTheirOwnStateFunctions) {
         double wa;  // mass fraction of a
     };
     const std::vector<Mix> media = {
-        {"R32/R125 30 %", 0, kR32, kR125, 0.3},  {"R32/R125 50 %", 0, kR32, kR125, 0.5},
-        {"R32/R125 70 %", 0, kR32, kR125, 0.7},  {"R32/R125 95 %", 0, kR32, kR125, 0.95},
-        {"R407C", 24, 0, 0, 0.0},                {"R410A", 25, 0, 0, 0.0},
-        {"R507A", 26, 0, 0, 0.0},                {"N2/C3H8 1 %", 0, 2, kC3H8, 0.01},
+        // (R410A is R32/R125 50 % by mass.)
+        {"R32/R125 30 %", 0, kR32, kR125, 0.3}, {"R32/R125 70 %", 0, kR32, kR125, 0.7},
+        {"R32/R125 95 %", 0, kR32, kR125, 0.95}, {"R407C", 24, 0, 0, 0.0},
+        {"R410A", 25, 0, 0, 0.0},                {"R507A", 26, 0, 0, 0.0},
+        {"N2/C3H8 1 %", 0, 2, kC3H8, 0.01},
     };
     for (const Mix& mx : media) {
         zeltest::ClearText();
