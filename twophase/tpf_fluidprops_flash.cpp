@@ -84,8 +84,27 @@ double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, doubl
 void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
     const TPF_EOS_SAT_GLIDE* g = f.m->mixture_data->glide;
     // The bubble end at t_min where the bubble point at p lies below it.
-    double lo = std::max(tpf_eos_sat_glide_get_tLiqK_from_p(g, f.p), f.m->t_min);
+    const double tBubble = tpf_eos_sat_glide_get_tLiqK_from_p(g, f.p);
+    double lo = std::max(tBubble, f.m->t_min);
     double hi = tpf_eos_sat_glide_get_tVapK_from_p(g, f.p);
+    // Near-azeotropic mixtures (R32/R125 from 90 % R32) have a glide below
+    // what the curve's branches resolve (1e-7 of the pressure against their
+    // 1e-5), and the bubble end may come out above the dew end: each end is
+    // then its own saturated state, the states between them read at the
+    // bubble end (the bubble liquid at 208.1 K of 95 % came back at its dew
+    // temperature, 6e-4 K off).
+    if (tBubble > hi && hi >= f.m->t_min) {
+        // (The two-phase line between such ends says nothing: its ends are
+        // compared directly.)
+        GlideResidual(f, g, hi, vV, vL, yV, yL);
+        if (f.y >= *yV - 1e-11 * std::fabs(*yV - *yL)) {
+            *Ts = hi;
+            return;
+        }
+        GlideResidual(f, g, lo, vV, vL, yV, yL);
+        *Ts = lo;
+        return;
+    }
     if (!(lo < hi)) lo = hi;
     // The dew end first, within the rounding of a state made there: where
     // the bubble end is held at t_min, the two-phase line at t_min (a spline

@@ -395,7 +395,9 @@ namespace {
 // range", 7e-9 below t_min) in R32/R125 30 to 95 % and R407C, R410A, R507A
 // as mixtures, and the bubble liquid of 1 % N2 in propane at t_min came
 // back at 95.5017 K for 88.8712 K; and the dew vapour 1e-9 T above t_min
-// (R32/R125 30 %, 1 % N2) came back from both flashes at t_min itself.  A
+// (R32/R125 30 %, 1 % N2) came back from both flashes at t_min itself, and
+// where a near-azeotropic curve's bubble end lies above its dew end (R32/R125
+// 95 % at 208.11 K) the bubble liquid came back at the dew temperature.  A
 // saturated state that tpf_sat2_t_ reports is the equation's own at the
 // curve's (T, p), and goes through tpf_h_ and tpf_s_ and both flashes back
 // to itself.
@@ -428,7 +430,10 @@ TEST_F(TpfRange, MixtureSaturatedEndsComeBackThroughTheirOwnStateFunctions) {
         ASSERT_GT(f, 0) << mx.name;
         const TPF_MEDIA* m = Medium(f);
         const double top = m->mixture_data->glide->t_branch_t;
-        for (double T0 : {m->t_min, m->t_min * (1.0 + 1e-9), 0.5 * (m->t_min + top)}) {
+        // A fifth of the way up the curve, R32/R125 95 % lies where its
+        // bubble and dew ends cross (208.11 K).
+        const double tMin = m->t_min;
+        for (double T0 : {tMin, tMin * (1.0 + 1e-9), tMin + 0.2 * (top - tMin), 0.5 * (tMin + top)}) {
             for (double x : {0.0, 1.0}) {
                 SCOPED_TRACE(std::string(mx.name) + " T " + std::to_string(T0) + (x == 0.0 ? " bubble" : " dew"));
                 zeltest::ClearText();
