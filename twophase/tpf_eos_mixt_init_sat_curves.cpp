@@ -226,6 +226,13 @@ double ownSaturatedDensity(void* owner, double T, double p, double rho) {
     return rho;
 }
 
+// The slope over T of the mixture's own density rho at T along a curve of
+// pressure slope dpdT: (dpdT - (dp/dT)_rho) / (dp/drho)_T.
+double ownSaturatedDensitySlope(void* owner, double T, double rho, double dpdT) {
+    TPF_MEDIA* m = static_cast<TPF_MEDIA*>(owner);
+    return (dpdT - helmholtz_dpdt_mix_(m, rho, T)) / (-helmholtz_dpdv_mix_(m, rho, T) / (rho * rho));
+}
+
 struct RawGuard {
     SAT_INIT_DATA* raw;
     DATA_SPINO* spino;
@@ -428,10 +435,11 @@ int tpf_mixt_assemble_saturation_curves(TPF_MEDIA* m, SAT_INIT_DATA* t) {
     // to about 1e-5 T between the points, and a state made at T (the bubble
     // liquid, a dew vapour) must come back from its pressure at that T.
     g->p_reads_invert_t = result == 0 ? 1 : 0;
-    // The saturated densities are the equation's own at the curve's (T, p),
-    // the two-phase line's ends below included.
+    // The saturated densities (and their slopes) are the equation's own at
+    // the curve's (T, p), the two-phase line's ends below included.
     if (result == 0) {
         g->own_density = ownSaturatedDensity;
+        g->own_density_slope = ownSaturatedDensitySlope;
         g->density_owner = m;
     }
 

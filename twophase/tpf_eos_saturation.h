@@ -50,8 +50,11 @@ struct TPF_EOS_SAT_GLIDE {
     // A mixture's curve: the saturated liquid and vapour densities are its
     // equation's own roots at the curve's (T, p) and the feed composition,
     // found from the density splines' values by own_density(density_owner,
-    // T, p, rho); null where the splines' values stand (pure fluids, blends).
+    // T, p, rho), and their slopes along the curve of pressure slope dpdT by
+    // own_density_slope(density_owner, T, rho, dpdT); null where the
+    // splines' values stand (pure fluids, blends).
     double (*own_density)(void* density_owner, double T, double p, double rho);
+    double (*own_density_slope)(void* density_owner, double T, double rho, double dpdT);
     void* density_owner;
 };
 

@@ -9,6 +9,7 @@
 // mix_n2_c3h8_check re-runs it and finds its printed values here).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -187,6 +188,32 @@ TEST_F(TpfN2C3H8, CompressedLiquidReadsBackAsLiquid) {
                   }),
                   -999)
             << zeltest::ErrText();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The slopes over T of the saturated densities the curve reports are those
+// of its densities: central differences of the densities, 1 % N2 from just
+// above t_min, where the liquid densities (the equation's own) left the
+// marched points' spline (its slope there -1.0595 kg/(m3 K) on its linear
+// end, the densities' -1.0445).
+TEST_F(TpfN2C3H8, SaturatedDensitySlopesFollowTheDensities) {
+    const int f = Init(0.01);
+    ASSERT_NE(f, 0) << zeltest::ErrText();
+    const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+    const TPF_EOS_SAT_GLIDE* g = m->mixture_data->glide;
+    for (double T : {m->t_min + 0.5, 120.0, 200.0, 300.0}) {
+        SCOPED_TRACE(T);
+        const double d = 1e-4;
+        const double fdL =
+            (tpf_eos_sat_glide_get_rhoLiq_from_t(g, T + d) - tpf_eos_sat_glide_get_rhoLiq_from_t(g, T - d)) / (2 * d);
+        const double fdV =
+            (tpf_eos_sat_glide_get_rhoVap_from_t(g, T + d) - tpf_eos_sat_glide_get_rhoVap_from_t(g, T - d)) / (2 * d);
+        EXPECT_NEAR(tpf_eos_sat_glide_get_drhodtLiq_from_t(g, T), fdL, 1e-5 * std::fabs(fdL));
+        EXPECT_NEAR(tpf_eos_sat_glide_get_drhodtVap_from_t(g, T), fdV, 1e-5 * std::fabs(fdV));
     }
 }
 
