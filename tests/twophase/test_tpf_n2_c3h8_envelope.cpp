@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,10 +152,12 @@ TEST_F(TpfN2C3H8, CompressedLiquidReadsBackAsLiquid) {
         {"8 % t_min 9.164 MPa", 0.08, 0.0, 9.164e6},
         {"5 % 120 K 5 MPa", 0.05, 120.0, 5e6},
     };
+    std::map<double, int> media;  // each composition initialised once
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         zeltest::ClearText();
-        int f = Init(r.n2);
+        if (!media.count(r.n2)) media[r.n2] = Init(r.n2);
+        int f = media[r.n2];
         ASSERT_NE(f, 0) << zeltest::ErrText();
         const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
         double T = r.T > 0.0 ? r.T : m->t_min, p = r.p;
