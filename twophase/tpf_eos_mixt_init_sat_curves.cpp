@@ -214,14 +214,22 @@ double ownSaturatedDensity(void* owner, double T, double p, double rho) {
     constexpr double kStep = 0.1, kWander = 0.05;
     TPF_MEDIA* m = static_cast<TPF_MEDIA*>(owner);
     if (!(rho > 0.0 && p > 0.0 && T > 0.0)) return rho;
-    double r = rho;
+    double r = rho, last = 0.0;  // the step before: none yet
     for (int i = 0; i < 40; ++i) {
         const double dpdrho = -helmholtz_dpdv_mix_(m, r, T) / (r * r);
         if (!(dpdrho > 0.0)) return rho;
         const double step = (p - helmholtz_pressure_mix_(m, r, T)) / dpdrho;
         if (!(std::fabs(step) <= kStep * r)) return rho;
         r += step;
-        if (std::fabs(step) <= 1e-13 * r) return std::fabs(r - rho) <= kWander * rho ? r : rho;
+        // Converged when the step reaches the rounding, or once the steps
+        // shrink quadratically (the error after a step of 1e-9 is of the
+        // order of its square; near the top of the curve, where the isotherm
+        // flattens, they shrink only linearly), or when they stop shrinking
+        // at the rounding of the pressure (a few 1e-13 of the density there).
+        const double a = std::fabs(step);
+        if (a <= 1e-13 * r || (a <= 1e-9 * r && a <= 1e-3 * last) || (a <= 1e-11 * r && a >= 0.5 * last))
+            return std::fabs(r - rho) <= kWander * rho ? r : rho;
+        last = a;
     }
     return rho;
 }
