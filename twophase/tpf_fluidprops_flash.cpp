@@ -122,8 +122,8 @@ void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double*
         *Ts = lo;
         return;
     }
-    // Regula falsi (Illinois) on the bracket: the property rises with the
-    // temperature along the glide.
+    // Regula falsi (Anderson-Bjoerck) on the bracket: the property rises
+    // with the temperature along the glide.
     double T = hi;
     if (!(hi - lo > 1e-12 * hi)) GlideResidual(f, g, hi, vV, vL, yV, yL);  // the values at T
     for (int it = 0, side = 0; it < 100 && hi - lo > 1e-12 * hi; ++it) {
@@ -131,15 +131,22 @@ void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double*
         T = (lo * rHi - hi * rLo) / (rHi - rLo);
         const double r = GlideResidual(f, g, T, vV, vL, yV, yL);
         if (r == 0.0 || std::fabs(T - last) <= 1e-13 * T) break;
+        // The end kept a second time is scaled by 1 - r / r(the end replaced).
         if (r < 0.0) {
+            if (side == -1) {
+                const double k = 1.0 - r / rLo;
+                rHi *= k > 0.0 ? k : 0.5;
+            }
             lo = T;
             rLo = r;
-            if (side == -1) rHi /= 2.0;
             side = -1;
         } else {
+            if (side == 1) {
+                const double k = 1.0 - r / rHi;
+                rLo *= k > 0.0 ? k : 0.5;
+            }
             hi = T;
             rHi = r;
-            if (side == 1) rLo /= 2.0;
             side = 1;
         }
     }
