@@ -191,9 +191,11 @@ BENCHMARK(BM_VolumeBesideTheCurve)->Arg(1)->Arg(2)->Arg(4);
 // The two-phase (p, h) flash of R32/R125 50/50 by mass at quality 0.3 and
 // 250 K, from a fresh start each call (its saturation at the pressure and
 // the solve along the glide), the pressure moved by 1e-9 every other call.
-// Range 1: its bubble and dew temperatures at the pressure read from the
+// Variant 1: its bubble and dew temperatures at the pressure read from the
 // splines over pressure alone (the reads before they inverted the curves
-// over temperature), for the comparison.
+// over temperature); variant 2: its saturated densities the splines' values
+// (before they were the equation's own roots at the curve's (T, p)); both
+// for the comparison.
 void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
     System s;
     const int idx[2] = {9, 11};
@@ -206,6 +208,7 @@ void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
     int f = tpf_get_system_()->n_media;
     TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
     if (state.range(0) == 1) m->mixture_data->glide->p_reads_invert_t = 0;
+    if (state.range(0) == 2) m->mixture_data->glide->own_density = nullptr;
     double T = 250.0, x = 0.3, rhoV, rhoL, p, uV, uL;
     tpf_sat2_t_(&T, &x, &rhoV, &rhoL, &p, &f);
     tpf_u_2p_(&T, &rhoV, &rhoL, &uV, &uL, &f);
@@ -219,6 +222,6 @@ void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
         benchmark::DoNotOptimize(v);
     }
 }
-BENCHMARK(BM_MixtureTwoPhaseFlash)->Arg(0)->Arg(1)->ArgName("splineOverP");
+BENCHMARK(BM_MixtureTwoPhaseFlash)->DenseRange(0, 2)->ArgName("variant");
 
 }  // namespace

@@ -96,9 +96,8 @@ double helmholtz_temp_mix_(TPF_MEDIA* m, double p, double rho, double Tguess, in
 // of a density read back from its volume or at a temperature read back from
 // its pressure (1e-12 of the density is 1e-11 K of bubble temperature): the
 // saturated states answer the curve's pressure and temperature, as the
-// states between them do, not the equation's, which at the curve's liquid
-// density lies a few pascals off the curve (R32/R125 50/50 at 180 K: 6732.6
-// Pa against the bubble pressure 6734.9 Pa).
+// states between them do (the equation's own at the curve's densities,
+// within the rounding of a liquid's pressure).
 static bool onOrInsideCurve(double rv, double rl, double rho) {
     constexpr double kRounding = 1e-12;
     return rl > 0.0 && rho >= rv * (1.0 - kRounding) && rho <= rl * (1.0 + kRounding);

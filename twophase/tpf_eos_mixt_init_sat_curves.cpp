@@ -200,6 +200,47 @@ int refuseReversal(TPF_MEDIA* m, const SAT_INIT_DATA* t, const Branches& b, cons
     return 1;
 }
 
+// The mixture's own saturated density at (T, p) from the curve's spline
+// value rho: Newton in the density along the isotherm, on its stable part.
+// The splines through the marched points give densities that put the
+// equation's pressure off the curve's (R32/R125 50/50 at 172.52 K: 0.1 % of
+// the bubble pressure; 1 % N2 in propane at its t_min, where the points lie
+// 5 K apart: 9.7 MPa against 0.40 MPa), so that the equation's own
+// compressed liquid read inside the curve and the saturated ends' enthalpy
+// lay off the curve's pressure.  The spline's value stands where the
+// isotherm turns unstable on the way or the root lies far from it (near the
+// top of the curve, where its pressure and the equation's part).
+double ownSaturatedDensity(void* owner, double T, double p, double rho) {
+    constexpr double kStep = 0.1, kWander = 0.05;
+    TPF_MEDIA* m = static_cast<TPF_MEDIA*>(owner);
+    if (!(rho > 0.0 && p > 0.0 && T > 0.0)) return rho;
+    double r = rho, last = 0.0;  // the step before: none yet
+    for (int i = 0; i < 40; ++i) {
+        const double dpdrho = -helmholtz_dpdv_mix_(m, r, T) / (r * r);
+        if (!(dpdrho > 0.0)) return rho;
+        const double step = (p - helmholtz_pressure_mix_(m, r, T)) / dpdrho;
+        if (!(std::fabs(step) <= kStep * r)) return rho;
+        r += step;
+        // Converged when the step reaches the rounding, or once the steps
+        // shrink quadratically (the error after a step of 1e-9 is of the
+        // order of its square; near the top of the curve, where the isotherm
+        // flattens, they shrink only linearly), or when they stop shrinking
+        // at the rounding of the pressure (a few 1e-13 of the density there).
+        const double a = std::fabs(step);
+        if (a <= 1e-13 * r || (a <= 1e-9 * r && a <= 1e-3 * last) || (a <= 1e-11 * r && a >= 0.5 * last))
+            return std::fabs(r - rho) <= kWander * rho ? r : rho;
+        last = a;
+    }
+    return rho;
+}
+
+// The slope over T of the mixture's own density rho at T along a curve of
+// pressure slope dpdT: (dpdT - (dp/dT)_rho) / (dp/drho)_T.
+double ownSaturatedDensitySlope(void* owner, double T, double rho, double dpdT) {
+    TPF_MEDIA* m = static_cast<TPF_MEDIA*>(owner);
+    return (dpdT - helmholtz_dpdt_mix_(m, rho, T)) / (-helmholtz_dpdv_mix_(m, rho, T) / (rho * rho));
+}
+
 struct RawGuard {
     SAT_INIT_DATA* raw;
     DATA_SPINO* spino;
@@ -402,6 +443,13 @@ int tpf_mixt_assemble_saturation_curves(TPF_MEDIA* m, SAT_INIT_DATA* t) {
     // to about 1e-5 T between the points, and a state made at T (the bubble
     // liquid, a dew vapour) must come back from its pressure at that T.
     g->p_reads_invert_t = result == 0 ? 1 : 0;
+    // The saturated densities (and their slopes) are the equation's own at
+    // the curve's (T, p), the two-phase line's ends below included.
+    if (result == 0) {
+        g->own_density = ownSaturatedDensity;
+        g->own_density_slope = ownSaturatedDensitySlope;
+        g->density_owner = m;
+    }
 
     // Two-phase line (none without the temperature-driven branches).
     if (tRefused) return result;

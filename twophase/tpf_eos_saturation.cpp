@@ -103,6 +103,23 @@ double invertBranch(const BranchRead& b, double p, double T) {
     return T;
 }
 
+// The saturated density the curve gives at (T, p) from its spline's value:
+// the equation's own root there where the curve carries its equation.
+double ownDensity(const TPF_EOS_SAT_GLIDE* s, double T, double p, double rho) {
+    return s->own_density ? s->own_density(s->density_owner, T, p, rho) : rho;
+}
+
+// The slope over T of the saturated density of a branch (its density and
+// pressure splines) at T: the slope of the equation's own root along the
+// curve where the curve carries its equation and the root stands, else the
+// spline's.
+double ownDensitySlope(const TPF_EOS_SAT_GLIDE* s, int32_t rhoSpline, int32_t pSpline, double T) {
+    if (!s->own_density) return slope(rhoSpline, T);
+    const double spl = floored(rhoSpline, T), rho = ownDensity(s, T, floored(pSpline, T), spl);
+    if (rho == spl) return slope(rhoSpline, T);
+    return s->own_density_slope(s->density_owner, T, rho, slope(pSpline, T));
+}
+
 // The bubble or dew end at p: its temperature, and its density when asked.
 // Like every spline value, a temperature at or below 1e-12 (a pressure far
 // below a branch, read on its linear extension) comes back as 1e-12.
@@ -111,7 +128,7 @@ double endAtP(const TPF_EOS_SAT_GLIDE* s, double p, bool bubble, double* rho) {
     const BranchRead b = branchAtP(s, p, bubble);
     double T = invertBranch(b, p, guess);
     if (!(T > kFloor)) T = std::isnan(T) ? T : kFloor;
-    if (rho) *rho = floored(b.rho, T);
+    if (rho) *rho = ownDensity(s, T, p, floored(b.rho, T));
     return T;
 }
 
@@ -190,13 +207,21 @@ double glide_get_rhoVap_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
 }
 double glide_get_pLiqA_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->p_liq_from_t, T); }
 double glide_get_pVapA_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->p_vap_from_t, T); }
-double glide_get_rhoLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->rho_liq_from_t, T); }
-double glide_get_rhoVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return floored(s->rho_vap_from_t, T); }
+double glide_get_rhoLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    const double rho = floored(s->rho_liq_from_t, T);
+    return s->own_density ? ownDensity(s, T, floored(s->p_liq_from_t, T), rho) : rho;
+}
+double glide_get_rhoVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    const double rho = floored(s->rho_vap_from_t, T);
+    return s->own_density ? ownDensity(s, T, floored(s->p_vap_from_t, T), rho) : rho;
+}
 double glide_get_aPv_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return line(s->a_pv, T); }
 double glide_get_bPv_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return line(s->b_pv, T); }
 double glide_get_daPvdt_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return lineSlope(s->a_pv, T); }
 double glide_get_dbPvdt_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return lineSlope(s->b_pv, T); }
-double glide_get_drhodtVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) { return slope(s->rho_vap_from_t, T); }
+double glide_get_drhodtVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
+    return ownDensitySlope(s, s->rho_vap_from_t, s->p_vap_from_t, T);
+}
 
 // ---- glide, clamped ----
 double tpf_eos_sat_glide_get_tLiqK_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
@@ -239,7 +264,7 @@ double tpf_eos_sat_glide_get_drhodtVap_from_t(const TPF_EOS_SAT_GLIDE* s, double
     return glide_get_drhodtVap_from_t(s, clampT(s, T));
 }
 double tpf_eos_sat_glide_get_drhodtLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
-    return slope(s->rho_liq_from_t, clampT(s, T));
+    return ownDensitySlope(s, s->rho_liq_from_t, s->p_liq_from_t, clampT(s, T));
 }
 double tpf_eos_sat_glide_get_dtdpLiq_from_p(const TPF_EOS_SAT_GLIDE* s, double p) {
     p = clampP(s, p);

@@ -47,6 +47,15 @@ struct TPF_EOS_SAT_GLIDE {
     // Newton from the pressure-driven spline's value), so that a state read
     // at T and read back at its pressure lands on the same T.
     int32_t p_reads_invert_t;
+    // A mixture's curve: the saturated liquid and vapour densities are its
+    // equation's own roots at the curve's (T, p) and the feed composition,
+    // found from the density splines' values by own_density(density_owner,
+    // T, p, rho), and their slopes along the curve of pressure slope dpdT by
+    // own_density_slope(density_owner, T, rho, dpdT); null where the
+    // splines' values stand (pure fluids, blends).
+    double (*own_density)(void* density_owner, double T, double p, double rho);
+    double (*own_density_slope)(void* density_owner, double T, double rho, double dpdT);
+    void* density_owner;
 };
 
 extern "C" {

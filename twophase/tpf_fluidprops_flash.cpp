@@ -114,36 +114,69 @@ double EndTemperature(const TPF_MEDIA* m, const TPF_EOS_SAT_GLIDE* g, double p, 
 void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, double* yL) {
     const TPF_EOS_SAT_GLIDE* g = GlideOf(f.m);
     // The bubble end at t_min where the bubble point at p lies below it.
-    double lo = std::max(EndTemperature(f.m, g, f.p, true), f.m->t_min);
+    const double tBubble = EndTemperature(f.m, g, f.p, true);
+    double lo = std::max(tBubble, f.m->t_min);
     double hi = EndTemperature(f.m, g, f.p, false);
+    // Near-azeotropic mixtures (R32/R125 from 90 % R32) have a glide below
+    // what the curve's branches resolve (1e-7 of the pressure against their
+    // 1e-5), and the bubble end may come out above the dew end: each end is
+    // then its own saturated state, the states between them read at the
+    // bubble end (the bubble liquid at 208.1 K of 95 % came back at its dew
+    // temperature, 6e-4 K off).
+    if (tBubble > hi && hi >= f.m->t_min) {
+        // (The two-phase line between such ends says nothing: its ends are
+        // compared directly.)
+        GlideResidual(f, g, hi, vV, vL, yV, yL);
+        if (f.y >= *yV - 1e-11 * std::fabs(*yV - *yL)) {
+            *Ts = hi;
+            return;
+        }
+        GlideResidual(f, g, lo, vV, vL, yV, yL);
+        *Ts = lo;
+        return;
+    }
     if (!(lo < hi)) lo = hi;
+    // The dew end first, within the rounding of a state made there: where
+    // the bubble end is held at t_min, the two-phase line at t_min (a spline
+    // through its ends at a few hundred temperatures) does not resolve the
+    // pressure a dew state just above t_min lies above the dew pressure
+    // there (1 % N2 in propane 1e-9 T above t_min: 2e-11 Pa at 6.5e-4 Pa),
+    // and such a state read as the end at t_min.
+    double rHi = GlideResidual(f, g, hi, vV, vL, yV, yL);
+    if (rHi <= 1e-11 * std::fabs(*yV - *yL)) {
+        *Ts = hi;
+        return;
+    }
     double rLo = GlideResidual(f, g, lo, vV, vL, yV, yL);
     if (rLo >= 0.0 || lo == hi) {
         *Ts = lo;
         return;
     }
-    double rHi = GlideResidual(f, g, hi, vV, vL, yV, yL);
-    if (rHi <= 0.0) {
-        *Ts = hi;
-        return;
-    }
-    // Regula falsi (Illinois) on the bracket: the property rises with the
-    // temperature along the glide.
+    // Regula falsi (Anderson-Bjoerck) on the bracket: the property rises
+    // with the temperature along the glide.
     double T = hi;
+    if (!(hi - lo > 1e-12 * hi)) GlideResidual(f, g, hi, vV, vL, yV, yL);  // the values at T
     for (int it = 0, side = 0; it < 100 && hi - lo > 1e-12 * hi; ++it) {
         const double last = T;
         T = (lo * rHi - hi * rLo) / (rHi - rLo);
         const double r = GlideResidual(f, g, T, vV, vL, yV, yL);
         if (r == 0.0 || std::fabs(T - last) <= 1e-13 * T) break;
+        // The end kept a second time is scaled by 1 - r / r(the end replaced).
         if (r < 0.0) {
+            if (side == -1) {
+                const double k = 1.0 - r / rLo;
+                rHi *= k > 0.0 ? k : 0.5;
+            }
             lo = T;
             rLo = r;
-            if (side == -1) rHi /= 2.0;
             side = -1;
         } else {
+            if (side == 1) {
+                const double k = 1.0 - r / rHi;
+                rLo *= k > 0.0 ? k : 0.5;
+            }
             hi = T;
             rHi = r;
-            if (side == 1) rLo /= 2.0;
             side = 1;
         }
     }
@@ -183,14 +216,13 @@ bool Saturation(const Flash& f, double* vV, double* vL, double* Ts, double* yV, 
 }
 
 // How far beyond a saturated end the given property may lie and still be
-// that end.  A mixture's saturated states are its lookup's, not its
-// equation's: at the curve's liquid density the equation's pressure lies off
-// the bubble pressure (1 % N2 in propane at 100 K: 8.3 MPa against 0.44
-// MPa), so the Newton iteration from a saturated end lands on another state
-// (99.20 K for that bubble liquid).  A state made on the curve and read back
-// at its pressure lands a rounding of T beside its end: within 1e-11 of the
-// glide's span in the given property it is the saturated state.  A pure
-// fluid's saturated states are its equation's, which the iteration keeps.
+// that end.  A mixture's saturated ends lie on its lookup's curve: a state
+// made on the curve and read back at its pressure lands a rounding of T
+// beside its end, and within 1e-11 of the glide's span in the given property
+// it is the saturated state rather than the start of a Newton iteration on
+// the equation (whose liquid pressure there resolves no better than its
+// bulk modulus times a rounding of the density).  A pure fluid's saturated
+// states are its equation's, which the iteration keeps.
 double EndRounding(const Flash& f, double yV, double yL) {
     return f.m->eos_kind == 6 ? 1e-11 * std::fabs(yV - yL) : 0.0;
 }

@@ -9,7 +9,9 @@
 // mix_n2_c3h8_check re-runs it and finds its printed values here).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,103 @@ TEST_F(TpfN2C3H8, EnvelopesNotSingleValuedAreRefusedWithTheirReason) {
         EXPECT_NE(err.find(c.composition), std::string::npos) << err;
         EXPECT_NE(err.find("unable to determine saturation curve"), std::string::npos) << err;
         EXPECT_EQ(err.find("Spline interpolation"), std::string::npos) << err;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Mended: the curve's saturated liquid density, a spline through marched
+// points up to 5 K apart at low temperatures, lay off the equation's own
+// liquid at the bubble pressure (1 % N2 at t_min: the equation gave 9.7 MPa
+// at it against the curve's 0.4035 MPa), so that the equation's compressed
+// liquid read as two-phase: tpf_vt_to_p_ of tpf_pt_to_v_'s liquid at 1 %,
+// t_min and 9.164 MPa answered the bubble pressure 0.4034 MPa, and a liquid
+// 0.45 K below its bubble point (1 %, 89.4219 K, 0.40710 MPa) came back from
+// (p, h) at 90.2467 K.  The saturated densities are now the equation's own
+// roots at the curve's (T, p).  Each row: a stable root (dp/dv < 0, cp > 0)
+// on the liquid side of the curve, read back as itself by tpf_vt_to_p_,
+// tpf_pv_to_t_ and both flashes.
+TEST_F(TpfN2C3H8, CompressedLiquidReadsBackAsLiquid) {
+    struct Row {
+        const char* name;
+        double n2;  // mass fraction
+        double T;   // K; 0 for t_min
+        double p;   // Pa
+    };
+    const Row rows[] = {
+        {"1 % t_min 9.164 MPa", 0.01, 0.0, 9.164e6},
+        {"1 % 0.45 K below the bubble point", 0.01, 89.4219, 0.40710e6},
+        {"5 % t_min 9.164 MPa", 0.05, 0.0, 9.164e6},
+        {"8 % t_min 9.164 MPa", 0.08, 0.0, 9.164e6},
+        {"5 % 120 K 5 MPa", 0.05, 120.0, 5e6},
+    };
+    std::map<double, int> media;  // each composition initialised once
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        zeltest::ClearText();
+        if (!media.count(r.n2)) media[r.n2] = Init(r.n2);
+        int f = media[r.n2];
+        ASSERT_NE(f, 0) << zeltest::ErrText();
+        const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+        double T = r.T > 0.0 ? r.T : m->t_min, p = r.p;
+        EXPECT_EQ(zeltest::FatalStatus([&] {
+                      double rhoV, rhoL, pBub, x = 0.0;
+                      tpf_sat2_t_(&T, &x, &rhoV, &rhoL, &pBub, &f);
+                      ASSERT_GT(p, pBub);
+                      int phase = -1, crossed = 0;
+                      double v = tpf_pt_to_v_(&p, &T, &phase, &crossed, &f);
+                      EXPECT_GE(1.0 / v, rhoL);
+                      EXPECT_LT(tpf_dpdv_(&v, &T, &f), 0.0);
+                      EXPECT_GT(tpf_cp_(&v, &T, &f), 0.0);
+                      double psat = 0.0, vv = v, TT = T;
+                      const double pvt = tpf_vt_to_p_(&psat, &vv, &TT, &f);
+                      EXPECT_NEAR(pvt, p, 1e-8 * p) << "tpf_vt_to_p_";
+                      double rho = 1.0 / v, guess = T, pp = p;
+                      int useGuess = 1, status = -1;
+                      EXPECT_NEAR(tpf_pv_to_t_(&pp, &rho, &guess, &useGuess, &status, &f), T, 1e-8 * T)
+                          << "tpf_pv_to_t_";
+                      for (bool entropy : {false, true}) {
+                          SCOPED_TRACE(entropy ? "(p, s)" : "(p, h)");
+                          double y = entropy ? tpf_s_(&v, &T, &f) : tpf_h_(&v, &T, &f), vo = 0.0, To = 0.0,
+                                 memo[4] = {};
+                          if (entropy)
+                              tpf_ps_to_tv_(&pp, &y, &vo, &To, memo, &f);
+                          else
+                              tpf_ph_to_tv_(&pp, &y, &vo, &To, memo, &f);
+                          EXPECT_NEAR(To, T, 1e-8 * T);
+                          EXPECT_NEAR(vo, v, 1e-8 * v);
+                      }
+                  }),
+                  -999)
+            << zeltest::ErrText();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The slopes over T of the saturated densities the curve reports are those
+// of its densities: central differences of the densities, 1 % N2 from just
+// above t_min, where the liquid densities (the equation's own) left the
+// marched points' spline (its slope there -1.0595 kg/(m3 K) on its linear
+// end, the densities' -1.0445).
+TEST_F(TpfN2C3H8, SaturatedDensitySlopesFollowTheDensities) {
+    const int f = Init(0.01);
+    ASSERT_NE(f, 0) << zeltest::ErrText();
+    const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+    const TPF_EOS_SAT_GLIDE* g = m->mixture_data->glide;
+    for (double T : {m->t_min + 0.5, 120.0, 200.0, 300.0}) {
+        SCOPED_TRACE(T);
+        const double d = 1e-4;
+        const double fdL =
+            (tpf_eos_sat_glide_get_rhoLiq_from_t(g, T + d) - tpf_eos_sat_glide_get_rhoLiq_from_t(g, T - d)) / (2 * d);
+        const double fdV =
+            (tpf_eos_sat_glide_get_rhoVap_from_t(g, T + d) - tpf_eos_sat_glide_get_rhoVap_from_t(g, T - d)) / (2 * d);
+        EXPECT_NEAR(tpf_eos_sat_glide_get_drhodtLiq_from_t(g, T), fdL, 1e-5 * std::fabs(fdL));
+        EXPECT_NEAR(tpf_eos_sat_glide_get_drhodtVap_from_t(g, T), fdV, 1e-5 * std::fabs(fdV));
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include "tests/twophase/range_states_expected.h"
 #include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_eos_mix.h"
+#include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_system.h"
@@ -106,14 +108,11 @@ TEST_F(TpfRange, EveryEntryAnswersInsideTheRange) {
         {"R32/R125 50/50 180 K 1 MPa", 0, 6, 180.0, 1e6},
         // The bubble liquid: its flashes and tpf_vt_to_p_ read the mixture's
         // saturation lookup, and its bubble temperature at the curve's
-        // pressure is the one that pressure was read at.  Its enthalpy is
-        // the equation's, u + p v at the equation's pressure at the curve's
-        // liquid density, 6732.6 Pa against the bubble pressure 6734.9 Pa:
-        // (p, h) answers the liquid of that enthalpy at the bubble pressure,
-        // colder by v dp / cp = 6.8e-4 m3/kg x 2.3 Pa / 1.3 kJ/(kg K), about
-        // 1.2e-6 K or 7e-9 T (7.5e-7 K).  T from (p, s) and (p, rho), and v
-        // from both flashes, come back within 1e-9.
-        {"R32/R125 50/50 180 K x = 0", 0, 6, 180.0, 0.0, 1e-8},
+        // pressure is the one that pressure was read at.  Its density is
+        // the equation's own at the bubble pressure, so that its enthalpy
+        // u + p v is the curve's (it was 7e-9 T off when the equation gave
+        // 6732.6 Pa at the curve's density against 6734.9 Pa).
+        {"R32/R125 50/50 180 K x = 0", 0, 6, 180.0, 0.0},
     };
     for (const RangeRow& r : rows) {
         SCOPED_TRACE(r.name);
@@ -205,17 +204,17 @@ TEST_F(TpfRange, SaturatedStatesAtTheLowestTemperatureAnswer) {
             // equation's at its density (C5H10's liquid: 8.916390948 Pa
             // against 8.916391286 Pa), it answers at the temperature that
             // pressure means on the curve.  A mixture's saturated states are
-            // its lookup's, where the equation's pressure is another (the
-            // liquid's 3504.4 Pa against the bubble pressure 3508.1 Pa):
-            // given with the curve's pressure, its enthalpy is u + p v at
-            // that pressure, as the flashes take the saturated ends (the
-            // equation's h = u + p(v, T) v lies (p - p(v, T)) v off it, which
-            // puts the answer 1.2e-6 K off for the liquid).
+            // its equation's own at the curve's pressure (the equation gave
+            // the liquid 3504.4 Pa against the bubble pressure 3508.1 Pa
+            // before), so that its own enthalpy is u + p v at that pressure.
             std::vector<double> pressures = {p};
             pressures.push_back(own);
             for (size_t k = 0; k < pressures.size(); ++k) {
                 const bool curve = k == 0;
-                const double hk = fam.code == 6 && curve ? tpf_u_(&v, &T, &fl) + p * v : h;
+                // (Mended: the mixture's own enthalpy at its saturated ends
+                // took the equation's pressure at the curve's density, and
+                // the (p, h) flash stopped below t_min.)
+                const double hk = h;
                 const double tolT = 1e-9 * T + (curve ? 0.0 : 1.5 * std::fabs(pressures[k] - p) / slope);
                 const double tolV = 1e-9 * dome;
                 for (bool entropy : {false, true}) {
@@ -380,6 +379,86 @@ TEST_F(TpfRange, CompressedLiquidAtTheCornerAnswers) {
                     AnswersItsPair(f, v, T, p);
             });
             EXPECT_EQ(status, -999) << ErrText();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Mended: a mixture's saturated ends lay off its equation: the curve's
+// densities are splines through the marched points, and tpf_h_ took the
+// equation's pressure at them, not the curve's (R32/R125 50/50 at t_min:
+// 0.1 % below the bubble pressure), so that the bubble and dew states given
+// through tpf_h_ to the (p, h) flash stopped ("the solution leaves its
+// range", 7e-9 below t_min) in R32/R125 30 to 95 % and R407C, R410A, R507A
+// as mixtures, and the bubble liquid of 1 % N2 in propane at t_min came
+// back at 95.5017 K for 88.8712 K; and the dew vapour 1e-9 T above t_min
+// (R32/R125 30 %, 1 % N2) came back from both flashes at t_min itself, and
+// where a near-azeotropic curve's bubble end lies above its dew end (R32/R125
+// 95 % at 208.11 K) the bubble liquid came back at the dew temperature.  A
+// saturated state that tpf_sat2_t_ reports is the equation's own at the
+// curve's (T, p), and goes through tpf_h_ and tpf_s_ and both flashes back
+// to itself.
+TEST_F(TpfRange, MixtureSaturatedEndsComeBackThroughTheirOwnStateFunctions) {
+    struct Mix {
+        const char* name;
+        int blend;  // medium id of a blend as a mixture; 0: a user mixture
+        int a, b;
+        double wa;  // mass fraction of a
+    };
+    const std::vector<Mix> media = {
+        // (R410A is R32/R125 50 % by mass.)
+        {"R32/R125 30 %", 0, kR32, kR125, 0.3}, {"R32/R125 70 %", 0, kR32, kR125, 0.7},
+        {"R32/R125 95 %", 0, kR32, kR125, 0.95}, {"R407C", 24, 0, 0, 0.0},
+        {"R410A", 25, 0, 0, 0.0},                {"R507A", 26, 0, 0, 0.0},
+        {"N2/C3H8 1 %", 0, 2, kC3H8, 0.01},
+    };
+    for (const Mix& mx : media) {
+        zeltest::ClearText();
+        int f = 0;
+        if (mx.blend) {
+            f = InitBlend(mx.blend, 6);
+        } else {
+            const int idx[2] = {mx.a, mx.b};
+            const double w[2] = {mx.wa, 1.0 - mx.wa};
+            int number = 0;
+            EXPECT_EQ(tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number), 0) << ErrText();
+            f = tpf_get_system_()->n_media;
+        }
+        ASSERT_GT(f, 0) << mx.name;
+        const TPF_MEDIA* m = Medium(f);
+        const double top = m->mixture_data->glide->t_branch_t;
+        // A fifth of the way up the curve, R32/R125 95 % lies where its
+        // bubble and dew ends cross (208.11 K).
+        const double tMin = m->t_min;
+        for (double T0 : {tMin, tMin * (1.0 + 1e-9), tMin + 0.2 * (top - tMin), 0.5 * (tMin + top)}) {
+            for (double x : {0.0, 1.0}) {
+                SCOPED_TRACE(std::string(mx.name) + " T " + std::to_string(T0) + (x == 0.0 ? " bubble" : " dew"));
+                zeltest::ClearText();
+                EXPECT_EQ(zeltest::FatalStatus([&] {
+                              double T = T0, q = x, rhoV, rhoL, p;
+                              tpf_sat2_t_(&T, &q, &rhoV, &rhoL, &p, &f);
+                              double v = 1.0 / (x == 0.0 ? rhoL : rhoV);
+                              // The equation's own state at the curve's pressure.
+                              EXPECT_NEAR(tpf_p_(&v, &T, &f), p, 1e-9 * p);
+                              const double dome = 1.0 / rhoV - 1.0 / rhoL;
+                              for (bool entropy : {false, true}) {
+                                  SCOPED_TRACE(entropy ? "(p, s)" : "(p, h)");
+                                  double y = entropy ? tpf_s_(&v, &T, &f) : tpf_h_(&v, &T, &f), vo = 0.0, To = 0.0,
+                                         memo[4] = {};
+                                  if (entropy)
+                                      tpf_ps_to_tv_(&p, &y, &vo, &To, memo, &f);
+                                  else
+                                      tpf_ph_to_tv_(&p, &y, &vo, &To, memo, &f);
+                                  EXPECT_NEAR(To, T, 1e-9 * T);
+                                  EXPECT_NEAR(vo, v, 1e-9 * dome);
+                              }
+                          }),
+                          -999)
+                    << ErrText();
+            }
         }
     }
 }
