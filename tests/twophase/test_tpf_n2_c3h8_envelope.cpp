@@ -170,24 +170,7 @@ TEST_F(TpfN2C3H8, CompressedLiquidReadsBackAsLiquid) {
                       EXPECT_GE(1.0 / v, rhoL);
                       EXPECT_LT(tpf_dpdv_(&v, &T, &f), 0.0);
                       EXPECT_GT(tpf_cp_(&v, &T, &f), 0.0);
-                      double psat = 0.0, vv = v, TT = T;
-                      const double pvt = tpf_vt_to_p_(&psat, &vv, &TT, &f);
-                      EXPECT_NEAR(pvt, p, 1e-8 * p) << "tpf_vt_to_p_";
-                      double rho = 1.0 / v, guess = T, pp = p;
-                      int useGuess = 1, status = -1;
-                      EXPECT_NEAR(tpf_pv_to_t_(&pp, &rho, &guess, &useGuess, &status, &f), T, 1e-8 * T)
-                          << "tpf_pv_to_t_";
-                      for (bool entropy : {false, true}) {
-                          SCOPED_TRACE(entropy ? "(p, s)" : "(p, h)");
-                          double y = entropy ? tpf_s_(&v, &T, &f) : tpf_h_(&v, &T, &f), vo = 0.0, To = 0.0,
-                                 memo[4] = {};
-                          if (entropy)
-                              tpf_ps_to_tv_(&pp, &y, &vo, &To, memo, &f);
-                          else
-                              tpf_ph_to_tv_(&pp, &y, &vo, &To, memo, &f);
-                          EXPECT_NEAR(To, T, 1e-8 * T);
-                          EXPECT_NEAR(vo, v, 1e-8 * v);
-                      }
+                      tpftest::ExpectOnePhaseReadsBack(f, v, T, p, 1e-8);
                   }),
                   -999)
             << zeltest::ErrText();

@@ -62,20 +62,7 @@ TEST_P(TpfPrLiquid, CompressedLiquidComesBackFromEveryEntry) {
             EXPECT_GE(1.0 / v, rhoL * (1.0 - 1e-9));
         }
 
-        double h = tpf_h_(&v, &s.T, &f), en = tpf_s_(&v, &s.T, &f);
-        double vo = 0.0, To = 0.0, memo[4] = {};
-        tpf_ps_to_tv_(&s.p, &en, &vo, &To, memo, &f);
-        EXPECT_NEAR(To, s.T, 1e-8 * s.T) << "(p, s)";
-        EXPECT_NEAR(vo, v, 1e-8 * v) << "(p, s)";
-        double memo2[4] = {};
-        tpf_ph_to_tv_(&s.p, &h, &vo, &To, memo2, &f);
-        EXPECT_NEAR(To, s.T, 1e-8 * s.T) << "(p, h)";
-        EXPECT_NEAR(vo, v, 1e-8 * v) << "(p, h)";
-        double psat = 0.0;
-        EXPECT_NEAR(tpf_vt_to_p_(&psat, &v, &s.T, &f), s.p, 1e-8 * s.p) << "(v, T)";
-        double rho = 1.0 / v, guess = 0.0;
-        int useGuess = 0, status = 0;
-        EXPECT_NEAR(tpf_pv_to_t_(&s.p, &rho, &guess, &useGuess, &status, &f), s.T, 1e-8 * s.T) << "(p, rho)";
+        tpftest::ExpectOnePhaseReadsBack(f, v, s.T, s.p, 1e-8, false);
     }
 }
 

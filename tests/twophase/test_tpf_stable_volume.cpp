@@ -181,24 +181,7 @@ void Check(int f, const Point& r) {
         EXPECT_LE(rho, rhoVD * (1.0 + 1e-4));
     }
     if (!r.readBack) return;
-    EXPECT_EQ(zeltest::FatalStatus([&] {
-                  double h = tpf_h_(&v, &T, &f), s = tpf_s_(&v, &T, &f), vo = 0.0, To = 0.0, memo[4] = {};
-                  tpf_ph_to_tv_(&p, &h, &vo, &To, memo, &f);
-                  EXPECT_NEAR(To, T, 1e-8 * T) << "(p, h)";
-                  EXPECT_NEAR(vo, v, 1e-8 * v) << "(p, h)";
-                  double memo2[4] = {};
-                  tpf_ps_to_tv_(&p, &s, &vo, &To, memo2, &f);
-                  EXPECT_NEAR(To, T, 1e-8 * T) << "(p, s)";
-                  EXPECT_NEAR(vo, v, 1e-8 * v) << "(p, s)";
-                  double psat = 0.0, vv = v, TT = T;
-                  const double pvt = tpf_vt_to_p_(&psat, &vv, &TT, &f);
-                  EXPECT_NEAR(pvt, p, 1e-8 * p) << "tpf_vt_to_p_";
-                  double rr = rho, guess = T;
-                  int useGuess = 1, status = -1;
-                  EXPECT_NEAR(tpf_pv_to_t_(&p, &rr, &guess, &useGuess, &status, &f), T, 1e-8 * T) << "tpf_pv_to_t_";
-              }),
-              -999)
-        << ErrText();
+    EXPECT_EQ(zeltest::FatalStatus([&] { tpftest::ExpectOnePhaseReadsBack(f, v, T, p, 1e-8); }), -999) << ErrText();
 }
 
 TEST_P(TpfStableVolume, AnswersAStableStateOnTheSideAsked) {
