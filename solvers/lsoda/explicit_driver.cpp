@@ -132,6 +132,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     SimOptions* opt = sys->simOptions;
     AssignTolerances(sys, m->absTol, m->relTol, n);
     m->tout = t;
+    m->resumePending = 0;
     SetStatsVars(sys, &m->discCounter, &m->adamsOrders, &m->bdfOrders, &m->hmaxStat, &m->hminStat);
     ClearStatsVars(sys);
     if (!m->discCounter || !m->adamsOrders || !m->bdfOrders || !m->hmaxStat || !m->hminStat)
@@ -194,6 +195,19 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     SimOptions* opt = sys->simOptions;
     int n = sys->nUnknowns;
     double* y = sys->states;
+    // After a stop the states belong to the time the stop left the run at;
+    // a caller that knows no such time passes its own (its last target).
+    if (m->resumePending) t = m->resumeTime;
+    m->resumePending = 0;
+    // A call that a stop ends: the next one goes on from where it left the
+    // states.
+    const auto ended = [&](int32_t result) {
+        if (zel_lsoda::StopRequested(sys)) {
+            m->resumeTime = m->timeReached;
+            m->resumePending = 1;
+        }
+        return result;
+    };
     if (IsHydrDPMaster() || tend >= opt->finalTime) m->realTimeEvents = 1;
     SetDistimFlag(&m->realTimeEvents);
     double tinc = gettinc_();
@@ -258,7 +272,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
                         int one = 1;
                         Output(sys, t, y, m->deriv, &one);
                     }
-                    return 1;
+                    return ended(1);
                 }
             }
             InitialWorkingState(sys, m, false, m->smoothContinue != 0, t, &tinc);
@@ -286,7 +300,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
         int one = 1;
         sys->funcEval(sys, t, y, m->deriv, nullptr, &one);
     }
-    return 1;
+    return ended(1);
 }
 
 double GetTout(ZELSystem* sys) {
@@ -300,7 +314,12 @@ double GetTimeReached(ZELSystem* sys) {
 }
 
 void SetTout(ZELSystem* sys, double tout) {
-    if (ExplicitSolverMember* m = ExplicitMemberOf(sys)) m->tout = tout;
+    // The output time set from outside (a restored state backup): the run
+    // goes on from the time the caller gives.
+    if (ExplicitSolverMember* m = ExplicitMemberOf(sys)) {
+        m->tout = tout;
+        m->resumePending = 0;
+    }
 }
 
 void SetFinalTimeInExplSolver(ZELSystem* sys, double tfinal) {

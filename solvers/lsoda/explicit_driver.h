@@ -43,6 +43,8 @@ struct ExplicitSolverMember {
     double printGiven;         // the options' print interval as the caller gave it to the last start
     double printWritten;       // the widened interval that start wrote back into the options (0: none yet)
     double timeReached;        // where the last IntegrateStep left the states: its end, or where a stop ended it
+    double resumeTime;         // where a stop left the run: the next IntegrateStep starts there, whatever t it is given
+    int resumePending;         // 1 from a call that a stop ended until the next call, a start or a restored backup
 };
 
 // The initialisation of state variables that a stabilising run needs (the
@@ -58,6 +60,9 @@ void SetExplicitStabilisingInit(ExplicitStabilisingInit init);
 int32_t IntegrateInit(ZELSystem* sys, double t, double t2);
 // 1 when tend (or a stop request) was reached; 0 on an LSODA error state or
 // without a solver member (the caller reports "IntegrateStep failed").
+// After a call that a stop ended, the next call starts at the time that call
+// reached (GetTimeReached), whatever t it is given, unless a start or a
+// restored state backup came in between.
 int32_t IntegrateStep(ZELSystem* sys, double t, double tend);
 double GetTout(ZELSystem* sys);
 // The time the states belong to after the last IntegrateStep: the end of the

@@ -9,6 +9,7 @@
 #include "runtime/pacing.h"
 #include "runtime/runflags.h"
 #include "runtime/simoptions.h"
+#include "runtime/zelsystem.h"
 #include "solvers/common/harness.h"
 #include "solvers/lsoda/explicit_driver.h"
 #include "solvers/lsoda/explicit_run.h"
@@ -75,25 +76,68 @@ TEST(ExplicitDriverStop, AStopEndsTheCallWhereItsStatesAre) {
     }
 }
 
+// A run set back after a stop (a restored state backup, or a new start)
+// goes on from the time it was set back to, not from where the stop left
+// it: y' = 1 from 0, a stop past 3.5 in the call [0, 5], the stop withdrawn
+// and the run set back to 0; the call [0, 5] then ends with y = 5 and its
+// rows on y = t.
+TEST(ExplicitDriverStop, ARunSetBackAfterAStopGoesOnFromTheTimeItIsSetBackTo) {
+    for (bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restored backup" : "new start");
+        auto w = std::make_shared<StopWatch>();
+        StopRun r(zelsolve::UnitRatesStoppingAt(1, 3.5, w), 1.0);
+        ASSERT_EQ(IntegrateInit(r.s.sys, 0.0, 0.0), 1);
+        InitBackupStates(r.s.sys);
+        DoBackupOfStatesValues(r.s.sys, 0.0);
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 5.0), 1) << zeltest::ErrText();
+        ASSERT_TRUE(w->requested);
+        ASSERT_LT(GetTimeReached(r.s.sys), 5.0);
+        r.s.sys->runInterrupt = 0;
+        if (restore) {
+            GetBackupOfStatesValues(r.s.sys);
+        } else {
+            r.s.sys->states[0] = 0.0;
+            ASSERT_EQ(IntegrateInit(r.s.sys, 0.0, 0.0), 1);
+        }
+        const size_t rows = r.s.outputs.size();
+        ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 5.0), 1) << zeltest::ErrText();
+        EXPECT_EQ(GetTimeReached(r.s.sys), 5.0);
+        EXPECT_NEAR(r.s.sys->states[0], 5.0, 1e-9);
+        ASSERT_GT(r.s.outputs.size(), rows);
+        EXPECT_EQ(r.s.outputs.back().t, 5.0);
+        for (size_t j = rows; j < r.s.outputs.size(); ++j)
+            EXPECT_NEAR(r.s.outputs[j].y[0], r.s.outputs[j].t, 1e-9) << "row at " << r.s.outputs[j].t;
+    }
+}
+
 }  // namespace
 
 namespace {
 
 using zelsolve::EventKind;
 
-// The print interval P and the targets of the calls: one call to 10, or one
-// call per unit 1..10 (each on a print time).
+// The print interval P and the calls' length: one call to 10, one call per
+// unit 1..10 (each on a print time) or calls of 5.  A master that does not
+// learn where a stop left the run (ownTargets) goes on after it with its own next
+// target, the call starting in its view at the end of the stopped call; the
+// stop is asked for past stopPast (at the event, or in a step past it).
 struct Schedule {
     double P;
-    bool unitCalls;
+    double call;
+    bool ownTargets = false;
+    double stopPast = zelsolve::kSlopeChangeAt;
 };
 
 using EventStopCase = std::tuple<EventKind, StopBy, Schedule>;
 
 std::string EventStopName(const ::testing::TestParamInfo<EventStopCase>& info) {
     const auto& [kind, by, schedule] = info.param;
+    const std::string calls = schedule.call == 10.0  ? "_OneCall"
+                              : schedule.call == 1.0 ? "_UnitCalls"
+                                                     : "_CallsOf" + std::to_string(int(schedule.call));
     return zelsolve::EventKindName(kind) + (by == StopBy::Model ? "_ModelStop" : "_MasterStop") + "_P" +
-           std::to_string(int(schedule.P)) + (schedule.unitCalls ? "_UnitCalls" : "_OneCall");
+           std::to_string(int(schedule.P)) + calls + (schedule.ownTargets ? "_OwnTargets" : "") +
+           (schedule.stopPast > zelsolve::kSlopeChangeAt ? "_StopFrom3_6" : "");
 }
 
 class ExplicitDriverEventStop : public ::testing::TestWithParam<EventStopCase> {};
@@ -110,18 +154,19 @@ class ExplicitDriverEventStop : public ::testing::TestWithParam<EventStopCase> {
 // y = 10 (closed form 23) and no row there, with P = 1 the print time 4 with
 // y = 4 (closed form 5); with unit calls, the event beyond the call's end,
 // time 2 with y = 2 but no row at 2 (the event flag the stop left skipped
-// the row at the print time).
+// the row at the print time).  A master resuming with its own next target
+// (the call [5, 10] after the call [0, 5] that the stop ended near 3.5) goes
+// on from where the stop left the run: every row on the closed form.  The
+// driver used to start that call at 5 with the states of 3.5: y(10) = 18.5
+// (closed form 23), every row from 5 on 4.5 low.
 TEST_P(ExplicitDriverEventStop, StatesAndRowAtTheReportedTime) {
     const auto& [kind, by, schedule] = GetParam();
     auto w = std::make_shared<StopWatch>();
     w->by = by;
-    zelsolve::ExplicitRun r(zelsolve::SlopeChange(kind, zelsolve::kSlopeChangeAt, w), 10.0, schedule.P);
+    zelsolve::ExplicitRun r(zelsolve::SlopeChange(kind, schedule.stopPast, w), 10.0, schedule.P);
     ASSERT_EQ(r.Init(), 1);
     std::vector<double> targets;
-    if (schedule.unitCalls)
-        for (int k = 1; k <= 10; ++k) targets.push_back(k);
-    else
-        targets = {10.0};
+    for (int k = 1; k * schedule.call <= 10.0; ++k) targets.push_back(k * schedule.call);
     double t = 0.0;
     size_t next = 0;
     while (next < targets.size() && !w->requested) {
@@ -143,7 +188,10 @@ TEST_P(ExplicitDriverEventStop, StatesAndRowAtTheReportedTime) {
     // The stop withdrawn, the run goes on from where it was left.
     r.s.sys->runInterrupt = 0;
     SetCfdDpModelType(1);
-    if (reached < targets[next - 1]) --next;   // the stopped call again, from its time
+    if (schedule.ownTargets)
+        t = targets[next - 1];   // the stopped call's end, as the master sees it
+    else if (reached < targets[next - 1])
+        --next;   // the stopped call again, from its time
     while (next < targets.size()) {
         const double end = targets[next++];
         ASSERT_EQ(IntegrateStep(r.s.sys, t, end), 1) << end << zeltest::ErrText();
@@ -151,14 +199,18 @@ TEST_P(ExplicitDriverEventStop, StatesAndRowAtTheReportedTime) {
     }
     EXPECT_NEAR(r.s.sys->states[0], zelsolve::SlopeChangeExact(10.0), 1e-8);
     EXPECT_EQ(r.s.outputs.back().t, 10.0);
+    for (size_t j = 1; j < r.s.outputs.size(); ++j) EXPECT_GE(r.s.outputs[j].t, r.s.outputs[j - 1].t) << j;
     for (const auto& o : r.s.outputs) EXPECT_NEAR(o.y[0], zelsolve::SlopeChangeExact(o.t), 1e-8 * (1.0 + o.t)) << o.t;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExplicitDriverEventStop,
                          ::testing::Combine(::testing::Values(EventKind::Time, EventKind::State),
                                             ::testing::Values(StopBy::Model, StopBy::Master),
-                                            ::testing::Values(Schedule{1.0, false}, Schedule{10.0, false},
-                                                              Schedule{1.0, true})),
+                                            ::testing::Values(Schedule{1.0, 10.0}, Schedule{10.0, 10.0},
+                                                              Schedule{1.0, 1.0}, Schedule{1.0, 5.0, true},
+                                                              Schedule{1.0, 5.0, true, 3.6},
+                                                              Schedule{10.0, 5.0, true},
+                                                              Schedule{10.0, 5.0, true, 3.6})),
                          EventStopName);
 
 }  // namespace
