@@ -420,7 +420,9 @@ TEST_F(TpfDomain, PengRobinsonRangeEndsShortOfThePole) {
             p = 1e6;
             EXPECT_EQ(zeltest::FatalStatus([&] { tpf_pv_to_t_(&p, &rho, &guess, &useGuess, &status, &f); }), 1);
             double unused = 0.0;
+            zeltest::ClearText();
             EXPECT_EQ(zeltest::FatalStatus([&] { tpf_mu_(&unused, &v, &T, &unused, &f); }), 1);
+            EXPECT_NE(ErrText().find("lies above the highest density"), std::string::npos) << ErrText();
 
             rho = c.rhoPole * (1.0 - 1e-3);
             v = 1.0 / rho;
