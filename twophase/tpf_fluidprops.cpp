@@ -2,6 +2,7 @@
 // state; the density forms go through the medium's property slots.
 #include "twophase/tpf_fluidprops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -431,15 +432,11 @@ constexpr double kSatRounding = 1e-9;
 // The saturation entries by pressure read their temperature from curves
 // that end at t_min: below, the lookups extrapolate, and the answer is no
 // state of the medium.  Called only where the answered temperature *T lies
-// below t_min: the pressure the medium reports as its saturation pressure at
-// t_min (tpf_sat3_t_; for a glide, the mean of the bubble and the dew
-// pressure), or one within rounding of it, answers t_min; a lower one ends
-// the run naming both bounds.
-void RequireSaturationAboveTmin(int fluid, double p, double* T) {
-    int f = fluid;
-    TPF_MEDIA* m = Medium(&f);
-    double tMin = m->t_min, rhoV = 0.0, rhoL = 0.0, pMin = 0.0;
-    tpf_sat3_t_(&tMin, &rhoV, &rhoL, &pMin, &f);
+// below t_min, with pMin the pressure of the asked place on the curve at
+// t_min: a pressure at or within rounding of pMin answers t_min; a lower one
+// ends the run naming both bounds.
+void RequireSaturationAboveTmin(int fluid, double p, double pMin, double* T) {
+    const TPF_MEDIA* m = tpf_get_initialised_medium(fluid);
     if (p >= pMin * (1.0 - kSatRounding)) {
         *T = m->t_min;
         return;
@@ -447,6 +444,35 @@ void RequireSaturationAboveTmin(int fluid, double p, double* T) {
     zelfprintf(stderr, "\nTwo-phase fluid %d (%s): pressure %g Pa lies below its saturation pressure at the lowest "
                "temperature of its equation of state, %g Pa at %g K.", fluid, m->name, p, pMin, m->t_min);
     ZelExit(1);
+}
+
+// The entries by pressure alone: the place is the one the medium reports as
+// its saturation pressure at t_min (tpf_sat3_t_; for a glide, the mean of the
+// bubble and the dew pressure).
+void RequireSaturationAboveTmin(int fluid, double p, double* T) {
+    int f = fluid;
+    double tMin = Medium(&f)->t_min, rhoV = 0.0, rhoL = 0.0, pMin = 0.0;
+    tpf_sat3_t_(&tMin, &rhoV, &rhoL, &pMin, &f);
+    RequireSaturationAboveTmin(fluid, p, pMin, T);
+}
+
+// The entries by pressure and quality: across a glide the saturation
+// temperature at p depends on the quality, so the place is the one of that
+// quality at t_min (the bubble end for x <= 0, the dew end for x >= 1).
+// Where the answer becomes t_min, the saturated volumes become those at t_min.
+void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, double* vL, double* T) {
+    int f = fluid;
+    TPF_MEDIA* m = Medium(&f);
+    double a = 0.0, b = 0.0, pMin = 0.0;
+    if (m->eos_kind == 6 || m->n_constituents >= 2) {
+        SatFromTx(m, m->t_min, std::min(1.0, std::max(0.0, x)), &a, &b, &pMin);
+        RequireSaturationAboveTmin(fluid, p, pMin, T);
+    } else {
+        RequireSaturationAboveTmin(fluid, p, T);
+        SatFromTx(m, m->t_min, x, &a, &b, &pMin);
+    }
+    *vV = a;
+    *vL = b;
 }
 
 }  // namespace
@@ -591,8 +617,10 @@ void tpf_h_2p_(double* T, double* x, double* hVap, double* hLiq, int* fluid) {
 
 void tpf_px_to_vt_(double* p, double* x, double* v, double* T, int* fluid) {
     tpf_require_positive_input(*fluid, "pressure", *p);
+    TPF_MEDIA* m = Medium(fluid);
     double vV, vL;
-    SatFromPx(Medium(fluid), *p, *x, &vV, &vL, T);
+    SatFromPx(m, *p, *x, &vV, &vL, T);
+    if (*T < m->t_min) RequireSaturationAboveTmin(*fluid, *p, *x, &vV, &vL, T);
     *v = ChosenVolume(vV, vL, *x);
 }
 
@@ -601,6 +629,7 @@ double tpf_px_h_(double* p, double* x, double* rho, double* T, double*, int* flu
     TPF_MEDIA* m = Medium(fluid);
     double vV, vL;
     SatFromPx(m, *p, *x, &vV, &vL, T);
+    if (*T < m->t_min) RequireSaturationAboveTmin(*fluid, *p, *x, &vV, &vL, T);
     const double v = ChosenVolume(vV, vL, *x);
     *rho = 1.0 / v;
     if (vL > 0.0 && *x >= 0.0 && *x <= 1.0) {
@@ -627,8 +656,14 @@ double tpf_hpti_(double* T, double* x, double*, int* fluid) {
 void tpf_rhopti_(double* p, double* x, double* rho, double* T, int* status, int* fluid) {
     tpf_require_positive_input(*fluid, "pressure", *p);
     *status = 0;
+    TPF_MEDIA* m = Medium(fluid);
     double vV, vL;
-    SatFromP(Medium(fluid), *p, &vV, &vL, T);
+    SatFromP(m, *p, &vV, &vL, T);
+    if (*T < m->t_min) {
+        RequireSaturationAboveTmin(*fluid, *p, T);
+        double pMin = 0.0;
+        SatFromTx(m, m->t_min, *x, &vV, &vL, &pMin);
+    }
     *rho = 1.0 / (vL + *x * (vV - vL));
 }
 
@@ -850,8 +885,27 @@ void tpf_require_temperature_in_domain(int fluid, double T) {
     ZelExit(1);
 }
 
+namespace {
+// A Peng-Robinson cubic has its pole where the translated volume meets the
+// covolume; at and beyond it the pressure turns negative and the entropy
+// undefined, while some tables give a highest density beyond it.  Zero for
+// other media.
+double PoleVolume(const TPF_MEDIA* m) {
+    if (m->eos_kind != 5 || !m->eos_pr || !m->eos_pr->data) return 0.0;
+    return m->eos_pr->data->covolume - m->eos_pr->data->volume_shift;
+}
+
+// The highest density of the range: the table's, or the pole's where that
+// lies lower.
+double HighestDensity(const TPF_MEDIA* m) {
+    const double table = m->rho_max * m->molar_mass_g, pole = PoleVolume(m);
+    return pole > 0.0 ? std::min(table, 1.0 / pole) : table;
+}
+}  // namespace
+
 double tpf_volume_floor(const TPF_MEDIA* m) {
-    return 1.0 / (m->rho_max * m->molar_mass_g) * (1.0 - TPF_DENSITY_ROUNDING);
+    const double table = 1.0 / (m->rho_max * m->molar_mass_g) * (1.0 - TPF_DENSITY_ROUNDING);
+    return std::max(table, PoleVolume(m) * (1.0 + TPF_DENSITY_ROUNDING));
 }
 
 void tpf_require_volume_in_domain(int fluid, double v) {
@@ -859,7 +913,7 @@ void tpf_require_volume_in_domain(int fluid, double v) {
     const TPF_MEDIA* m = tpf_get_initialised_medium(fluid);
     if (v >= tpf_volume_floor(m)) return;
     zelfprintf(stderr, "\nTwo-phase fluid %d (%s): density %g kg/m3 lies above the highest density of its equation "
-               "of state, %g kg/m3.", fluid, m->name, 1.0 / v, m->rho_max * m->molar_mass_g);
+               "of state, %g kg/m3.", fluid, m->name, 1.0 / v, HighestDensity(m));
     ZelExit(1);
 }
 

@@ -131,13 +131,15 @@ void tpf_require_finite_input(int fluid, const char* what, double value);
 // Temperature not below t_min:
 void tpf_require_temperature_in_domain(int fluid, double T);
 // Specific volume not below 1/(rho_max M), the highest density, by more
-// than TPF_DENSITY_ROUNDING (relative):
+// than TPF_DENSITY_ROUNDING (relative), nor, for a Peng-Robinson medium, at
+// or beyond the pole of its cubic:
 void tpf_require_volume_in_domain(int fluid, double v);
 // The highest densities are published to about seven digits; some lie that
 // much below the equation's own saturated liquid at t_min, which is inside.
 constexpr double TPF_DENSITY_ROUNDING = 1e-6;
 // The smallest specific volume inside the range, 1/(rho_max M) less that
-// rounding: the guard's bound, and the one the flashes' Newton iterations
+// rounding, or just above the pole of a Peng-Robinson cubic where that lies
+// higher: the guard's bound, and the one the flashes' Newton iterations
 // stop at, so that what one answers the other takes.
 double tpf_volume_floor(const TPF_MEDIA* m);
 // Pressure not above p_max:

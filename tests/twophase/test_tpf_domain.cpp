@@ -27,11 +27,36 @@ using zeltest::ErrText;
 // Database indices.
 constexpr int kR22 = 8, kR134a = 12, kR236ea = 16, kR1234yf = 20, kC2H4 = 27, kC3H8 = 29, kHe = 36;
 
+struct LowestMedium {
+    const char* name;
+    int fluid;
+    double tMin;
+};
+
 class TpfDomain : public tpftest::TpfTest {
 protected:
     void SetUp() override {
         TpfTest::SetUp();
         zeltest::ClearText();
+    }
+    // One medium of each kind with its published lowest temperature.
+    static std::vector<LowestMedium> LowestTemperatureMedia() {
+        constexpr int kR32 = 9, kR125 = 11, kN2 = 2, kR410a = 25;
+        const auto mixture = [](int a, int b, double wa) {
+            const int idx[2] = {a, b};
+            const double w[2] = {wa, 1.0 - wa};
+            int number = 0;
+            const int s = tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number);
+            EXPECT_EQ(s, 0) << ErrText();
+            return s == 0 ? tpf_get_system_()->n_media : 0;
+        };
+        return {
+            {"propane", InitPure(kC3H8, 3), 85.525},
+            {"R32 Peng-Robinson", InitPure(kR32, 5), 136.34},
+            {"R410A pseudo-pure", InitBlend(kR410a, 21768), 200.0},
+            {"R32/R125 50/50", mixture(kR32, kR125, 0.5), 172.52},
+            {"N2/C3H8 1 %", mixture(kN2, kC3H8, 0.01), 88.8712},
+        };
     }
 };
 
@@ -250,26 +275,7 @@ TEST_F(TpfDomain, EntriesAnswerUpToTheBounds) {
 // R125, 172.52 K, and of propane's nitrogen mixture as the database gives
 // it).
 TEST_F(TpfDomain, SaturationByPressureStopsBelowTheLowestTemperature) {
-    constexpr int kR32 = 9, kR125 = 11, kN2 = 2, kR410a = 25;
-    const auto mixture = [](int a, int b, double wa) {
-        const int idx[2] = {a, b};
-        const double w[2] = {wa, 1.0 - wa};
-        int number = 0;
-        const int s = tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number);
-        EXPECT_EQ(s, 0) << ErrText();
-        return s == 0 ? tpf_get_system_()->n_media : 0;
-    };
-    const struct {
-        const char* name;
-        int fluid;
-        double tMin;
-    } cases[] = {
-        {"propane", InitPure(kC3H8, 3), 85.525},
-        {"R32 Peng-Robinson", InitPure(kR32, 5), 136.34},
-        {"R410A pseudo-pure", InitBlend(kR410a, 21768), 200.0},
-        {"R32/R125 50/50", mixture(kR32, kR125, 0.5), 172.52},
-        {"N2/C3H8 1 %", mixture(kN2, kC3H8, 0.01), 88.8712},
-    };
+    const std::vector<LowestMedium> cases = LowestTemperatureMedia();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_GT(c.fluid, 0);
@@ -299,6 +305,131 @@ TEST_F(TpfDomain, SaturationByPressureStopsBelowTheLowestTemperature) {
                       std::string::npos)
                 << ErrText();
             EXPECT_EQ(zeltest::FatalStatus([&] { tpf_dpdtsat_(&p, &a, &b, &Ts, &f); }), 1) << p << ": " << Ts;
+        }
+    }
+}
+
+// Mended: the saturation entries by pressure and quality (or by pressure
+// and a quality to weigh the densities) answered, below the saturation
+// pressure at t_min, a temperature below t_min without a stop (1e-9 Pa:
+// propane 83.30 K for 85.525 K, N2/C3H8 1 % 40.0 K for 88.87 K).  Across a
+// glide the bound is the place of the asked quality at t_min: the bubble
+// pressure for x = 0, the dew pressure for x = 1, between them the pressure
+// at that quality.  At the bound, and a rounding below it, they answer
+// t_min (or a temperature above it) and a finite state.
+TEST_F(TpfDomain, SaturationByPressureAndQualityStopsBelowTheLowestTemperature) {
+    for (const LowestMedium& c : LowestTemperatureMedia()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.fluid, 0);
+        int f = c.fluid;
+        const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+        ASSERT_NEAR(m->t_min, c.tMin, 1e-4);
+        const bool glide = m->eos_kind == 6 || m->n_constituents >= 2;
+        for (double x : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE("x " + std::to_string(x));
+            double T = m->t_min, xq = x, rhoV, rhoL, pMin;
+            tpf_sat2_t_(&T, &xq, &rhoV, &rhoL, &pMin, &f);
+            ASSERT_GT(pMin, 0.0);
+            for (double p : {pMin, pMin * (1.0 - 1e-10), 2.0 * pMin}) {
+                double v = 0, Ts = 0, rho = 0, unused = 0;
+                tpf_px_to_vt_(&p, &xq, &v, &Ts, &f);
+                EXPECT_GE(Ts, m->t_min) << p;
+                if (!glide && p < 1.5 * pMin) {
+                    EXPECT_NEAR(Ts, m->t_min, 1e-8 * m->t_min) << p;
+                }
+                EXPECT_TRUE(std::isfinite(v) && v > 0.0) << p << ": " << v;
+                const double h = tpf_px_h_(&p, &xq, &rho, &Ts, &unused, &f);
+                EXPECT_GE(Ts, m->t_min) << p;
+                EXPECT_TRUE(std::isfinite(h) && rho > 0.0) << p << ": " << h << ", " << rho;
+                int status = -1;
+                if (!glide) {
+                    tpf_rhopti_(&p, &xq, &rho, &Ts, &status, &f);
+                    EXPECT_GE(Ts, m->t_min) << p;
+                    EXPECT_TRUE(std::isfinite(rho) && rho > 0.0) << p << ": " << rho;
+                }
+            }
+            // A millionth below the bound is beyond it for a medium without
+            // glide, a thousandth at the ends of a glide (the tabulated
+            // blend's curves by pressure and by temperature agree to a few
+            // 1e-5 K); 1e-9 Pa is beyond it everywhere.
+            const double below = !glide ? pMin * (1.0 - 1e-6) : x != 0.5 ? pMin * (1.0 - 1e-3) : 1e-9;
+            for (double p : {1e-9, below}) {
+                double v = 0, Ts = 0, rho = 0, unused = 0;
+                int status = 0;
+                zeltest::ClearText();
+                EXPECT_EQ(zeltest::FatalStatus([&] { tpf_px_to_vt_(&p, &xq, &v, &Ts, &f); }), 1) << p << ": " << Ts;
+                EXPECT_NE(ErrText().find("lies below its saturation pressure at the lowest temperature of its equation"),
+                          std::string::npos)
+                    << ErrText();
+                EXPECT_EQ(zeltest::FatalStatus([&] { tpf_px_h_(&p, &xq, &rho, &Ts, &unused, &f); }), 1)
+                    << p << ": " << Ts;
+                if (p == 1e-9 || !glide) {
+                    EXPECT_EQ(zeltest::FatalStatus([&] { tpf_rhopti_(&p, &xq, &rho, &Ts, &status, &f); }), 1)
+                        << p << ": " << Ts;
+                }
+            }
+        }
+        // The entry weighing the densities reads the temperature the
+        // saturation slope reads: a glide's mean; its bound is the one of
+        // that entry.
+        double T = m->t_min, rhoV, rhoL, pMean;
+        tpf_sat3_t_(&T, &rhoV, &rhoL, &pMean, &f);
+        for (double p : {pMean, pMean * (1.0 - 1e-10)}) {
+            double x = 0.5, rho = 0, Ts = 0;
+            int status = -1;
+            tpf_rhopti_(&p, &x, &rho, &Ts, &status, &f);
+            EXPECT_GE(Ts, m->t_min) << p;
+            EXPECT_TRUE(std::isfinite(rho) && rho > 0.0) << p << ": " << rho;
+        }
+    }
+}
+
+// Peng-Robinson media whose table gives a highest density beyond the pole of
+// the cubic (the translated volume at the covolume), where the pressure is
+// negative and the entropy undefined.  Mended: the range guard took the
+// table's bound and let such densities through (1 % beyond the pole of R32
+// at 300 K: a negative pressure from tpf_vt_to_p_).  The pole densities are
+// the given ones, to four digits: a density a thousandth beyond is refused
+// naming the range, one a thousandth short of it is a state.
+TEST_F(TpfDomain, PengRobinsonRangeEndsShortOfThePole) {
+    const struct {
+        const char* name;
+        int index;
+        double rhoPole, rhoTable;
+    } cases[] = {
+        {"R32", 9, 1324.0, 1429.0},
+        {"H2O", 5, 949.6, 999.8},
+        {"C12H26", 34, 727.0, 771.5},
+        {"C2H6O", 35, 867.3, 908.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int f = InitPure(c.index, 5);
+        ASSERT_GT(f, 0);
+        double pMax, rhoMax, tMax, tMin;
+        tpf_eosDomain_(&pMax, &rhoMax, &tMax, &tMin, &f);
+        for (double T : {tMin, 0.5 * (tMin + tMax)}) {
+            double rho = c.rhoPole * (1.0 + 1e-3), v = 1.0 / rho, psat = 0.0;
+            int useGuess = 0, status = 0;
+            double guess = T, p = 1e6;
+            ASSERT_LT(rho, c.rhoTable);
+            zeltest::ClearText();
+            EXPECT_EQ(zeltest::FatalStatus([&] { p = tpf_vt_to_p_(&psat, &v, &T, &f); }), 1) << T << ": " << p;
+            EXPECT_NE(ErrText().find("lies above the highest density of its equation of state"), std::string::npos)
+                << ErrText();
+            p = 1e6;
+            EXPECT_EQ(zeltest::FatalStatus([&] { tpf_pv_to_t_(&p, &rho, &guess, &useGuess, &status, &f); }), 1);
+            double unused = 0.0;
+            zeltest::ClearText();
+            EXPECT_EQ(zeltest::FatalStatus([&] { tpf_mu_(&unused, &v, &T, &unused, &f); }), 1);
+            EXPECT_NE(ErrText().find("lies above the highest density"), std::string::npos) << ErrText();
+
+            rho = c.rhoPole * (1.0 - 1e-3);
+            v = 1.0 / rho;
+            p = tpf_vt_to_p_(&psat, &v, &T, &f);
+            EXPECT_TRUE(std::isfinite(p) && p > 0.0) << T << ": " << p;
+            const double s = tpf_s_(&v, &T, &f);
+            EXPECT_TRUE(std::isfinite(s)) << T << ": " << s;
         }
     }
 }
