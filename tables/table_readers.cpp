@@ -208,8 +208,8 @@ struct DataText {
     // words "inf", "nan", "Infinity" and their signed forms, a NaN with a
     // payload), or a token that begins as a number is written but does not
     // read whole ("1,5", "2e", "--2", "1.#INF", signs alone); 0 otherwise (a
-    // word, also one such as "info", or a comment).  Signs alone are judged
-    // with their line by TokenKinds.
+    // word, also one such as "info", or a comment).  Where text may stand,
+    // signs alone are judged with their line by TokenKinds.
     static int classify(std::string_view tok, double& v) {
         std::string_view rest = tok;
         if (scanReal(rest, v) && rest.empty()) return std::isfinite(v) ? 1 : -1;
@@ -222,8 +222,14 @@ struct DataText {
         return true;
     }
     // The data line (from 0) of the next token when it is a damaged number,
-    // -1 otherwise (a whole number, a word, a comment, the end).
-    int64_t damagedAhead() const;
+    // -1 otherwise (a whole number, a word, a comment, the end).  Counted
+    // data holds no text: signs alone there are damaged.
+    int64_t damagedAhead() const {
+        const auto [b, e] = token(all, pos);
+        double v;
+        if (b == e || classify(all.substr(b, e - b), v) != -1) return -1;
+        return countLineEnds(all.substr(0, b));
+    }
 };
 
 // Tokens judged with the line they stand on.  Signs alone ("-", "--", ".",
@@ -272,13 +278,6 @@ private:
     size_t start_ = 1, end_ = 0;  // the line last looked at: none yet
     bool word_ = false, number_ = false;
 };
-
-int64_t DataText::damagedAhead() const {
-    const auto [b, e] = token(all, pos);
-    double v;
-    if (b == e || TokenKinds(all)(b, e, v) != -1) return -1;
-    return countLineEnds(all.substr(0, b));
-}
 
 // The data of a table of pairs or curves stopped at position from, at a pair
 // or head that cannot be read.  That end holds when nothing but text and
@@ -568,12 +567,11 @@ int rtablend_(const char* name, int* d, int** points, double** axes, double** va
                 // Reads n values into out: 1, 0 when a token is not a
                 // number (or the data end), -1 at a token that reads only in
                 // part (its start in *at).
-                TokenKinds kinds(data);
                 auto readValues = [&](std::vector<double>& out, int64_t n, size_t& at) {
                     while (static_cast<int64_t>(out.size()) < n) {
                         const auto [b, e] = DataText::token(data, t.pos);
                         double v;
-                        const int kind = b == e ? 0 : kinds(b, e, v);
+                        const int kind = b == e ? 0 : DataText::classify(std::string_view(data).substr(b, e - b), v);
                         if (kind != 1) {
                             at = b;
                             return kind;
@@ -1030,10 +1028,11 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     double v;
                     while (d.number(v)) flat.push_back(v);
                     // The numbers end at a token that is not one.  A line of
-                    // text is not a row, and text after a row is kept out;
-                    // a damaged number ("1,5"), or numbers after the text
-                    // that ends a row, would be lost: the file is refused.
-                    // Numbers in a comment are not data.
+                    // text (also a rule "-----" or a unit row "- V") is not a
+                    // row, and text after a row is kept out; a damaged number
+                    // ("1,5", "3 - 4"), or numbers after the text that ends a
+                    // row, would be lost: the file is refused.  Numbers in a
+                    // comment are not data.
                     const bool empty = flat.size() == first;
                     const auto [b, e] = DataText::token(d.all, d.pos);
                     if (b != e && !DataText::comment(d.all, b)) {
@@ -1156,7 +1155,8 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
             try {
                 vv.reserve(4);
                 // The number that starts a line reads whole ("1.5.2" is no
-                // 1.5); the first line that starts with no number ends the list.
+                // 1.5); the first line that starts with no number ends the
+                // list ("end", "-----", "- note"; "- 2" is a damaged number).
                 const std::vector<std::string_view> lines = splitLines(data);
                 for (size_t k = 0; k < lines.size(); ++k) {
                     const auto [b, e] = DataText::token(lines[k], 0);
