@@ -131,12 +131,28 @@ std::vector<std::string_view> splitLines(std::string_view s) {
 // with a NUL byte glued to it is not read as the number it begins with.
 // A "#" starts a comment wherever it stands: the comment runs to the end of
 // its line and is one token of its own ("3#note" is the number 3, then a
-// comment).
+// comment).  A number glued to "#" and one of the words older Windows
+// runtimes print for an infinity or a NaN ("1.#INF", "-1.#IND", "1.#QNAN",
+// "1.#INF00") is one token, a damaged number, and not 1 and a comment.
 struct DataText {
     std::string_view all;
     size_t pos = 0;
 
     static bool lineEnd(char c) { return c == '\n' || c == '\r'; }
+    // The length of "#INF", "#IND", "#QNAN" or "#SNAN" (in any case, with
+    // trailing digits) at position i, when it ends a token there; 0 otherwise.
+    static size_t windowsSpecial(std::string_view all, size_t i) {
+        if (i >= all.size() || all[i] != '#') return 0;
+        for (const char* w : {"inf", "ind", "qnan", "snan"}) {
+            const size_t n = std::strlen(w);
+            size_t j = i + 1, k = 0;
+            while (k < n && j < all.size() && (all[j] | 0x20) == w[k]) ++j, ++k;
+            if (k < n) continue;
+            while (j < all.size() && all[j] >= '0' && all[j] <= '9') ++j;
+            if (j == all.size() || isWhite(all[j])) return j - i;
+        }
+        return 0;
+    }
     // The token at or after position i: [start, end); start == end at the end.
     static std::pair<size_t, size_t> token(std::string_view all, size_t i) {
         while (i < all.size() && isWhite(all[i])) ++i;
@@ -146,14 +162,13 @@ struct DataText {
             return {i, e};
         }
         while (e < all.size() && !isWhite(all[e]) && all[e] != '#') ++e;
+        if (e > i && numberLike(all.substr(i, e - i))) e += windowsSpecial(all, e);
         return {i, e};
     }
     static bool comment(std::string_view all, size_t b) { return b < all.size() && all[b] == '#'; }
-    // Whether a token begins as a number is written: signs (also the
-    // typographic minus, U+2212, as pasted from documents), at most one
-    // point, then a digit or nothing ("--2", "-+2", a lone "-" or ".").  A
-    // sign before a word ("-x", "->") does not.
-    static bool numberLike(std::string_view tok) {
+    // The length of the signs (also the typographic minus, U+2212, as pasted
+    // from documents) and at most one point that begin a token.
+    static size_t signsAndPoint(std::string_view tok) {
         size_t i = 0;
         for (;;) {
             if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) {
@@ -165,19 +180,40 @@ struct DataText {
             }
         }
         if (i < tok.size() && tok[i] == '.') ++i;
+        return i;
+    }
+    // A token of signs and at most one point alone: "-", "--", ".", "-----".
+    static bool signsAlone(std::string_view tok) { return !tok.empty() && signsAndPoint(tok) == tok.size(); }
+    // Whether a token begins as a number is written: signs, at most one
+    // point, then a digit ("--2", "-.5x"), or signs and a point alone.  A
+    // sign before a word ("-x", "->") does not.
+    static bool numberLike(std::string_view tok) {
+        const size_t i = signsAndPoint(tok);
         return i == tok.size() ? i > 0 : (tok[i] >= '0' && tok[i] <= '9');
+    }
+    // "nan" with a payload in parentheses, as the C library reads a NaN:
+    // "NaN(123)", "-nan(0x1)".
+    static bool nanWithPayload(std::string_view tok) {
+        if (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) tok.remove_prefix(1);
+        if (tok.size() < 5 || (tok[0] | 0x20) != 'n' || (tok[1] | 0x20) != 'a' || (tok[2] | 0x20) != 'n' ||
+            tok[3] != '(' || tok.back() != ')')
+            return false;
+        for (char c : tok.substr(4, tok.size() - 5))
+            if (!((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_')) return false;
+        return true;
     }
     // 1 when the token reads whole as a finite number (into v); -1 when it
     // is a number that cannot be taken: one that reads whole but is not
     // finite (a number beyond the range of a double such as 1e400, or the
-    // words "inf", "nan", "Infinity" and their signed forms), or a token that
-    // begins as a number is written but does not read whole ("1,5", "2e",
-    // "--2", a lone "-"); 0 otherwise (a word, also one such as "info", or a
-    // comment).
+    // words "inf", "nan", "Infinity" and their signed forms, a NaN with a
+    // payload), or a token that begins as a number is written but does not
+    // read whole ("1,5", "2e", "--2", "1.#INF", signs alone); 0 otherwise (a
+    // word, also one such as "info", or a comment).  Where text may stand,
+    // signs alone are judged with their line by TokenKinds.
     static int classify(std::string_view tok, double& v) {
         std::string_view rest = tok;
         if (scanReal(rest, v) && rest.empty()) return std::isfinite(v) ? 1 : -1;
-        return numberLike(tok) ? -1 : 0;
+        return numberLike(tok) || nanWithPayload(tok) ? -1 : 0;
     }
     bool number(double& v) {
         const auto [b, e] = token(all, pos);
@@ -186,13 +222,61 @@ struct DataText {
         return true;
     }
     // The data line (from 0) of the next token when it is a damaged number,
-    // -1 otherwise (a whole number, a word, a comment, the end).
+    // -1 otherwise (a whole number, a word, a comment, the end).  Counted
+    // data holds no text: signs alone there are damaged.
     int64_t damagedAhead() const {
         const auto [b, e] = token(all, pos);
         double v;
         if (b == e || classify(all.substr(b, e - b), v) != -1) return -1;
         return countLineEnds(all.substr(0, b));
     }
+};
+
+// Tokens judged with the line they stand on.  Signs alone ("-", "--", ".",
+// "-----", "−") are text on a line that holds a word or no number at all: a
+// rule of dashes, a bullet, a "--" remark, "-" for a dimensionless unit.  On
+// a line of numbers they are a number whose digits were split off or lost
+// ("- 14", ". 14", "3 4 -"): damaged.  What a line holds is found once per
+// line.
+class TokenKinds {
+public:
+    explicit TokenKinds(std::string_view all) : all_(all) {}
+    // DataText::classify of the token [b, e), with signs alone judged.
+    int operator()(size_t b, size_t e, double& v) {
+        const std::string_view tok = all_.substr(b, e - b);
+        const int kind = DataText::classify(tok, v);
+        if (kind != -1 || !DataText::signsAlone(tok)) return kind;
+        look(b);
+        return word_ || !number_ ? 0 : -1;
+    }
+    // Whether the line of position b holds a word (signs alone and comments
+    // are none).
+    bool lineHoldsWord(size_t b) {
+        look(b);
+        return word_;
+    }
+
+private:
+    void look(size_t b) {
+        if (b >= start_ && b < end_) return;
+        start_ = end_ = b;
+        while (start_ > 0 && !DataText::lineEnd(all_[start_ - 1])) --start_;
+        while (end_ < all_.size() && !DataText::lineEnd(all_[end_])) ++end_;
+        word_ = number_ = false;
+        const std::string_view line = all_.substr(start_, end_ - start_);
+        for (size_t i = 0; !word_;) {
+            const auto [tb, te] = DataText::token(line, i);
+            if (tb == te || DataText::comment(line, tb)) break;
+            i = te;
+            const std::string_view tok = line.substr(tb, te - tb);
+            double v;
+            if (DataText::classify(tok, v) == 0) word_ = true;
+            else if (!DataText::signsAlone(tok)) number_ = true;
+        }
+    }
+    std::string_view all_;
+    size_t start_ = 1, end_ = 0;  // the line last looked at: none yet
+    bool word_ = false, number_ = false;
 };
 
 // The data of a table of pairs or curves stopped at position from, at a pair
@@ -202,6 +286,7 @@ struct DataText {
 // data that would be lost (numbers inside a comment are not data): the line
 // (in the file) at which the reading failed is returned, 0 for a trailer.
 int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
+    TokenKinds kinds(all);
     size_t bad = std::string_view::npos, last = std::string_view::npos;
     bool damaged = false, previousWhole = false, first = true;
     for (size_t i = from;;) {
@@ -213,7 +298,7 @@ int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
             continue;
         }
         double v;
-        const int kind = DataText::classify(all.substr(b, e - b), v);
+        const int kind = kinds(b, e, v);
         if (first && kind != 0) damaged = true;
         if (kind != 1 && bad == std::string_view::npos) bad = b;
         if (kind == 1 && previousWhole) damaged = true;
@@ -230,24 +315,27 @@ int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
 // What follows a gridded table's counted data, from position from: the line
 // (in the file) of the first number left over, 0 when nothing but text and
 // comments follows.  A number left over means the counts do not match the
-// data.  Text may hold a number of its own ("revised in 2024"), but two whole
-// numbers in a row after it are data again.
+// data.  Text is judged line by line: a line of text may hold a number of its
+// own ("revised in 2024", "7 points removed"), but two whole numbers in a row
+// on it, or a line that holds numbers and no word, are data again.
 int64_t leftoverNumberLine(std::string_view all, size_t from, int32_t firstLine) {
-    bool text = false;
+    TokenKinds kinds(all);
+    bool first = true;
     size_t previousWhole = std::string_view::npos;
     for (size_t i = from;;) {
         const auto [b, e] = DataText::token(all, i);
         if (b == e) return 0;
+        if (countLineEnds(all.substr(i, b - i)) > 0) previousWhole = std::string_view::npos;
         i = e;
         if (DataText::comment(all, b)) continue;
         double v;
-        const int kind = DataText::classify(all.substr(b, e - b), v);
+        const int kind = kinds(b, e, v);
         size_t at = std::string_view::npos;
-        if (!text && kind != 0) at = b;
+        if (kind != 0 && (first || !kinds.lineHoldsWord(b))) at = b;
         else if (kind == 1 && previousWhole != std::string_view::npos) at = previousWhole;
         if (at != std::string_view::npos) return firstLine + countLineEnds(all.substr(0, at));
         previousWhole = kind == 1 ? b : std::string_view::npos;
-        text = true;
+        first = false;
     }
 }
 
@@ -940,14 +1028,15 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     double v;
                     while (d.number(v)) flat.push_back(v);
                     // The numbers end at a token that is not one.  A line of
-                    // text is not a row, and text after a row is kept out;
-                    // a damaged number ("1,5"), or numbers after the text
-                    // that ends a row, would be lost: the file is refused.
-                    // Numbers in a comment are not data.
+                    // text (also a rule "-----" or a unit row "- V") is not a
+                    // row, and text after a row is kept out; a damaged number
+                    // ("1,5", "3 - 4"), or numbers after the text that ends a
+                    // row, would be lost: the file is refused.  Numbers in a
+                    // comment are not data.
                     const bool empty = flat.size() == first;
                     const auto [b, e] = DataText::token(d.all, d.pos);
                     if (b != e && !DataText::comment(d.all, b)) {
-                        bool lost = DataText::classify(d.all.substr(b, e - b), v) != 0;
+                        bool lost = TokenKinds(d.all)(b, e, v) != 0;
                         for (size_t i = e; !lost && !empty;) {
                             const auto [tb, te] = DataText::token(d.all, i);
                             if (tb == te || DataText::comment(d.all, tb)) break;
@@ -1066,12 +1155,13 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
             try {
                 vv.reserve(4);
                 // The number that starts a line reads whole ("1.5.2" is no
-                // 1.5); the first line that starts with no number ends the list.
+                // 1.5); the first line that starts with no number ends the
+                // list ("end", "-----", "- note"; "- 2" is a damaged number).
                 const std::vector<std::string_view> lines = splitLines(data);
                 for (size_t k = 0; k < lines.size(); ++k) {
                     const auto [b, e] = DataText::token(lines[k], 0);
                     double v;
-                    const int kind = b == e ? 0 : DataText::classify(lines[k].substr(b, e - b), v);
+                    const int kind = b == e ? 0 : TokenKinds(lines[k])(b, e, v);
                     if (kind == -1) {
                         damagedLine(name, h->dataLine + static_cast<int64_t>(k));
                         return fail();

@@ -513,14 +513,15 @@ std::string ReadT3D(const std::string& name) {
     for (void* q : {(void*)pps, (void*)spp, (void*)x, (void*)y, (void*)z, (void*)v}) std::free(q);
     return out;
 }
-std::string ReadXY(const std::string& name) {
+std::string ReadXYWith(const std::string& name, const char* separators) {
     int r, c;
     double* v;
-    if (!rtablexy_(name.c_str(), &r, &c, &v, nullptr, nullptr)) return "fail";
+    if (!rtablexy_(name.c_str(), &r, &c, &v, separators, nullptr)) return "fail";
     std::string s = JoinI("rc", &r, 1) + JoinI("", &c, 1) + Join("v", v, r * c);
     std::free(v);
     return s;
 }
+std::string ReadXY(const std::string& name) { return ReadXYWith(name, nullptr); }
 std::string ReadML(const std::string& name) {
     int n, skip = 0;
     char** l = rtableml_(name.c_str(), &n, &skip);
@@ -684,6 +685,28 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"typographic minus", "\xE2\x88\x92" "2 14", false},
         {"word that begins with inf", "info 3 done", true},
         {"sign before a word", "-> end", true},
+        // Text lines that begin with signs or a point: bullets, rules of
+        // dashes, "--" remarks.  Signs alone are damaged only on a line of
+        // numbers, split from the number they belong to.
+        {"dash bullet", "- note", true},
+        {"doubled-dash remark", "-- comment", true},
+        {"plus bullet", "+ note", true},
+        {"dash bullet holding a number", "- 5 points", true},
+        {"rule of dashes", "-----", true},
+        {"spaced rule", "- - -", true},
+        {"point alone", ".", true},
+        {"rule around a word", "----- end -----", true},
+        {"typographic minus bullet", "\xE2\x88\x92 note", true},
+        {"doubled minus split from a number", "-- 2", false},
+        {"minus split from both numbers", "- 4 - 14", false},
+        // Infinities and NaNs as other programs print them.
+        {"Windows infinity as y", "4 1.#INF", false},
+        {"Windows indefinite as x", "-1.#IND 14", false},
+        {"Windows quiet NaN as y", "4 1.#QNAN", false},
+        {"Windows infinity with digits as y", "4 1.#INF00", false},
+        {"NaN with a payload as x", "NaN(123) 14", false},
+        {"nan with a hex payload as y", "4 nan(0x1)", false},
+        {"NA, infinity sign and Arabic-Indic digits are words", "NA \xE2\x88\x9E \xD9\xA3", true},
     };
     int file = 0;  // a name per file: a table read whole is kept in the store
     for (const Family& f : kFamilies) {
@@ -773,6 +796,25 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
          Read2D},
         {"2-D, comments after the values", grid + "2 2\n0 1\n0 1\n1 2 3 4\n# spare 5 6\n#\n", 0, Read2D},
         {"3-D, decimal comma in the third axis", "# Table format: 3D\n2 1 2\n0 1\n5\n0 1,5\n1 2 3 4\n", 5, Read3D},
+        // Text lines that begin with signs or a point, and a trailer of two
+        // lines each holding one number, are text.
+        {"2-D, text lines beginning with signs after the values",
+         grid + "2 2\n0 1\n0 1\n1 2 3 4\n- note\n-- checked\n+ note\n- 5 points\n-----\n- - -\n.\n"
+                "----- end -----\n\xE2\x88\x92 note\n",
+         0, Read2D},
+        {"2-D, two trailer lines each holding one number", grid + "2 2\n0 1\n0 1\n1 2 3 4\ngrid of 5\n7 points removed\n",
+         0, Read2D},
+        {"2-D, minus split from a value", grid + "2 2\n0 1\n0 1\n1 2 - 3 4\n", 5, Read2D},
+        {"2-D, minus split from a number after text", grid + "2 2\n0 1\n0 1\n1 2 3 4\nend\n- 14\n", 7, Read2D, true},
+        {"2-D, a number on a line of its own after text", grid + "2 2\n0 1\n0 1\n1 2 3 4\nend\n5\n", 7, Read2D,
+         true},
+        {"2-D, numbers on lines of their own after text", grid + "2 2\n0 1\n0 1\n1 2 3 4\nend\n5\n6\n", 7,
+         Read2D, true},
+        {"2-D, Windows infinity as the last value", grid + "2 2\n0 1\n0 1\n1 2 3 1.#INF\n", 5, Read2D},
+        {"2-D, Windows indefinite in an axis", grid + "2 2\n-1.#IND 1\n0 1\n1 2 3 4\n", 3, Read2D},
+        {"2-D, NaN with a payload in an axis", grid + "2 2\n0 nan(1)\n0 1\n1 2 3 4\n", 3, Read2D},
+        {"3-D, Windows quiet NaN as the last value", "# Table format: 3D\n2 1 2\n0 1\n5\n0 1\n1 2 3 1.#QNAN\n", 6,
+         Read3D},
     };
     for (const Grid& g : grids) {
         SCOPED_TRACE(g.label);
@@ -799,8 +841,10 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
     struct List {
         const char* label;
         std::string line;
-        int badLine;  // 0: the list 1, 2.5
+        int badLine;                                // 0: read
+        const char* read = "v 1.000000 2.500000;";  // when read
     };
+    const char* one = "v 1.000000;";  // a line of text ends the list
     const List lists[] = {
         {"0-D, two points", "2.5.3", 3},
         {"0-D, decimal comma", "2,5", 3},
@@ -811,7 +855,17 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         {"0-D, NaN", "NaN", 3},
         {"0-D, doubled minus", "--2.5", 3},
         {"0-D, typographic minus", "\xE2\x88\x92" "2.5", 3},
-        {"0-D, lone point", ".", 3},
+        {"0-D, point alone", ".", 0, one},
+        {"0-D, rule of dashes", "-----", 0, one},
+        {"0-D, dash bullet", "- note", 0, one},
+        {"0-D, typographic minus bullet", "\xE2\x88\x92 note", 0, one},
+        {"0-D, NA", "NA", 0, one},
+        {"0-D, minus split from the number", "- 2.5", 3},
+        {"0-D, point split from the number", ". 5", 3},
+        {"0-D, Windows infinity", "1.#INF", 3},
+        {"0-D, Windows indefinite with digits", "-1.#IND00", 3},
+        {"0-D, NaN with a payload", "NaN(123)", 3},
+        {"0-D, comment that begins like indefinite glued to the number", "2.5#index", 0},
         {"0-D, word after the number", "2.5 volts", 0},
         {"0-D, comment glued to the number", "2.5# set 2", 0},
     };
@@ -819,7 +873,7 @@ TEST_F(TableReaders, DamagedLineRefusesTheFileUnlessOnlyTextFollows) {
         SCOPED_TRACE(l.label);
         const std::string name = Write("list" + std::to_string(++file), list + l.line + "\nend\n4\n");
         ClearText();
-        EXPECT_EQ(Read0D(name), l.badLine == 0 ? "v 1.000000 2.500000;" : "fail");
+        EXPECT_EQ(Read0D(name), l.badLine == 0 ? l.read : "fail");
         EXPECT_EQ(Err(), l.badLine == 0 ? std::string()
                                         : "\nLine " + std::to_string(l.badLine) + " of file '" + name +
                                               "' cannot be read as data.\n");
@@ -837,6 +891,7 @@ TEST_F(TableReaders, DamagedRowOfColumnsRefusesTheFile) {
         const char* label;
         std::string rows;
         int badLine;  // 0: read whole
+        const char* separators = nullptr;
     } cases[] = {
         {"line of text", "1 2\nword\n3 4\n5 6\n", 0},
         {"comment line with numbers", "1 2\n# rows 3 4\n3 4\n5 6\n", 0},
@@ -858,16 +913,27 @@ TEST_F(TableReaders, DamagedRowOfColumnsRefusesTheFile) {
         {"lone minus after a row", "1 2\n3 4 -\n5 6\n", 3},
         {"line of text beginning with inf", "1 2\ninformation\n3 4\n5 6\n", 0},
         {"sign before a word after a row", "1 2\n3 4 -> note\n5 6\n", 0},
+        {"dash note after a row", "1 2\n3 4 - note\n5 6\n", 0},
+        {"text lines beginning with signs before, between and after the rows",
+         "-----\n- note\n1 2\n- - -\n3 4\n.\n-- comment\n5 6\n----- end -----\n\xE2\x88\x92 note\n", 0},
+        {"units row with a dash for a dimensionless column", "a b\n- V\n1 2\n3 4\n5 6\n", 0},
+        {"rule under a header with comma separators", "a,b\n---,---\n1,2\n3,4\n5,6\n", 0, ","},
+        {"minus split from a number", "1 2\n3 - 4\n5 6\n", 3},
+        {"line beginning with a minus split from a number", "1 2\n- 3 4\n5 6\n", 3},
+        {"Windows infinity in a row", "1 2\n3 1.#INF\n5 6\n", 3},
+        {"Windows quiet NaN in the last row", "1 2\n3 4\n5 1.#QNAN\n", 4},
+        {"row beginning with NaN with a payload", "1 2\nNaN(123) 4\n3 4\n5 6\n", 3},
+        {"row beginning with nan with a hex payload", "1 2\n3 4\nnan(0x1) 6\n", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string name = Write(std::string("d") + std::to_string(&c - cases) + ".xy", head + c.rows);
         ClearText();
         if (c.badLine == 0) {
-            EXPECT_EQ(ReadXY(name), whole);
+            EXPECT_EQ(ReadXYWith(name, c.separators), whole);
             EXPECT_EQ(Err(), "");
         } else {
-            EXPECT_EQ(ReadXY(name), "fail");
+            EXPECT_EQ(ReadXYWith(name, c.separators), "fail");
             EXPECT_EQ(Err(), "\nLine " + std::to_string(c.badLine) + " of file '" + name +
                                  "' cannot be read as data.\n");
         }
