@@ -231,9 +231,15 @@ void get_cphs_validity_domain_(double* Tmin, double* Tmax, double* Tmid, int* in
     TpGas* g = sag_gas_in_range(*index);
     const std::vector<double>& b = g->cphs.bounds;
     if (b.empty()) lawNotSet("heat capacity", g->index);
-    if ((g->kind == 2 || g->kind == 14 || g->kind == 15) && b.size() >= 3) {
+    if (g->kind == 2 && b.size() >= 3) {
         *Tmin = b[0];
         *Tmax = b[2];
+        *Tmid = b[1];
+    } else if ((g->kind == 14 || g->kind == 15) && b.size() >= 3) {
+        // A refitted mixture's law ends where its species change sets; the
+        // first such change is its middle.
+        *Tmin = b.front();
+        *Tmax = b.back();
         *Tmid = b[1];
     } else {
         *Tmin = b.front();

@@ -118,9 +118,75 @@ void transportRange(TpGas* gas, double lo, double hi, bool viscosity) {
         sag_reinit_lambda_(table.data(), gas);
 }
 
+bool sameSet(const CphsCoeffs* a, const CphsCoeffs* b) { return std::equal(a->c, a->c + 9, b->c); }
+
+// The set of gas index at T.
+const CphsCoeffs* setAt(double T, int index) {
+    CphsCoeffs* set = nullptr;
+    get_cphs_coeff_(&T, &set, &index);
+    return set;
+}
+
+// Heat-capacity law of a refitted mixture.  Its domain is where every
+// present species' law holds; species whose law is one set at every
+// temperature (constant properties) hold everywhere and decide nothing, and
+// when only those are present the widest of the species' domains is kept.
+// The law's intervals end wherever a present species goes from one set to
+// another, the ends of a species' own intervals included when its
+// extrapolation differs: inside each interval every species holds one set,
+// and the mole-fraction sum of those sets is the mass-weighted species law
+// itself.  The species' laws are continuous, so the sum is too and the
+// continuity step that joins the intervals moves nothing beyond rounding.
+void refitCphs(TpGas* gas) {
+    const MIXTURE_DATA* mix = gas->mixture;
+    const int n = mix->speciesCount;
+    double uLo = 0, uHi = 0, rLo = 0, rHi = 0;
+    bool restricted = false;
+    std::vector<int> present;
+    for (int i = 0; i < n; ++i) {
+        const bool here = mix->moleFractions[i] > kPresent;
+        if (i > 0 && !here) continue;
+        int gi = mix->species[i];
+        double l, h, m;
+        get_cphs_validity_domain_(&l, &h, &m, &gi);
+        uLo = i == 0 ? l : std::min(uLo, l);
+        uHi = i == 0 ? h : std::max(uHi, h);
+        if (!here) continue;
+        present.push_back(i);
+        const std::vector<CphsCoeffs>& sets = sag_gas_in_range(gi)->cphs.sets;
+        const bool uniform = std::all_of(sets.begin(), sets.end(),
+                                         [&](const CphsCoeffs& c) { return sameSet(&c, &sets.front()); });
+        if (uniform) continue;
+        rLo = restricted ? std::max(rLo, l) : l;
+        rHi = restricted ? std::min(rHi, h) : h;
+        restricted = true;
+    }
+    const double lo = restricted ? rLo : uLo;
+    const double hi = restricted ? std::max(rHi, rLo) : uHi;
+    std::vector<double> T = {lo, hi};
+    for (int i : present) {
+        const int gi = mix->species[i];
+        for (double b : sag_gas_in_range(gi)->cphs.bounds)
+            if (b > lo && b < hi && !sameSet(setAt(std::nextafter(b, 0.0), gi), setAt(b, gi))) T.push_back(b);
+    }
+    std::sort(T.begin(), T.end());
+    T.erase(std::unique(T.begin(), T.end()), T.end());
+    std::vector<double> table = lawTable(T, 9);
+    double* coeffs = table.data() + 1 + T.size();
+    for (size_t k = 0; k + 1 < T.size(); ++k) {
+        const double mid = (T[k] + T[k + 1]) / 2.0;
+        for (int i : present) {
+            const CphsCoeffs* set = setAt(mid, mix->species[i]);
+            for (int c = 0; c < 9; ++c) coeffs[9 * k + static_cast<size_t>(c)] += mix->moleFractions[i] * set->c[c];
+        }
+    }
+    sag_reinit_cphs_(table.data(), 1, gas);
+    gas->cpOrigin = 2;
+}
+
 // Refit of a mixture holding an obsolete species: fitted transport laws and a
-// two-range heat-capacity law.  Returns the checks' status, 2 also when a fit
-// fails.
+// heat-capacity law of the species' own sets.  Returns the checks' status, 2
+// also when a fit fails.
 int refit(TpGas* gas) {
     MIXTURE_DATA* mix = gas->mixture;
     const int n = mix->speciesCount;
@@ -181,65 +247,7 @@ int refit(TpGas* gas) {
     std::free(cMu);
     std::free(cLam);
 
-    // Two-range heat-capacity law.  The low set sums the species' first
-    // interval sets, the high set their second (last for a refitted
-    // mixture).  A species whose two sets differ holds them only on its own
-    // intervals: the mixture's law splits where such a species' sets split
-    // and its domain is where all of them hold.  Species with two equal sets
-    // (constant-property and single-range laws) hold at every temperature;
-    // when only those are present the widest of the species' domains is
-    // reported.
-    double lo = 0, hi = 0, mid = 0;
-    double fitLo = 0, fitHi = 0, splitLo = 0, splitHi = 0;
-    bool split = false;
-    double table[22] = {2.0};
-    for (int i = 0; i < n; ++i) {
-        int gi = mix->species[i];
-        TpGas* g = sag_gas_in_range(gi);
-        if (i > 0 && !(mix->moleFractions[i] > kPresent)) continue;
-        double l, h, m;
-        get_cphs_validity_domain_(&l, &h, &m, &gi);
-        if (i == 0) {
-            lo = l, hi = h, mid = m;
-        } else {
-            lo = std::min(lo, l), hi = std::max(hi, h), mid = std::max(mid, m);
-        }
-        if (!(mix->moleFractions[i] > kPresent)) continue;
-        const size_t high = (g->kind == 14 || g->kind == 15) ? static_cast<size_t>(g->cphs.nsets - 2) : 2;
-        const double* low = g->cphs.sets[1].c;
-        const double* upper = g->cphs.sets[high].c;
-        for (int c = 0; c < 9; ++c) {
-            table[4 + c] += mix->moleFractions[i] * low[c];
-            table[13 + c] += mix->moleFractions[i] * upper[c];
-        }
-        if (std::equal(low, low + 9, upper)) continue;
-        const std::vector<double>& b = g->cphs.bounds;
-        const double sl = b[0], ss = b[1], sh = b.size() >= 3 ? b[2] : b[1];
-        if (!split) {
-            fitLo = sl, fitHi = sh, splitLo = splitHi = ss;
-            split = true;
-        } else {
-            fitLo = std::max(fitLo, sl), fitHi = std::min(fitHi, sh);
-            splitLo = std::min(splitLo, ss), splitHi = std::max(splitHi, ss);
-        }
-    }
-    if (split) {
-        lo = fitLo;
-        hi = std::max(fitHi, fitLo);
-        mid = std::min(std::max(splitHi, lo), hi);
-        if (splitLo < splitHi) {
-            zelfprintf(stderr,
-                       "\nThe heat-capacity law of gas mixture %d is approximate between %.3f K and %.3f K, where "
-                       "its species change laws at different temperatures.\n",
-                       index, splitLo, splitHi);
-            status = std::max(status, 1);
-        }
-    }
-    table[1] = lo;
-    table[2] = mid;
-    table[3] = hi;
-    sag_reinit_cphs_(table, 1, gas);
-    gas->cpOrigin = 2;
+    refitCphs(gas);
     return status;
 }
 

@@ -86,17 +86,20 @@ void moist_hspe_to_temp_(double* p, double* h, double* x, double* T) {
     const double P = *p, H = *h, X = *x;
     double lo, hi, t;
     bool fog = false;
-    if (X <= 0.0) {
+    // A vapour pressure too small to be a normal number (a humidity ratio
+    // decaying toward zero) has no dew point that psat can resolve: the air
+    // is dry to every digit of its enthalpy.
+    const double pv = X > 0.0 ? X * P / (X + k.cst_a) : 0.0;
+    if (!std::isnormal(pv)) {
         // Dry air: no dew point; the dry-air enthalpy is inverted directly.
         lo = 1e-6;
         hi = 999999.999999;
         t = 300.0;
     } else {
         // Dew point: the saturation temperature of the vapour pressure.
-        double pv = X * P / (X + k.cst_a);
-        double tdew = 0.0;
+        double tdew = 0.0, pvs = pv;
         int32_t spl = a->tsatSpline;
-        spleval_(&spl, &pv, &tdew);
+        spleval_(&spl, &pvs, &tdew);
         for (int i = 0; i < 12; ++i) {
             const double step = (pv - Psat(tdew)) / DPsat(tdew);
             tdew += step;
@@ -176,6 +179,14 @@ void moist_ah_to_tempBulb_(double* p, double* T, double* x, double* Twb) {
     const double P = *p, t = *T, X = *x;
     double tmax = 0.0;
     moist_tempSatK_(p, &tmax);
+    // Fogged air is saturated air carrying liquid: evaporation cools it no
+    // further, its wet bulb is its dry bulb.  (The balance below counts all
+    // the water as vapour and would put the wet bulb above the dry bulb.)
+    // At and above the boiling point no air is saturated.
+    if (t < tmax && X > Xs(k, P, t)) {
+        *Twb = t;
+        return;
+    }
     const double tlow = 173.15;
     const double href = Ha(k, P, tlow) + X * Hv(k, P, tlow);
     const double o = std::log(Ha(k, P, t) + X * (Hv(k, P, t) + MOIST_L0) - href);
@@ -205,8 +216,13 @@ void moist_ah_to_tempBulb_(double* p, double* T, double* x, double* Twb) {
         const double cpl = CpL(P, tw);
         const double dh = CpDa(P, tw) + X * cpl + dxs * lat + xs * (CpWv(P, tw) - cpl);
         const double e = r * g / (-(tmax - tw) * dh);
-        tw = tmax - (tmax - tw) * std::exp(e);
-        if (std::fabs(e / tw) < 1e-12) break;
+        // Just below tmax the saturation pressure is within 1e-9 Pa of p and
+        // a step may land anywhere down to -inf (or on no number at all),
+        // where any e is small beside the iterate: a step that leaves
+        // [tlow, tmax] is held to it and does not end the iteration.
+        const double next = tmax - (tmax - tw) * std::exp(e);
+        tw = next >= tlow ? std::min(next, tmax) : tlow;
+        if (tw == next && std::fabs(e / tw) < 1e-12) break;
     }
     *Twb = tw;
 }

@@ -301,32 +301,80 @@ TEST_F(MixtureTest, RefitHeatCapacityIsTheWeightedSpeciesInsideItsDomain) {
     }
 }
 
-// Species whose sets split at different temperatures: no two-range law holds
-// between the splits, and the registration says so; species with equal sets
-// only (constant properties) keep the widest domain.
-TEST_F(MixtureTest, RefitWithSpeciesSplittingApartWarns) {
+// Species that change sets at different temperatures: dry air at 1000 K, a
+// gas of air's sets changing at 1500 K, and a gas of one interval
+// (cp/r = 3 + 5e-4 T on 200-3000 K), each with a constant-property obsolete
+// gas.  Between and beyond the changes every species holds one set, and the
+// refitted law is the mass-weighted sum of the species' own cp, h and s (the
+// constant gas: cp = 1005, h = 1005 T, s = 1005 ln T - 287 ln p; the
+// one-interval gas in closed form); a species of one interval changes
+// nothing.  Species with equal sets only (constant properties) keep the
+// widest domain.
+TEST_F(MixtureTest, RefitHeatCapacityIsExactWhereSpeciesChangeApart) {
     Air(1);
     double cphs[22];
     std::copy(gastest::kAirCphs, gastest::kAirCphs + 22, cphs);
-    cphs[2] = 1500.0;   // air's sets, split at 1500 K
-    Define(2, gastest::kAirEos, cphs, gastest::kAirMu, gastest::kAirLambda, "late split");
+    cphs[2] = 1500.0;   // air's sets, changing at 1500 K
+    Define(2, gastest::kAirEos, cphs, gastest::kAirMu, gastest::kAirLambda, "late change");
     sagrpgp_(1005.0, 718.0, 1.8e-5, 0.026, "c", 3);
     sagrpgp_(1100.0, 800.0, 1.9e-5, 0.027, "d", 4);
+    const double eos[8] = {0, 0.029, 132.0, 3.8e6, 0.0, 200, 3000, 0};
+    const double one[13] = {1, 200, 3000, 0, 0, 3, 5e-4, 0, 0, 0, 0, 0};
+    const double mu[7] = {1, 200, 3000, 0.6, -36.0, -1400.0, 1.8};
+    const double lam[7] = {1, 200, 3000, 0.8, 84.0, -10900.0, 0.6};
+    Define(5, eos, one, mu, lam, "one interval");
+    const double rOne = 8.3145 / 0.029;
+    auto species = [&](int index, double p, double T, int what) {
+        if (index == 3) return what == 0 ? 1005.0 : what == 1 ? 1005.0 * T : 1005.0 * std::log(T) - 287.0 * std::log(p);
+        if (index == 5) {
+            // cp/r = 3 + 5e-4 T; h/r and s/r its integrals (no constants).
+            const double v = what == 0 ? 3 + 5e-4 * T : what == 1 ? 3 * T + 2.5e-4 * T * T
+                                                                   : 3 * std::log(T) + 5e-4 * T - std::log(p);
+            return rOne * v;
+        }
+        double P = p, TT = T;
+        return what == 0 ? sagpc_(&P, &TT, &index) : what == 1 ? sagh_(&P, &TT, &index) : sags_(&P, &TT, &index);
+    };
+    struct Case {
+        const char* name;
+        int species[3];
+        int index;
+        double lo, hi;
+        std::vector<double> T;
+    };
     const double f[3] = {0.4, 0.4, 0.2};
-    const int apart[3] = {1, 2, 3}, constant[2] = {3, 4};
-    EXPECT_EQ(sag_register_and_init_mixture_(f, apart, 3, 3, 5, "PNMX", 1), 1);
-    EXPECT_NE(zeltest::ErrText().find("\nThe heat-capacity law of gas mixture 5 is approximate between 1000.000 K "
-                                      "and 1500.000 K, where its species change laws at different temperatures.\n"),
-              std::string::npos);
-    EXPECT_EQ(sag_register_and_init_mixture_(f, constant, 2, 3, 6, "PNMX", 1), 1);
-    EXPECT_EQ(Count(zeltest::ErrText(), "is approximate between"), 1);
-    int six = 6;
+    const Case cases[] = {{"changes at 1000 and 1500 K", {1, 2, 3}, 6, 200, 6000, {500, 900, 1200, 2000, 3000, 6000}},
+                          {"one interval", {1, 5, 3}, 7, 200, 3000, {500, 900, 1500, 2500, 2990}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sag_register_and_init_mixture_(f, c.species, 3, 3, c.index, "PNMX", 1), 1);
+        int mix = c.index;
+        double lo, hi, mid;
+        get_cphs_validity_domain_(&lo, &hi, &mid, &mix);
+        EXPECT_EQ(lo, c.lo);
+        EXPECT_EQ(hi, c.hi);
+        for (double T : c.T)
+            for (double p : {1e5, 2e6}) {
+                double P = p, TT = T;
+                const double got[3] = {sagpc_(&P, &TT, &mix), sagh_(&P, &TT, &mix), sags_(&P, &TT, &mix)};
+                const char* names[3] = {"cp", "h", "s"};
+                for (int what = 0; what < 3; ++what) {
+                    double want = 0;
+                    for (int i = 0; i < 3; ++i) want += f[i] * species(c.species[i], p, T, what);
+                    EXPECT_NEAR(got[what], want, 1e-9 * std::fabs(want)) << names[what] << " at " << T << " K";
+                }
+            }
+    }
+    EXPECT_EQ(Count(zeltest::ErrText(), "is approximate between"), 0);
+    const int constant[2] = {3, 4};
+    EXPECT_EQ(sag_register_and_init_mixture_(f, constant, 2, 3, 8, "PNMX", 1), 1);
+    int eight = 8;
     double lo, hi, mid, p = 1e5;
-    get_cphs_validity_domain_(&lo, &hi, &mid, &six);
+    get_cphs_validity_domain_(&lo, &hi, &mid, &eight);
     EXPECT_EQ(lo, 100.0);
     EXPECT_EQ(hi, 1000.0);
-    // Half and half: cp = (1005 + 1100)/2 at any temperature.
-    for (double T : {150.0, 500.0, 5000.0}) EXPECT_NEAR(sagpc_(&p, &T, &six), (1005.0 + 1100.0) / 2, 1e-9) << T;
+    // 0.4 and 0.4 of the two: cp = (1005 + 1100)/2 at any temperature.
+    for (double T : {150.0, 500.0, 5000.0}) EXPECT_NEAR(sagpc_(&p, &T, &eight), (1005.0 + 1100.0) / 2, 1e-9) << T;
 }
 
 // Outside the range it was fitted on, the refitted viscosity keeps to the

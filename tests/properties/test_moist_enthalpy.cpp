@@ -1,5 +1,6 @@
 // Moist air: specific enthalpy and its inverse, wet-bulb temperature and
 // humidity ratio, fog removal.
+#include <cmath>
 #include <string>
 
 #include "moist_fixture.h"
@@ -50,6 +51,21 @@ TEST_F(MoistTest, TemperatureFromEnthalpyOfSaturatedAir) {
         const double T = TempOf(p, Hspe(p, T0, x), x);
         EXPECT_LT(Rel(T, T0), 1e-9) << tc << " degC: " << T - T0 << " K";
     }
+}
+
+// A humidity ratio decaying toward zero: once the vapour pressure is no
+// normal number its dew point cannot be resolved, and the air is dry to
+// every digit of its enthalpy.  The temperature comes back on both sides of
+// the smallest normal vapour pressure (2.2e-308 Pa: x = 2e-313 at 1e5 Pa
+// gives 3.2e-308 Pa, x = 1e-315 gives 1.6e-310 Pa).
+TEST_F(MoistTest, TemperatureFromEnthalpyOfNearlyDryAir) {
+    const double xs[] = {1e-300, 2e-313, 1e-315, 1e-320, 5e-324};
+    for (double p : {1e4, 1e5, 5e5})
+        for (double T0 : {250.0, 300.0, 350.0})
+            for (double x : xs) {
+                const double T = TempOf(p, Hspe(p, T0, x), x);
+                EXPECT_LT(Rel(T, T0), 1e-12) << p << " Pa, " << T0 << " K, x = " << x << ": " << T;
+            }
 }
 
 TEST_F(MoistTest, TemperatureFromEnthalpyRestoresTheNoTestFlag) {
@@ -157,6 +173,49 @@ TEST_F(MoistTest, WetBulbOfAirAtAndAboveBoilingLiesBelowIt) {
     }
     EXPECT_GT(w[1] - w[0], 0.0);
     EXPECT_NEAR(w[2] - w[1], w[1] - w[0], 0.01);
+}
+
+// A dry bulb a few ulps below the boiling point of the total pressure: the
+// saturation pressure is within 1e-9 Pa of p there and the first Newton step
+// may fall far outside [173.15 K, tmax].  The wet bulb is continuous in the
+// dry bulb: 200 ulps (about 1e-11 K) move it by far less than 1e-6 K from
+// its value at tmax itself.
+TEST_F(MoistTest, WetBulbJustBelowBoilingIsItsValueAtBoiling) {
+    for (double p : {1e4, 5e4, 101325.0, 5e5}) {
+        const double tmax = Tsat(p);
+        for (double x : {0.0, 0.001, 0.01, 0.05}) {
+            double P = p, X = x, T = tmax, atMax;
+            moist_ah_to_tempBulb_(&P, &T, &X, &atMax);
+            ASSERT_GT(atMax, 173.15) << p << " Pa, x = " << x;
+            ASSERT_LT(atMax, tmax) << p << " Pa, x = " << x;
+            T = tmax;
+            for (int k = 1; k <= 200; ++k) {
+                T = std::nextafter(T, 0.0);
+                double twb;
+                moist_ah_to_tempBulb_(&P, &T, &X, &twb);
+                const std::string where =
+                    std::to_string(p) + " Pa, x = " + std::to_string(x) + ", " + std::to_string(k) + " ulps below";
+                EXPECT_GE(twb, 173.15) << where << ": " << twb;
+                EXPECT_LE(twb, tmax) << where << ": " << twb;
+                EXPECT_NEAR(twb, atMax, 1e-6) << where;
+            }
+        }
+    }
+}
+
+// Fogged air (x above xs(T)) is saturated air carrying liquid water: its wet
+// bulb is its dry bulb.  Exactly saturated air (x = xs) reaches it through
+// the iteration, to its tolerance.
+TEST_F(MoistTest, WetBulbOfFoggedAirIsTheDryBulb) {
+    for (double p : {1e4, 5e4, 101325.0, 5e5})
+        for (double T : {250.0, 280.0, 300.0, 315.0, 350.0}) {
+            if (T >= Tsat(p)) continue;
+            for (double m : {1.0, 1.01, 2.0, 5.0}) {
+                double P = p, TT = T, x = m * Xs(p, T), twb;
+                moist_ah_to_tempBulb_(&P, &TT, &x, &twb);
+                EXPECT_NEAR(twb, T, 1e-9) << p << " Pa, " << T << " K, " << m << " xs";
+            }
+        }
 }
 
 TEST_F(MoistTest, FogRemovalAtConstantEnthalpy) {
