@@ -82,10 +82,10 @@ double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double 
         }
         const double dT = f / (glide_get_dbPvdt_from_t(s, T) + rho * glide_get_daPvdt_from_t(s, T));
         double next = T + dT;
-        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (!(next >= lo && next <= hi)) next = 0.5 * (lo + hi);
         const double step = next - T;
         T = next;
-        if (std::fabs(step) < 1e-12 || !(hi - lo > 0.0) || T == lo || T == hi) break;
+        if (std::fabs(step) < 1e-12 || !(hi - lo > 0.0)) break;
     }
     return T;
 }
