@@ -44,13 +44,48 @@ double twoPhaseDensity(double rhoVap, double rhoLiq, double x) {
     return rhoLiq * rhoVap / (rhoVap + x * (rhoLiq - rhoVap));
 }
 
-// Newton on T for p = bPv(T) + aPv(T) rho along the two-phase line.
-double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T) {
-    for (int i = 0; i < 12; ++i) {
-        const double f = p - (glide_get_bPv_from_t(s, T) + glide_get_aPv_from_t(s, T) * rho);
+// Pressure of the two-phase line at T and density rho.
+double linePressure(const TPF_EOS_SAT_GLIDE* s, double T, double rho) {
+    return glide_get_bPv_from_t(s, T) + glide_get_aPv_from_t(s, T) * rho;
+}
+
+// Relative distance of the two-phase line's pressure from the pressure of
+// the branch it ends on: its splines pass through the branches only at their
+// points (R32/R125 50/50: up to 5e-5 between them near the dew end).
+constexpr double kLineEnds = 1e-4;
+
+// The temperature between the glide's ends tA and tB at which the two-phase
+// line at density rho has pressure p: Newton from T, kept inside a bracket
+// that shrinks with every step (a step that would leave it bisects it).
+// Where the line's pressures at the two ends do not enclose p, the end whose
+// line pressure lies within the line's own distance from p (a state next to
+// that end of a narrow glide), else NaN (no state of that density lies on
+// the glide at p).
+double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, double tA, double tB) {
+    double lo = std::fmin(tA, tB), hi = std::fmax(tA, tB);
+    double fLo = p - linePressure(s, lo, rho), fHi = p - linePressure(s, hi, rho);
+    if (fLo == 0.0) return lo;
+    if (fHi == 0.0) return hi;
+    if (!(std::signbit(fLo) != std::signbit(fHi))) {
+        const double near = std::fabs(fLo) <= std::fabs(fHi) ? lo : hi;
+        return std::fmin(std::fabs(fLo), std::fabs(fHi)) <= kLineEnds * p ? near : kNaN;  // NaN ends too
+    }
+    T = std::clamp(T, lo, hi);
+    for (int i = 0; i < 100; ++i) {
+        const double f = p - linePressure(s, T, rho);
+        if (f == 0.0) break;
+        if (std::signbit(f) == std::signbit(fLo)) {
+            lo = T;
+            fLo = f;
+        } else {
+            hi = T;
+        }
         const double dT = f / (glide_get_dbPvdt_from_t(s, T) + rho * glide_get_daPvdt_from_t(s, T));
-        T += dT;
-        if (std::fabs(dT) < 1e-12) break;
+        double next = T + dT;
+        if (!(next >= lo && next <= hi)) next = 0.5 * (lo + hi);
+        const double step = next - T;
+        T = next;
+        if (std::fabs(step) < 1e-12 || !(hi - lo > 0.0)) break;
     }
     return T;
 }
@@ -365,7 +400,7 @@ void tpf_eos_sat_glide_sat_from_px(const TPF_EOS_SAT_GLIDE* s, double p, double 
     } else if (x >= 1.0) {
         *T = tV;
     } else {
-        *T = lineTemperature(s, p, twoPhaseDensity(*rhoVap, *rhoLiq, x), x * tV + (1.0 - x) * tL);
+        *T = lineTemperature(s, p, twoPhaseDensity(*rhoVap, *rhoLiq, x), x * tV + (1.0 - x) * tL, tL, tV);
     }
 }
 
@@ -380,7 +415,12 @@ void tpf_eos_sat_glide_from_prho(const TPF_EOS_SAT_GLIDE* s, double p, double rh
         *T = tV;
     } else {
         const double x = rv * (rl - rho) / (rho * (rl - rv));
-        *T = lineTemperature(s, p, rho, x * tV + (1.0 - x) * tL);
+        *T = lineTemperature(s, p, rho, x * tV + (1.0 - x) * tL, tL, tV);
+        // No root on the glide (the line's ends do not enclose p): the end
+        // whose pressure lies nearer.
+        if (std::isnan(*T)) {
+            *T = std::fabs(p - linePressure(s, tL, rho)) <= std::fabs(p - linePressure(s, tV, rho)) ? tL : tV;
+        }
     }
     *rhoVap = glide_get_rhoVap_from_t(s, *T);
     *rhoLiq = glide_get_rhoLiq_from_t(s, *T);

@@ -447,25 +447,68 @@ void RequireSaturationAboveTmin(int fluid, double p, double pMin, double* T) {
 }
 
 // The entries by pressure alone: the place is the one the medium reports as
-// its saturation pressure at t_min (tpf_sat3_t_; for a glide, the mean of the
-// bubble and the dew pressure).
+// its saturation pressure at t_min (for a glide, the mean of the bubble and
+// the dew pressure).  A pure medium reports two: the equation's own
+// (tpf_sat3_t_) and its curve's (tpf_sat2_t_), which the entries by pressure
+// read; where the curve ends above t_min and is extended down to it, the two
+// differ by more than rounding (0.44 % for R601A), and both are legal input:
+// the lower of them is the bound.
 void RequireSaturationAboveTmin(int fluid, double p, double* T) {
     int f = fluid;
-    double tMin = Medium(&f)->t_min, rhoV = 0.0, rhoL = 0.0, pMin = 0.0;
+    TPF_MEDIA* m = Medium(&f);
+    double tMin = m->t_min, rhoV = 0.0, rhoL = 0.0, pMin = 0.0;
     tpf_sat3_t_(&tMin, &rhoV, &rhoL, &pMin, &f);
+    if (m->eos_kind != 6 && m->n_constituents < 2) {
+        double vV = 0.0, vL = 0.0, pCurve = 0.0;
+        if (SatFromTx(m, tMin, 0.0, &vV, &vL, &pCurve) && pCurve > 0.0) pMin = std::min(pMin, pCurve);
+    }
     RequireSaturationAboveTmin(fluid, p, pMin, T);
 }
 
-// The entries by pressure and quality: across a glide the saturation
-// temperature at p depends on the quality, so the place is the one of that
-// quality at t_min (the bubble end for x <= 0, the dew end for x >= 1).
-// Where the answer becomes t_min, the saturated volumes become those at t_min.
+// The glide object whose two-phase line a blend or mixture reads by (p, x).
+const TPF_EOS_SAT_GLIDE* LineOf(const TPF_MEDIA* m) {
+    if (m->eos_kind == 6) return Glide(m);
+    if (m->eos_kind == 3 && m->n_constituents >= 2 && m->eos_helmholtz) return m->eos_helmholtz->glide;
+    return nullptr;
+}
+
+// The entries by pressure and quality, where the answered temperature *T
+// lies below t_min or is none (NaN: no state of that density lies on the
+// glide at p).  Across a glide the saturation temperature at p depends on
+// the quality, so the place is the one of that quality at t_min (the bubble
+// end for x <= 0, the dew end for x >= 1; where the answer becomes t_min,
+// the saturated volumes become those at t_min).  Between the ends a state's
+// density is the one of quality x between the ends at p, and the place of
+// that density at t_min is the two-phase line's pressure there: at or within
+// rounding of it the state answers t_min with its density; the place that
+// tpf_sat2_t_ reports for the quality at t_min answers the saturated state
+// of that quality there; a lower pressure ends the run naming the bound, a
+// higher one without a temperature naming the state.
 void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, double* vL, double* T) {
     int f = fluid;
     TPF_MEDIA* m = Medium(&f);
     double a = 0.0, b = 0.0, pMin = 0.0;
     if (m->eos_kind == 6 || m->n_constituents >= 2) {
         SatFromTx(m, m->t_min, std::min(1.0, std::max(0.0, x)), &a, &b, &pMin);
+        const TPF_EOS_SAT_GLIDE* g = LineOf(m);
+        if (g && x > 0.0 && x < 1.0 && *vL > 0.0) {
+            const double rho = 1.0 / ChosenVolume(*vV, *vL, x);
+            const double pLine =
+                tpf_eos_sat_glide_get_bPv_from_t(g, m->t_min) + tpf_eos_sat_glide_get_aPv_from_t(g, m->t_min) * rho;
+            const bool reached = p >= pLine * (1.0 - kSatRounding);
+            if (std::isnan(*T) && reached) {
+                zelfprintf(stderr,
+                           "\nTwo-phase fluid %d (%s): no state of quality %g lies on its two-phase line at pressure "
+                           "%g Pa.",
+                           fluid, m->name, x, p);
+                ZelExit(1);
+            }
+            if (reached) {
+                *T = m->t_min;
+                return;
+            }
+            if (std::fabs(p - pMin) > kSatRounding * pMin) pMin = pLine;
+        }
         RequireSaturationAboveTmin(fluid, p, pMin, T);
     } else {
         RequireSaturationAboveTmin(fluid, p, T);
@@ -620,7 +663,7 @@ void tpf_px_to_vt_(double* p, double* x, double* v, double* T, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
     double vV, vL;
     SatFromPx(m, *p, *x, &vV, &vL, T);
-    if (*T < m->t_min) RequireSaturationAboveTmin(*fluid, *p, *x, &vV, &vL, T);
+    if (!(*T >= m->t_min)) RequireSaturationAboveTmin(*fluid, *p, *x, &vV, &vL, T);
     *v = ChosenVolume(vV, vL, *x);
 }
 
@@ -629,7 +672,7 @@ double tpf_px_h_(double* p, double* x, double* rho, double* T, double*, int* flu
     TPF_MEDIA* m = Medium(fluid);
     double vV, vL;
     SatFromPx(m, *p, *x, &vV, &vL, T);
-    if (*T < m->t_min) RequireSaturationAboveTmin(*fluid, *p, *x, &vV, &vL, T);
+    if (!(*T >= m->t_min)) RequireSaturationAboveTmin(*fluid, *p, *x, &vV, &vL, T);
     const double v = ChosenVolume(vV, vL, *x);
     *rho = 1.0 / v;
     if (vL > 0.0 && *x >= 0.0 && *x <= 1.0) {

@@ -1,0 +1,205 @@
+// The saturation entries by pressure take what the other entries report at
+// the lowest temperature, and a blend's or mixture's state by pressure and
+// quality lies on its glide at that pressure and gives the pressure back, or
+// the entry stops with its reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_eos_mix_resid.h"
+#include "twophase/tpf_eos_saturation.h"
+#include "twophase/tpf_fluidprops.h"
+#include "twophase/tpf_media.h"
+#include "twophase/tpf_system.h"
+
+namespace {
+
+using zeltest::ErrText;
+using zeltest::FatalStatus;
+
+const char* const kBelowTmin = "lies below its saturation pressure at the lowest temperature of its equation";
+
+class TpfSatByPressure : public tpftest::TpfTest {
+protected:
+    static const TPF_MEDIA* Of(int f) { return tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f); }
+};
+
+// Mended: ten pure media whose saturation curve by temperature, where it is
+// carried down to t_min, lies apart from the equation there by more than
+// rounding (R601A: 8.9131e-5 Pa against the equation's 8.9527e-5 Pa, 0.44 %)
+// refused the pressure tpf_sat2_t_ reports at t_min and just above it
+// ("lies below its saturation pressure at the lowest temperature"; R1234YF
+// at t_min (1 + 1e-9): 0.4126835237 Pa).  Both pressures the entries by
+// temperature report are legal input: every entry by pressure answers a
+// temperature from t_min up to the asked one (plus the curve's own distance
+// from the equation, about 1e-4 T for R601A), and a millionth below the
+// lower of the two still stops.
+TEST_F(TpfSatByPressure, WhatTheLowestTemperatureReportsIsLegalInputByPressure) {
+    struct Medium {
+        const char* name;
+        int index, code;
+    };
+    const Medium media[] = {{"R152A", 15, 35794}, {"R236EA", 16, 3},   {"R245FA", 18, 3},
+                            {"R1234YF", 20, 44257}, {"C4H10", 30, 35794}, {"C7H16", 32, 19634},
+                            {"C12H26", 34, 3},    {"C2H6O Peng-Robinson", 35, 5}, {"R227EA", 45, 3},
+                            {"R601A", 46, 3}};
+    for (const Medium& c : media) {
+        SCOPED_TRACE(c.name);
+        int f = InitPure(c.index, c.code);
+        ASSERT_GT(f, 0);
+        const double tMin = Of(f)->t_min;
+        double lowest = HUGE_VAL;
+        for (double rel : {0.0, 1e-9, 1e-6, 1e-4}) {
+            double T = tMin * (1.0 + rel), x0 = 0.0, rhoV, rhoL, pCurve = 0.0, pEquation = 0.0;
+            tpf_sat2_t_(&T, &x0, &rhoV, &rhoL, &pCurve, &f);
+            tpf_sat3_t_(&T, &rhoV, &rhoL, &pEquation, &f);
+            lowest = std::min({lowest, pCurve, pEquation});
+            for (double p : {pCurve, pEquation}) {
+                SCOPED_TRACE("T = t_min (1 + " + std::to_string(rel) + "), p = " + std::to_string(p));
+                const auto expectT = [&](const char* entry, double Ts) {
+                    EXPECT_GE(Ts, tMin) << entry;
+                    EXPECT_LE(Ts, T + 2e-4 * T) << entry;
+                };
+                double a = 0, b = 0, Ts = 0, v = 0, rho = 0, unused = 0;
+                int status = -1;
+                ASSERT_EQ(FatalStatus([&] { tpf_dpdtsat_2_(&p, &a, &b, &Ts, &f); }), -999) << ErrText();
+                expectT("tpf_dpdtsat_2_", Ts);
+                ASSERT_EQ(FatalStatus([&] { tpf_dpdtsat_(&p, &a, &b, &Ts, &f); }), -999) << ErrText();
+                expectT("tpf_dpdtsat_", Ts);
+                for (double x : {0.0, 0.5, 1.0}) {
+                    ASSERT_EQ(FatalStatus([&] { tpf_px_to_vt_(&p, &x, &v, &Ts, &f); }), -999) << ErrText();
+                    expectT("tpf_px_to_vt_", Ts);
+                    EXPECT_TRUE(std::isfinite(v) && v > 0.0) << v;
+                    ASSERT_EQ(FatalStatus([&] { tpf_px_h_(&p, &x, &rho, &Ts, &unused, &f); }), -999) << ErrText();
+                    expectT("tpf_px_h_", Ts);
+                    ASSERT_EQ(FatalStatus([&] { tpf_rhopti_(&p, &x, &rho, &Ts, &status, &f); }), -999) << ErrText();
+                    expectT("tpf_rhopti_", Ts);
+                    EXPECT_TRUE(std::isfinite(rho) && rho > 0.0) << rho;
+                }
+            }
+        }
+        double p = lowest * (1.0 - 1e-6), a, b, Ts, v, x = 0.5;
+        zeltest::ClearText();
+        EXPECT_EQ(FatalStatus([&] { tpf_dpdtsat_2_(&p, &a, &b, &Ts, &f); }), 1) << Ts;
+        EXPECT_NE(ErrText().find(kBelowTmin), std::string::npos) << ErrText();
+        EXPECT_EQ(FatalStatus([&] { tpf_px_to_vt_(&p, &x, &v, &Ts, &f); }), 1) << Ts;
+    }
+}
+
+// A blend or mixture by the database index and code, or two fluids by mass
+// fraction of the first.
+struct GlideMedium {
+    const char* name;
+    int blend, code;
+    int first, second;
+    double w;
+};
+
+void PrintTo(const GlideMedium& c, std::ostream* os) { *os << c.name; }
+
+class TpfGlideByQuality : public tpftest::TpfTest, public ::testing::WithParamInterface<GlideMedium> {
+protected:
+    static int Init(const GlideMedium& c) {
+        if (c.blend) return InitBlend(c.blend, c.code);
+        const int idx[2] = {c.first, c.second};
+        const double w[2] = {c.w, 1.0 - c.w};
+        int number = 0;
+        const int s = tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number);
+        EXPECT_EQ(s, 0) << ErrText();
+        return s == 0 ? tpf_get_system_()->n_media : 0;
+    }
+};
+
+// Mended: N2/C3H8 states by pressure and quality lay far off their glide
+// without a stop: the two-phase line's temperature came from twelve Newton
+// steps without a bracket, from a start between the ends at p where the
+// bubble end lies below t_min (read on the curve's extension, down to
+// 1e-12 K), and a temperature below t_min became the t_min state of that
+// quality whatever the pressure.  8 % N2 at 2290592.928 Pa, x = 0.7:
+// T = 85.525 K (t_min) and v = 6.04e7 m3/kg, whose pressure is 2.3e-4 Pa; at
+// 1287574.3 Pa, x = 0.5: 1489.84 K, where t_max is 650 K; over this table
+// 180, 177 and 212 states (1, 5, 8 % N2) lay off the glide or did not give p
+// back, 49 of R32/R125 50/50 and 3 of R407C.  Over isobars from the lowest
+// end at t_min to the top of the curve, every state of quality 0 < x < 1
+// lies between the glide's ends at p (t_min where the bubble end lies below
+// it) and gives p back through tpf_vt_to_p_ (within the line's own distance
+// from the curve's pressure, 1e-4, where it answers an end of a narrow
+// glide), tpf_px_h_ agrees, or the entry stops because the state lies below
+// t_min.  The ends read back through the curve by temperature.
+TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
+    const GlideMedium& c = GetParam();
+    int f = Init(c);
+    ASSERT_GT(f, 0);
+    const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+    const double tMin = m->t_min, pTop = m->mixture_data->glide->p_branch_p;
+    double T = tMin, rhoV, rhoL, pBubble, pDew, zero = 0.0, one = 1.0;
+    tpf_sat2_t_(&T, &zero, &rhoV, &rhoL, &pBubble, &f);
+    tpf_sat2_t_(&T, &one, &rhoV, &rhoL, &pDew, &f);
+    const double pLow = std::min(pBubble, pDew);
+    std::vector<double> isobars;
+    for (int i = 0; i < 30; ++i) isobars.push_back(pLow * std::pow(0.999 * pTop / pLow, i / 29.0));
+    for (double p : {1287574.3, 2290592.928})
+        if (p < pTop) isobars.push_back(p);
+    int answered = 0;
+    for (double p : isobars) {
+        SCOPED_TRACE("p = " + std::to_string(p));
+        double ends[2];
+        bool endsBelow[2];
+        for (int e = 0; e < 2; ++e) {
+            double x = e, v = 0.0;
+            zeltest::ClearText();
+            endsBelow[e] = FatalStatus([&] { tpf_px_to_vt_(&p, &x, &v, &ends[e], &f); }) == 1;
+            if (endsBelow[e]) {
+                EXPECT_NE(ErrText().find(kBelowTmin), std::string::npos) << ErrText();
+                ends[e] = tMin;
+                continue;
+            }
+            // Below the cricondentherm's pressure each end lies on its own
+            // branch by temperature (above it, one end on the other
+            // branch's retrograde part).
+            if (p > m->mixture_data->glide->t_branch_p) continue;
+            double back = 0.0;
+            tpf_sat2_t_(&ends[e], &x, &rhoV, &rhoL, &back, &f);
+            EXPECT_NEAR(back, p, 1e-9 * p) << "end x = " << x;
+        }
+        const double lo = std::min(ends[0], ends[1]), hi = std::max(ends[0], ends[1]);
+        for (double x : {0.01, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.95}) {
+            SCOPED_TRACE("x = " + std::to_string(x));
+            double v = 0.0, Tx = 0.0;
+            zeltest::ClearText();
+            if (FatalStatus([&] { tpf_px_to_vt_(&p, &x, &v, &Tx, &f); }) != -999) {
+                EXPECT_NE(ErrText().find(kBelowTmin), std::string::npos) << ErrText();
+                EXPECT_TRUE(endsBelow[0] || endsBelow[1]) << "a stop where both ends lie above t_min";
+                continue;
+            }
+            ++answered;
+            EXPECT_GE(Tx, tMin);
+            EXPECT_GE(Tx, lo * (1.0 - 1e-12));
+            EXPECT_LE(Tx, hi * (1.0 + 1e-12));
+            const bool atEnd = Tx == ends[0] || Tx == ends[1];
+            double psat = 0.0, vv = v, TT = Tx;
+            EXPECT_NEAR(tpf_vt_to_p_(&psat, &vv, &TT, &f), p, (atEnd ? 1e-4 : 1e-9) * p) << "T = " << Tx;
+            double rho = 0.0, Th = 0.0, unused = 0.0;
+            const double h = tpf_px_h_(&p, &x, &rho, &Th, &unused, &f);
+            EXPECT_EQ(Th, Tx);
+            EXPECT_EQ(rho, 1.0 / v);
+            EXPECT_TRUE(std::isfinite(h));
+        }
+    }
+    EXPECT_GT(answered, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, TpfGlideByQuality,
+                         ::testing::Values(GlideMedium{"N2C3H8_1pct", 0, 6, 2, 29, 0.01},
+                                           GlideMedium{"N2C3H8_5pct", 0, 6, 2, 29, 0.05},
+                                           GlideMedium{"N2C3H8_8pct", 0, 6, 2, 29, 0.08},
+                                           GlideMedium{"R32R125_50pct", 0, 6, 9, 11, 0.5},
+                                           GlideMedium{"R407C_mixture", 24, 6, 0, 0, 0.0}),
+                         [](const ::testing::TestParamInfo<GlideMedium>& i) { return std::string(i.param.name); });
+
+}  // namespace
