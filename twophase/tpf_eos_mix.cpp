@@ -171,7 +171,8 @@ double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, in
     };
     int chosen = -1;
     const double rho =
-        TpfStableDensity(pd, gibbs, p, liquidStart, p / (m->specific_gas_constant * T), side, &chosen);
+        TpfStableDensity(pd, gibbs, p, liquidStart, p / (m->specific_gas_constant * T), side, &chosen,
+                         T >= g->t_branch_t);
     // Between the bubble and dew pressures the phase flag stays as it was.
     if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;

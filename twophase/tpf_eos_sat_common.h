@@ -201,8 +201,11 @@ double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
 // root lies within the last density step, whose rounding can leave a
 // pressure gap of rho dp/drho times the step (a compressed liquid at low
 // pressure): the end whose pressure is nearer p is the density.
+//
+// landed, when given, gets a density where a vapour step that ended the
+// search landed above p on a rising isotherm (else it is left alone).
 template <class PD>
-double TpfBranchDensity(PD pd, double p, double rho, bool liquid) {
+double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed = nullptr) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double P = 0.0, D = 0.0;
     // The branch point to step from: pressure beyond p on the branch's side.
@@ -241,7 +244,10 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid) {
             onD = D;
             if (P == p) return on;
         } else {
-            if (!liquid && newton && (D <= 0.0 || D > onD * (1.0 + 1e-9))) return nan;
+            if (!liquid && newton && (D <= 0.0 || D > onD * (1.0 + 1e-9))) {
+                if (landed && P > p && D > 0.0) *landed = next;
+                return nan;
+            }
             far = next;  // across the root, or off the branch
             farP = P;
             farAcross = D > 0.0 && (liquid ? P < p : P > p);
@@ -261,19 +267,28 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid) {
 // both have a density at p (the equation's own saturation decides).  pd as
 // above; gibbs(rho) the Gibbs energy at T up to terms of T alone;
 // liquidStart a density at or above the liquid's, or a function giving it
-// (asked only where the liquid branch is searched), idealRho p / (R T).  *chosen gets the
-// branch; NaN where the asked branch (or, for -1, either) has no density.
+// (asked only where the liquid branch is searched), idealRho p / (R T).
+// monotone: the isotherm rises all along (above the critical temperature of
+// the medium's curve, beyond the equation's own spinodals), so that either
+// side asked has its one root: the vapour search first, and where it ends
+// above p the liquid search from there.  *chosen gets the branch; NaN where
+// the asked branch (or, for -1, either) has no density.
 template <class PD, class G, class LS>
-double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRho, int side, int* chosen) {
+double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRho, int side, int* chosen,
+                        bool monotone = false) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    double rL = nan;
-    if (side != 1) {
-        if constexpr (std::is_invocable_v<LS>)
+    double rL = nan, rV = nan, beyond = nan;
+    if (monotone && side == -1) rV = TpfBranchDensity(pd, p, idealRho, false, &beyond);
+    if (side != 1 && !std::isfinite(rV)) {
+        if (std::isfinite(beyond))
+            rL = TpfBranchDensity(pd, p, beyond, true);
+        else if constexpr (std::is_invocable_v<LS>)
             rL = TpfBranchDensity(pd, p, liquidStart(), true);
         else
             rL = TpfBranchDensity(pd, p, liquidStart, true);
     }
-    const double rV = side == 0 ? nan : TpfBranchDensity(pd, p, idealRho, false);
+    if (side != 0 && !(monotone && side == -1)) rV = TpfBranchDensity(pd, p, idealRho, false);
+    if (monotone && side == -1 && std::isfinite(rV)) rL = rV;  // the one root, on the liquid side as before
     const bool hasL = std::isfinite(rL), hasV = std::isfinite(rV);
     int which = -1;
     if (hasL && hasV)

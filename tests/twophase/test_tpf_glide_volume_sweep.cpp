@@ -215,6 +215,7 @@ TEST_P(TpfGlideVolumeSweep, AnswersTheStableStateOrStops) {
         const bool liquidBranch = OnBranch(s, rho, true), vapourBranch = OnBranch(s, rho, false);
         if (side == Side::Liquid && !liquidBranch) fault("not the liquid " + std::to_string(rho), T, p, side);
         if (side == Side::Vapour && !vapourBranch) fault("not the vapour " + std::to_string(rho), T, p, side);
+        if (!liquidBranch && !vapourBranch) fault("on neither branch " + std::to_string(rho), T, p, side);
         if (hasL && hasV && rL > rV * (1.0 + 1e-6) && (side == Side::Glide || side == Side::Above)) {
             const double rise = GibbsRise(f, T, rV, rL);  // g(liquid) - g(vapour)
             const double want = rise < 0.0 ? rL : rV;
