@@ -270,3 +270,79 @@ INSTANTIATE_TEST_SUITE_P(Media, TpfGlideVolumeSweep, ::testing::ValuesIn(kMedia)
                          [](const ::testing::TestParamInfo<Medium>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The states the sweep found wrong, one medium each (light enough for every
+// platform): a compressed liquid below 0.1 MPa whose branch search closed
+// within the rounding of its last step (refused), a glide state where the
+// liquid has the lower Gibbs energy (the vapour answered), and the older
+// entry inside the N2/C3H8 glide (an unstable root).
+struct Edge {
+    const char* name;
+    Medium medium;
+    double T;
+    double p;        // Pa; 0: the bubble pressure at T times (1 + 1e-6)
+    bool liquid;     // the branch that answers
+    bool olderEntry; // tpf_ptov_ asked as well
+};
+
+void PrintTo(const Edge& e, std::ostream* os) { *os << e.name; }
+
+const Edge kEdges[] = {
+    {"R407C_blend_200K_liquid", {"R407C", kR407c, 21768, 0, 0, 0.0}, 200.0, 19159.970320901339, true, true},
+    {"R32_R125_50_bubble_1e6", {"R32_R125", -1, 6, kR32, kR125, 0.5}, 173.52, 0.0, true, false},
+    {"R32_R125_50_glide_liquid", {"R32_R125", -1, 6, kR32, kR125, 0.5}, 173.52, 3830.668116, true, false},
+    {"N2_C3H8_8_glide_older", {"N2_C3H8", -1, 6, kN2, kC3H8, 0.08}, 196.7914926, 3131831.216, true, true},
+};
+
+class TpfGlideVolumeEdges : public tpftest::TpfTest, public ::testing::WithParamInterface<Edge> {};
+
+TEST_P(TpfGlideVolumeEdges, AnswerTheStableBranch) {
+    const Edge& e = GetParam();
+    int f = e.medium.index >= 0 ? InitBlend(e.medium.index, e.medium.code) : [&] {
+        const int idx[2] = {e.medium.a, e.medium.b};
+        const double w[2] = {e.medium.wa, 1.0 - e.medium.wa};
+        int number = 0;
+        EXPECT_EQ(tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number), 0) << ErrText();
+        return tpf_get_system_()->n_media;
+    }();
+    ASSERT_GT(f, 0);
+    const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
+    double T = e.T, p = e.p;
+    if (p == 0.0) {
+        double x0 = 0.0, rv, rl;
+        tpf_sat2_t_(&T, &x0, &rv, &rl, &p, &f);
+        p *= 1.0 + 1e-6;
+    }
+    const Isotherm s = Sample(f, T, 1e-4 * p / (m->specific_gas_constant * T), m->rho_max * m->molar_mass_g);
+    double v = 0.0;
+    ASSERT_EQ(zeltest::FatalStatus([&] {
+                  int phase = -1, crossed = 0;
+                  v = tpf_pt_to_v_(&p, &T, &phase, &crossed, &f);
+              }),
+              -999)
+        << ErrText();
+    double rho = 1.0 / v, t = T;
+    EXPECT_NEAR(tpf_p_2_(&rho, &t, &f), p, 1e-9 * p);
+    EXPECT_TRUE(StableAt(f, rho, T));
+    EXPECT_TRUE(OnBranch(s, rho, e.liquid)) << rho << " kg/m3";
+    // Where the other branch has a density at p too, it lies higher in g.
+    const double other = e.liquid ? VapourRoot(f, T, s, p) : LiquidRoot(f, T, s, p);
+    if (std::isfinite(other)) {
+        const double rise = e.liquid ? GibbsRise(f, T, other, rho) : GibbsRise(f, T, rho, other);
+        EXPECT_LT(e.liquid ? rise : -rise, 0.0) << "g(liquid) - g(vapour) = " << rise << " J/kg";
+    }
+    if (!e.olderEntry) return;
+    double vo = 0.0;
+    int count = 0;
+    ASSERT_EQ(zeltest::FatalStatus([&] { vo = tpf_ptov_(&p, &T, &count, &f); }), -999) << ErrText();
+    EXPECT_EQ(vo, v);
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 51);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TpfGlideVolumeEdges, ::testing::ValuesIn(kEdges),
+                         [](const ::testing::TestParamInfo<Edge>& i) { return std::string(i.param.name); });
+
+}  // namespace
