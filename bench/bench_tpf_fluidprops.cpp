@@ -196,16 +196,23 @@ BENCHMARK(BM_VolumeBesideTheCurve)->Arg(1)->Arg(2)->Arg(4);
 // over temperature); variant 2: its saturated densities the splines' values
 // (before they were the equation's own roots at the curve's (T, p)); both
 // for the comparison.
-void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
-    System s;
+// R32/R125 50/50 by mass as a user-defined mixture: its fluid number, or 0
+// (the benchmark skipped) where it was not initialised.
+int InitR32R125(benchmark::State& state) {
     const int idx[2] = {9, 11};
     const double w[2] = {0.5, 0.5};
     int number = 0;
     if (tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number) != 0) {
         state.SkipWithError("mixture not initialised");
-        return;
+        return 0;
     }
-    int f = tpf_get_system_()->n_media;
+    return tpf_get_system_()->n_media;
+}
+
+void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
+    System s;
+    int f = InitR32R125(state);
+    if (f == 0) return;
     TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
     if (state.range(0) == 1) m->mixture_data->glide->p_reads_invert_t = 0;
     if (state.range(0) == 2) m->mixture_data->glide->own_density = nullptr;
@@ -244,14 +251,8 @@ void BM_GlideMediumVolume(benchmark::State& state) {
         }
         f = tpf_get_system_()->n_media;
     } else if (state.range(0) == 2) {
-        const int idx[2] = {9, 11};
-        const double w[2] = {0.5, 0.5};
-        int number = 0;
-        if (tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number) != 0) {
-            state.SkipWithError("mixture not initialised");
-            return;
-        }
-        f = tpf_get_system_()->n_media;
+        f = InitR32R125(state);
+        if (f == 0) return;
     }
     double pc, vc, Tc;
     tpf_crit_(&pc, &vc, &Tc, &f);

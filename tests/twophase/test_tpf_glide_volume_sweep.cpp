@@ -151,7 +151,7 @@ bool OnBranch(const Isotherm& s, double rho, bool liquid) {
     return true;
 }
 
-class TpfGlideVolumeSweep : public tpftest::TpfTest, public ::testing::WithParamInterface<Medium> {
+class TpfGlideVolumeTest : public tpftest::TpfTest {
 protected:
     static int Init(const Medium& c) {
         if (c.index >= 0) return InitBlend(c.index, c.code);
@@ -162,6 +162,8 @@ protected:
         return tpf_get_system_()->n_media;
     }
 };
+
+class TpfGlideVolumeSweep : public TpfGlideVolumeTest, public ::testing::WithParamInterface<Medium> {};
 
 TEST_P(TpfGlideVolumeSweep, AnswersTheStableStateOrStops) {
     int f = Init(GetParam());
@@ -296,17 +298,11 @@ const Edge kEdges[] = {
     {"N2_C3H8_8_glide_older", {"N2_C3H8", -1, 6, kN2, kC3H8, 0.08}, 196.7914926, 3131831.216, true, true},
 };
 
-class TpfGlideVolumeEdges : public tpftest::TpfTest, public ::testing::WithParamInterface<Edge> {};
+class TpfGlideVolumeEdges : public TpfGlideVolumeTest, public ::testing::WithParamInterface<Edge> {};
 
 TEST_P(TpfGlideVolumeEdges, AnswerTheStableBranch) {
     const Edge& e = GetParam();
-    int f = e.medium.index >= 0 ? InitBlend(e.medium.index, e.medium.code) : [&] {
-        const int idx[2] = {e.medium.a, e.medium.b};
-        const double w[2] = {e.medium.wa, 1.0 - e.medium.wa};
-        int number = 0;
-        EXPECT_EQ(tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number), 0) << ErrText();
-        return tpf_get_system_()->n_media;
-    }();
+    int f = Init(e.medium);
     ASSERT_GT(f, 0);
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
     double T = e.T, p = e.p;
