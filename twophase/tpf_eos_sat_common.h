@@ -192,9 +192,12 @@ double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
 // up to its spinodal and beyond, so that a Newton step from it (or a step
 // held short of one) lands at or below its root, where the slope is still
 // positive and no steeper.  A step that lands where the slope has fallen to
-// zero or risen again has passed the end of that stretch without meeting p:
-// the branch has no density at p (at once; a supercritical isotherm, whose
-// stretch ends at an inflection, has its one density on the liquid search).
+// zero or risen again has passed the end of that stretch without meeting p
+// (onto a wave of the isotherm inside the dome, 8 % N2 in propane at 132 K,
+// or past an inflection): the branch has no density at p (at once; a
+// supercritical isotherm, whose stretch ends at an inflection, has its one
+// density on the liquid search).  A bisection step that lands so only
+// narrows the search, as a step onto the falling stretch does.
 //
 // Where the interval closes between a point on the branch and one across
 // the root (its pressure on the other side of p, its slope positive), the
