@@ -196,16 +196,23 @@ BENCHMARK(BM_VolumeBesideTheCurve)->Arg(1)->Arg(2)->Arg(4);
 // over temperature); variant 2: its saturated densities the splines' values
 // (before they were the equation's own roots at the curve's (T, p)); both
 // for the comparison.
-void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
-    System s;
+// R32/R125 50/50 by mass as a user-defined mixture: its fluid number, or 0
+// (the benchmark skipped) where it was not initialised.
+int InitR32R125(benchmark::State& state) {
     const int idx[2] = {9, 11};
     const double w[2] = {0.5, 0.5};
     int number = 0;
     if (tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, idx, w, 1, 1, &number) != 0) {
         state.SkipWithError("mixture not initialised");
-        return;
+        return 0;
     }
-    int f = tpf_get_system_()->n_media;
+    return tpf_get_system_()->n_media;
+}
+
+void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
+    System s;
+    int f = InitR32R125(state);
+    if (f == 0) return;
     TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
     if (state.range(0) == 1) m->mixture_data->glide->p_reads_invert_t = 0;
     if (state.range(0) == 2) m->mixture_data->glide->own_density = nullptr;
@@ -223,5 +230,46 @@ void BM_MixtureTwoPhaseFlash(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MixtureTwoPhaseFlash)->DenseRange(0, 2)->ArgName("variant");
+
+
+// The volume at (p, T) of a medium with a glide beside a pure one's at the
+// same reduced states: 0 R134A (Helmholtz), 1 R407C as a pseudo-pure blend
+// (code 21768), 2 R32/R125 50/50 by mass as a mixture.  Side 0: the
+// compressed liquid at 0.8 Tc, 1.1 to 3 times the bubble pressure; side 1:
+// the vapour at 0.8 Tc, 0.3 to 0.9 times the dew pressure; side 2: 1.1 Tc,
+// 1.5 to 2.5 pc.  64 pressures in turn, so that no memo holds them.
+void BM_GlideMediumVolume(benchmark::State& state) {
+    System s;
+    int f = 1;
+    if (state.range(0) == 1) {
+        int count = 0, fluids[TPF_MAX_CONSTITUENTS], number = 0;
+        double fractions[TPF_MAX_CONSTITUENTS];
+        tpf_media_database_get_composition(24, &count, fluids, fractions);
+        if (tpfzel_create_and_init_media(24, 21768, count, fluids, fractions, 1, 1, &number) != 0) {
+            state.SkipWithError("blend not initialised");
+            return;
+        }
+        f = tpf_get_system_()->n_media;
+    } else if (state.range(0) == 2) {
+        f = InitR32R125(state);
+        if (f == 0) return;
+    }
+    double pc, vc, Tc;
+    tpf_crit_(&pc, &vc, &Tc, &f);
+    const int side = static_cast<int>(state.range(1));
+    double T = side == 2 ? 1.1 * Tc : 0.8 * Tc, p[64];
+    double x = side == 1 ? 1.0 : 0.0, rhoV, rhoL, ps;
+    tpf_sat2_t_(&T, &x, &rhoV, &rhoL, &ps, &f);
+    for (int i = 0; i < 64; ++i) {
+        const double w = i / 63.0;
+        p[i] = side == 0 ? ps * (1.1 + 1.9 * w) : side == 1 ? ps * (0.3 + 0.6 * w) : pc * (1.5 + w);
+    }
+    int i = 0;
+    for (auto _ : state) {
+        int phase = -1, crossed = 0;
+        benchmark::DoNotOptimize(tpf_pt_to_v_(&p[i++ & 63], &T, &phase, &crossed, &f));
+    }
+}
+BENCHMARK(BM_GlideMediumVolume)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->ArgNames({"medium", "side"});
 
 }  // namespace

@@ -82,7 +82,7 @@ int glideSide(const TPF_EOS_SAT_GLIDE* g, double p, double T) {
 // glide's two-phase line is no state of the equation (R407C at 201 K: 1021.6
 // kg/m3 with dp/dv > 0 and cp < 0).  Above the curve, the one branch the
 // isotherm has.  NaN where the branch asked has no density at p.
-double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed) {
+double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed, int* count) {
     TPF_EOS_HELMHOLTZ* e = m->eos_helmholtz;
     const TPF_EOS_SAT_GLIDE* g = e->glide;
     const bool below = T <= g->t_branch_t && p <= g->p_branch_p;
@@ -92,13 +92,16 @@ double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed) {
         *D = -helmholtz_dpdv_(e, r, T) / (r * r);
     };
     const auto gibbs = [e, T](double r) { return helmholtz_pressure_(e, r, T) / r - helmholtz_intpdv_(e, r, T); };
-    const double liquidStart = T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
+    const auto liquidStart = [g, T] {
+        return T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
+    };
     int chosen = -1;
-    const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, p / (e->specific_gas_constant * T), side, &chosen);
+    const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, p / (e->specific_gas_constant * T), side,
+                                        &chosen, T >= g->t_branch_t);
     // Between the bubble and dew pressures the phase flag stays as it was.
     if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;
-    return 1.0 / TpfPolishedDensity(pd, rho, densityIteration(e, p, T, rho, nullptr));
+    return 1.0 / TpfPolishedDensity(pd, rho, densityIteration(e, p, T, rho, count));
 }
 
 }  // namespace
@@ -110,7 +113,7 @@ double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase
     const TPF_EOS_SAT_GLIDE* g = e->glide;
     if (crossed) *crossed = 0;
     if (vg > 0.0) return 1.0 / densityIteration(e, p, T, 1.0 / vg, nullptr);
-    if (m->n_constituents >= 2) return blendPtToV(m, p, T, phase, crossed);
+    if (m->n_constituents >= 2) return blendPtToV(m, p, T, phase, crossed, nullptr);
     double rhoV, rhoL, Ts;
     saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
     const int side = T > Ts ? 1 : 0;
@@ -123,17 +126,18 @@ double helmholtz_pt_to_v(TPF_MEDIA* m, double p, double T, double vg, int* phase
     return 1.0 / densityIteration(e, p, T, rho, nullptr);
 }
 
+// Blends and mixtures take the stable density of helmholtz_pt_to_v (their
+// curve is not their equation's own saturation, so that the plain
+// iteration from the curve's densities may end on the unstable stretch).
 double helmholtz_pt_to_v_obs(TPF_MEDIA* m, double p, double T, int* count) {
-    const bool mixture = m->eos_kind == 6;
-    const TPF_EOS_SAT_GLIDE* g = mixture ? m->mixture_data->glide : m->eos_helmholtz->glide;
+    int none = -1, crossed = 0;
+    if (m->eos_kind == 6) return helmholtz_mix_pt_to_v(m, p, T, -9999999.0, &none, &crossed, count);
+    if (m->n_constituents >= 2) return blendPtToV(m, p, T, &none, &crossed, count);
+    const TPF_EOS_SAT_GLIDE* g = m->eos_helmholtz->glide;
     double rhoV, rhoL, Ts;
-    if (mixture)
-        tpf_eos_sat_glide_from_p_opt(g, p, &rhoV, &rhoL, &Ts);
-    else
-        saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
+    saturationForSide(m, p, T, &rhoV, &rhoL, &Ts);
     const bool liquid = (rhoL > 0.0 && T <= Ts) || (rhoL <= 0.0 && g->t_crit > T);
     const double rho = liquid ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 0.99 * rhoV;
-    if (mixture) return 1.0 / helmholtz_mix_density_iteration(m, p, T, rho, count);
     return 1.0 / densityIteration(m->eos_helmholtz, p, T, rho, count);
 }
 

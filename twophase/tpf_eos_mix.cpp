@@ -145,9 +145,10 @@ double helmholtz_mix_density_iteration(TPF_MEDIA* m, double p, double T, double 
 // volume, where the state functions of one phase give dp/dv > 0 and a
 // negative cp (the volume entry has no two-phase answer).  NaN where the
 // branch has no density at p.
-double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, int* phase, int* crossed) {
+double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, int* phase, int* crossed,
+                             int* count) {
     if (crossed) *crossed = 0;
-    if (vGuess > 0.0) return 1.0 / helmholtz_mix_density_iteration(m, p, T, 1.0 / vGuess, nullptr);
+    if (vGuess > 0.0) return 1.0 / helmholtz_mix_density_iteration(m, p, T, 1.0 / vGuess, count);
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
     const bool below = T <= g->t_branch_t && p <= g->p_branch_p;
     int side = -1;
@@ -165,15 +166,17 @@ double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, in
     const auto gibbs = [m, T](double r) {
         return helmholtz_pressure_mix_(m, r, T) / r - helmholtz_intpdv_mix_(m, r, T);
     };
-    const double liquidStart =
-        T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
+    const auto liquidStart = [g, T] {
+        return T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
+    };
     int chosen = -1;
     const double rho =
-        TpfStableDensity(pd, gibbs, p, liquidStart, p / (m->specific_gas_constant * T), side, &chosen);
+        TpfStableDensity(pd, gibbs, p, liquidStart, p / (m->specific_gas_constant * T), side, &chosen,
+                         T >= g->t_branch_t);
     // Between the bubble and dew pressures the phase flag stays as it was.
     if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;
-    return 1.0 / TpfPolishedDensity(pd, rho, helmholtz_mix_density_iteration(m, p, T, rho, nullptr));
+    return 1.0 / TpfPolishedDensity(pd, rho, helmholtz_mix_density_iteration(m, p, T, rho, count));
 }
 
 // ---------------------------------------------------------------------------

@@ -34,7 +34,10 @@ double helmholtz_mix_trho_to_p(TPF_MEDIA* media, double T, double rho, double* p
 // tracking, 0 liquid side, 1 vapour side) is the caller's; this is the
 // kind-6 volume solve the property routines dispatch to.  Without a guess:
 // a stable density of the equation (NaN where the side asked has none).
-double helmholtz_mix_pt_to_v(TPF_MEDIA* media, double p, double T, double vGuess, int* phase, int* crossed);
+// count, when given, gets the steps of the density iteration that polishes
+// the branch's density.
+double helmholtz_mix_pt_to_v(TPF_MEDIA* media, double p, double T, double vGuess, int* phase, int* crossed,
+                             int* count = nullptr);
 // Density (kg/m3) at (p, T) on the mixture's isotherm from rho: the shared
 // density iteration (at most 51 steps, their count to `count` when given).
 double helmholtz_mix_density_iteration(TPF_MEDIA* media, double p, double T, double rho, int* count);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
@@ -181,12 +182,33 @@ double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
 // isotherm; the vapour branch from below, from a density where it lies below.
 // Newton steps along the branch (convex towards its root) then never cross
 // it; a step that does is held within the bracket it found (a vapour step
-// at most doubles the density).  A step onto the
-// falling stretch (beyond the branch's spinodal) narrows the search towards
-// the last point on the branch: where the interval closes without reaching
-// p, the branch has no density at p.  NaN then.
+// at most doubles the density, or reaches the density the search started
+// from).  A step onto the falling stretch (beyond the branch's spinodal)
+// narrows the search towards the last point on the branch: where the
+// interval closes without reaching p, the branch has no density at p.  NaN
+// then.
+//
+// The vapour branch rises from zero density with a falling slope (concave)
+// up to its spinodal and beyond, so that a Newton step from it (or a step
+// held short of one) lands at or below its root, where the slope is still
+// positive and no steeper.  A step that lands where the slope has fallen to
+// zero or risen again has passed the end of that stretch without meeting p
+// (onto a wave of the isotherm inside the dome, 8 % N2 in propane at 132 K,
+// or past an inflection): the branch has no density at p (at once; a
+// supercritical isotherm, whose stretch ends at an inflection, has its one
+// density on the liquid search).  A bisection step that lands so only
+// narrows the search, as a step onto the falling stretch does.
+//
+// Where the interval closes between a point on the branch and one across
+// the root (its pressure on the other side of p, its slope positive), the
+// root lies within the last density step, whose rounding can leave a
+// pressure gap of rho dp/drho times the step (a compressed liquid at low
+// pressure): the end whose pressure is nearer p is the density.
+//
+// landed, when given, gets a density where a vapour step that ended the
+// search landed above p on a rising isotherm (else it is left alone).
 template <class PD>
-double TpfBranchDensity(PD pd, double p, double rho, bool liquid) {
+double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed = nullptr) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double P = 0.0, D = 0.0;
     // The branch point to step from: pressure beyond p on the branch's side.
@@ -198,24 +220,26 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid) {
         if (liquid ? (P >= p && D > 0.0) : (P <= p && D > 0.0)) break;
         rho *= liquid ? 1.05 : 0.5;
     }
-    // The vapour search starts where the gas is nearly ideal.
+    // The vapour search starts where the gas is nearly ideal; its first
+    // steps may go straight back to the density found above.
+    const double reach = rho;
     if (!liquid) {
         rho *= 1e-3;
         pd(rho, &P, &D);
     }
     double on = rho, onP = P, onD = D;  // the last point on the branch
     double far = liquid ? 0.0 : HUGE_VAL;  // the bound beyond which the root cannot lie
+    double farP = 0.0;
+    bool farAcross = false;  // far lies on the branch, across the root
     for (int it = 0; it < 300; ++it) {
         double next = on - (onP - p) / onD;
-        if (!liquid && next > 2.0 * on) next = 2.0 * on;
+        if (!liquid && next > 2.0 * on) next = std::fmax(2.0 * on, std::fmin(next, reach));
         const bool beyond = liquid ? !(next > far) : !(next < far);
-        if (beyond || !std::isfinite(next)) next = 0.5 * (on + (far == HUGE_VAL ? 2.0 * on : far));
+        const bool newton = !beyond && std::isfinite(next);
+        if (!newton) next = 0.5 * (on + (far == HUGE_VAL ? 2.0 * on : far));
         if (std::fabs(next - on) <= 1e-15 * on) return on;
         pd(next, &P, &D);
         if (!std::isfinite(P) || !std::isfinite(D)) return nan;
-        // The vapour branch rises from zero density with a falling slope up
-        // to its spinodal: a point of steeper slope lies beyond it, on a
-        // wave of the isotherm inside the dome (8 % N2 in propane at 132 K).
         const bool onSide = liquid ? P >= p : P <= p && P >= onP && D <= onD * (1.0 + 1e-9);
         if (onSide && D > 0.0) {
             on = next;
@@ -223,9 +247,16 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid) {
             onD = D;
             if (P == p) return on;
         } else {
+            if (!liquid && newton && (D <= 0.0 || D > onD * (1.0 + 1e-9))) {
+                if (landed && P > p && D > 0.0) *landed = next;
+                return nan;
+            }
             far = next;  // across the root, or off the branch
+            farP = P;
+            farAcross = D > 0.0 && (liquid ? P < p : P > p);
         }
         if (std::fabs(on - far) <= 1e-13 * on) {
+            if (farAcross) return std::fabs(farP - p) < std::fabs(onP - p) ? far : on;
             // Closed on the branch's end: a root only if the pressure there
             // reached p within the step's rounding.
             return std::fabs(onP - p) <= 1e-9 * std::fabs(p) ? on : nan;
@@ -237,14 +268,30 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid) {
 // The stable density of an equation of state at (p, T): side 0 the liquid
 // branch, 1 the vapour branch, -1 either, the one of lower Gibbs energy when
 // both have a density at p (the equation's own saturation decides).  pd as
-// above; gibbs(rho) the Gibbs energy at T up to terms of T alone; liquidStart
-// a density at or above the liquid's, idealRho p / (R T).  *chosen gets the
-// branch; NaN where the asked branch (or, for -1, either) has no density.
-template <class PD, class G>
-double TpfStableDensity(PD pd, G gibbs, double p, double liquidStart, double idealRho, int side, int* chosen) {
+// above; gibbs(rho) the Gibbs energy at T up to terms of T alone;
+// liquidStart a density at or above the liquid's, or a function giving it
+// (asked only where the liquid branch is searched), idealRho p / (R T).
+// monotone: the isotherm rises all along (above the critical temperature of
+// the medium's curve, beyond the equation's own spinodals), so that either
+// side asked has its one root: the vapour search first, and where it ends
+// above p the liquid search from there.  *chosen gets the branch; NaN where
+// the asked branch (or, for -1, either) has no density.
+template <class PD, class G, class LS>
+double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRho, int side, int* chosen,
+                        bool monotone = false) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double rL = side == 1 ? nan : TpfBranchDensity(pd, p, liquidStart, true);
-    const double rV = side == 0 ? nan : TpfBranchDensity(pd, p, idealRho, false);
+    double rL = nan, rV = nan, beyond = nan;
+    if (monotone && side == -1) rV = TpfBranchDensity(pd, p, idealRho, false, &beyond);
+    if (side != 1 && !std::isfinite(rV)) {
+        if (std::isfinite(beyond))
+            rL = TpfBranchDensity(pd, p, beyond, true);
+        else if constexpr (std::is_invocable_v<LS>)
+            rL = TpfBranchDensity(pd, p, liquidStart(), true);
+        else
+            rL = TpfBranchDensity(pd, p, liquidStart, true);
+    }
+    if (side != 0 && !(monotone && side == -1)) rV = TpfBranchDensity(pd, p, idealRho, false);
+    if (monotone && side == -1 && std::isfinite(rV)) rL = rV;  // the one root, on the liquid side as before
     const bool hasL = std::isfinite(rL), hasV = std::isfinite(rV);
     int which = -1;
     if (hasL && hasV)

@@ -791,7 +791,11 @@ double tpf_ptov_(double* p, double* T, int* count, int* fluid) {
     TPF_MEDIA* m = Medium(fluid);
     switch (m->eos_kind) {
         case 1: return mbwrx_pt_to_v_(m->eos_mbwr, *p, *T, count);
-        case 3: case 6: return helmholtz_pt_to_v_obs(m, *p, *T, count);
+        case 3: case 6: {
+            const double v = helmholtz_pt_to_v_obs(m, *p, *T, count);
+            RequireStableRoot(m, fluid, *p, *T, v);
+            return v;
+        }
         case 5: return OBS_peng_robinson_pt_to_v(m->eos_pr, *p, *T, count);
         default: return 0.0;
     }
