@@ -23,29 +23,6 @@ using zeltest::StopWatch;
 // where y reaches it): closed form y = t, then at + 3 (t - at).
 double Exact(double at, double t) { return t <= at ? t : at + 3.0 * (t - at); }
 
-zelsolve::Problem SlopeChangeAt(EventKind kind, double at) {
-    zelsolve::Problem p;
-    p.name = "slope-change";
-    p.n = 1;
-    p.y0 = {0.0};
-    auto after = std::make_shared<bool>(false);
-    p.rhs = [kind, at, after](double t, double* y, double* f, int* flag) {
-        const bool crossed = kind == EventKind::Time ? t >= at : y[0] >= at;
-        if (flag && *flag == 0) *after = crossed;
-        if (flag && *flag == 2 && !*after) {
-            if (kind == EventKind::Time) {
-                double te = at;
-                distim_(&te);
-            } else if (crossed) {
-                int32_t changed = 1;
-                disloc_(&changed);
-            }
-        }
-        f[0] = *after ? 3.0 : 1.0;
-    };
-    return p;
-}
-
 // Rows in time order, none twice (the same time and the same state), each
 // on the closed form.
 void ExpectRowsInOrder(const std::vector<zelsolve::OutputPoint>& rows, double at, double tfinal) {
@@ -98,7 +75,7 @@ class ExplicitEventOutputRows : public ::testing::TestWithParam<EventRowCase> {}
 // rows (0, 0), (0, 0), (1, 1), (1, 1), ...
 TEST_P(ExplicitEventOutputRows, RowsInTimeOrderAndNoneTwice) {
     const EventRowCase c = GetParam();
-    zelsolve::ExplicitRun r(SlopeChangeAt(c.kind, c.at), 10.0, 1.0);
+    zelsolve::ExplicitRun r(zelsolve::SlopeChange(c.kind, 1e30, nullptr, c.at), 10.0, 1.0);
     r.s.sys->simOptions->resultsAtDiscontinuities = 1;
     ASSERT_EQ(r.Init(), 1);
     for (int k = 1; k <= 10; ++k) ASSERT_EQ(IntegrateStep(r.s.sys, k - 1.0, k), 1) << k << zeltest::ErrText();
