@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MastersOwnStart, ::testing::ValuesIn(OwnStartCas
 // withdraws it and calls (2, 3), then (3, 4) ... (9, 10) without a start of
 // its own.  The run goes on from 3.5 on the closed form, y(10) = 23.  The
 // repeated call cancelled the resume, and the solver started afresh at 3
-// with the states of 3.5 (y(10) = 24).
+// with the states of 3.5 (y(10) = 24.5).
 TEST(ImplicitDriverResume, ACallEndingBeforeTheStopsTimeLeavesTheResumePending) {
     for (int solver : {0, 1}) {
         SCOPED_TRACE(SolverName(solver));
