@@ -142,6 +142,12 @@ int ZelsysGetState(ZELSystem* sys);
 // ---- stand-alone and fixed-step runs ----
 int ZelsysInitialize(ZELSystem* sys);
 int ZelsysComputeAtTstart(ZELSystem* sys, const double* inputs, double* outputs);
+// A step to target.  After a step that a stop ended short of its target,
+// the system time is the time the states belong to, and the next variable
+// step goes on from there, whatever the system time and the states were set
+// to in between: only a new start or a restored state backup sets the run
+// back.  A step whose target lies at or before that time moves nothing and
+// leaves it so.
 int ZelsysStep(ZELSystem* sys, int orderSwitch, double target, const double* inputs, double* outputs);
 // Internal steps (each works on the given system, which the entry has made
 // current inside its recovery point).
@@ -150,6 +156,7 @@ int zelSetOptions(ZELSystem* sys, double printInterval, double maxStep, double t
 int zelSetOptionsFixed(ZELSystem* sys, double printInterval, int integrator, int order, double step,
                        int runTypeBits);
 int zelInputs(ZELSystem* sys, int count, const double* values);
+// The step to target (see ZelsysStep for a step after a stop).
 int zelOutputs(ZELSystem* sys, double target, int count, double* values);
 int zelEvalTstart(ZELSystem* sys, const double* inputs, double* outputs);
 int zelEvalTstartFixed(ZELSystem* sys, const double* inputs, double* outputs);

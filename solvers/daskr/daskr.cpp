@@ -509,9 +509,10 @@ void ddaskr_(ZELSystem* system, int* neq, double* t, double* y, double* yprime, 
         c.RW(LEPCON) = 0.33;
         const double tdist = std::fabs(*tout - *t);
         if (tdist < sv.hmin) {
-            zelfprintf(stderr, "\n\nThe value of tout=%g is too close to t=%g to start the integration\n\n", *tout,
-                       *t);
-            Illegal(c);
+            // TOUT within rounding of T (an event located a rounding error
+            // before an output time): TOUT is reached without a step, as
+            // DASSL has it.  T and the history stay; INFO(1) stays 0.
+            *idid = 3;
             return;
         }
         // Initial step: false after illegal input.

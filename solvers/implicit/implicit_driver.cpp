@@ -96,12 +96,22 @@ struct Arrays {
     std::vector<double>* ypdisc;
     OutputGrid* grid = nullptr;   // the caller's output times, kept across the solver's calls
     double lastRow = NAN;         // the time of the last output this driver call wrote
+    // The last row written (also by an earlier call of the step-wise driver):
+    // its time and its states, as many as the equations (none: no row yet).
+    double* lastRowTime = nullptr;
+    std::vector<double>* lastRowStates = nullptr;
 };
 
-// An output at t, remembered as the call's last.
+// An output at t, remembered as the call's last; none when the last row
+// holds the same time and the same states (a print time or a call's end
+// that is also an event, a restart that changed no state).
 void Row(ZELSystem* sys, Arrays& a, double t, double* y, double* yp) {
+    std::vector<double>& last = *a.lastRowStates;
+    if (!last.empty() && *a.lastRowTime == t && std::equal(last.begin(), last.end(), y)) return;
     Output(sys, t, y, yp);
     a.lastRow = t;
+    *a.lastRowTime = t;
+    last.assign(y, y + last.size());
 }
 
 // The time a driver call ends at is the time its states belong to: a call
@@ -111,8 +121,14 @@ void StopRow(ZELSystem* sys, Arrays& a, double t, double start, double end, doub
     if (t <= end && t > start && a.lastRow != t) Row(sys, a, t, y, yp);
 }
 
+// After the call, INFO(1) = 1 unless the solver was to start and did not:
+// a TOUT within rounding of T ends the call at once (IDID 3, T unchanged)
+// before the first step.  The states are then those of TOUT, where the call
+// ends, and the next call starts the solver afresh from there.
 int CallSolver(ZELSystem* sys, Arrays& a, int n, double* t, double* y, double* yp, double* tout, int* idid,
                double* tdisc) {
+    const bool starting = a.info[0] == 0;
+    const double from = *t;
     // Outputs written inside the solver's steps advance tout on the driver's
     // grid, for this call only (also when a fatal stop unwinds through it).
     struct GridScope {
@@ -132,6 +148,10 @@ int CallSolver(ZELSystem* sys, Arrays& a, int n, double* t, double* y, double* y
                a.iwork->data(), a.liw, a.minStep, a.maxStep, a.bdf, const_cast<int*>(a.algebraic), tdisc,
                a.ydisc->data(), a.ypdisc->data());
     }
+    if (!(starting && *idid == 3 && *t == from))
+        a.info[0] = 1;
+    else
+        *t = *tout;
     return *idid;
 }
 
@@ -179,7 +199,8 @@ void PrintWarning(const char* what) {
 Arrays MemberArrays(ImplicitSolverMember* m, const int* algebraic) {
     return Arrays{m->info,       &m->rwork,    &m->iwork,  &m->lrw,        &m->liw,       m->ipar,
                   m->rpar,       m->jroot,     m->matrix,  m->rtol.data(), m->atol.data(), m->minStep,
-                  m->maxStep,    m->bdf,       algebraic,  &m->ydisc,      &m->ypdisc,     &m->grid};
+                  m->maxStep,    m->bdf,       algebraic,  &m->ydisc,      &m->ypdisc,     &m->grid,
+                  NAN,           &m->lastRowTime, &m->lastRowStates};
 }
 
 // The restart after a discontinuity (both drivers); returns the next output time.
@@ -201,7 +222,7 @@ void AtDiscontinuity(ZELSystem* sys, int64_t* ndisc, double tdisc, Arrays& a, in
     ResetInputSignal();
     if (ndisc) ++*ndisc;
     if (eventOutput) {
-        Output(sys, tdisc, a.ydisc->data(), a.ypdisc->data());
+        Row(sys, a, tdisc, a.ydisc->data(), a.ypdisc->data());
         if (msgMode != 2) PrintLastMessage(stdout);
     }
     DISCLOG_SaveLastDiscontinuities();
@@ -294,6 +315,7 @@ int32_t DIntegrateInit(ZELSystem* sys, int nstates, double t, double tout, doubl
     m->tout = t;
     m->startTime = t;
     m->resumePending = false;
+    m->lastRowStates.assign(size_t(n > 0 ? n : 0), NAN);   // the start's row is the hook's own
     SetStatsVars(sys, &m->discCounter, &m->adams, &m->bdf, &m->maxStep, &m->minStep);
     ClearStatsVars(sys);
     if (!m->discCounter || !m->adams || !m->bdf || !m->maxStep || !m->minStep) MemoryError("DIntegrateInit");
@@ -341,15 +363,24 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
     Grow(m->ypdisc, size_t(n), "DIntegrateStep");
     Grow(m->rwork, 40, "DIntegrateStep");
     Grow(m->iwork, size_t(n) + 21, "DIntegrateStep");
+    if (m->lastRowStates.size() != size_t(n)) m->lastRowStates.assign(size_t(n), NAN);
     m->matrix = MatrixFor(m->matrix, n, "DIntegrateStep");
     if (m->atol.size() < size_t(n) || m->rtol.size() < size_t(n)) {
         zelfprintf(stderr, "DIntegrateStep> solver->atol=NULL\n");
         Grow(m->atol, size_t(n), "DIntegrateStep");
         Grow(m->rtol, size_t(n), "DIntegrateStep");
     }
+    // A call asked beyond the run's final time ends there.
+    if (tend > m->finalTime) tend = m->finalTime;
     // After a stop the states belong to the time the stop left the run at;
-    // a caller that knows no such time passes its own (its last target).
-    if (m->resumePending) t = m->resumeTime;
+    // a caller that knows no such time passes its own (its last target).  A
+    // consistent start is the caller saying that y and y' belong to its t.
+    // A call that ends at or before the stop's time leaves the states (and
+    // the resume) as they are.
+    if (m->resumePending && !consistentStart) {
+        if (tend <= m->resumeTime) return 1;
+        t = m->resumeTime;
+    }
     m->resumePending = false;
     double tinc = 0.0;
     UpgradeTout(sys, t, &tinc, &m->tout, uround);
@@ -372,7 +403,7 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
     // INFO(1) = 0 left by the last call (a restart after a discontinuity
     // that a stop ended the call on) starts the solver afresh here, at the
     // restart time.
-    double tdisc = 0.0;
+    double& tdisc = m->discTime;
     const double callStart = t;
     // A call that a stop ends: its row at the time its states belong to, and
     // the next call goes on from there.
@@ -392,7 +423,6 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
             DDoBackupOfStatesValues(sys, t);
             resetBackupRequest();
         }
-        if (tend > m->finalTime) tend = m->finalTime;
         if (m->tout > m->finalTime) m->tout = m->finalTime;
         if (m->tout < t) m->tout = t;
         // An output time that rounding puts just past or just short of the
@@ -411,7 +441,6 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         const bool outputBeyond = UseDASKR_() && m->tout > tend;
         CallSolver(sys, a, n, &t, y, yp, outputBeyond ? &callEnd : &m->tout, &idid, &tdisc);
         if (outputBeyond && idid == 3) idid = 2;
-        m->info[0] = 1;
         if (ALA_IsActive()) ALA_PostProcessList();
         if (idid == 4) {
             m->info[0] = 0;
@@ -485,6 +514,10 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
     }
     Arrays a{info,  &w.rwork, iwork,   lrw,     liw,       w.ipar,    w.rpar,   w.jroot, w.matrix,
              tolerances[0], tolerances[1], minStep, maxStep, bdf, algebraic, &w.ydisc, &w.ypdisc, nullptr};
+    double lastRowTime = NAN;
+    std::vector<double> lastRowStates(size_t(n > 0 ? n : 0), NAN);
+    a.lastRowTime = &lastRowTime;
+    a.lastRowStates = &lastRowStates;
     Prepare(a, n, nstates, false);
     if (!UseDASKR_()) (*iwork)[3] = 2;
     double span = tfinal - t;
@@ -525,7 +558,6 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
         w.rwork[0] = tfinal;
         CallSolver(sys, a, n, &t, y, yp, &tout, &idid, &tdisc);
         if (ala) ALA_PostProcessList();
-        info[0] = 1;
         if (idid == 4) {
             info[0] = 0;
             info[10] = 0;

@@ -40,6 +40,13 @@ struct ImplicitSolverMember {
     // next call goes on from there, whatever start time it is given.
     double resumeTime = 0.0;
     bool resumePending = false;
+    // The time of the last discontinuity the solver reported: one that a
+    // call's step went past its end is reported by the next call.
+    double discTime = 0.0;
+    // The last row the driver wrote (time and states), across calls: a row
+    // at the same time with the same states is not written again.
+    double lastRowTime = 0.0;
+    std::vector<double> lastRowStates;   // empty: no row yet
 };
 
 extern "C" {

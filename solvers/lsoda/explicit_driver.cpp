@@ -3,6 +3,7 @@
 // accessors the runtime reaches through the solver hooks.
 #include "solvers/lsoda/explicit_driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,10 +46,11 @@ ExplicitSolverMember* CreateMember(ZELSystem* sys) {
     m->absTol = Zeroed<double>(n);
     m->relTol = Zeroed<double>(n);
     m->deriv = Zeroed<double>(n);
+    m->endStates = Zeroed<double>(n);
     m->common = Zeroed<LsodaCommon>(1);
     m->matrix = GetSparseMatrixPtr(n, n, getusesparse_());
     if (!m->acor || !m->savf || !m->ewt || !m->zeroMarks || !m->absTol || !m->relTol || !m->deriv || !m->common ||
-        !m->matrix)
+        !m->matrix || !m->endStates)
         MemoryError("Integrate");
     m->machEps = d1mach();
     sys->solverHooks.getTout = &GetToutHook;
@@ -60,6 +62,22 @@ ExplicitSolverMember* CreateMember(ZELSystem* sys) {
 
 void Output(ZELSystem* sys, double t, double* y, double* yp, int* flag) {
     if (sys->outputHook) sys->outputHook(sys, t, y, yp, flag);
+}
+
+// The last call (or the start) ended at t with these states, and an output
+// point at t was written (the output hook keeps its time): a restart there
+// that writes one would write it twice.
+bool PointWrittenAtEnd(const ZELSystem* sys, const ExplicitSolverMember* m, double t) {
+    if (!m->endKept || m->endTime != t || sys->lastPrintTime != t) return false;
+    for (int i = 0; i < sys->nUnknowns; ++i)
+        if (m->endStates[i] != sys->states[i]) return false;
+    return true;
+}
+
+void KeepEnd(const ZELSystem* sys, ExplicitSolverMember* m, double t) {
+    m->endTime = t;
+    m->endKept = 1;
+    for (int i = 0; i < sys->nUnknowns; ++i) m->endStates[i] = sys->states[i];
 }
 
 // A start (atStart) or restart of the integrator at t.
@@ -78,8 +96,10 @@ void InitialWorkingState(ZELSystem* sys, ExplicitSolverMember* m, bool atStart, 
     if (!isstabrun_()) {
         if (atStart || opt->resultsAtDiscontinuities) {
             if (opt->discPrintMode != 2) PrintLastMessage(stdout);
+            // A restart at a call's start writes no second point where the
+            // last call ended with one (the same time and states).
             int one = 1;
-            Output(sys, t, sys->states, m->deriv, &one);
+            if (atStart || !PointWrittenAtEnd(sys, m, t)) Output(sys, t, sys->states, m->deriv, &one);
             if (atStart)
                 m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, *tinc);
             else
@@ -133,6 +153,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     AssignTolerances(sys, m->absTol, m->relTol, n);
     m->tout = t;
     m->resumePending = 0;
+    m->endKept = 0;
     SetStatsVars(sys, &m->discCounter, &m->adamsOrders, &m->bdfOrders, &m->hmaxStat, &m->hminStat);
     ClearStatsVars(sys);
     if (!m->discCounter || !m->adamsOrders || !m->bdfOrders || !m->hmaxStat || !m->hminStat)
@@ -157,6 +178,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     InitialWorkingState(sys, m, true, false, t, &opt->printInterval);
     m->printWritten = opt->printInterval;
     m->finalTime = getfinaltime_();
+    KeepEnd(sys, m, t);
     if (!isstabrun_()) return 1;
     ExplicitStabilisingInit init = StabilisingInit();
     if (!init) {
@@ -184,6 +206,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     Output(sys, t, sys->states, sys->explicitWork, &one);
     m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, opt->printInterval);
     if (ThereIsLA() && CheckForLATime(t) == t) LDoLinearAnalysis(sys, n, t, sys->states);
+    KeepEnd(sys, m, t);
     return 1;
 }
 
@@ -196,12 +219,18 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     int n = sys->nUnknowns;
     double* y = sys->states;
     // After a stop the states belong to the time the stop left the run at;
-    // a caller that knows no such time passes its own (its last target).
-    if (m->resumePending) t = m->resumeTime;
+    // a caller that knows no such time passes its own (its last target).  A
+    // call that ends at or before that time leaves the states (and the
+    // resume) as they are.
+    if (m->resumePending) {
+        if (std::min(tend, m->finalTime) <= m->resumeTime) return 1;
+        t = m->resumeTime;
+    }
     m->resumePending = 0;
     // A call that a stop ends: the next one goes on from where it left the
     // states.
     const auto ended = [&](int32_t result) {
+        KeepEnd(sys, m, m->timeReached);
         if (zel_lsoda::StopRequested(sys)) {
             m->resumeTime = m->timeReached;
             m->resumePending = 1;
@@ -342,6 +371,7 @@ void FreeExplicitSolverMember(ZELSystem* sys) {
     std::free(m->absTol);
     std::free(m->relTol);
     std::free(m->deriv);
+    std::free(m->endStates);
     LsodaCommonFree(m->common);
     std::free(m->common);
     FreeSparseMatrix(m->matrix);

@@ -44,7 +44,11 @@ struct ExplicitSolverMember {
     double printWritten;       // the widened interval that start wrote back into the options (0: none yet)
     double timeReached;        // where the last IntegrateStep left the states: its end, or where a stop ended it
     double resumeTime;         // where a stop left the run: the next IntegrateStep starts there, whatever t it is given
-    int resumePending;         // 1 from a call that a stop ended until the next call, a start or a restored backup
+    int resumePending;         // 1 from a call that a stop ended until the next call past resumeTime, a start
+                               // or a restored backup
+    double endTime;            // where the last start or IntegrateStep left the run: its time and states
+    double* endStates;         // (the next call's restart there writes no second output point)
+    int endKept;               // 1 once endTime and endStates hold them
 };
 
 // The initialisation of state variables that a stabilising run needs (the
@@ -62,7 +66,8 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double t2);
 // without a solver member (the caller reports "IntegrateStep failed").
 // After a call that a stop ended, the next call starts at the time that call
 // reached (GetTimeReached), whatever t it is given, unless a start or a
-// restored state backup came in between.
+// restored state backup came in between; a call that ends at or before that
+// time returns 1 at once and leaves it so.
 int32_t IntegrateStep(ZELSystem* sys, double t, double tend);
 double GetTout(ZELSystem* sys);
 // The time the states belong to after the last IntegrateStep: the end of the

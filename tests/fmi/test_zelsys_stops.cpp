@@ -116,4 +116,35 @@ TEST_F(ZelsysStopTest, TheTimeIsWhereTheStatesAre) {
     }
 }
 
+// After a stop the explicit driver goes on from the time the stop left the
+// states at, whatever time the next call is given (only a start or a
+// restored state backup sets the run back).  Calls of 1, a stop by the model
+// past 3.5 (asked for in the look-ahead of the call to 3, which ends at its
+// start, r = 2); a master that sets back the system time and the states
+// itself (time 1, y = 1) and calls to 1.5, then to 3 ... 10: the call to 1.5
+// ends before r and leaves the run there, the states it was given are taken
+// as those of r, y(10) = 1 + 10 - r = 9.  The call to 1.5 used to drop the
+// resume, and the call to 3 ran from 1.5 (y(10) = 9.5).
+TEST_F(ZelsysStopTest, ACallEndingBeforeTheStopsTimeKeepsTheResume) {
+    Start(false, 1.0, StopBy::Model);
+    int ok = 0;
+    for (int k = 1; k <= 10 && !Watch().requested; ++k) {
+        ASSERT_EQ(zeltest::FatalStatus([&] { ok = zelOutputs(sys, k, 2, out); }), -999) << Err();
+        ASSERT_EQ(ok, 1) << k << Err();
+    }
+    ASSERT_TRUE(Watch().requested);
+    const double r = sys->time;
+    ASSERT_GT(r, 1.5);
+    sys->runInterrupt = 0;
+    sys->time = 1.0;
+    sys->states[0] = sys->states[1] = 1.0;
+    for (double target : {1.5, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0}) {
+        ASSERT_EQ(zeltest::FatalStatus([&] { ok = zelOutputs(sys, target, 2, out); }), -999) << Err();
+        ASSERT_EQ(ok, 1) << target << Err();
+        EXPECT_EQ(sys->time, target);
+    }
+    EXPECT_NEAR(sys->states[0], 1.0 + 10.0 - r, 1e-9);
+    EXPECT_NEAR(sys->states[1], 1.0 + 10.0 - r, 1e-9);
+}
+
 }  // namespace

@@ -143,9 +143,13 @@ private:
         else
             CopyRows(h.problem, j, d.data(), delta);
     }
+    // As the runtime's output hook: the time of a row whose evaluation left
+    // the flag as it was is the last print time.
     static void Output(ZELSystem* s, double t, double* y, double* yp, int* flag) {
         SolverSystem& h = Of(s);
+        const int entry = flag ? *flag : 0;
         if (s->funcEval) s->funcEval(s, t, y, yp, nullptr, flag);
+        if (!flag || *flag == entry) s->lastPrintTime = t;
         h.outputs.push_back({t, std::vector<double>(y, y + h.problem.n), flag ? *flag : 0});
         if (h.outputCap && h.outputs.size() > h.outputCap && !s->runInterrupt) {
             ADD_FAILURE() << "more than " << h.outputCap << " output points, the last at " << t;

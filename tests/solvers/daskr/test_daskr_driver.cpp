@@ -63,8 +63,6 @@ TEST(DaskrDriver, IllegalInputTable) {
          "Values of all rtol and atol components are zero\n\n"},
         {"zero weight", [](DaskrRun& r) { r.info[1] = 1; r.rtol[1] = 0.0; r.atol[1] = 0.0; },
          "\n\nSome element of the wt array is zero\n\n"},
-        {"tout too close", [](DaskrRun& r) { r.t = 1.0; r.tout = std::nextafter(1.0, 2.0); },
-         "\n\nThe value of tout=1 is too close to t=1 to start the integration\n\n"},
         {"h0 = 0", [](DaskrRun& r) { r.info[7] = 1; r.rwork[2] = 0.0; }, "\n\nThe value of info[7]=1 and ho=0\n\n"},
         {"h0 backwards", [](DaskrRun& r) { r.info[7] = 1; r.rwork[2] = -1e-3; },
          "\n\nThe value of tout=1 is less than t=0\n\n"},
@@ -354,6 +352,29 @@ TEST(DaskrDriver, ErrorExitTexts) {
                       std::string::npos);
         }
     }
+}
+
+// A first call whose TOUT lies within rounding of T (4 UROUND max(|T|,
+// |TOUT|)), as after an event located a rounding error before an output
+// time: TOUT is reached at once (IDID 3), T, Y and INFO(1) = 0 stay and
+// nothing is printed, so that the next call starts the integration.  It was
+// refused as illegal input ("The value of tout=1 is too close to t=1 to
+// start the integration", IDID -33, INFO(1) = -1).
+TEST(DaskrDriver, ToutWithinRoundingOfTIsReachedAtOnce) {
+    DaskrRun r(zelsolve::Lambda());
+    r.t = 1.0;
+    const std::vector<double> y0 = r.y;
+    zeltest::ClearText();
+    r.Call(std::nextafter(1.0, 2.0));
+    EXPECT_EQ(r.idid, 3);
+    EXPECT_EQ(r.t, 1.0);
+    EXPECT_EQ(r.info[0], 0);
+    EXPECT_EQ(r.y, y0);
+    EXPECT_EQ(zeltest::ErrText(), "");
+    // The next call starts from there: y' = -y, y(1) = y0 gives y(2) = y0 e^-1.
+    ASSERT_TRUE(r.RunTo(2.0)) << zeltest::ErrText();
+    EXPECT_EQ(r.t, 2.0);
+    EXPECT_NEAR(r.y[0], y0[0] * std::exp(-1.0), 1e-5);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ struct ImplicitDriverRun {
         double* tol[2] = {rtol.data(), atol.data()};
         int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
         return DIntegrate(r.s.sys, 0, t0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
-                          tol, 0, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
+                          tol, eventOutput, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
     }
 
     // The step driver, as a master calls it: its start, then one call a
@@ -52,11 +52,12 @@ struct ImplicitDriverRun {
     }
     int Step(double t, double tend, int consistent) {
         return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
-                              0, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
+                              eventOutput, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
     }
 
     InitRun r;
     int stop = 0;
+    int eventOutput = 0;   // extra rows at events and at the ends of calls
     std::vector<double> rtol, atol;
     std::vector<int> iwork;
 };

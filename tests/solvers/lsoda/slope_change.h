@@ -25,21 +25,22 @@ inline double SlopeChangeExact(double t) {
 
 inline std::string EventKindName(EventKind k) { return k == EventKind::Time ? "TimeEvent" : "StateEvent"; }
 
-// `stop` null: no stop is asked for.
-inline Problem SlopeChange(EventKind kind, double stopPast, std::shared_ptr<zeltest::StopWatch> stop) {
+// `stop` null: no stop is asked for.  `at`: the event's time (or value of y).
+inline Problem SlopeChange(EventKind kind, double stopPast, std::shared_ptr<zeltest::StopWatch> stop,
+                           double at = kSlopeChangeAt) {
     Problem p;
     p.name = "slope-change";
     p.n = 1;
     p.y0 = {0.0};
     auto after = std::make_shared<bool>(false);
-    p.rhs = [kind, stopPast, stop, after](double t, double* y, double* f, int* flag) {
+    p.rhs = [kind, stopPast, stop, after, at](double t, double* y, double* f, int* flag) {
         if (stop) zeltest::AskForStopPast(*stop, stopPast, t, GetGlobalSystem());
-        const bool crossed = kind == EventKind::Time ? t >= kSlopeChangeAt : y[0] >= kSlopeChangeAt;
+        const bool crossed = kind == EventKind::Time ? t >= at : y[0] >= at;
         if (flag && *flag == 0) *after = crossed;
         if (flag && *flag == 2 && !*after) {
             if (kind == EventKind::Time) {
-                double at = kSlopeChangeAt;
-                distim_(&at);
+                double te = at;
+                distim_(&te);
             } else if (crossed) {
                 int32_t changed = 1;
                 disloc_(&changed);
@@ -47,7 +48,7 @@ inline Problem SlopeChange(EventKind kind, double stopPast, std::shared_ptr<zelt
         }
         f[0] = *after ? 3.0 : 1.0;
     };
-    p.exact = [](double t, double* y) { y[0] = SlopeChangeExact(t); };
+    p.exact = [at](double t, double* y) { y[0] = t < at ? t : at + 3.0 * (t - at); };
     return p;
 }
 

@@ -328,7 +328,7 @@ TEST(ExplicitDriverEvents, TimeEventRestartsJustAfterIt) {
 
 // With output points at discontinuities: one at the event (the lower end of
 // the bracket, te itself) and one at the restart just after it, besides the
-// print times, and one at the start of each call.
+// print times; the call's restart at 0 writes no second point there.
 TEST(ExplicitDriverEvents, OutputPointsAtTheDiscontinuity) {
     const double te = 0.55;
     DriverRun r(TimeEvent(te));
@@ -337,7 +337,6 @@ TEST(ExplicitDriverEvents, OutputPointsAtTheDiscontinuity) {
     ASSERT_EQ(IntegrateStep(r.s.sys, 0.0, 1.0), 1);
     std::vector<double> expected = PrintTimes(0.1, 11, 1.0);
     expected.insert(expected.begin() + 6, {te, std::nextafter(te, 2.0)});
-    expected.insert(expected.begin(), 0.0);   // the call's restart at 0
     EXPECT_EQ(r.OutputTimes(), expected);
     for (const auto& o : r.s.outputs) {
         const double exact = o.t < te ? o.t : te + 3.0 * (o.t - te);
