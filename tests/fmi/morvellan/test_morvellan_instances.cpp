@@ -9,6 +9,7 @@
 
 #include "fmi/fmi2_component.h"
 #include "fmi/importer/fmi2_loader.h"
+#include "tests/common/repeats.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ fmi2Component Started(const char* name, const fmi2CallbackFunctions* cb) {
 // One instance stays alive; each further cycle instantiates, initialises,
 // evaluates and frees another.  The entries of the process-wide tables (the
 // in-memory tables registered at every initialisation, splines,
-// expression-or-table objects, generators, units) after 1000 cycles are no
-// more than after 10: each cycle's instance takes its own entries along.
+// expression-or-table objects, generators, units) after 1000 cycles (100
+// under emulation) are no more than after 10: each cycle's instance takes its
+// own entries along.
 // Before, every cycle left its twelve embedded tables and its handles behind
 // for as long as the first instance lived (about 290 KB a cycle).
 TEST(MorvellanInstances, CyclesBesideALiveInstanceLeaveTheTablesFlat) {
@@ -45,7 +47,8 @@ TEST(MorvellanInstances, CyclesBesideALiveInstanceLeaveTheTablesFlat) {
 
     long after10 = 0;
     std::vector<double> first;
-    for (int cycle = 1; cycle <= 1000; ++cycle) {
+    const int cycles = zeltest::Repeats(1000, 100);
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
         zelimport::LogRecorder quiet;
         fmi2CallbackFunctions qcb{&zelimport::RecordingLogger, nullptr, nullptr, nullptr, &quiet};
         fmi2Component o = Started("cycle", &qcb);
