@@ -88,8 +88,8 @@ long ResidentBytes() {
 }
 
 // An importer that restarts by initialising the next instance before it frees
-// the previous one (lifetimes that overlap, one thread): over 3000 cycles the
-// process-wide tables and the process's memory stay flat.  Before, the
+// the previous one (lifetimes that overlap, one thread): over 3000 cycles (300
+// under emulation) the process-wide tables and the process's memory stay flat.  Before, the
 // random generators' table only dropped freed entries at its top, so each
 // cycle left the 27 generators of the freed instance below the live one's
 // (540,156 entries and 0.9 GB after 20,000 cycles).
@@ -100,7 +100,7 @@ TEST(MorvellanInstances, OverlappingRestartsKeepTheTablesAndMemoryFlat) {
     ASSERT_NE(previous, nullptr);
     std::vector<double> first(kNx), d(kNx);
     ASSERT_EQ(fmi2GetDerivatives(previous, first.data(), first.size()), fmi2OK);
-    const int cycles = kSanitized ? 600 : 3000, early = cycles / 10;
+    const int cycles = kSanitized ? 600 : zeltest::Repeats(3000, 300), early = cycles / 10;
     long entriesEarly = 0, residentEarly = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         fmi2Component next = Started("cycle", &cb);
@@ -116,8 +116,9 @@ TEST(MorvellanInstances, OverlappingRestartsKeepTheTablesAndMemoryFlat) {
         }
     }
     EXPECT_LE(ZelSharedStoreEntries(), entriesEarly);
-    // Before, the 2700 cycles after the 300th took more than 60 MB.
-    if (!kSanitized) EXPECT_LT(ResidentBytes() - residentEarly, 16L << 20);
+    // Before, the 2700 cycles after the 300th took more than 60 MB (the full
+    // count only).
+    if (cycles == 3000) EXPECT_LT(ResidentBytes() - residentEarly, 16L << 20);
     fmi2FreeInstance(previous);
     EXPECT_EQ(ZelSharedStoreEntries(), 0);
 }
