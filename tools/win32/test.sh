@@ -65,17 +65,20 @@ declare -A FILTERS=(
 # when every shard passes (a shard left without tests passes too).  A program
 # not listed runs in one process.
 # Sizing: the program's time under wine through qemu on a quiet machine,
-# divided by about 150 s, rounded up, so that no shard comes near 5 minutes
-# there even with the round-robin's unevenness (its longest shard took 1.2 to
-# 1.4 times the mean) and a machine busy with other builds, at three times
-# that, stays far from the limit.  Quiet times, whole program: test_twophase
-# 1109 s, test_fmi_morvellan 950 s (before their repetitions were cut under
-# emulation), test_fmi about 500 s.  A program that grows past its shards'
-# budget gets more here.
+# divided by about 150 s, rounded up, then checked against the shards' sums
+# from the tests' own times in the logs (the round-robin puts a program's
+# few long tests where their order takes them: for test_fmi six shards split
+# them best), so that no shard comes near 5 minutes on a quiet machine and
+# one busy with other builds, at about three times that, stays well inside
+# the limit.  Quiet times, whole program: test_twophase 1109 s,
+# test_fmi_morvellan 950 s (both before their repetitions were cut under
+# emulation), test_fmi about 500 s, whose threads and alternating instances
+# take well over a minute each.  A program that outgrows its shards gets more
+# here.
 declare -A SHARDS=(
   [test_twophase]=8
   [test_fmi_morvellan]=6
-  [test_fmi]=4
+  [test_fmi]=6
 )
 
 bash "$root/tools/win32/build.sh" "$@"
