@@ -73,12 +73,14 @@ declare -A FILTERS=(
 # the limit.  Quiet times, whole program: test_twophase 1109 s,
 # test_fmi_morvellan 950 s (both before their repetitions were cut under
 # emulation), test_fmi about 500 s, whose threads and alternating instances
-# take well over a minute each.  A program that outgrows its shards gets more
+# take well over a minute each; test_robustness, whole, about two and a half
+times the longest test_twophase shard.  A program that outgrows its shards gets more
 # here.
 declare -A SHARDS=(
   [test_twophase]=8
   [test_fmi_morvellan]=6
   [test_fmi]=6
+  [test_robustness]=3
 )
 
 bash "$root/tools/win32/build.sh" "$@"
