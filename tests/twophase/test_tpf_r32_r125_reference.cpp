@@ -12,6 +12,7 @@
 
 #include "tests/twophase/mix_r32_r125_critical_expected.h"
 #include "tests/twophase/mix_r32_r125_expected.h"
+#include "tests/common/repeats.h"
 #include "tests/twophase/tpf_fixture.h"
 #include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_saturation.h"
@@ -34,8 +35,11 @@ protected:
     }
 };
 
+// Under emulation (a mixture built takes most of a minute there) the
+// middle (half R32 by mass) and the near-azeotropic end only.
 TEST_F(TpfR32R125, BubbleAndDewPressuresMatchAnIndependentEqualFugacitySolve) {
     for (const tpfr32r125::Composition& c : tpfr32r125::kCompositions) {
+        if (zeltest::Emulated() && c.r32 != 0.5 && c.r32 != 0.95) continue;
         SCOPED_TRACE("R32 mass fraction " + std::to_string(c.r32));
         const int f = Init(c.r32);
         ASSERT_NE(f, 0) << zeltest::ErrText();

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows side (tools/win32/build.sh) and checks it under wine:
-#  - each cross-built test program runs once, whole, with its own test runner
-#    (not once per test case: a wine start under emulation takes seconds);
-#    the tests listed in FILTERS below are left out, each with its reason;
+#  - each cross-built test program runs once with its own test runner (not
+#    once per test case: a wine start under emulation takes seconds), the long
+#    ones in shards (SHARDS below), each shard a wine process of its own; the
+#    tests listed in FILTERS below are left out, each with its reason, and
+#    ZEL_TEST_EMULATED=1 tells the tests whose point is repetition to run
+#    fewer rounds (tests/common/repeats.h);
 #  - the platform probes of the 32-bit Windows build and of the Linux build
 #    (build/, or $ZEL_NATIVE_BUILD) must print the same lines;
 #  - tools/win32/check_exports.sh on the DLL, and, unless ZEL_WIN32_MISSION=0,
@@ -53,6 +56,33 @@ declare -A FILTERS=(
   [test_fmi]="MorvellanPackage.MissionFromThePackage:MorvellanPackage.EmbeddedProfileGivesTheSameRun:MorvellanPackage.BrokenPackagesAndUnknownNamesAreRefused"
 )
 
+# Programs run in shards under wine: GoogleTest's own sharding
+# (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX; wine hands the environment to the
+# Windows process) splits the tests left after FILTERS among the shards,
+# round-robin in the tests' order, so that a program's slow tests spread over
+# its shards.  Each shard is a wine process with its own log, status and the
+# 1800 s limit (a guard against a hang, not a budget); the program passes
+# when every shard passes (a shard left without tests passes too).  A program
+# not listed runs in one process.
+# Sizing: the program's time under wine through qemu on a quiet machine,
+# divided by about 150 s, rounded up, then checked against the shards' sums
+# from the tests' own times in the logs (the round-robin puts a program's
+# few long tests where their order takes them: for test_fmi six shards split
+# them best), so that no shard comes near 5 minutes on a quiet machine and
+# one busy with other builds, at about three times that, stays well inside
+# the limit.  Quiet times, whole program: test_twophase 1109 s,
+# test_fmi_morvellan 950 s (both before their repetitions were cut under
+# emulation), test_fmi about 500 s, whose threads and alternating instances
+# take well over a minute each; test_robustness, whole, about two and a half
+times the longest test_twophase shard.  A program that outgrows its shards gets more
+# here.
+declare -A SHARDS=(
+  [test_twophase]=8
+  [test_fmi_morvellan]=6
+  [test_fmi]=6
+  [test_robustness]=3
+)
+
 bash "$root/tools/win32/build.sh" "$@"
 
 rm -rf "$logs"
@@ -87,13 +117,14 @@ for t in json.load(sys.stdin)["tests"]:
     wd = next((p["value"] for p in t.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), ".")
     print(t["name"], cmd[-1], wd, sep="\t")')
 [ ${#programs[@]} -gt 0 ] || { echo "no cross-built test programs in $build" >&2; exit 1; }
-# The longest runs under emulation start first (minutes each; the others take
-# seconds).
-slow_first="test_twophase test_fmi_morvellan test_model test_fmi test_robustness"
+# The longest runs under emulation start first, as the pool's first jobs
+# (minutes each; the others take seconds): programs in the order of their
+# shards' length, all shards of one program together.
+slow_first="test_twophase test_fmi_morvellan test_fmi test_model test_robustness"
 mapfile -t programs < <(for line in "${programs[@]}"; do
   name="${line%%$'\t'*}"
-  rank=9
-  for s in $slow_first; do [ "$s" = "$name" ] && rank=0; done
+  rank=99 i=0
+  for s in $slow_first; do i=$((i + 1)); [ "$s" = "$name" ] && rank=$i; done
   printf '%s\t%s\n' "$rank" "$line"
 done | sort -s -t $'\t' -k1,1n | cut -f2-)
 
@@ -115,28 +146,73 @@ if [ "${ZEL_WIN32_MISSION:-1}" != 0 ]; then
   mission_pid=$!
 fi
 
-run_program() {  # run_program <name> <exe> <working folder>
-  local name="$1" exe="$2" wd="$3" filter="${FILTERS[$1]:-}" start rc=0
+# run_shard <name> <exe> <working folder> <shard index> <shards>: one wine
+# process; log and status under the program's name, with the shard's number
+# when there are several.
+run_shard() {
+  local name="$1" exe="$2" wd="$3" index="$4" total="$5" filter="${FILTERS[$1]:-}" tag start rc=0
+  tag="$name"
+  [ "$total" -gt 1 ] && tag="$name.shard$((index + 1))of$total"
   start=$(date +%s)
-  (cd "$wd" && timeout 1800 wine "$exe" ${filter:+--gtest_filter="-$filter"}) \
-    >"$logs/$name.log" 2>&1 || rc=$?
-  echo "$name: exit $rc, $(( $(date +%s) - start )) s" >"$logs/$name.status"
+  (
+    cd "$wd"
+    export ZEL_TEST_EMULATED=1
+    if [ "$total" -gt 1 ]; then
+      export GTEST_TOTAL_SHARDS="$total" GTEST_SHARD_INDEX="$index"
+    else
+      unset GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX
+    fi
+    timeout 1800 wine "$exe" ${filter:+--gtest_filter="-$filter"}
+  ) >"$logs/$tag.log" 2>&1 || rc=$?
+  # The test runner names its shard: without that line the variables did not
+  # reach it, and each shard would have run the whole program.
+  if [ "$rc" -eq 0 ] && [ "$total" -gt 1 ] &&
+     ! grep -q "^Note: This is test shard $((index + 1)) of $total\." "$logs/$tag.log"; then
+    echo "$tag: the test runner did not see GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX" >>"$logs/$tag.log"
+    rc=1
+  fi
+  echo "$tag: exit $rc, $(( $(date +%s) - start )) s, $(grep -c '^\[       OK \]' "$logs/$tag.log") tests passed" \
+    >"$logs/$tag.status"
 }
-step "running ${#programs[@]} test programs under wine, $jobs at a time"
+shard_count() { local n="${SHARDS[$1]:-1}"; echo "$n"; }
+processes=0
+for line in "${programs[@]}"; do processes=$((processes + $(shard_count "${line%%$'\t'*}"))); done
+step "running ${#programs[@]} test programs under wine in $processes processes, $jobs at a time"
 for line in "${programs[@]}"; do
   IFS=$'\t' read -r name exe wd <<<"$line"
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-  run_program "$name" "$exe" "$wd" &
+  total="$(shard_count "$name")"
+  for ((index = 0; index < total; index++)); do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    run_shard "$name" "$exe" "$wd" "$index" "$total" &
+  done
 done
 wait   # the programs and the mission
+longest=""
 for line in "${programs[@]}"; do
   name="${line%%$'\t'*}"
-  cat "$logs/$name.status"
-  if ! grep -q ': exit 0,' "$logs/$name.status"; then
-    failed=1
-    grep -E '^\[  FAILED  \]|^.*(Failure|error)' "$logs/$name.log" | head -n 20 || tail -n 20 "$logs/$name.log"
+  total="$(shard_count "$name")" verdict=passed
+  for ((index = 0; index < total; index++)); do
+    tag="$name"
+    [ "$total" -gt 1 ] && tag="$name.shard$((index + 1))of$total"
+    status="$(cat "$logs/$tag.status" 2>/dev/null || echo "$tag: no status")"
+    [ "$total" -gt 1 ] && echo "  $status"
+    seconds="$(sed -n 's/.*, \([0-9]*\) s,.*/\1/p' <<<"$status")"
+    if [ -n "$seconds" ] && { [ -z "$longest" ] || [ "$seconds" -gt "${longest%% *}" ]; }; then
+      longest="$seconds s ($tag)"
+    fi
+    if ! grep -q ': exit 0,' <<<"$status"; then
+      verdict=FAILED
+      failed=1
+      grep -E '^\[  FAILED  \]|^.*(Failure|error)|did not see GTEST' "$logs/$tag.log" | head -n 20 || tail -n 20 "$logs/$tag.log"
+    fi
+  done
+  if [ "$total" -gt 1 ]; then
+    echo "$name: $verdict ($total shards)"
+  else
+    echo "$status"
   fi
 done
+echo "longest wine process: ${longest:-none}"
 
 step "exports of the DLL"
 bash "$root/tools/win32/check_exports.sh" "$build/fmi/Morvellan.dll" || failed=1

@@ -9,6 +9,7 @@
 
 #include "fmi/fmi2_component.h"
 #include "fmi/importer/fmi2_loader.h"
+#include "tests/common/repeats.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ fmi2Component Started(const char* name, const fmi2CallbackFunctions* cb) {
 // One instance stays alive; each further cycle instantiates, initialises,
 // evaluates and frees another.  The entries of the process-wide tables (the
 // in-memory tables registered at every initialisation, splines,
-// expression-or-table objects, generators, units) after 1000 cycles are no
-// more than after 10: each cycle's instance takes its own entries along.
+// expression-or-table objects, generators, units) after 1000 cycles (100
+// under emulation) are no more than after 10: each cycle's instance takes its
+// own entries along.
 // Before, every cycle left its twelve embedded tables and its handles behind
 // for as long as the first instance lived (about 290 KB a cycle).
 TEST(MorvellanInstances, CyclesBesideALiveInstanceLeaveTheTablesFlat) {
@@ -45,7 +47,8 @@ TEST(MorvellanInstances, CyclesBesideALiveInstanceLeaveTheTablesFlat) {
 
     long after10 = 0;
     std::vector<double> first;
-    for (int cycle = 1; cycle <= 1000; ++cycle) {
+    const int cycles = zeltest::Repeats(1000, 100);
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
         zelimport::LogRecorder quiet;
         fmi2CallbackFunctions qcb{&zelimport::RecordingLogger, nullptr, nullptr, nullptr, &quiet};
         fmi2Component o = Started("cycle", &qcb);
@@ -85,8 +88,8 @@ long ResidentBytes() {
 }
 
 // An importer that restarts by initialising the next instance before it frees
-// the previous one (lifetimes that overlap, one thread): over 3000 cycles the
-// process-wide tables and the process's memory stay flat.  Before, the
+// the previous one (lifetimes that overlap, one thread): over 3000 cycles (300
+// under emulation) the process-wide tables and the process's memory stay flat.  Before, the
 // random generators' table only dropped freed entries at its top, so each
 // cycle left the 27 generators of the freed instance below the live one's
 // (540,156 entries and 0.9 GB after 20,000 cycles).
@@ -97,7 +100,7 @@ TEST(MorvellanInstances, OverlappingRestartsKeepTheTablesAndMemoryFlat) {
     ASSERT_NE(previous, nullptr);
     std::vector<double> first(kNx), d(kNx);
     ASSERT_EQ(fmi2GetDerivatives(previous, first.data(), first.size()), fmi2OK);
-    const int cycles = kSanitized ? 600 : 3000, early = cycles / 10;
+    const int cycles = kSanitized ? 600 : zeltest::Repeats(3000, 300), early = cycles / 10;
     long entriesEarly = 0, residentEarly = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         fmi2Component next = Started("cycle", &cb);
@@ -113,8 +116,9 @@ TEST(MorvellanInstances, OverlappingRestartsKeepTheTablesAndMemoryFlat) {
         }
     }
     EXPECT_LE(ZelSharedStoreEntries(), entriesEarly);
-    // Before, the 2700 cycles after the 300th took more than 60 MB.
-    if (!kSanitized) EXPECT_LT(ResidentBytes() - residentEarly, 16L << 20);
+    // Before, the 2700 cycles after the 300th took more than 60 MB (the full
+    // count only).
+    if (cycles == 3000) EXPECT_LT(ResidentBytes() - residentEarly, 16L << 20);
     fmi2FreeInstance(previous);
     EXPECT_EQ(ZelSharedStoreEntries(), 0);
 }

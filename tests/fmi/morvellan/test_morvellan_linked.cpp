@@ -15,6 +15,7 @@
 #include "fmi/importer/fmi2_loader.h"
 #include "runtime/runstats.h"
 #include "tests/common/malloc_count.h"
+#include "tests/common/repeats.h"
 
 namespace {
 
@@ -127,15 +128,17 @@ TEST_F(MorvellanLinked, IntegrationStepsAllocateNothing) {
     EXPECT_EQ(gAllocations.load(), 0);
 }
 
-// Instantiate, initialise, evaluate and free, 1000 times on the one unit (no
-// other instance alive, so each cycle's end is the last system's end, which
-// hands the process-wide tables back): every cycle is clean and gives the same
-// derivatives, and the process-wide tables (store, generators, splines,
-// units) hold no more after cycle 1000 than after cycle 10.
+// Instantiate, initialise, evaluate and free, 1000 times (100 under
+// emulation) on the one unit (no other instance alive, so each cycle's end is
+// the last system's end, which hands the process-wide tables back): every
+// cycle is clean and gives the same derivatives, and the process-wide tables
+// (store, generators, splines, units) hold no more after the last cycle than
+// after cycle 10.
 TEST(MorvellanCycles, ThousandInstanceCyclesLeaveTheProcessTablesAlone) {
     long long after10 = 0;
     std::vector<double> first;
-    for (int cycle = 1; cycle <= 1000; ++cycle) {
+    const int cycles = zeltest::Repeats(1000, 100);
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
         zelimport::LogRecorder quiet;
         fmi2CallbackFunctions qcb{&zelimport::RecordingLogger, nullptr, nullptr, nullptr, &quiet};
         fmi2Component o = fmi2Instantiate("cycle", fmi2ModelExchange, "", "", &qcb, fmi2False, fmi2False);
