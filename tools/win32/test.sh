@@ -46,7 +46,12 @@ declare -A FILTERS=(
   # minutes, which took the program near its 30 minutes.  The volumes of the
   # N2/C3H8 isobars likewise (two mixtures built, under a second natively;
   # the blends' and the branch search's cases run).
-  [test_twophase]="Media/TpfStableVolume.*/N2C3H8_*:TpfRange.MixtureSaturatedEndsComeBackThroughTheirOwnStateFunctions:TpfDomain.SaturationByPressure*:TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve:Sweep/TpfFlashStates.*:TpfSatConverged.EveryPureMediumGivesItsTemperatureBackFromItsSaturationPressure:TpfSatConverged.EveryHelmholtzMediumIsSelfConsistentFromItsLowestTemperatureTo0995Tc:TpfSatConverged.SaturatedStatesAtLowPressureComeBackThroughTheFlashes:TpfTier2.SaturationAndSinglePhaseStatesMatchThePublishedEquation:TpfN2C3H8.*"
+  # The volumes at (p, T) swept over the 19 glide media (18 s natively) and
+  # the single states of the branch search that build a mixture (2 to 8 s
+  # natively each; the blend's state runs), and the states by (p, x) of the
+  # three N2/C3H8 mixtures (about 1.5 s natively each; R32/R125 and R407C as
+  # mixtures run).
+  [test_twophase]="Media/TpfGlideVolumeSweep.*:States/TpfGlideVolumeEdges.*/R32_R125_*:States/TpfGlideVolumeEdges.*/N2_C3H8_*:Media/TpfGlideByQuality.*/N2C3H8_*:Media/TpfStableVolume.*/N2C3H8_*:TpfRange.MixtureSaturatedEndsComeBackThroughTheirOwnStateFunctions:TpfDomain.SaturationByPressure*:TpfRefusals.R32R125CurvesAtEveryComposition:TpfR32R125.CriticalPointMatchesAnIndependentCriticalitySolve:Sweep/TpfFlashStates.*:TpfSatConverged.EveryPureMediumGivesItsTemperatureBackFromItsSaturationPressure:TpfSatConverged.EveryHelmholtzMediumIsSelfConsistentFromItsLowestTemperatureTo0995Tc:TpfSatConverged.SaturatedStatesAtLowPressureComeBackThroughTheFlashes:TpfTier2.SaturationAndSinglePhaseStatesMatchThePublishedEquation:TpfN2C3H8.*"
   # For CI's time: the 2500 s mission from the package (about 7 minutes under
   # wine through qemu; mission_check.sh runs it from the package's win32
   # binary once and compares it with the Linux run), the embedded profile's
