@@ -289,6 +289,18 @@ Problem NanPast(double at, std::shared_ptr<StopAtEvaluation> s) {
     return p;
 }
 
+// y = sin(200 t): thousands of steps between print times 1 apart.
+Problem FastWave(std::shared_ptr<StopAtEvaluation> s) {
+    Problem p = Blowup(s);
+    p.name = "fast-wave";
+    p.y0 = {0.0};
+    p.rhs = [s](double t, double*, double* f, int*) {
+        s->Evaluated(t);
+        f[0] = 200.0 * std::cos(200.0 * t);
+    };
+    return p;
+}
+
 TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
     // Runs that fail without a stop, run again with the stop asked for in
     // the evaluations of their last attempt (the last evaluation of the run
@@ -300,11 +312,12 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
     // 100 evaluations before the end falls there), then too small for the
     // test of the step size.  y' = NaN past 2.5 on LSODA through the
     // explicit driver, calls of 1 to 10: the corrector fails at the smallest
-    // step.  Under the stop both returned success with nothing printed, DASSL
-    // with a last row of y = 3e17 at a time where y = 4e6.
+    // step; y = sin(200 t) there: a call takes more than its 500 steps.
+    // Under the stop they returned success with nothing printed, DASSL with a
+    // last row of y = 3e17 at a time where y = 4e6.
     struct Case {
         const char* name;
-        int driver;   // 0 DASSL DIntegrateStep, 1 DASSL DIntegrate, 2 explicit
+        int driver;   // 0 DASSL DIntegrateStep, 1 DASSL DIntegrate, 2 and 3 explicit
         const char* message;
         std::vector<long> backs;   // the stop at the run's last evaluation less these
     };
@@ -312,7 +325,8 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
     const char* kHmin = "corrector repeatedly failed to converge or with h=hmin";
     for (const Case& c : {Case{"DASSL DIntegrateStep", 0, kSmall, {0, 1, 100}},
                           Case{"DASSL DIntegrate", 1, kSmall, {0, 1, 100}},
-                          Case{"explicit driver", 2, kHmin, {0, 1}}}) {
+                          Case{"explicit driver", 2, kHmin, {0, 1}},
+                          Case{"explicit driver, step limit", 3, "500 steps taken before reaching tout", {0}}}) {
         long last = 0;
         std::vector<long> backs = {-1};
         backs.insert(backs.end(), c.backs.begin(), c.backs.end());
@@ -335,7 +349,7 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
                         for (int k = 1; k <= 8 && result == 1; ++k) result = d.Step((k - 1) * 0.25, k * 0.25, k == 1);
                     }
                 } else {
-                    zelsolve::ExplicitRun r(NanPast(2.5, s), 10.0, 1.0);
+                    zelsolve::ExplicitRun r(c.driver == 2 ? NanPast(2.5, s) : FastWave(s), 10.0, 1.0);
                     ASSERT_EQ(r.Init(), 1);
                     for (int k = 1; k <= 10 && result == 1; ++k) result = IntegrateStep(r.s.sys, k - 1.0, k);
                 }
