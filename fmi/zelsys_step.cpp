@@ -281,16 +281,25 @@ int zelSetUpLockedStatus(ZELSystem* sys) {
 void doAFixedStep(ZELSystem* sys, double target) {
     const SimOptions* opt = sys->simOptions;
     if (sys->firstCall) EvaluateAtTime(sys, true);
+    // A call asked beyond the run's final time, or within rounding of it (a
+    // master that adds up its intervals), ends there, as the variable-step
+    // path does: no step, and no row, past it, and its last row is at the
+    // final time.
+    const double h = opt->fixedStep;
+    const bool toFinal = target >= opt->finalTime - 1e-10 * std::fabs(h);
+    if (toFinal) target = opt->finalTime;
     const double span = target - sys->time;
     if (!(span > 0.0) || !std::isfinite(span)) return;
-    const double h = opt->fixedStep;
     double n = 1.0, s = span;
     if (h > 0.0) {
         n = std::ceil(span / h);
         s = span / n;
         if (std::fabs(s - h) > 0.001 * h) {
             n = std::floor(span / h);
-            if (n == 0.0) return;   // shorter than one step beyond the tolerance
+            // Shorter than one step beyond the tolerance: the next call
+            // takes it, unless this one ends the run.
+            if (n == 0.0 && !toFinal) return;
+            if (n == 0.0) n = 1.0;
             s = span / n;
         }
     }
@@ -302,6 +311,7 @@ void doAFixedStep(ZELSystem* sys, double target) {
             DoAnABStep(sys, sys->nExplicit, opt->fixedStepOrder, &sys->time, s, sys->states, sys->explicitWork);
         else
             DoAnRKStep(sys, sys->nExplicit, opt->fixedStepOrder, &sys->time, s, sys->states, sys->explicitWork);
+        if (toFinal && k + 1.0 >= n) sys->time = target;
         const bool printTime =
             writing && (sys->time >= grid->nextPrintTime ||
                         (grid->interval > 0.0 && (grid->nextPrintTime - sys->time) / grid->interval < 1e-10));

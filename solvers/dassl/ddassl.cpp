@@ -475,11 +475,23 @@ void ddassl(ZELSystem* sys, SparseMatrix* matrix, int* neqp, double* t, double* 
             if (rh > 1.0) d.h /= rh;
         }
 
+        const double told = d.tn;
+        const int accepted = d.IW(11);
         d.Step();
 
         SyncVarStepSolverWithWallClock(d.tn);
-        // A step that failed stays a failure when a stop was asked for in it.
-        if (*idid < 0 && IntegrationStopRequested(sys)) return d.ErrorExit(-*idid);
+        if (IntegrationStopRequested(sys)) {
+            // A step that failed stays a failure when a stop was asked for in
+            // it, and so does a step too small for its time: the next one
+            // (the test below), or the one just accepted when it left the
+            // time where it was (its states belong to no time the call could
+            // return).
+            if (*idid < 0) return d.ErrorExit(-*idid);
+            if (d.tn + 1000.0 * d.h == d.tn || (d.IW(11) != accepted && d.tn == told)) {
+                *idid = -11;
+                return d.ErrorExit(11);
+            }
+        }
         if (IntegrationStopRequested(sys)) {
             // The stop exit.  A discontinuity located in the step is reported
             // as the normal return reports it: at once when it lies within

@@ -35,12 +35,24 @@ void ErrorReturn(int n, double* y, double* t, const double* yh, LsodaCommon* c) 
 // limit the first step of a start.
 constexpr double kPendingPrintFraction = 1e-6;
 
+// The time a call returns at: tout, or the caller's end when that comes
+// first.
+double StepTarget(double tout, double tend, const LsodaCommon* c) { return (tend - tout) * c->h < 0.0 ? tend : tout; }
+
 // The time a stopped call returns at: the end of the last step, or, when
-// that step went past the time the call would have returned at (tout, or the
-// caller's end when that comes first), that time.
+// that step went past the time the call would have returned at, that time.
 double StopTime(double tout, double tend, const LsodaCommon* c) {
-    const double target = (tend - tout) * c->h < 0.0 ? tend : tout;
+    const double target = StepTarget(tout, tend, c);
     return (c->tn - target) * c->h > 0.0 ? target : c->tn;
+}
+
+// A call short of its target may take 500 steps (counted from `base`, the
+// count when it began); at that count it fails with its message.
+bool StepLimitReached(int base, int* istate, const LsodaCommon* c) {
+    if (c->stepsSinceRestart - base < 500) return false;
+    zelfprintf(stderr, "At t=%g, %d steps taken before reaching tout\n\n", c->tn, 500);
+    *istate = -1;
+    return true;
 }
 
 // A stop after an accepted step: the states at StopTime, interpolated as the
@@ -211,7 +223,7 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             // of samples moved to within rounding of the end is that end (as
             // the driver takes the print time it hands in).
             *tout = c->outputGrid.Snap(*tout, *tend);
-            const double target = (*tend - *tout) * c->h < 0.0 ? *tend : *tout;
+            const double target = StepTarget(*tout, *tend, c);
             if ((c->tn - target) * c->h >= 0.0) {
                 int status = 0;
                 intdy(n, target, 0, yh, y, &status, c);
@@ -228,9 +240,7 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
                 if (target == *tend && (c->tn - *tend) * c->h > 0.0) zel_lsoda::ForgetAnalysesAfter(*tend);
                 return;
             }
-            if (c->stepsSinceRestart - base >= 500) {
-                zelfprintf(stderr, "At t=%g, %d steps taken before reaching tout\n\n", c->tn, 500);
-                *istate = -1;
+            if (StepLimitReached(base, istate, c)) {
                 ErrorReturn(n, y, t, yh, c);
                 return;
             }
@@ -288,10 +298,6 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             // output point at tout is the driver's to write.
             *stepFlag = 1;
         }
-        if (stop) {
-            StopReturn(n, y, t, *tout, *tend, yh, c);
-            return;
-        }
         if (c->stepResult == -1) {
             zelfprintf(stderr, "At t=%g and step size %g, the error test has failed repeatedly or with h=hmin\n\n",
                        c->tn, c->h);
@@ -305,6 +311,18 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
                        c->tn, c->h);
             *istate = -5;
             ErrorReturn(n, y, t, yh, c);
+            return;
+        }
+        // A stop: the call returns where the states are, unless the step
+        // failed (above) or used up the call's steps short of its end, which
+        // stay failures as without the stop.
+        if (stop) {
+            const double target = StepTarget(c->outputGrid.Snap(*tout, *tend), *tend, c);
+            if ((c->tn - target) * c->h < 0.0 && StepLimitReached(base, istate, c)) {
+                ErrorReturn(n, y, t, yh, c);
+                return;
+            }
+            StopReturn(n, y, t, *tout, *tend, yh, c);
             return;
         }
         if (c->stepResult == -4) {

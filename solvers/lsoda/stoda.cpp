@@ -331,12 +331,14 @@ L430:
     c->tn = *told;
     CorrectYHAfterStepFailure(n, yh, c->order);
     zel_lsoda::ForgetAnalysesAfter(c->tn);
-    if (zel_lsoda::StopRequested(sys)) {
-        c->stepResult = -4;
-        goto L720;
-    }
+    // The step's failure comes first: a stop asked for in its last attempt
+    // does not turn it into an ordinary return.
     if (std::fabs(c->h) <= c->hmin * 1.00001 || ncf >= c->correctorLimit) {
         c->stepResult = -2;
+        goto L720;
+    }
+    if (zel_lsoda::StopRequested(sys)) {
+        c->stepResult = -4;
         goto L720;
     }
     rh = 0.25;
@@ -474,12 +476,14 @@ L500:
     // after a corrector failure.
     zel_lsoda::ForgetAnalysesAfter(c->tn);
     c->rmax = 2.0;
-    if (zel_lsoda::StopRequested(sys)) {
-        c->stepResult = -4;
+    // As after a corrector failure: the step fails at the smallest step and
+    // at the tenth failed test, stop or not.
+    if (std::fabs(c->h) <= c->hmin * 1.00001 || c->stepResult == -10) {
+        c->stepResult = -1;
         goto L720;
     }
-    if (std::fabs(c->h) <= c->hmin * 1.00001) {
-        c->stepResult = -1;
+    if (zel_lsoda::StopRequested(sys)) {
+        c->stepResult = -4;
         goto L720;
     }
     if (c->stepResult <= -3) goto L640;
@@ -542,11 +546,7 @@ L630:
     goto L150;
 
 L640:
-    // Three or more error-test failures: restart at order 1.
-    if (c->stepResult == -10) {
-        c->stepResult = -1;
-        goto L720;
-    }
+    // Three to nine error-test failures: restart at order 1.
     rh = std::fmax(0.1, c->hmin / std::fabs(c->h));
     c->h = std::fabs(c->h * rh) > *maxStep ? std::copysign(*maxStep, c->h) : c->h * rh;
     for (int i = 0; i < n; ++i) y[i] = yh[i];

@@ -134,6 +134,59 @@ TEST_F(ZelsysStepTest, OutputsOnThePrintGridAcrossCalls) {
     for (size_t k = 0; k < expected.size(); ++k) EXPECT_NEAR(Written()[k], expected[k], 1e-9);
 }
 
+// A master whose calls end past the run's final time on the fixed-step path:
+// targets 1, 2, ..., 10 on a run to 9.5, and 101 calls of t += 0.1 on a run
+// to 10 (the last at 10.09999999999998, the one before a rounding short of
+// 10): every call returns, the time stops at the final time with the states
+// of that time (closed form of the level, the time event at 1 included), the
+// last row is there, once, and none lies past it.  The steps went on past the final
+// time: rows 9.6 ... 10 on the run to 9.5, ten rows past 10 on the other.
+TEST_F(ZelsysStepTest, CallsPastTheFinalTimeEndThere) {
+    struct Case {
+        const char* name;
+        double final;
+        std::vector<double> targets;
+    };
+    Case units{"targets 1 to 10, final 9.5", 9.5, {}};
+    for (int k = 1; k <= 10; ++k) units.targets.push_back(k);
+    Case sum{"101 calls of t += 0.1, final 10", 10.0, {}};
+    double t = 0.0;
+    for (int k = 1; k <= 101; ++k) sum.targets.push_back(t += 0.1);
+    for (const Case& c : {units, sum}) {
+        for (int integrator : {2, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (integrator == 2 ? " Runge-Kutta" : " Adams-Bashforth"));
+            if (sys) {
+                ZelsysTerminate(sys);
+                ZelsysRelease(&sys);
+            }
+            SetUpSystem();
+            ASSERT_EQ(ZelsysSetFinalTime(sys, c.final), 0);
+            ASSERT_EQ(ZelsysSetParamAsFixedStep(sys, 0.0, 0, integrator, 4, 0.01, 0.1), 0);
+            ASSERT_EQ(ZelsysInitialize(sys), 0);
+            ASSERT_EQ(ZelsysComputeAtTstart(sys, in, out), 0);
+            sys->resultsOutput = sys->resultsInit(1);
+            ASSERT_NE(sys->resultsOutput, nullptr);
+            sys->simOptions->resultsDisabled = 0;
+            sys->resultsWriter = &RecordWrite;
+            Written().clear();
+            for (double target : c.targets) ASSERT_EQ(Step(target), 0) << target;
+            EXPECT_EQ(sys->time, c.final);
+            // The step across the event at 1 is of first order (a few 1e-3
+            // with h = 0.01), damped by exp(-0.5 (t - 1)) since.
+            EXPECT_NEAR(out[0], Level(Before(1.0), 1.25, c.final - 1.0), 2e-4);
+            ASSERT_FALSE(Written().empty());
+            EXPECT_EQ(Written().back(), c.final);
+            int atFinal = 0, past = 0;
+            for (double w : Written()) {
+                atFinal += w == c.final;
+                past += w > c.final;
+            }
+            EXPECT_EQ(atFinal, 1);
+            EXPECT_EQ(past, 0);
+        }
+    }
+}
+
 // Whether outputs are written follows the results record's own flag, not the
 // options' (the options' flag only seeds the record when a run prepares it).
 TEST_F(ZelsysStepTest, OutputsFollowTheRecordsOwnDisabledFlag) {

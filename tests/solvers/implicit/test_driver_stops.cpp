@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "driver_fixture.h"
 #include "linalg/denselu.h"
@@ -12,6 +14,8 @@
 #include "runtime/pacing.h"
 #include "runtime/simoptions.h"
 #include "solvers/implicit/implicit_driver.h"
+#include "solvers/lsoda/explicit_driver.h"
+#include "solvers/lsoda/explicit_run.h"
 
 namespace {
 
@@ -232,7 +236,136 @@ size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// A stop asked for at the k-th evaluation (0: never), by the model or by the
+// coupling master; counts the evaluations, and those made before `message`
+// was printed.
+struct StopAtEvaluation {
+    StopBy by = StopBy::Model;
+    long stopAt = 0;
+    long count = 0;
+    std::string message;
+    long before = 0;
+    bool requested = false;
+    void Evaluated(double t) {
+        if (!before && zeltest::ErrText().find(message) != std::string::npos) before = count;
+        if (++count != stopAt) return;
+        requested = true;
+        if (by == StopBy::Model) {
+            GetGlobalSystem()->runInterrupt = 1;
+        } else {
+            SetCfdDpModelType(2);
+            notifyDpMasterStoppedBeforeEndTime(t);
+        }
+    }
+};
+
+// y' = y^2 from y(0) = 1: y = 1/(1 - t), no solution past t = 1.
+Problem Blowup(std::shared_ptr<StopAtEvaluation> s) {
+    Problem p;
+    p.name = "blow-up";
+    p.n = 1;
+    p.y0 = {1.0};
+    p.yp0 = {1.0};
+    p.algebraic = {0};
+    p.rhs = [s](double t, double* y, double* f, int*) {
+        s->Evaluated(t);
+        f[0] = y[0] * y[0];
+    };
+    p.residual = [s](double t, const double* y, const double* yp, double* delta) {
+        s->Evaluated(t);
+        delta[0] = y[0] * y[0] - yp[0];
+    };
+    return p;
+}
+
+// y' = 1 whose right-hand side is not a number past t = 2.5.
+Problem NanPast(double at, std::shared_ptr<StopAtEvaluation> s) {
+    Problem p = Blowup(s);
+    p.name = "nan-past";
+    p.rhs = [s, at](double t, double*, double* f, int*) {
+        s->Evaluated(t);
+        f[0] = t > at ? NAN : 1.0;
+    };
+    return p;
+}
+
+// y = sin(200 t): thousands of steps between print times 1 apart.
+Problem FastWave(std::shared_ptr<StopAtEvaluation> s) {
+    Problem p = Blowup(s);
+    p.name = "fast-wave";
+    p.y0 = {0.0};
+    p.rhs = [s](double t, double*, double* f, int*) {
+        s->Evaluated(t);
+        f[0] = 200.0 * std::cos(200.0 * t);
+    };
+    return p;
+}
+
 TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
+    // Runs that fail without a stop, run again with the stop asked for in
+    // the evaluations of their last attempt (the last evaluation of the run
+    // without a stop, and the one before it): the run fails as without a
+    // stop, with the solver's message once.  y' = y^2 on DASSL, calls of
+    // 0.25 to 2 and one call over the run: just short of t = 1 the steps
+    // become too small to move the time (the last few hundred evaluations
+    // are steps that leave it at 0.99999976 while y grows to 3e17; the stop
+    // 100 evaluations before the end falls there), then too small for the
+    // test of the step size.  y' = NaN past 2.5 on LSODA through the
+    // explicit driver, calls of 1 to 10: the corrector fails at the smallest
+    // step; y = sin(200 t) there: a call takes more than its 500 steps.
+    // Under the stop they returned success with nothing printed, DASSL with a
+    // last row of y = 3e17 at a time where y = 4e6.
+    struct Case {
+        const char* name;
+        int driver;   // 0 DASSL DIntegrateStep, 1 DASSL DIntegrate, 2 and 3 explicit
+        const char* message;
+        std::vector<long> backs;   // the stop at the run's last evaluation less these
+    };
+    const char* kSmall = "unacceptably small";
+    const char* kHmin = "corrector repeatedly failed to converge or with h=hmin";
+    for (const Case& c : {Case{"DASSL DIntegrateStep", 0, kSmall, {0, 1, 100}},
+                          Case{"DASSL DIntegrate", 1, kSmall, {0, 1, 100}},
+                          Case{"explicit driver", 2, kHmin, {0, 1}},
+                          Case{"explicit driver, step limit", 3, "500 steps taken before reaching tout", {0}}}) {
+        long last = 0;
+        std::vector<long> backs = {-1};
+        backs.insert(backs.end(), c.backs.begin(), c.backs.end());
+        for (long back : backs) {
+            for (StopBy by : {StopBy::Model, StopBy::Master}) {
+                if (back < 0 && by == StopBy::Master) continue;
+                SCOPED_TRACE(std::string(c.name) + (back < 0 ? " no stop" : " stop at evaluation last - ") +
+                             (back < 0 ? "" : std::to_string(back)) + (by == StopBy::Model ? " model" : " master"));
+                auto s = std::make_shared<StopAtEvaluation>();
+                s->by = by;
+                s->message = c.message;
+                s->stopAt = back < 0 ? 0 : last - back;
+                int result = 1;
+                if (c.driver < 2) {
+                    Driver d(Blowup(s), 2.0, 0.25, 0);
+                    if (c.driver == 1) {
+                        result = d.Whole(2.0);
+                    } else {
+                        ASSERT_EQ(d.Init(0.25), 1);
+                        for (int k = 1; k <= 8 && result == 1; ++k) result = d.Step((k - 1) * 0.25, k * 0.25, k == 1);
+                    }
+                } else {
+                    zelsolve::ExplicitRun r(c.driver == 2 ? NanPast(2.5, s) : FastWave(s), 10.0, 1.0);
+                    ASSERT_EQ(r.Init(), 1);
+                    for (int k = 1; k <= 10 && result == 1; ++k) result = IntegrateStep(r.s.sys, k - 1.0, k);
+                }
+                const std::string err = zeltest::ErrText();
+                EXPECT_EQ(result, 0) << err;
+                EXPECT_EQ(Count(err, c.message), 1u) << err;
+                if (c.driver < 2) {
+                    EXPECT_EQ(Count(err, "Did not complete the solution"), 1u) << err;
+                }
+                if (back < 0) last = s->before ? s->before : s->count;
+                EXPECT_EQ(s->requested, back >= 0);
+                SetCfdDpModelType(1);
+                zeltest::ClearText();
+            }
+        }
+    }
     for (int solver : {0, 1}) {
         for (bool whole : {true, false}) {
             for (double stopPast : {1e30, 3.5, 2.0}) {
