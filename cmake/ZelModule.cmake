@@ -7,6 +7,8 @@
 # The same list, written to <build>/zel_layers.txt, drives the include check
 # (tools/check_layers.py), so the two cannot drift apart.
 
+set(ZEL_TESTS_DIR "${CMAKE_SOURCE_DIR}/tests")
+
 # The library name of a folder: zel_<last part> for a plain folder or an area
 # of submodels/, zel_solvers_<family> for a family of integrators.
 function(zel_folder_target dir out)
@@ -154,6 +156,20 @@ endfunction()
 # build time to list its tests: it is one test, run whole through the
 # cross-compiling emulator (tools/win32/test.sh runs them under wine).
 function(zel_gtest_program name label)
+  # The test sources themselves (those under tests/) build at -O1 in the
+  # optimised builds: assertion-heavy code builds two to three times faster
+  # so, and four to seven times under the sanitizers, while the libraries
+  # and the unit's sources that a program compiles in keep their -O2.
+  get_target_property(_src ${name} SOURCES)
+  get_target_property(_dir ${name} SOURCE_DIR)
+  foreach(s ${_src})
+    cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${_dir} OUTPUT_VARIABLE _abs)
+    cmake_path(IS_PREFIX ZEL_TESTS_DIR ${_abs} NORMALIZE _is_test)
+    if(_is_test)
+      set_property(SOURCE ${_abs} TARGET_DIRECTORY ${name} APPEND PROPERTY COMPILE_OPTIONS
+                   $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+    endif()
+  endforeach()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS ${label})
