@@ -35,11 +35,14 @@ std::set<std::string> FilesUnder(const std::string& dir) {
     return out;
 }
 
-// Writes the files under dir into a zip archive.
+// Writes the files under dir into a zip archive, stored: the package's
+// libraries run to tens of megabytes (more in a sanitizer build), which
+// deflating at the best compression took seconds each.  The packaging
+// step's own archive is deflated, and the tests read it too.
 bool Zip(const std::string& dir, const std::string& out) {
     std::vector<ziptest::ZipEntry> entries;
     for (const std::string& rel : FilesUnder(dir))
-        entries.push_back({fs::path(rel).generic_string(), Slurp(dir + "/" + rel)});
+        entries.push_back({fs::path(rel).generic_string(), Slurp(dir + "/" + rel), false});
     return ziptest::WriteFile(out, ziptest::MakeZip(entries));
 }
 
