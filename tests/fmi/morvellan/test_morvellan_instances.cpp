@@ -118,7 +118,9 @@ TEST(MorvellanInstances, OverlappingRestartsKeepTheTablesAndMemoryFlat) {
     EXPECT_LE(ZelSharedStoreEntries(), entriesEarly);
     // Before, the 2700 cycles after the 300th took more than 60 MB (the full
     // count only).
-    if (cycles == 3000) EXPECT_LT(ResidentBytes() - residentEarly, 16L << 20);
+    if (cycles == 3000) {
+        EXPECT_LT(ResidentBytes() - residentEarly, 16L << 20);
+    }
     fmi2FreeInstance(previous);
     EXPECT_EQ(ZelSharedStoreEntries(), 0);
 }
