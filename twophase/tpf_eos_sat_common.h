@@ -246,8 +246,11 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed
     for (int it = 0; it < 300; ++it) {
         double next = on - (onP - p) / onD;
         if (!liquid && next > 2.0 * on) next = std::fmax(2.0 * on, std::fmin(next, reach));
-        if (fromIdeal) next = reach;  // the ideal gas's step, to the density found above
-        fromIdeal = false;
+        if (fromIdeal) {  // the ideal gas's step, to its density (where found above, that point)
+            const double ideal = p / idealSlope;
+            next = ideal >= reach * (1.0 - 1e-12) ? reach : std::fmax(2.0 * on, ideal);
+            fromIdeal = false;
+        }
         const bool beyond = liquid ? !(next > far) : !(next < far);
         const bool newton = !beyond && std::isfinite(next);
         if (!newton) next = 0.5 * (on + (far == HUGE_VAL ? 2.0 * on : far));
@@ -288,9 +291,11 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed
 // from the latest density leaves it, the step from the bracket's other end
 // is taken, and where that leaves it too the bracket is halved (a step up
 // from below at most doubles the density).  The density whose step falls
-// below 1e-15 of it, or the end of a closed bracket whose pressure lies
-// nearer p.  NaN where the slope is not positive (the isotherm does not
-// rise there) or the iteration does not settle.
+// below 1e-14 of it (Newton's steps converge quadratically, and below that
+// they follow the rounding of the pressure), or the end of a closed bracket
+// whose pressure lies nearer p.  NaN where the slope is not positive or the
+// pressure falls with density (the isotherm does not rise there), or the
+// iteration does not settle.
 template <class PD>
 double TpfRisingIsothermDensity(PD pd, double p, double rho) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -302,6 +307,11 @@ double TpfRisingIsothermDensity(PD pd, double p, double rho) {
         if (!std::isfinite(P) || !std::isfinite(D) || !(D > 0.0)) return nan;
         if (P == p) return rho;
         const bool below = P < p;
+        // A pressure out of order with the bracket's by more than its
+        // rounding (beyond a pole of the equation): the isotherm does not
+        // rise there.
+        const double rounding = 1e-9 * p;
+        if (below ? lo > 0.0 && P < loP - rounding : hi < HUGE_VAL && P > hiP + rounding) return nan;
         if (below) {
             lo = rho;
             loP = P;
@@ -313,7 +323,7 @@ double TpfRisingIsothermDensity(PD pd, double p, double rho) {
         }
         double next = rho - (P - p) / D;
         if (below && next > 2.0 * rho) next = 2.0 * rho;
-        if (std::fabs(next - rho) <= 1e-15 * rho) return rho;
+        if (std::fabs(next - rho) <= 1e-14 * rho) return rho;
         if (!(next > lo && next < hi)) {
             double other = nan;
             if (below && hi < HUGE_VAL) other = hi - (hiP - p) / hiD;
@@ -345,29 +355,32 @@ inline double TpfRisingIsothermStart(const TPF_EOS_SAT_GLIDE* g, double p, doubl
 // monotone: the isotherm rises all along (above the critical temperature of
 // the medium's curve, beyond the equation's own spinodals), so that either
 // side asked has its one root: for side -1 the bracketed Newton iteration
-// from risingStart (where it gives none, the vapour search and, where that
-// ends above p, the liquid search from there), answered as the liquid side.
-// *chosen gets the branch; NaN where the asked branch (or, for -1, either)
-// has no density.
+// from risingStart (the ideal gas's density when none is given); where it
+// gives none, the vapour search and, where that ends above p (or gives
+// nothing), the liquid search from there.  The one root is answered as the
+// liquid side.  *chosen gets the branch; NaN where the asked branch (or, for
+// -1, either) has no density.
 template <class PD, class G, class LS>
 double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRho, int side, int* chosen,
                         bool monotone = false, double risingStart = 0.0) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    double rL = nan, rV = nan, beyond = nan;
-    if (monotone && side == -1) {
-        rL = TpfRisingIsothermDensity(pd, p, risingStart > 0.0 ? risingStart : idealRho);
-        if (!std::isfinite(rL)) rV = TpfBranchDensity(pd, p, idealRho, false, &beyond, p / idealRho);
-    }
-    if (side != 1 && !std::isfinite(rV) && !std::isfinite(rL)) {
-        if (std::isfinite(beyond))
-            rL = TpfBranchDensity(pd, p, beyond, true);
-        else if constexpr (std::is_invocable_v<LS>)
-            rL = TpfBranchDensity(pd, p, liquidStart(), true);
+    const auto liquidFrom = [&]() -> double {
+        if constexpr (std::is_invocable_v<LS>)
+            return liquidStart();
         else
-            rL = TpfBranchDensity(pd, p, liquidStart, true);
+            return liquidStart;
+    };
+    const double idealSlope = p / idealRho;  // R T
+    if (monotone && side == -1) {
+        double rho = TpfRisingIsothermDensity(pd, p, risingStart > 0.0 ? risingStart : idealRho), beyond = nan;
+        if (!std::isfinite(rho)) rho = TpfBranchDensity(pd, p, idealRho, false, &beyond, idealSlope);
+        if (!std::isfinite(rho)) rho = TpfBranchDensity(pd, p, std::isfinite(beyond) ? beyond : liquidFrom(), true);
+        if (chosen) *chosen = std::isfinite(rho) ? 0 : -1;
+        return rho;
     }
-    if (side != 0 && !(monotone && side == -1)) rV = TpfBranchDensity(pd, p, idealRho, false, nullptr, p / idealRho);
-    if (monotone && side == -1 && std::isfinite(rV)) rL = rV;  // the one root, on the liquid side as before
+    double rL = nan, rV = nan;
+    if (side != 1) rL = TpfBranchDensity(pd, p, liquidFrom(), true);
+    if (side != 0) rV = TpfBranchDensity(pd, p, idealRho, false, nullptr, idealSlope);
     const bool hasL = std::isfinite(rL), hasV = std::isfinite(rV);
     int which = -1;
     if (hasL && hasV)
