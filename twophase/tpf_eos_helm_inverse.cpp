@@ -96,8 +96,9 @@ double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed, in
         return T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
     };
     int chosen = -1;
-    const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, p / (e->specific_gas_constant * T), side,
-                                        &chosen, T >= g->t_branch_t);
+    const double ideal = p / (e->specific_gas_constant * T);
+    const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, ideal, side, &chosen, T >= g->t_branch_t,
+                                        TpfRisingIsothermStart(g, p, ideal));
     // Between the bubble and dew pressures the phase flag stays as it was.
     if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;

@@ -170,9 +170,9 @@ double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, in
         return T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
     };
     int chosen = -1;
-    const double rho =
-        TpfStableDensity(pd, gibbs, p, liquidStart, p / (m->specific_gas_constant * T), side, &chosen,
-                         T >= g->t_branch_t);
+    const double ideal = p / (m->specific_gas_constant * T);
+    const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, ideal, side, &chosen, T >= g->t_branch_t,
+                                        TpfRisingIsothermStart(g, p, ideal));
     // Between the bubble and dew pressures the phase flag stays as it was.
     if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;

@@ -207,8 +207,13 @@ double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
 //
 // landed, when given, gets a density where a vapour step that ended the
 // search landed above p on a rising isotherm (else it is left alone).
+// idealSlope, when positive, is R T: the nearly ideal gas the vapour search
+// starts from then takes the ideal gas's pressure and slope rather than the
+// equation's (they differ there by the second virial term, a thousandth of
+// the start's).
 template <class PD>
-double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed = nullptr) {
+double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed = nullptr,
+                        double idealSlope = 0.0) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double P = 0.0, D = 0.0;
     // The branch point to step from: pressure beyond p on the branch's side.
@@ -223,9 +228,16 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed
     // The vapour search starts where the gas is nearly ideal; its first
     // steps may go straight back to the density found above.
     const double reach = rho;
+    bool fromIdeal = false;
     if (!liquid) {
         rho *= 1e-3;
-        pd(rho, &P, &D);
+        if (idealSlope > 0.0) {
+            P = rho * idealSlope;
+            D = idealSlope;
+            fromIdeal = true;
+        } else {
+            pd(rho, &P, &D);
+        }
     }
     double on = rho, onP = P, onD = D;  // the last point on the branch
     double far = liquid ? 0.0 : HUGE_VAL;  // the bound beyond which the root cannot lie
@@ -234,6 +246,11 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed
     for (int it = 0; it < 300; ++it) {
         double next = on - (onP - p) / onD;
         if (!liquid && next > 2.0 * on) next = std::fmax(2.0 * on, std::fmin(next, reach));
+        if (fromIdeal) {  // the ideal gas's step, to its density (where found above, that point)
+            const double ideal = p / idealSlope;
+            next = ideal >= reach * (1.0 - 1e-12) ? reach : std::fmax(2.0 * on, ideal);
+            fromIdeal = false;
+        }
         const bool beyond = liquid ? !(next > far) : !(next < far);
         const bool newton = !beyond && std::isfinite(next);
         if (!newton) next = 0.5 * (on + (far == HUGE_VAL ? 2.0 * on : far));
@@ -265,6 +282,70 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed
     return nan;
 }
 
+// The one density at p of an isotherm that rises all along (above the
+// critical temperature of the medium's curve, beyond the equation's own
+// spinodals): Newton from rho, held within the bracket of the densities
+// found below and above p.  Such an isotherm is concave at low density and
+// convex at high, so that a Newton step from below on the concave stretch,
+// or from above on the convex one, stays within the bracket: where the step
+// from the latest density leaves it, the step from the bracket's other end
+// is taken, and where that leaves it too the bracket is halved (a step up
+// from below at most doubles the density).  The density whose step falls
+// below 1e-14 of it (Newton's steps converge quadratically, and below that
+// they follow the rounding of the pressure), or the end of a closed bracket
+// whose pressure lies nearer p.  NaN where the slope is not positive or the
+// pressure falls with density (the isotherm does not rise there), or the
+// iteration does not settle.
+template <class PD>
+double TpfRisingIsothermDensity(PD pd, double p, double rho) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double lo = 0.0, loP = 0.0, loD = 0.0, hi = HUGE_VAL, hiP = 0.0, hiD = 0.0;
+    for (int it = 0; it < 100; ++it) {
+        if (!(rho > 0.0) || !std::isfinite(rho)) return nan;
+        double P, D;
+        pd(rho, &P, &D);
+        if (!std::isfinite(P) || !std::isfinite(D) || !(D > 0.0)) return nan;
+        if (P == p) return rho;
+        const bool below = P < p;
+        // A pressure out of order with the bracket's by more than its
+        // rounding (beyond a pole of the equation): the isotherm does not
+        // rise there.
+        const double rounding = 1e-9 * p;
+        if (below ? lo > 0.0 && P < loP - rounding : hi < HUGE_VAL && P > hiP + rounding) return nan;
+        if (below) {
+            lo = rho;
+            loP = P;
+            loD = D;
+        } else {
+            hi = rho;
+            hiP = P;
+            hiD = D;
+        }
+        double next = rho - (P - p) / D;
+        if (below && next > 2.0 * rho) next = 2.0 * rho;
+        if (std::fabs(next - rho) <= 1e-14 * rho) return rho;
+        if (!(next > lo && next < hi)) {
+            double other = nan;
+            if (below && hi < HUGE_VAL) other = hi - (hiP - p) / hiD;
+            if (!below && lo > 0.0) other = std::fmin(lo - (loP - p) / loD, 2.0 * lo);
+            if (other > lo && other < hi)
+                next = other;
+            else
+                next = hi == HUGE_VAL ? 2.0 * lo : 0.5 * (lo + hi);
+        }
+        if (hi - lo <= 1e-13 * rho) return std::fabs(hiP - p) < std::fabs(loP - p) ? hi : lo;
+        rho = next;
+    }
+    return nan;
+}
+
+// The start of the iteration above on an isotherm above the curve: the
+// ideal gas's density below the critical pressure, and above it no lower
+// than the critical density (the fluid is dense there, its isotherm convex).
+inline double TpfRisingIsothermStart(const TPF_EOS_SAT_GLIDE* g, double p, double idealRho) {
+    return p < g->p_crit ? idealRho : std::fmax(idealRho, g->rho_crit);
+}
+
 // The stable density of an equation of state at (p, T): side 0 the liquid
 // branch, 1 the vapour branch, -1 either, the one of lower Gibbs energy when
 // both have a density at p (the equation's own saturation decides).  pd as
@@ -273,25 +354,33 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed
 // (asked only where the liquid branch is searched), idealRho p / (R T).
 // monotone: the isotherm rises all along (above the critical temperature of
 // the medium's curve, beyond the equation's own spinodals), so that either
-// side asked has its one root: the vapour search first, and where it ends
-// above p the liquid search from there.  *chosen gets the branch; NaN where
-// the asked branch (or, for -1, either) has no density.
+// side asked has its one root: for side -1 the bracketed Newton iteration
+// from risingStart (the ideal gas's density when none is given); where it
+// gives none, the vapour search and, where that ends above p (or gives
+// nothing), the liquid search from there.  The one root is answered as the
+// liquid side.  *chosen gets the branch; NaN where the asked branch (or, for
+// -1, either) has no density.
 template <class PD, class G, class LS>
 double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRho, int side, int* chosen,
-                        bool monotone = false) {
+                        bool monotone = false, double risingStart = 0.0) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    double rL = nan, rV = nan, beyond = nan;
-    if (monotone && side == -1) rV = TpfBranchDensity(pd, p, idealRho, false, &beyond);
-    if (side != 1 && !std::isfinite(rV)) {
-        if (std::isfinite(beyond))
-            rL = TpfBranchDensity(pd, p, beyond, true);
-        else if constexpr (std::is_invocable_v<LS>)
-            rL = TpfBranchDensity(pd, p, liquidStart(), true);
+    const auto liquidFrom = [&]() -> double {
+        if constexpr (std::is_invocable_v<LS>)
+            return liquidStart();
         else
-            rL = TpfBranchDensity(pd, p, liquidStart, true);
+            return liquidStart;
+    };
+    const double idealSlope = p / idealRho;  // R T
+    if (monotone && side == -1) {
+        double rho = TpfRisingIsothermDensity(pd, p, risingStart > 0.0 ? risingStart : idealRho), beyond = nan;
+        if (!std::isfinite(rho)) rho = TpfBranchDensity(pd, p, idealRho, false, &beyond, idealSlope);
+        if (!std::isfinite(rho)) rho = TpfBranchDensity(pd, p, std::isfinite(beyond) ? beyond : liquidFrom(), true);
+        if (chosen) *chosen = std::isfinite(rho) ? 0 : -1;
+        return rho;
     }
-    if (side != 0 && !(monotone && side == -1)) rV = TpfBranchDensity(pd, p, idealRho, false);
-    if (monotone && side == -1 && std::isfinite(rV)) rL = rV;  // the one root, on the liquid side as before
+    double rL = nan, rV = nan;
+    if (side != 1) rL = TpfBranchDensity(pd, p, liquidFrom(), true);
+    if (side != 0) rV = TpfBranchDensity(pd, p, idealRho, false, nullptr, idealSlope);
     const bool hasL = std::isfinite(rL), hasV = std::isfinite(rV);
     int which = -1;
     if (hasL && hasV)
@@ -305,12 +394,15 @@ double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRh
 }
 
 // The density iteration's polish of a branch density: kept where it stays on
-// the branch beside it, else the branch density.
+// the branch beside it, else the branch density.  The slope is taken at the
+// density that the answered volume 1/polished reads back as, where a check
+// of the answer evaluates the equation again (from its memo then).
 template <class PD>
 double TpfPolishedDensity(PD pd, double branch, double polished) {
     double P, D;
     if (!(std::fabs(polished - branch) <= 1e-9 * branch)) return branch;
-    pd(polished, &P, &D);
+    if (polished == branch) return polished;  // its slope is the branch's, positive
+    pd(1.0 / (1.0 / polished), &P, &D);
     return D > 0.0 ? polished : branch;
 }
 

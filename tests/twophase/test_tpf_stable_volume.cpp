@@ -380,6 +380,56 @@ TEST(TpfBranchDensity, VanDerWaalsBranchesAndTheirEnds) {
     ASSERT_GT(dw, 0.0);
     ASSERT_LT(pw, p);
     EXPECT_NEAR(TpfBranchDensity(waved, p, 1.25, false), roots[0], 1e-12);
+    // The vapour search from the ideal gas's pressure and slope (R T = 8 T / 3)
+    // rather than the equation's at its start: the same root, the same end.
+    const double RT = 8.0 * T / 3.0;
+    EXPECT_NEAR(TpfBranchDensity(iso, p, ideal, false, nullptr, RT), roots[0], 1e-12);
+    EXPECT_TRUE(std::isnan(TpfBranchDensity(iso, pSV * 1.001, ideal, false, nullptr, RT)));
+    EXPECT_NEAR(TpfBranchDensity(waved, p, 1.25, false, nullptr, RT), roots[0], 1e-12);
+}
+
+// The one real root of x^3 + a x^2 + b x + c where it has one (Cardano).
+double SingleCubicRoot(double a, double b, double c) {
+    const double q = (a * a - 3.0 * b) / 9.0, r = (2.0 * a * a * a - 9.0 * a * b + 27.0 * c) / 54.0;
+    const double A = -std::copysign(std::cbrt(std::fabs(r) + std::sqrt(r * r - q * q * q)), r);
+    return A + (A != 0.0 ? q / A : 0.0) - a / 3.0;
+}
+
+// Above the critical temperature (T = 1 reduced) the van der Waals isotherm
+// rises all along: the bracketed Newton iteration finds its one root from the
+// ideal gas below the critical pressure and from the critical density above
+// it, from the gas to ten times the critical pressure, and answers it as the
+// liquid side; below the critical temperature, from inside the dome where
+// the isotherm falls, or beyond the pole, it gives none (the branch searches
+// take over).
+TEST(TpfRisingIsothermDensity, VanDerWaalsAboveItsCriticalTemperature) {
+    for (double T : {1.0001, 1.02, 1.1, 1.5, 3.0}) {
+        VdW iso;
+        iso.T = T;
+        for (double p : {0.001, 0.1, 0.5, 0.9, 1.0, 1.1, 1.5, 2.5, 5.0}) {
+            SCOPED_TRACE("T = " + std::to_string(T) + ", p = " + std::to_string(p));
+            // Cardano's root of a small density carries the rounding of the
+            // unit terms it is the difference of.
+            const double root = SingleCubicRoot(-3.0, (8.0 * T + p) / 3.0, -p), tol = 1e-12 * root + 1e-15;
+            const double ideal = 3.0 * p / (8.0 * T), start = p < 1.0 ? ideal : std::fmax(ideal, 1.0);
+            EXPECT_NEAR(TpfRisingIsothermDensity(iso, p, start), root, tol);
+            EXPECT_NEAR(TpfRisingIsothermDensity(iso, p, ideal), root, tol);
+            int chosen = -2;
+            const auto gibbs = [](double) { return 0.0; };
+            EXPECT_NEAR(TpfStableDensity(iso, gibbs, p, 2.9, ideal, -1, &chosen, true, start), root, tol);
+            EXPECT_EQ(chosen, 0);
+        }
+    }
+    const VdW dome;  // T = 0.8
+    double P, D;
+    dome(1.0, &P, &D);
+    ASSERT_LT(D, 0.0);
+    EXPECT_TRUE(std::isnan(TpfRisingIsothermDensity(dome, 0.3, 1.0)));
+    // A step beyond the pole at density 3, where the pressure turns negative:
+    // none either, rather than a bracket lost past the root.
+    VdW hot;
+    hot.T = 1.02;
+    EXPECT_TRUE(std::isnan(TpfRisingIsothermDensity(hot, 60.0, 3.5)));
 }
 
 }  // namespace
