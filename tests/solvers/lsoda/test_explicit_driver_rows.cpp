@@ -87,7 +87,7 @@ TEST_P(ExplicitEventOutputRows, RowsInTimeOrderAndNoneTwice) {
 INSTANTIATE_TEST_SUITE_P(Table, ExplicitEventOutputRows,
                          ::testing::Values(EventRowCase{EventKind::Time, 3.9}, EventRowCase{EventKind::Time, 4.0},
                                            EventRowCase{EventKind::Time, 4.1}, EventRowCase{EventKind::State, 3.9},
-                                           EventRowCase{EventKind::State, 4.1}),
+                                           EventRowCase{EventKind::State, 4.0}, EventRowCase{EventKind::State, 4.1}),
                          [](const ::testing::TestParamInfo<EventRowCase>& i) {
                              const double a = i.param.at;
                              return zelsolve::EventKindName(i.param.kind) +
