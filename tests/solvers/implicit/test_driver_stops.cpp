@@ -267,16 +267,10 @@ struct StopAtEvaluation {
 
 // y' = y^2 from y(0) = 1: y = 1/(1 - t), no solution past t = 1.
 Problem Blowup(std::shared_ptr<StopAtEvaluation> s) {
-    Problem p;
-    p.name = "blow-up";
-    p.n = 1;
-    p.y0 = {1.0};
-    p.yp0 = {1.0};
-    p.algebraic = {0};
-    p.rhs = [s](double t, double* y, double* f, int*) {
+    Problem p = zelinit::OneUnknown("blow-up", 1.0, 1.0, [s](double t, double* y, double* f, int*) {
         s->Evaluated(t);
         f[0] = y[0] * y[0];
-    };
+    });
     p.residual = [s](double t, const double* y, const double* yp, double* delta) {
         s->Evaluated(t);
         delta[0] = y[0] * y[0] - yp[0];
@@ -381,7 +375,9 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
                 const std::string err = zeltest::ErrText();
                 EXPECT_EQ(result, 0) << err;
                 EXPECT_EQ(Count(err, c.message), 1u) << err;
-                if (c.driver < 2) EXPECT_EQ(Count(err, "Did not complete the solution"), 1u) << err;
+                if (c.driver < 2) {
+                    EXPECT_EQ(Count(err, "Did not complete the solution"), 1u) << err;
+                }
                 if (back < 0) last = s->before ? s->before : s->count;
                 EXPECT_EQ(s->requested, back >= 0);
                 SetCfdDpModelType(1);
@@ -408,8 +404,12 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
                 const bool fails = stopPast != 2.0;
                 EXPECT_EQ(result, fails ? 0 : 1) << err;
                 EXPECT_EQ(Count(err, "Did not complete the solution"), fails ? 1u : 0u) << err;
-                if (solver == 0) EXPECT_EQ(Count(err, "repeatedly singular"), fails ? 1u : 0u) << err;
-                if (stopPast != 1e30) EXPECT_TRUE(w->requested);
+                if (solver == 0) {
+                    EXPECT_EQ(Count(err, "repeatedly singular"), fails ? 1u : 0u) << err;
+                }
+                if (stopPast != 1e30) {
+                    EXPECT_TRUE(w->requested);
+                }
                 SetCfdDpModelType(1);
                 d.r.s.sys->runInterrupt = 0;
                 zeltest::ClearText();
