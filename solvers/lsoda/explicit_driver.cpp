@@ -47,11 +47,12 @@ ExplicitSolverMember* CreateMember(ZELSystem* sys) {
     m->absTol = Zeroed<double>(n);
     m->relTol = Zeroed<double>(n);
     m->deriv = Zeroed<double>(n);
+    m->endStates = Zeroed<double>(n);
     m->common = Zeroed<LsodaCommon>(1);
     m->rows = new (std::nothrow) LastRow;
     m->matrix = GetSparseMatrixPtr(n, n, getusesparse_());
     if (!m->acor || !m->savf || !m->ewt || !m->zeroMarks || !m->absTol || !m->relTol || !m->deriv || !m->common ||
-        !m->matrix || !m->rows)
+        !m->matrix || !m->endStates || !m->rows)
         MemoryError("Integrate");
     m->common->rows = m->rows;
     m->machEps = d1mach();
@@ -65,6 +66,22 @@ ExplicitSolverMember* CreateMember(ZELSystem* sys) {
 // An output point, unless it repeats the last row written.
 void Output(ZELSystem* sys, ExplicitSolverMember* m, double t, double* y, double* yp, int* flag) {
     WriteRow(sys, m->rows, t, y, yp, flag);
+}
+
+// The last call (or the start) ended at t with these states, and an output
+// point at t was written (the output hook keeps its time): a restart there
+// that writes one would write it twice.
+bool PointWrittenAtEnd(const ZELSystem* sys, const ExplicitSolverMember* m, double t) {
+    if (!m->endKept || m->endTime != t || sys->lastPrintTime != t) return false;
+    for (int i = 0; i < sys->nUnknowns; ++i)
+        if (m->endStates[i] != sys->states[i]) return false;
+    return true;
+}
+
+void KeepEnd(const ZELSystem* sys, ExplicitSolverMember* m, double t) {
+    m->endTime = t;
+    m->endKept = 1;
+    for (int i = 0; i < sys->nUnknowns; ++i) m->endStates[i] = sys->states[i];
 }
 
 // A start (atStart) or restart of the integrator at t.
@@ -83,8 +100,10 @@ void InitialWorkingState(ZELSystem* sys, ExplicitSolverMember* m, bool atStart, 
     if (!isstabrun_()) {
         if (atStart || opt->resultsAtDiscontinuities) {
             if (opt->discPrintMode != 2) PrintLastMessage(stdout);
+            // A restart at a call's start writes no second point where the
+            // last call ended with one (the same time and states).
             int one = 1;
-            Output(sys, m, t, sys->states, m->deriv, &one);
+            if (atStart || !PointWrittenAtEnd(sys, m, t)) Output(sys, m, t, sys->states, m->deriv, &one);
             if (atStart)
                 m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, *tinc);
             else
@@ -138,6 +157,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     AssignTolerances(sys, m->absTol, m->relTol, n);
     m->tout = t;
     m->resumePending = 0;
+    m->endKept = 0;
     m->rows->Reset(n);
     SetStatsVars(sys, &m->discCounter, &m->adamsOrders, &m->bdfOrders, &m->hmaxStat, &m->hminStat);
     ClearStatsVars(sys);
@@ -163,6 +183,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     InitialWorkingState(sys, m, true, false, t, &opt->printInterval);
     m->printWritten = opt->printInterval;
     m->finalTime = getfinaltime_();
+    KeepEnd(sys, m, t);
     if (!isstabrun_()) return 1;
     ExplicitStabilisingInit init = StabilisingInit();
     if (!init) {
@@ -190,6 +211,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     Output(sys, m, t, sys->states, sys->explicitWork, &one);
     m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, opt->printInterval);
     if (ThereIsLA() && CheckForLATime(t) == t) LDoLinearAnalysis(sys, n, t, sys->states);
+    KeepEnd(sys, m, t);
     return 1;
 }
 
@@ -213,6 +235,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     // A call that a stop ends: the next one goes on from where it left the
     // states.
     const auto ended = [&](int32_t result) {
+        KeepEnd(sys, m, m->timeReached);
         if (zel_lsoda::StopRequested(sys)) {
             m->resumeTime = m->timeReached;
             m->resumePending = 1;
@@ -353,6 +376,7 @@ void FreeExplicitSolverMember(ZELSystem* sys) {
     std::free(m->absTol);
     std::free(m->relTol);
     std::free(m->deriv);
+    std::free(m->endStates);
     delete m->rows;
     LsodaCommonFree(m->common);
     std::free(m->common);

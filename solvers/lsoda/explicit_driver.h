@@ -47,8 +47,10 @@ struct ExplicitSolverMember {
     double resumeTime;         // where a stop left the run: the next IntegrateStep starts there, whatever t it is given
     int resumePending;         // 1 from a call that a stop ended until the next call past resumeTime, a start
                                // or a restored backup
-    LastRow* rows;             // the last row written, across calls (a call's restart where the last
-                               // call ended with its row writes no second one)
+    double endTime;            // where the last start or IntegrateStep left the run: its time and states
+    double* endStates;         // (the next call's restart there writes no second output point)
+    int endKept;               // 1 once endTime and endStates hold them
+    LastRow* rows;             // the last row written, across calls: none is written twice
 };
 
 // The initialisation of state variables that a stabilising run needs (the
