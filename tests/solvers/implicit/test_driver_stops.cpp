@@ -355,7 +355,8 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
                                   : c.problem == Kind::NanPast ? NanPast(2.5, s)
                                                                : FastWave(s);
                 // y' = y^2 has no solution past 1: a run to 2 in calls of 0.25.
-                const double tfinal = c.problem == Kind::Blowup ? 2.0 : 10.0, call = tfinal / (tfinal == 2.0 ? 8 : 10);
+                const bool blowup = c.problem == Kind::Blowup;
+                const double tfinal = blowup ? 2.0 : 10.0, call = blowup ? 0.25 : 1.0;
                 int result = 1;
                 if (c.driver < 2) {
                     Driver d(p, tfinal, call, 0);
