@@ -460,6 +460,8 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
                 Row(sys, a, t, y, yp);
             }
         } else if (idid == -1) {
+            // 500000 steps in this solver call: the next call goes on from
+            // where they left the time (a step that cannot move it fails).
         } else if (idid < 0 || !IntegrationStopRequested(sys)) {
             // A failed step is a failure also when a stop was asked for in
             // it; the solver's other returns under a stop end the call above.
