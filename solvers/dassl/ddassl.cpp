@@ -480,14 +480,16 @@ void ddassl(ZELSystem* sys, SparseMatrix* matrix, int* neqp, double* t, double* 
         d.Step();
 
         SyncVarStepSolverWithWallClock(d.tn);
+        // A step too small for its time: the next one, or the one just
+        // accepted when it left the time where it was (its states belong to
+        // no time a call could return, and such steps, counted against the
+        // call's limit, never end the call).
+        const bool tooSmall = d.tn + 1000.0 * d.h == d.tn || (d.IW(11) != accepted && d.tn == told);
         if (IntegrationStopRequested(sys)) {
             // A step that failed stays a failure when a stop was asked for in
-            // it, and so does a step too small for its time: the next one
-            // (the test below), or the one just accepted when it left the
-            // time where it was (its states belong to no time the call could
-            // return).
+            // it, and so does a step too small for its time.
             if (*idid < 0) return d.ErrorExit(-*idid);
-            if (d.tn + 1000.0 * d.h == d.tn || (d.IW(11) != accepted && d.tn == told)) {
+            if (tooSmall) {
                 *idid = -11;
                 return d.ErrorExit(11);
             }
@@ -525,7 +527,7 @@ void ddassl(ZELSystem* sys, SparseMatrix* matrix, int* neqp, double* t, double* 
             d.INFO(1) = -1;
             return;
         }
-        if (d.tn + 1000.0 * d.h == d.tn) {
+        if (tooSmall) {
             *idid = -11;
             return d.ErrorExit(11);
         }

@@ -96,22 +96,16 @@ struct Arrays {
     std::vector<double>* ypdisc;
     OutputGrid* grid = nullptr;   // the caller's output times, kept across the solver's calls
     double lastRow = NAN;         // the time of the last output this driver call wrote
-    // The last row written (also by an earlier call of the step-wise driver):
-    // its time and its states, as many as the equations (none: no row yet).
-    double* lastRowTime = nullptr;
-    std::vector<double>* lastRowStates = nullptr;
+    // The last row written, also by an earlier call of the step-wise driver.
+    LastRow* rows = nullptr;
 };
 
 // An output at t, remembered as the call's last; none when the last row
 // holds the same time and the same states (a print time or a call's end
 // that is also an event, a restart that changed no state).
 void Row(ZELSystem* sys, Arrays& a, double t, double* y, double* yp) {
-    std::vector<double>& last = *a.lastRowStates;
-    if (!last.empty() && *a.lastRowTime == t && std::equal(last.begin(), last.end(), y)) return;
-    Output(sys, t, y, yp);
-    a.lastRow = t;
-    *a.lastRowTime = t;
-    last.assign(y, y + last.size());
+    int one = 1;
+    if (WriteRow(sys, a.rows, t, y, yp, &one)) a.lastRow = t;
 }
 
 // The time a driver call ends at is the time its states belong to: a call
@@ -200,7 +194,7 @@ Arrays MemberArrays(ImplicitSolverMember* m, const int* algebraic) {
     return Arrays{m->info,       &m->rwork,    &m->iwork,  &m->lrw,        &m->liw,       m->ipar,
                   m->rpar,       m->jroot,     m->matrix,  m->rtol.data(), m->atol.data(), m->minStep,
                   m->maxStep,    m->bdf,       algebraic,  &m->ydisc,      &m->ypdisc,     &m->grid,
-                  NAN,           &m->lastRowTime, &m->lastRowStates};
+                  NAN,           &m->lastRow};
 }
 
 // The restart after a discontinuity (both drivers); returns the next output time.
@@ -315,7 +309,7 @@ int32_t DIntegrateInit(ZELSystem* sys, int nstates, double t, double tout, doubl
     m->tout = t;
     m->startTime = t;
     m->resumePending = false;
-    m->lastRowStates.assign(size_t(n > 0 ? n : 0), NAN);   // the start's row is the hook's own
+    m->lastRow.Reset(n);   // the start's row is the hook's own
     SetStatsVars(sys, &m->discCounter, &m->adams, &m->bdf, &m->maxStep, &m->minStep);
     ClearStatsVars(sys);
     if (!m->discCounter || !m->adams || !m->bdf || !m->maxStep || !m->minStep) MemoryError("DIntegrateInit");
@@ -363,7 +357,7 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
     Grow(m->ypdisc, size_t(n), "DIntegrateStep");
     Grow(m->rwork, 40, "DIntegrateStep");
     Grow(m->iwork, size_t(n) + 21, "DIntegrateStep");
-    if (m->lastRowStates.size() != size_t(n)) m->lastRowStates.assign(size_t(n), NAN);
+    if (m->lastRow.Size() != (n > 0 ? n : 0)) m->lastRow.Reset(n);
     m->matrix = MatrixFor(m->matrix, n, "DIntegrateStep");
     if (m->atol.size() < size_t(n) || m->rtol.size() < size_t(n)) {
         zelfprintf(stderr, "DIntegrateStep> solver->atol=NULL\n");
@@ -466,6 +460,8 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
                 Row(sys, a, t, y, yp);
             }
         } else if (idid == -1) {
+            // 500000 steps in this solver call: the next call goes on from
+            // where they left the time (a step that cannot move it fails).
         } else if (idid < 0 || !IntegrationStopRequested(sys)) {
             // A failed step is a failure also when a stop was asked for in
             // it; the solver's other returns under a stop end the call above.
@@ -514,10 +510,9 @@ int32_t DIntegrate(ZELSystem* sys, int nstates, double t, double tfinal, double,
     }
     Arrays a{info,  &w.rwork, iwork,   lrw,     liw,       w.ipar,    w.rpar,   w.jroot, w.matrix,
              tolerances[0], tolerances[1], minStep, maxStep, bdf, algebraic, &w.ydisc, &w.ypdisc, nullptr};
-    double lastRowTime = NAN;
-    std::vector<double> lastRowStates(size_t(n > 0 ? n : 0), NAN);
-    a.lastRowTime = &lastRowTime;
-    a.lastRowStates = &lastRowStates;
+    LastRow rows;
+    rows.Reset(n);
+    a.rows = &rows;
     Prepare(a, n, nstates, false);
     if (!UseDASKR_()) (*iwork)[3] = 2;
     double span = tfinal - t;

@@ -9,6 +9,7 @@
 
 #include "runtime/integration_grid.h"
 #include "runtime/zelsystem.h"
+#include "solvers/lsoda/last_row.h"
 
 struct SparseMatrix;
 
@@ -43,10 +44,8 @@ struct ImplicitSolverMember {
     // The time of the last discontinuity the solver reported: one that a
     // call's step went past its end is reported by the next call.
     double discTime = 0.0;
-    // The last row the driver wrote (time and states), across calls: a row
-    // at the same time with the same states is not written again.
-    double lastRowTime = 0.0;
-    std::vector<double> lastRowStates;   // empty: no row yet
+    // The last row the driver wrote, across calls.
+    LastRow lastRow;
 };
 
 extern "C" {

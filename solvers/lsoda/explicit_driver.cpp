@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "linalg/denselu.h"
 #include "linalg/la_study.h"
@@ -48,10 +49,12 @@ ExplicitSolverMember* CreateMember(ZELSystem* sys) {
     m->deriv = Zeroed<double>(n);
     m->endStates = Zeroed<double>(n);
     m->common = Zeroed<LsodaCommon>(1);
+    m->rows = new (std::nothrow) LastRow;
     m->matrix = GetSparseMatrixPtr(n, n, getusesparse_());
     if (!m->acor || !m->savf || !m->ewt || !m->zeroMarks || !m->absTol || !m->relTol || !m->deriv || !m->common ||
-        !m->matrix || !m->endStates)
+        !m->matrix || !m->endStates || !m->rows)
         MemoryError("Integrate");
+    m->common->rows = m->rows;
     m->machEps = d1mach();
     sys->solverHooks.getTout = &GetToutHook;
     sys->solverHooks.setTout = &SetToutHook;
@@ -60,8 +63,9 @@ ExplicitSolverMember* CreateMember(ZELSystem* sys) {
     return m;
 }
 
-void Output(ZELSystem* sys, double t, double* y, double* yp, int* flag) {
-    if (sys->outputHook) sys->outputHook(sys, t, y, yp, flag);
+// An output point, unless it repeats the last row written.
+void Output(ZELSystem* sys, ExplicitSolverMember* m, double t, double* y, double* yp, int* flag) {
+    WriteRow(sys, m->rows, t, y, yp, flag);
 }
 
 // The last call (or the start) ended at t with these states, and an output
@@ -99,7 +103,7 @@ void InitialWorkingState(ZELSystem* sys, ExplicitSolverMember* m, bool atStart, 
             // A restart at a call's start writes no second point where the
             // last call ended with one (the same time and states).
             int one = 1;
-            if (atStart || !PointWrittenAtEnd(sys, m, t)) Output(sys, t, sys->states, m->deriv, &one);
+            if (atStart || !PointWrittenAtEnd(sys, m, t)) Output(sys, m, t, sys->states, m->deriv, &one);
             if (atStart)
                 m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, *tinc);
             else
@@ -154,6 +158,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     m->tout = t;
     m->resumePending = 0;
     m->endKept = 0;
+    m->rows->Reset(n);
     SetStatsVars(sys, &m->discCounter, &m->adamsOrders, &m->bdfOrders, &m->hmaxStat, &m->hminStat);
     ClearStatsVars(sys);
     if (!m->discCounter || !m->adamsOrders || !m->bdfOrders || !m->hmaxStat || !m->hminStat)
@@ -203,7 +208,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     std::free(rwork);
     std::free(iwork);
     int one = 1;
-    Output(sys, t, sys->states, sys->explicitWork, &one);
+    Output(sys, m, t, sys->states, sys->explicitWork, &one);
     m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, opt->printInterval);
     if (ThereIsLA() && CheckForLATime(t) == t) LDoLinearAnalysis(sys, n, t, sys->states);
     KeepEnd(sys, m, t);
@@ -275,7 +280,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
         if (m->istate < 0) return 0;
         if (stepFlag == 1) {
             if (t >= m->tout) {
-                Output(sys, t, y, m->deriv, &stepFlag);
+                Output(sys, m, t, y, m->deriv, &stepFlag);
                 lastRow = t;
                 m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, tinc);
             } else if (t < tend && !zel_lsoda::StopRequested(sys)) {   // short of both
@@ -289,7 +294,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
                     if (sys->funcEval) sys->funcEval(sys, t, y, m->deriv, nullptr, &one);
                     // The closing output point passes 1 like every other one.
                     if (t >= opt->finalTime && sys->lastPrintTime < opt->finalTime - 0.5 * tinc) {
-                        Output(sys, t, y, m->deriv, &one);
+                        Output(sys, m, t, y, m->deriv, &one);
                         lastRow = t;
                     }
                 }
@@ -299,7 +304,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
                     // its states belong to, the call's end.
                     if (zel_lsoda::StopRequested(sys) && t > callStart && lastRow != t) {
                         int one = 1;
-                        Output(sys, t, y, m->deriv, &one);
+                        Output(sys, m, t, y, m->deriv, &one);
                     }
                     return ended(1);
                 }
@@ -320,7 +325,7 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
     const bool stoppedEarly = t < tend && zel_lsoda::StopRequested(sys);
     if (zel_lsoda::StopRequested(sys) && t <= tend && t != callStart && lastRow != t) {
         int one = 1;
-        Output(sys, t, y, m->deriv, &one);
+        Output(sys, m, t, y, m->deriv, &one);
     }
     // The model's variables and outputs belong to the time reached: the last
     // evaluation may have been the check at the end of a step beyond it, and
@@ -372,6 +377,7 @@ void FreeExplicitSolverMember(ZELSystem* sys) {
     std::free(m->relTol);
     std::free(m->deriv);
     std::free(m->endStates);
+    delete m->rows;
     LsodaCommonFree(m->common);
     std::free(m->common);
     FreeSparseMatrix(m->matrix);

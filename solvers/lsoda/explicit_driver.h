@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "runtime/zelsystem.h"
+#include "solvers/lsoda/last_row.h"
 #include "solvers/lsoda/lsoda.h"
 
 struct SparseMatrix;
@@ -49,6 +50,7 @@ struct ExplicitSolverMember {
     double endTime;            // where the last start or IntegrateStep left the run: its time and states
     double* endStates;         // (the next call's restart there writes no second output point)
     int endKept;               // 1 once endTime and endStates hold them
+    LastRow* rows;             // the last row written, across calls: none is written twice
 };
 
 // The initialisation of state variables that a stabilising run needs (the

@@ -179,7 +179,7 @@ extern "C" void lsoda(ZELSystem* sys, SparseMatrix* matrix, int* n_, double* y, 
             double w0 = std::fmax(std::fabs(*t), std::fabs(*tout));
             while (tdist < 2.0 * c->uround * w0) {
                 int one = 1;
-                if (sys->outputHook) sys->outputHook(sys, *tout, y, acor, &one);
+                zel_lsoda::OutputPoint(sys, c, *tout, y, acor, &one);
                 *tout = zel_lsoda::NextOutputTime(c, *tout, *printInterval);
                 tdist = std::fabs(*tout - *t);
                 w0 = std::fmax(std::fabs(*t), std::fabs(*tout));

@@ -13,6 +13,7 @@
 #include "runtime/integration_grid.h"
 
 struct SparseMatrix;
+class LastRow;
 
 struct LsodaCommon {
     int order;             // NQ
@@ -73,6 +74,7 @@ struct LsodaCommon {
     int icount;
     int irflag;
     OutputGrid outputGrid;  // the print times, from their count (driver and output points inside steps)
+    LastRow* rows;          // the driver's last row written (null: every output point is written)
 };
 
 extern "C" {

@@ -20,10 +20,6 @@ void At(int n, double s, const double* yh, double* out, const LsodaCommon* c) {
     intdy(n, s, 0, yh, out, &status, c);
 }
 
-void Output(ZELSystem* sys, double t, double* y, double* yp, int* flag) {
-    if (sys->outputHook) sys->outputHook(sys, t, y, yp, flag);
-}
-
 void Eval(ZELSystem* sys, double t, double* y, double* f, int* flag) {
     if (sys->funcEval) sys->funcEval(sys, t, y, f, nullptr, flag);
 }
@@ -193,7 +189,7 @@ bool LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
             At(n, *e.tout, e.yh, e.ybuf, c);
             *flag = 1;
             if (!(*e.tout - e.tcrit > 2.0 * c->uround * (1.0 + std::fabs(*e.tout))))
-                Output(sys, *e.tout, e.ybuf, e.dbuf, flag);
+                zel_lsoda::OutputPoint(sys, c, *e.tout, e.ybuf, e.dbuf, flag);
             *e.tout = NextOutputTime(c, *e.tout, e.tinc);
         } while (beyond ? (*e.tout - lastPrint) * dir <= 0.0
                         : (*e.tout - thi) * dir < 2.0 * c->uround * (1.0 + std::fabs(*e.tout)));
@@ -202,11 +198,11 @@ bool LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
         if (t > e.tcrit) {
             At(n, e.tcrit, e.yh, e.ybuf, c);
             *flag = 1;
-            Output(sys, e.tcrit, e.ybuf, e.dbuf, flag);
+            zel_lsoda::OutputPoint(sys, c, e.tcrit, e.ybuf, e.dbuf, flag);
         } else {
             At(n, t, e.yh, e.y, c);
             int one = 1;
-            Output(sys, t, e.y, e.dbuf, &one);
+            zel_lsoda::OutputPoint(sys, c, t, e.y, e.dbuf, &one);
         }
     }
     FixedTimeAnalyses(sys, n, t, e.yh, e.ybuf, c, true);
@@ -217,7 +213,7 @@ bool LocateDiscontinuity(ZELSystem* sys, int n, const StepEnd& e, LsodaCommon* c
                !(*e.tout - e.tcrit > 2.0 * c->uround * (1.0 + std::fabs(*e.tout)))) {
             At(n, *e.tout, e.yh, e.ybuf, c);
             int one = 1;
-            Output(sys, *e.tout, e.ybuf, e.dbuf, &one);
+            zel_lsoda::OutputPoint(sys, c, *e.tout, e.ybuf, e.dbuf, &one);
             *e.tout = NextOutputTime(c, *e.tout, e.tinc);
         }
         *e.restartTime = tn;
@@ -253,7 +249,7 @@ extern "C" void TakeSample(ZELSystem* sys, int n, double* yh, double* ybuf, doub
         while (ts * 0.999999999999 > *tout) {
             At(n, *tout, yh, ybuf, c);
             int one = 1;
-            Output(sys, *tout, ybuf, dbuf, &one);
+            zel_lsoda::OutputPoint(sys, c, *tout, ybuf, dbuf, &one);
             const double next = zel_lsoda::NextOutputTime(c, *tout, tinc);
             if (next > tcrit) break;
             *tout = next;

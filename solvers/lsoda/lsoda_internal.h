@@ -8,6 +8,7 @@
 #include "linalg/la_study.h"
 #include "runtime/integration_grid.h"
 #include "runtime/pacing.h"
+#include "solvers/lsoda/last_row.h"
 #include "solvers/lsoda/lsoda.h"
 
 namespace zel_lsoda {
@@ -34,6 +35,11 @@ inline void ForgetAnalysesAfter(double t) {
             }
     }
     ALA_ClearJob_After_Time(std::nextafter(t, HUGE_VAL));
+}
+
+// An output point at t, unless it repeats the driver's last row.
+inline void OutputPoint(ZELSystem* sys, LsodaCommon* c, double t, double* y, double* yp, int* flag) {
+    WriteRow(sys, c->rows, t, y, yp, flag);
 }
 
 // The print time after tout, from the count of intervals on the work

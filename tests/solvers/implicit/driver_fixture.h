@@ -3,6 +3,7 @@
 // DASKR (1), tolerances 1e-8 and 1e-10, and the whole-run driver.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "init_fixture.h"
@@ -11,6 +12,19 @@
 #include "solvers/implicit/implicit_driver.h"
 
 namespace zelinit {
+
+// A problem in one differential unknown: y(0) = y0 with the consistent
+// y'(0) = yp0, and y' = f(t, y).
+inline Problem OneUnknown(const char* name, double y0, double yp0, zelsolve::Rhs rhs) {
+    Problem p;
+    p.name = name;
+    p.n = 1;
+    p.y0 = {y0};
+    p.yp0 = {yp0};
+    p.algebraic = {0};
+    p.rhs = std::move(rhs);
+    return p;
+}
 
 struct ImplicitDriverRun {
     ImplicitDriverRun(Problem p, double tfinal, double print, int solver) : r(std::move(p), 8) {
@@ -53,6 +67,16 @@ struct ImplicitDriverRun {
     int Step(double t, double tend, int consistent) {
         return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
                               eventOutput, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
+    }
+    // A master's calls from `start` to each of `ends` in turn, the first with
+    // a consistent start: the number of calls that succeeded before the
+    // first that failed (all of them when none did).
+    size_t Calls(double start, const std::vector<double>& ends) {
+        for (size_t k = 0; k < ends.size(); ++k) {
+            if (Step(start, ends[k], k == 0 ? 1 : 0) != 1) return k;
+            start = ends[k];
+        }
+        return ends.size();
     }
 
     InitRun r;

@@ -25,6 +25,24 @@ inline double SlopeChangeExact(Event e, double at, double t) {
     return e == Event::None || t <= at ? t : at + 3.0 * (t - at);
 }
 
+// The evaluation-flag cells as a generated model's evaluation sets them:
+// both hold the flag it was entered with (1 without a cell), at the step's
+// time; a check (entered with 2 or less) that raised an event hands the
+// event's flag back in the caller's cell.
+struct ModelFlags {
+    int32_t* oldFlag = nullptr;
+    int32_t* newFlag = nullptr;
+    int entry;
+    ModelFlags(double t, const int* flag) : entry(flag ? *flag : 1) {
+        GetFlagAddresses(&oldFlag, &newFlag);
+        if (oldFlag && newFlag) *oldFlag = *newFlag = entry;
+        SetTimeAtThisStep(t);
+    }
+    void HandBack(int* flag) const {
+        if (flag && entry <= 2 && newFlag && *newFlag > 2) *flag = *newFlag;
+    }
+};
+
 inline zelsolve::Problem SlopeChangeAt(Event e, double at, double stopPast, std::shared_ptr<zeltest::StopWatch> w) {
     zelsolve::Problem p;
     p.name = "slope-change";
@@ -36,11 +54,8 @@ inline zelsolve::Problem SlopeChangeAt(Event e, double at, double stopPast, std:
     // The solvers evaluate the residual directly: the flag cells are set and
     // read back here, as the generated model's evaluation does.
     p.rhs = [e, at, stopPast, w, after](double t, double* y, double* f, int* flag) {
-        int32_t *oldFlag = nullptr, *newFlag = nullptr;
-        GetFlagAddresses(&oldFlag, &newFlag);
-        const int entry = flag ? *flag : 1;
-        if (oldFlag && newFlag) *oldFlag = *newFlag = entry;
-        SetTimeAtThisStep(t);
+        const ModelFlags flags(t, flag);
+        const int entry = flags.entry;
         if (w) zeltest::AskForStopPast(*w, stopPast, t, GetGlobalSystem());
         if (entry == 0) *after = e == Event::Time ? t >= at : e == Event::State && y[0] >= at;
         if (entry == 2 && !*after) {
@@ -54,7 +69,7 @@ inline zelsolve::Problem SlopeChangeAt(Event e, double at, double stopPast, std:
         }
         const double slope = *after ? 3.0 : 1.0;
         f[0] = f[1] = f[2] = slope;
-        if (flag && entry <= 2 && newFlag && *newFlag > 2) *flag = *newFlag;
+        flags.HandBack(flag);
     };
     p.exact = [e, at](double t, double* y) { y[0] = y[1] = y[2] = SlopeChangeExact(e, at, t); };
     return p;

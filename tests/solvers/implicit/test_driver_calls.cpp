@@ -48,11 +48,8 @@ zelsolve::Problem Steps(Event e, std::vector<double> at, double stopPast, std::s
     p.algebraic = {0, 0, 0};
     auto branch = std::make_shared<size_t>(0);
     p.rhs = [e, at, stopPast, w, branch, r](double t, double* y, double* f, int* flag) {
-        int32_t *oldFlag = nullptr, *newFlag = nullptr;
-        GetFlagAddresses(&oldFlag, &newFlag);
-        const int entry = flag ? *flag : 1;
-        if (oldFlag && newFlag) *oldFlag = *newFlag = entry;
-        SetTimeAtThisStep(t);
+        const zelimplicit::ModelFlags flags(t, flag);
+        const int entry = flags.entry;
         if (w) zeltest::AskForStopPast(*w, stopPast, t, GetGlobalSystem());
         if (entry == 0) {
             size_t b = 0;
@@ -70,12 +67,20 @@ zelsolve::Problem Steps(Event e, std::vector<double> at, double stopPast, std::s
         }
         f[0] = r;
         f[1] = f[2] = 1.0 + 2.0 * double(*branch);
-        if (flag && entry <= 2 && newFlag && *newFlag > 2) *flag = *newFlag;
+        flags.HandBack(flag);
     };
     p.exact = [at, r](double t, double* y) {
         for (int i = 0; i < 3; ++i) y[i] = StepsExact(at, i, t, r);
     };
     return p;
+}
+
+// The ends of `calls` calls of a master that adds `step` to its time.
+std::vector<double> Accumulated(double step, int calls) {
+    std::vector<double> ends;
+    double t = 0.0;
+    for (int k = 1; k <= calls; ++k) ends.push_back(t += step);
+    return ends;
 }
 
 void ClearStop(Driver& d) {
@@ -212,15 +217,11 @@ TEST(ImplicitDriverFinalTime, CallsPastTheFinalTimeAddNoRows) {
             Driver d(Steps(Event::None, {}, 1e30, nullptr), tfinal, 1.0, solver);
             const double P = accumulating ? 1.0 / 3.0 : 1.0;
             ASSERT_EQ(d.Init(P), 1);
-            std::vector<double> ends;
-            double t = 0.0;
-            for (int k = 1; k <= (accumulating ? 31 : 10); ++k) ends.push_back(t += P);
+            std::vector<double> ends = Accumulated(P, accumulating ? 31 : 10);
             if (!accumulating) ends.insert(ends.end(), {10.5, 11.0});
-            double start = 0.0;
-            for (size_t k = 0; k < ends.size(); ++k) {
-                ASSERT_EQ(d.Step(start, ends[k], k == 0 ? 1 : 0), 1) << "call to " << ends[k] << zeltest::ErrText();
-                start = ends[k];
-            }
+            const size_t made = d.Calls(0.0, ends);
+            ASSERT_EQ(made, ends.size()) << "the call to " << ends[std::min(made, ends.size() - 1)]
+                                         << zeltest::ErrText();
             EXPECT_EQ(zeltest::ErrText(), "");
             const auto& rows = d.r.s.outputs;
             EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const auto& o) { return o.t == tfinal; }), 1);
@@ -246,12 +247,10 @@ TEST(ImplicitDriverRounding, AnEventWithinRoundingOfTheCallsEnd) {
         const std::vector<double> at = {3.5, 10.0};
         Driver d(Steps(Event::Time, at, 1e30, nullptr), 10.0, 0.1, solver);
         ASSERT_EQ(d.Init(0.1), 1);
-        double t = 0.0;
-        for (int k = 1; t < 10.0; ++k) {
-            const double tend = t + 0.1;
-            ASSERT_EQ(d.Step(t, tend, k == 1 ? 1 : 0), 1) << "call " << k << " to " << tend << zeltest::ErrText();
-            t = tend;
-        }
+        const std::vector<double> ends = Accumulated(0.1, 101);   // the last 10.09999999999998
+        const size_t made = d.Calls(0.0, ends);
+        ASSERT_EQ(made, ends.size()) << "call " << made + 1 << " to " << ends[std::min(made, ends.size() - 1)]
+                                     << zeltest::ErrText();
         EXPECT_EQ(d.r.s.outputs.back().t, 10.0);
         ExpectRowsInOrder(d, at, 10.0);
         EXPECT_NEAR(d.r.y[1], 23.0, 1e-7);

@@ -240,6 +240,7 @@ size_t Count(const std::string& text, const std::string& part) {
 // coupling master; counts the evaluations, and those made before `message`
 // was printed.
 struct StopAtEvaluation {
+    static constexpr long kNeverEnds = 200000;
     StopBy by = StopBy::Model;
     long stopAt = 0;
     long count = 0;
@@ -248,7 +249,12 @@ struct StopAtEvaluation {
     bool requested = false;
     void Evaluated(double t) {
         if (!before && zeltest::ErrText().find(message) != std::string::npos) before = count;
-        if (++count != stopAt) return;
+        // A run that never ends is stopped (and fails the test) rather than left to hang.
+        if (++count == kNeverEnds) {
+            ADD_FAILURE() << "the run goes on past " << kNeverEnds << " evaluations at t = " << t;
+            GetGlobalSystem()->runInterrupt = 1;
+        }
+        if (count != stopAt) return;
         requested = true;
         if (by == StopBy::Model) {
             GetGlobalSystem()->runInterrupt = 1;
@@ -261,16 +267,10 @@ struct StopAtEvaluation {
 
 // y' = y^2 from y(0) = 1: y = 1/(1 - t), no solution past t = 1.
 Problem Blowup(std::shared_ptr<StopAtEvaluation> s) {
-    Problem p;
-    p.name = "blow-up";
-    p.n = 1;
-    p.y0 = {1.0};
-    p.yp0 = {1.0};
-    p.algebraic = {0};
-    p.rhs = [s](double t, double* y, double* f, int*) {
+    Problem p = zelinit::OneUnknown("blow-up", 1.0, 1.0, [s](double t, double* y, double* f, int*) {
         s->Evaluated(t);
         f[0] = y[0] * y[0];
-    };
+    });
     p.residual = [s](double t, const double* y, const double* yp, double* delta) {
         s->Evaluated(t);
         delta[0] = y[0] * y[0] - yp[0];
@@ -278,13 +278,17 @@ Problem Blowup(std::shared_ptr<StopAtEvaluation> s) {
     return p;
 }
 
-// y' = 1 whose right-hand side is not a number past t = 2.5.
+// y' = 1 whose right-hand side (and residual) is not a number past `at`.
 Problem NanPast(double at, std::shared_ptr<StopAtEvaluation> s) {
     Problem p = Blowup(s);
     p.name = "nan-past";
     p.rhs = [s, at](double t, double*, double* f, int*) {
         s->Evaluated(t);
         f[0] = t > at ? NAN : 1.0;
+    };
+    p.residual = [s, at](double t, const double*, const double* yp, double* delta) {
+        s->Evaluated(t);
+        delta[0] = t > at ? NAN : 1.0 - yp[0];
     };
     return p;
 }
@@ -307,26 +311,34 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
     // without a stop, and the one before it): the run fails as without a
     // stop, with the solver's message once.  y' = y^2 on DASSL, calls of
     // 0.25 to 2 and one call over the run: just short of t = 1 the steps
-    // become too small to move the time (the last few hundred evaluations
-    // are steps that leave it at 0.99999976 while y grows to 3e17; the stop
-    // 100 evaluations before the end falls there), then too small for the
-    // test of the step size.  y' = NaN past 2.5 on LSODA through the
-    // explicit driver, calls of 1 to 10: the corrector fails at the smallest
-    // step; y = sin(200 t) there: a call takes more than its 500 steps.
-    // Under the stop they returned success with nothing printed, DASSL with a
-    // last row of y = 3e17 at a time where y = 4e6.
+    // become too small to move the time.  y' = NaN past 2.5, calls of 1 to
+    // 10: on DASSL every attempt past 2.5 fails and the steps shrink until
+    // they no longer move the time from 2.5; on LSODA through the explicit
+    // driver the corrector fails at the smallest step.  y = sin(200 t) on
+    // LSODA: a call takes more than its 500 steps.  Under the stop they
+    // returned success with nothing printed, DASSL with a last row of y =
+    // 3e17 at a time where y = 4e6.  Without a stop DASSL accepted steps that
+    // left the time where it was: y' = y^2 took about 970 evaluations of them
+    // before its step became too small for the test of the step size, and
+    // NaN past 2.5 never ended (500000 such steps a call, IDID -1, and the
+    // drivers go on).
+    enum class Kind { Blowup, NanPast, FastWave };
     struct Case {
         const char* name;
-        int driver;   // 0 DASSL DIntegrateStep, 1 DASSL DIntegrate, 2 and 3 explicit
+        Kind problem;
+        int driver;   // 0 DASSL DIntegrateStep, 1 DASSL DIntegrate, 2 explicit
         const char* message;
         std::vector<long> backs;   // the stop at the run's last evaluation less these
     };
     const char* kSmall = "unacceptably small";
     const char* kHmin = "corrector repeatedly failed to converge or with h=hmin";
-    for (const Case& c : {Case{"DASSL DIntegrateStep", 0, kSmall, {0, 1, 100}},
-                          Case{"DASSL DIntegrate", 1, kSmall, {0, 1, 100}},
-                          Case{"explicit driver", 2, kHmin, {0, 1}},
-                          Case{"explicit driver, step limit", 3, "500 steps taken before reaching tout", {0}}}) {
+    for (const Case& c : {Case{"DASSL DIntegrateStep", Kind::Blowup, 0, kSmall, {0, 1}},
+                          Case{"DASSL DIntegrate", Kind::Blowup, 1, kSmall, {0, 1}},
+                          Case{"DASSL DIntegrateStep, NaN", Kind::NanPast, 0, kSmall, {0, 1}},
+                          Case{"DASSL DIntegrate, NaN", Kind::NanPast, 1, kSmall, {0, 1}},
+                          Case{"explicit driver, NaN", Kind::NanPast, 2, kHmin, {0, 1}},
+                          Case{"explicit driver, step limit", Kind::FastWave, 2, "500 steps taken before reaching tout",
+                               {0}}}) {
         long last = 0;
         std::vector<long> backs = {-1};
         backs.insert(backs.end(), c.backs.begin(), c.backs.end());
@@ -339,19 +351,27 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
                 s->by = by;
                 s->message = c.message;
                 s->stopAt = back < 0 ? 0 : last - back;
+                const Problem p = c.problem == Kind::Blowup    ? Blowup(s)
+                                  : c.problem == Kind::NanPast ? NanPast(2.5, s)
+                                                               : FastWave(s);
+                // y' = y^2 has no solution past 1: a run to 2 in calls of 0.25.
+                const bool blowup = c.problem == Kind::Blowup;
+                const double tfinal = blowup ? 2.0 : 10.0, call = blowup ? 0.25 : 1.0;
                 int result = 1;
                 if (c.driver < 2) {
-                    Driver d(Blowup(s), 2.0, 0.25, 0);
+                    Driver d(p, tfinal, call, 0);
                     if (c.driver == 1) {
-                        result = d.Whole(2.0);
+                        result = d.Whole(tfinal);
                     } else {
-                        ASSERT_EQ(d.Init(0.25), 1);
-                        for (int k = 1; k <= 8 && result == 1; ++k) result = d.Step((k - 1) * 0.25, k * 0.25, k == 1);
+                        ASSERT_EQ(d.Init(call), 1);
+                        for (int k = 1; k * call <= tfinal && result == 1; ++k)
+                            result = d.Step((k - 1) * call, k * call, k == 1);
                     }
                 } else {
-                    zelsolve::ExplicitRun r(c.driver == 2 ? NanPast(2.5, s) : FastWave(s), 10.0, 1.0);
+                    zelsolve::ExplicitRun r(p, tfinal, call);
                     ASSERT_EQ(r.Init(), 1);
-                    for (int k = 1; k <= 10 && result == 1; ++k) result = IntegrateStep(r.s.sys, k - 1.0, k);
+                    for (int k = 1; k * call <= tfinal && result == 1; ++k)
+                        result = IntegrateStep(r.s.sys, (k - 1) * call, k * call);
                 }
                 const std::string err = zeltest::ErrText();
                 EXPECT_EQ(result, 0) << err;
@@ -385,8 +405,12 @@ TEST(ImplicitDriverStop, AFailedStepUnderAStopIsAFailure) {
                 const bool fails = stopPast != 2.0;
                 EXPECT_EQ(result, fails ? 0 : 1) << err;
                 EXPECT_EQ(Count(err, "Did not complete the solution"), fails ? 1u : 0u) << err;
-                if (solver == 0) EXPECT_EQ(Count(err, "repeatedly singular"), fails ? 1u : 0u) << err;
-                if (stopPast != 1e30) EXPECT_TRUE(w->requested);
+                if (solver == 0) {
+                    EXPECT_EQ(Count(err, "repeatedly singular"), fails ? 1u : 0u) << err;
+                }
+                if (stopPast != 1e30) {
+                    EXPECT_TRUE(w->requested);
+                }
                 SetCfdDpModelType(1);
                 d.r.s.sys->runInterrupt = 0;
                 zeltest::ClearText();

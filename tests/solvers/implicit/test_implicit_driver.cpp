@@ -212,24 +212,14 @@ namespace {
 // y' = 1 from 0 (y = t) and Prothero and Robinson's stiff test,
 // y' = -1e4 (y - sin t) + cos t from 0 (y = sin t): closed forms.
 Problem UnitRate() {
-    Problem p;
-    p.name = "unit-rate";
-    p.n = 1;
-    p.y0 = {0.0};
-    p.yp0 = {1.0};
-    p.algebraic = {0};
-    p.rhs = [](double, double*, double* f, int*) { f[0] = 1.0; };
+    Problem p = zelinit::OneUnknown("unit-rate", 0.0, 1.0, [](double, double*, double* f, int*) { f[0] = 1.0; });
     p.exact = [](double t, double* y) { y[0] = t; };
     return p;
 }
 Problem ProtheroRobinson() {
-    Problem p;
-    p.name = "prothero-robinson";
-    p.n = 1;
-    p.y0 = {0.0};
-    p.yp0 = {1.0};
-    p.algebraic = {0};
-    p.rhs = [](double t, double* y, double* f, int*) { f[0] = -1e4 * (y[0] - std::sin(t)) + std::cos(t); };
+    Problem p = zelinit::OneUnknown("prothero-robinson", 0.0, 1.0, [](double t, double* y, double* f, int*) {
+        f[0] = -1e4 * (y[0] - std::sin(t)) + std::cos(t);
+    });
     p.exact = [](double t, double* y) { y[0] = std::sin(t); };
     return p;
 }

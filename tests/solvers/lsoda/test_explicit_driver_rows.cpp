@@ -72,7 +72,9 @@ class ExplicitEventOutputRows : public ::testing::TestWithParam<EventRowCase> {}
 // Event output on, calls of 1 to 10, a time or state event near the end of
 // the call (3, 4): rows in time order, none written twice, each on the
 // closed form.  Every call's restart wrote the row of the call's start again:
-// rows (0, 0), (0, 0), (1, 1), (1, 1), ...
+// rows (0, 0), (0, 0), (1, 1), (1, 1), ...; a state event on the call's end
+// then still gave the row (4, 4) twice, the next call's restart there and the
+// print time 4 that the call ending at the event had left to it.
 TEST_P(ExplicitEventOutputRows, RowsInTimeOrderAndNoneTwice) {
     const EventRowCase c = GetParam();
     zelsolve::ExplicitRun r(zelsolve::SlopeChange(c.kind, 1e30, nullptr, c.at), 10.0, 1.0);
@@ -87,7 +89,7 @@ TEST_P(ExplicitEventOutputRows, RowsInTimeOrderAndNoneTwice) {
 INSTANTIATE_TEST_SUITE_P(Table, ExplicitEventOutputRows,
                          ::testing::Values(EventRowCase{EventKind::Time, 3.9}, EventRowCase{EventKind::Time, 4.0},
                                            EventRowCase{EventKind::Time, 4.1}, EventRowCase{EventKind::State, 3.9},
-                                           EventRowCase{EventKind::State, 4.1}),
+                                           EventRowCase{EventKind::State, 4.0}, EventRowCase{EventKind::State, 4.1}),
                          [](const ::testing::TestParamInfo<EventRowCase>& i) {
                              const double a = i.param.at;
                              return zelsolve::EventKindName(i.param.kind) +
