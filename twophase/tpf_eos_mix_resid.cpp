@@ -732,19 +732,14 @@ struct DeltaSums {
     }
 };
 
-// x^e: integer exponents by repeated multiplication, others by pow.
+// x^e: small whole exponents (those of the sets' terms) by products, others
+// by pow.
 double power(double x, double e) {
-    if (e == std::trunc(e) && std::fabs(e) <= 64.0) {
-        unsigned n = static_cast<unsigned>(std::fabs(e));
-        double r = 1.0, b = x;
-        while (n) {
-            if (n & 1u) r *= b;
-            b *= b;
-            n >>= 1u;
-        }
-        return e < 0.0 ? 1.0 / r : r;
-    }
-    return std::pow(x, e);
+    const int n = static_cast<int>(e);
+    if (!(n == e && n >= 0 && n <= 16)) return std::pow(x, e);
+    double r = 1.0;
+    for (int i = 0; i < n; ++i) r *= x;
+    return r;
 }
 
 // c x^e, 0 where the coefficient is 0 (whatever x^e).
