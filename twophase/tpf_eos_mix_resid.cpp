@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 
 #include "runtime/messages.h"
 #include "twophase/tpf_eos_helm.h"
@@ -703,4 +704,108 @@ extern "C" void mix_massFrac_to_xConsti(TPF_MEDIA* media, const double* w) {
     double s = 0.0;
     for (int j = 0; j < n; ++j) s += w[j] / media->constituents[j]->molar_mass_g;
     for (int i = 0; i < n; ++i) media->mole_fractions[i] = (w[i] / media->constituents[i]->molar_mass_g) / s;
+}
+
+// ---------------------------------------------------------------------------
+// The pressure and its slopes in one pass
+
+namespace {
+
+// The reduced alpha_r derivatives the pressure's slopes take: delta^k times
+// the k-th delta derivative (k = 1..3), and delta^k tau times the delta
+// derivatives of d(alpha_r)/d(tau) (k = 1, 2), each a sum over the terms.
+struct DeltaSums {
+    double d1 = 0.0, d2 = 0.0, d3 = 0.0, t1d1 = 0.0, t1d2 = 0.0;
+    // A term of weight w and value v: fk its k-th delta derivative over its
+    // value times delta^k, ft its tau derivative over its value times tau.
+    void add(double w, double v, double f1, double f2, double f3, double ft) {
+        const double a = w * v;
+        d1 += a * f1;
+        d2 += a * f2;
+        d3 += a * f3;
+        t1d1 += a * f1 * ft;
+        t1d2 += a * f2 * ft;
+    }
+    // The same from the term's logarithmic delta derivatives times delta^k.
+    void addLog(double w, double v, double l1, double l2, double l3, double ft) {
+        add(w, v, l1, l2 + l1 * l1, l3 + 3.0 * l1 * l2 + l1 * l1 * l1, ft);
+    }
+};
+
+// x^e: small whole exponents (those of the sets' terms) by products, others
+// by pow.
+double power(double x, double e) {
+    const int n = static_cast<int>(e);
+    if (!(n == e && n >= 0 && n <= 16)) return std::pow(x, e);
+    double r = 1.0;
+    for (int i = 0; i < n; ++i) r *= x;
+    return r;
+}
+
+// c x^e, 0 where the coefficient is 0 (whatever x^e).
+double coefPower(double c, double x, double e) { return c == 0.0 ? 0.0 : c * power(x, e); }
+
+void addPure(TPF_EOS_HELMHOLTZ* e, double w, double delta, double tau, DeltaSums* s) {
+    TPF_EOS_HELMHOLTZ_DATA* set = e->data;
+    TPF_EOS_HELMHOLTZ_MEMORY* memo = e->memory;
+    // The term values at the state: the value's memo may hold the state
+    // while the terms were filled at another one since (by another
+    // derivative), and then the value is taken afresh.
+    Alphar_(set, memo, delta, tau);
+    if (!keysEqual(memo->term_values, tau, delta) || (set->n_gauss > 0 && !keysEqual(memo->gauss_values, tau, delta))) {
+        memo->alpha->last_x = std::numeric_limits<double>::quiet_NaN();
+        Alphar_(set, memo, delta, tau);
+    }
+    double lPow[TPF_HELM_MAX_POWER];
+    const bool fast = set->fast_path == 1;
+    if (fast)
+        for (int i = 0; i < set->n_l_exp; ++i) lPow[i] = set->l_exp[i] == 0.0 ? 0.0 : power(delta, set->l_exp[i]);
+    const double* v = memo->term_values->values;
+    for (int k = 0; k < set->n_power; ++k) {
+        const double d = set->d[k], l = set->l[k];
+        const double D = l == 0.0 ? 0.0 : l * (fast ? lPow[set->l_idx[k]] : std::pow(delta, l));  // l delta^l
+        s->addLog(w, v[k], d - D, -d - (l - 1.0) * D, 2.0 * d - (l - 1.0) * (l - 2.0) * D, set->t[k]);
+    }
+    const double* g = memo->gauss_values->values;
+    for (int j = 0; j < set->n_gauss; ++j) {
+        const double p = set->gauss_p[j], q = set->gauss_q[j], ed = set->gauss_d[j], eta = set->eta[j];
+        const double x = delta - set->epsilon[j];
+        const double c1 = coefPower(p * eta, x, p - 1.0), c2 = coefPower(p * (p - 1.0) * eta, x, p - 2.0);
+        const double c3 = coefPower(p * (p - 1.0) * (p - 2.0) * eta, x, p - 3.0);
+        const double ct = coefPower(q * set->beta[j], tau - set->gamma[j], q - 1.0);
+        s->addLog(w, g[j], ed - delta * c1, -ed - delta * delta * c2, 2.0 * ed - delta * delta * delta * c3,
+                  set->gauss_t[j] - tau * ct);
+    }
+}
+
+void addPair(TPF_DEPARTURE_DATA* dep, TPF_MIX_MEMORY* memo, double w, double delta, double tau, DeltaSums* s) {
+    Alphae_(dep, memo, delta, tau);
+    term3_(dep, memo, delta);
+    term4_(dep, memo, delta);
+    const double* v = memo->term_values->values;
+    const double d2 = delta * delta;
+    for (int k = 0; k < nTerms(dep); ++k)
+        s->add(w, v[k], delta * deltaFactor(dep, memo, k, delta, 1), d2 * deltaFactor(dep, memo, k, delta, 2),
+               d2 * delta * deltaFactor(dep, memo, k, delta, 3), dep->t[k]);
+}
+
+}  // namespace
+
+void tpf_mix_pressure_slopes(TPF_MEDIA* media, double rho, double T, TpfMixPressureSlopes* out) {
+    const MassState st = massState(media, rho, T);
+    const int n = media->n_constituents;
+    const double* x = media->mole_fractions;
+    DeltaSums s;
+    for (int i = 0; i < n; ++i) addPure(media->constituents[i]->eos_helmholtz, x[i], st.delta, st.tau, &s);
+    TPF_MIXTURE_DATA* md = mixData(media);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            addPair(md->departure[i][j], md->pair_memory[i][j], x[i] * x[j] * md->f_pair[i][j], st.delta, st.tau,
+                    &s);
+    const double R = st.R;
+    out->p = rho * R * T * (1.0 + s.d1);
+    out->dpdrho = R * T * (1.0 + 2.0 * s.d1 + s.d2);
+    out->d2pdrho2 = R * T / rho * (2.0 * s.d1 + 4.0 * s.d2 + s.d3);
+    out->dpdt = rho * R * (1.0 + s.d1 - s.t1d1);
+    out->d2pdtdrho = R * (1.0 + 2.0 * s.d1 + s.d2 - 2.0 * s.t1d1 - s.t1d2);
 }

@@ -210,28 +210,49 @@ int refuseReversal(TPF_MEDIA* m, const SAT_INIT_DATA* t, const Branches& b, cons
 // lay off the curve's pressure.  The spline's value stands where the
 // isotherm turns unstable on the way or the root lies far from it (near the
 // top of the curve, where its pressure and the equation's part).
-double ownSaturatedDensity(void* owner, double T, double p, double rho) {
+//
+// Each step takes the pressure's first and second slopes from the same pass
+// over the equation's terms and corrects the Newton step s by its curvature
+// (s - p'' s^2 / (2 p')): the error left is of the order of
+// (1 + (rho p'' / p')^2) (s / rho)^3 rho, which falls below the rounding of
+// the density after the first step where the spline lies within a few 1e-6
+// of the root (R32/R125 50/50 at 250 K: the vapour 2.4e-6 off, the liquid
+// 7e-9), and the root is taken without a second pass.
+double ownSaturatedDensity(void* owner, double T, double p, double rho, TPF_EOS_OWN_POINT* at) {
     constexpr double kStep = 0.1, kWander = 0.05;
     TPF_MEDIA* m = static_cast<TPF_MEDIA*>(owner);
+    TPF_EOS_OWN_POINT none;
+    if (!at) at = &none;
+    at->rho = 0.0;
     if (!(rho > 0.0 && p > 0.0 && T > 0.0)) return rho;
     double r = rho, last = 0.0;  // the step before: none yet
+    const auto stands = [&] {
+        at->rho = 0.0;
+        return rho;
+    };
     for (int i = 0; i < 40; ++i) {
-        const double dpdrho = -helmholtz_dpdv_mix_(m, r, T) / (r * r);
-        if (!(dpdrho > 0.0)) return rho;
-        const double step = (p - helmholtz_pressure_mix_(m, r, T)) / dpdrho;
-        if (!(std::fabs(step) <= kStep * r)) return rho;
+        TpfMixPressureSlopes e;
+        tpf_mix_pressure_slopes(m, r, T, &e);
+        *at = {r, e.p, e.dpdrho, e.d2pdrho2, e.dpdt, e.d2pdtdrho};
+        if (!(e.dpdrho > 0.0)) return stands();
+        const double newton = (p - e.p) / e.dpdrho;
+        if (!(std::fabs(newton) <= kStep * r)) return stands();
+        const double curvature = r * e.d2pdrho2 / e.dpdrho, rel = std::fabs(newton) / r;
+        const double step = newton - 0.5 * e.d2pdrho2 / e.dpdrho * newton * newton;
         r += step;
-        // Converged when the step reaches the rounding, or once the steps
-        // shrink quadratically (the error after a step of 1e-9 is of the
-        // order of its square; near the top of the curve, where the isotherm
-        // flattens, they shrink only linearly), or when they stop shrinking
-        // at the rounding of the pressure (a few 1e-13 of the density there).
+        // Converged when the step reaches the rounding, or when the error
+        // left after it lies below the rounding, or once the steps shrink
+        // faster than linearly (near the top of the curve, where the
+        // isotherm flattens, they shrink only linearly), or when they stop
+        // shrinking at the rounding of the pressure (a few 1e-13 of the
+        // density there).
         const double a = std::fabs(step);
-        if (a <= 1e-13 * r || (a <= 1e-9 * r && a <= 1e-3 * last) || (a <= 1e-11 * r && a >= 0.5 * last))
-            return std::fabs(r - rho) <= kWander * rho ? r : rho;
+        if (a <= 1e-13 * r || (1.0 + curvature * curvature) * rel * rel * rel <= 1e-16 ||
+            (a <= 1e-9 * r && a <= 1e-3 * last) || (a <= 1e-11 * r && a >= 0.5 * last))
+            return std::fabs(r - rho) <= kWander * rho ? r : stands();
         last = a;
     }
-    return rho;
+    return stands();
 }
 
 // The slope over T of the mixture's own density rho at T along a curve of

@@ -141,7 +141,7 @@ double invertBranch(const BranchRead& b, double p, double T) {
 // The saturated density the curve gives at (T, p) from its spline's value:
 // the equation's own root there where the curve carries its equation.
 double ownDensity(const TPF_EOS_SAT_GLIDE* s, double T, double p, double rho) {
-    return s->own_density ? s->own_density(s->density_owner, T, p, rho) : rho;
+    return s->own_density ? s->own_density(s->density_owner, T, p, rho, nullptr) : rho;
 }
 
 // The slope over T of the saturated density of a branch (its density and
@@ -282,6 +282,13 @@ double tpf_eos_sat_glide_get_rhoLiq_from_t(const TPF_EOS_SAT_GLIDE* s, double T)
 }
 double tpf_eos_sat_glide_get_rhoVap_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
     return glide_get_rhoVap_from_t(s, clampT(s, T));
+}
+double tpf_eos_sat_glide_get_rho_from_t_at(const TPF_EOS_SAT_GLIDE* s, double T, int liquid, TPF_EOS_OWN_POINT* at) {
+    T = clampT(s, T);
+    const double rho = floored(liquid ? s->rho_liq_from_t : s->rho_vap_from_t, T);
+    at->rho = 0.0;
+    if (!s->own_density) return rho;
+    return s->own_density(s->density_owner, T, floored(liquid ? s->p_liq_from_t : s->p_vap_from_t, T), rho, at);
 }
 double tpf_eos_sat_glide_get_aPv_from_t(const TPF_EOS_SAT_GLIDE* s, double T) {
     return glide_get_aPv_from_t(s, clampT(s, T));

@@ -11,6 +11,13 @@
 
 #include "runtime/messages.h"
 
+// A state of a mixture's equation on its own saturated density's way: the
+// density (kg/m3), the pressure (Pa) and its slopes over the density and
+// the temperature there.
+struct TPF_EOS_OWN_POINT {
+    double rho, p, dpdrho, d2pdrho2, dpdt, d2pdtdrho;
+};
+
 struct TPF_EOS_SAT {
     double t_crit;
     double p_crit;
@@ -53,7 +60,11 @@ struct TPF_EOS_SAT_GLIDE {
     // T, p, rho), and their slopes along the curve of pressure slope dpdT by
     // own_density_slope(density_owner, T, rho, dpdT); null where the
     // splines' values stand (pure fluids, blends).
-    double (*own_density)(void* density_owner, double T, double p, double rho);
+    // Given `at`, own_density leaves there the density at which it last
+    // evaluated the equation, with the pressure and its slopes there (the
+    // equation's memo holds that state), or density 0 where the spline's
+    // value stands.
+    double (*own_density)(void* density_owner, double T, double p, double rho, TPF_EOS_OWN_POINT* at);
     double (*own_density_slope)(void* density_owner, double T, double rho, double dpdT);
     void* density_owner;
 };
@@ -84,6 +95,11 @@ double tpf_eos_sat_glide_get_pLiqA_from_t(const TPF_EOS_SAT_GLIDE* sat, double T
 double tpf_eos_sat_glide_get_pVapA_from_t(const TPF_EOS_SAT_GLIDE* sat, double T);
 double tpf_eos_sat_glide_get_rhoLiq_from_t(const TPF_EOS_SAT_GLIDE* sat, double T);
 double tpf_eos_sat_glide_get_rhoVap_from_t(const TPF_EOS_SAT_GLIDE* sat, double T);
+// The liquid (liquid nonzero) or vapour saturated density at T, as the two
+// reads above, with the point where a mixture's own density last evaluated
+// its equation (density 0: none).
+double tpf_eos_sat_glide_get_rho_from_t_at(const TPF_EOS_SAT_GLIDE* sat, double T, int liquid,
+                                           TPF_EOS_OWN_POINT* at);
 double tpf_eos_sat_glide_get_aPv_from_t(const TPF_EOS_SAT_GLIDE* sat, double T);
 double tpf_eos_sat_glide_get_bPv_from_t(const TPF_EOS_SAT_GLIDE* sat, double T);
 double tpf_eos_sat_glide_get_daPvdt_from_t(const TPF_EOS_SAT_GLIDE* sat, double T);

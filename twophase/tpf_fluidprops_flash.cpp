@@ -57,16 +57,60 @@ void Ends(const Flash& f, double T, double* vV, double* vL, double* yV, double* 
     }
 }
 
+// The given property at a mixture's own saturated end of density rho at T
+// (volume v = 1/rho), from the state where the density's solve last
+// evaluated the equation (whose memo still holds it): the property's
+// expansion to second order in the density there ((du/drho)_T = (p - T
+// (dp/dT)_rho) / rho^2, (ds/drho)_T = -(dp/dT)_rho / rho^2, and their
+// slopes), where the next order, taken as ten times the second order's term
+// times the density's relative step, lies below the property's rounding;
+// else (a liquid's steep slopes, a spline's value far from the root, or
+// none) the equation's value at rho.
+double OwnEnd(const Flash& f, double T, double rho, double v, const TPF_EOS_OWN_POINT& at) {
+    double r0 = at.rho;
+    const double d = rho - r0;
+    if (r0 > 0.0 && std::fabs(d) <= 1e-5 * rho) {
+        const double r2 = r0 * r0, r3 = r2 * r0;
+        double y0, y1, y2;
+        if (f.given == Given::S) {
+            y0 = tpf_unchecked::s_2(&r0, &T, f.fluid);
+            y1 = -at.dpdt / r2;
+            y2 = -at.d2pdtdrho / r2 + 2.0 * at.dpdt / r3;
+        } else {
+            const double w = at.p - T * at.dpdt;
+            y0 = tpf_unchecked::u_2(&r0, &T, f.fluid);
+            y1 = w / r2;
+            y2 = (at.dpdrho - T * at.d2pdtdrho) / r2 - 2.0 * w / r3;
+        }
+        const double second = 0.5 * d * d * y2, y = y0 + d * y1 + second;
+        if (10.0 * std::fabs(second * d / r0) <= 2e-16 * std::fabs(y)) return f.given == Given::S ? y : y + f.p * v;
+    }
+    if (f.given == Given::S) return tpf_unchecked::s(&v, &T, f.fluid);
+    return tpf_unchecked::u(&v, &T, f.fluid) + f.p * v;
+}
+
 // The given property of a mixture's two-phase state at T on the glide at the
 // flash's pressure (its quality from the density of the two-phase line
 // there), less the given value; the saturated volumes and end values at T.
 double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, double* vV, double* vL, double* yV,
                      double* yL) {
-    *vV = 1.0 / tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
-    *vL = 1.0 / tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
+    if (g->own_density) {
+        // Each end's value where its density was found, before the other
+        // end's solve moves the equation's memo.
+        TPF_EOS_OWN_POINT at;
+        const double rV = tpf_eos_sat_glide_get_rho_from_t_at(g, T, 0, &at);
+        *vV = 1.0 / rV;
+        *yV = OwnEnd(f, T, rV, *vV, at);
+        const double rL = tpf_eos_sat_glide_get_rho_from_t_at(g, T, 1, &at);
+        *vL = 1.0 / rL;
+        *yL = OwnEnd(f, T, rL, *vL, at);
+    } else {
+        *vV = 1.0 / tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
+        *vL = 1.0 / tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
+    }
     const double v = tpf_eos_sat_glide_get_aPv_from_t(g, T) / (f.p - tpf_eos_sat_glide_get_bPv_from_t(g, T));
     const double q = std::clamp((v - *vL) / (*vV - *vL), 0.0, 1.0);
-    Ends(f, T, vV, vL, yV, yL);
+    if (!g->own_density) Ends(f, T, vV, vL, yV, yL);
     return *yL + q * (*yV - *yL) - f.y;
 }
 

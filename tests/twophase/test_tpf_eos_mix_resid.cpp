@@ -9,6 +9,7 @@
 
 #include "tests/twophase/mix_pairs_published_expected.h"
 #include "tests/twophase/tpf_mix_fixture.h"
+#include "twophase/tpf_eos_mix.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_mix_sat_iterative.h"
 
@@ -498,6 +499,43 @@ TEST_F(TpfTest, TranscribedSetsGiveThePublishedCriticalPressures) {
         tpf_reset_TPF_MEDIA_instance(m);
         std::free(m);
     }
+}
+
+// The pressure and its slopes from one pass over the terms meet the
+// pressure routine and its central differences, in the liquid, the vapour
+// and above the critical temperature, also where another derivative has
+// filled the constituents' terms at another state since the value at this
+// one was kept (the pass takes the terms of its own state).
+TEST_F(TpfMixTest, PressureAndItsSlopesFromOnePass) {
+    using MassFn = double (*)(TPF_MEDIA*, double, double);
+    const auto dpdrho = [](TPF_MEDIA* m, double rho, double T) { return -helmholtz_dpdv_mix_(m, rho, T) / (rho * rho); };
+    const auto dRho = [&](MassFn f, double rho, double T) {
+        const double h = 1e-6 * rho;
+        return (f(mix_, rho + h, T) - f(mix_, rho - h, T)) / (2 * h);
+    };
+    const auto dT = [&](MassFn f, double rho, double T) {
+        const double h = 1e-5 * T;
+        return (f(mix_, rho, T + h) - f(mix_, rho, T - h)) / (2 * h);
+    };
+    const double states[][2] = {{1200.0, 260.0}, {25.0, 310.0}, {500.0, 380.0}};
+    for (bool staleTerms : {false, true})
+        for (const auto& st : states) {
+            const double rho = st[0], T = st[1];
+            SCOPED_TRACE("rho = " + std::to_string(rho) + ", T = " + std::to_string(T) +
+                         (staleTerms ? ", terms filled elsewhere" : ""));
+            if (staleTerms) {
+                Ar_mix_(mix_, rho, T);
+                d2Ar_dRho2_mix_(mix_, 0.5 * rho, 1.1 * T);
+            }
+            TpfMixPressureSlopes s{};
+            tpf_mix_pressure_slopes(mix_, rho, T, &s);
+            const double p = helmholtz_pressure_mix_(mix_, rho, T), scale = std::fabs(p) + rho * dpdrho(mix_, rho, T);
+            EXPECT_NEAR(s.p, p, 1e-12 * scale);
+            EXPECT_NEAR(s.dpdrho, dpdrho(mix_, rho, T), 1e-12 * scale / rho);
+            EXPECT_NEAR(s.d2pdrho2, dRho(dpdrho, rho, T), 1e-6 * scale / (rho * rho));
+            EXPECT_NEAR(s.dpdt, dT(helmholtz_pressure_mix_, rho, T), 1e-6 * std::fabs(s.dpdt));
+            EXPECT_NEAR(s.d2pdtdrho, dRho(helmholtz_dpdt_mix_, rho, T), 1e-6 * std::fabs(s.dpdt) / rho);
+        }
 }
 
 }  // namespace
