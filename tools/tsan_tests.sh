@@ -10,7 +10,10 @@ bash tools/deps.sh
 dir=build-tsan
 tsan=(-fsanitize=thread -fno-omit-frame-pointer)
 rm -rf "$dir"
+# Line tables only (-g1), as in tools/run_tests.sh: a report still names files
+# and lines.
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_C_FLAGS="${tsan[*]}" -DCMAKE_CXX_FLAGS="${tsan[*]}" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target test_runtime test_fmi test_twophase_threads >/dev/null

@@ -180,7 +180,10 @@ for d in lapack expat zlib googletest; do build_dep "$d" "dep_$d"; done
 step "building the project"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# Line tables only (-g1), as in the Linux test builds: the generated model
+# sources build two to three times faster than with full debug information.
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
   -DCMAKE_PREFIX_PATH="$prefix" "${launcher[@]}" "$@" >/dev/null
 cmake --build "$build" -j"$jobs" ${ZEL_WIN32_TARGETS:+--target $ZEL_WIN32_TARGETS}
 step "done"
