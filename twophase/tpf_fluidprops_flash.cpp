@@ -11,6 +11,7 @@
 #include "runtime/zelsystem.h"
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_inverse.h"
+#include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_mbwr_sat.h"
 #include "twophase/tpf_eos_mix.h"
@@ -60,26 +61,31 @@ void Ends(const Flash& f, double T, double* vV, double* vL, double* yV, double* 
 
 // The given property at a mixture's own saturated end of density rho at T
 // (volume v = 1/rho), from the state where the density's solve last
-// evaluated the equation (whose memo still holds it): the property's
+// evaluated the equation (its value there: the ideal part, u0 the ideal
+// energy at T, and the residual part from the solve's pass; the equation's
+// value at that density where the solve ran at the lookup's top temperature
+// below T): the property's
 // expansion to second order in the density there ((du/drho)_T = (p - T
 // (dp/dT)_rho) / rho^2, (ds/drho)_T = -(dp/dT)_rho / rho^2, and their
 // slopes), where the next order, taken as ten times the second order's term
 // times the density's relative step, lies below the property's rounding;
 // else (a liquid's steep slopes, a spline's value far from the root, or
 // none) the equation's value at rho.
-double OwnEnd(const Flash& f, double T, double rho, double v, const TPF_EOS_OWN_POINT& at) {
+double OwnEnd(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, double rho, double v, const TPF_EOS_OWN_POINT& at,
+              double u0) {
     double r0 = at.rho;
+    const bool atT = T <= g->t_branch_t;
     const double d = rho - r0;
     if (r0 > 0.0 && std::fabs(d) <= 1e-5 * rho) {
         const double r2 = r0 * r0, r3 = r2 * r0;
         double y0, y1, y2;
         if (f.given == Given::S) {
-            y0 = tpf_unchecked::s_2(&r0, &T, f.fluid);
+            y0 = atT ? f.m->s_offset + mix_ideal_s0_(f.m, T, r0) + at.sr : tpf_unchecked::s_2(&r0, &T, f.fluid);
             y1 = -at.dpdt / r2;
             y2 = -at.d2pdtdrho / r2 + 2.0 * at.dpdt / r3;
         } else {
             const double w = at.p - T * at.dpdt;
-            y0 = tpf_unchecked::u_2(&r0, &T, f.fluid);
+            y0 = atT ? f.m->h_offset + u0 + at.ur : tpf_unchecked::u_2(&r0, &T, f.fluid);
             y1 = w / r2;
             y2 = (at.dpdrho - T * at.d2pdtdrho) / r2 - 2.0 * w / r3;
         }
@@ -110,12 +116,13 @@ double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, doubl
         // Each end's value where its density was found, before the other
         // end's solve moves the equation's memo.
         TPF_EOS_OWN_POINT at;
+        const double u0 = f.given == Given::H ? mix_ideal_u0_(f.m, T) : 0.0;
         const double rV = tpf_eos_sat_glide_get_rho_from_t_at(g, T, 0, &at);
         *vV = 1.0 / rV;
-        *yV = OwnEnd(f, T, rV, *vV, at);
+        *yV = OwnEnd(f, g, T, rV, *vV, at, u0);
         const double rL = tpf_eos_sat_glide_get_rho_from_t_at(g, T, 1, &at);
         *vL = 1.0 / rL;
-        *yL = OwnEnd(f, T, rL, *vL, at);
+        *yL = OwnEnd(f, g, T, rL, *vL, at, u0);
     } else {
         *vV = 1.0 / tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
         *vL = 1.0 / tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
