@@ -713,9 +713,11 @@ namespace {
 
 // The reduced alpha_r derivatives the pressure's slopes take: delta^k times
 // the k-th delta derivative (k = 1..3), and delta^k tau times the delta
-// derivatives of d(alpha_r)/d(tau) (k = 1, 2), each a sum over the terms.
+// derivatives of d(alpha_r)/d(tau) (k = 1, 2), each a sum over the terms;
+// with alpha_r itself and tau d(alpha_r)/d(tau) (the energy's and the
+// entropy's residual parts).
 struct DeltaSums {
-    double d1 = 0.0, d2 = 0.0, d3 = 0.0, t1d1 = 0.0, t1d2 = 0.0;
+    double d1 = 0.0, d2 = 0.0, d3 = 0.0, t1d1 = 0.0, t1d2 = 0.0, a0 = 0.0, t1 = 0.0;
     // A term of weight w and value v: fk its k-th delta derivative over its
     // value times delta^k, ft its tau derivative over its value times tau.
     void add(double w, double v, double f1, double f2, double f3, double ft) {
@@ -725,6 +727,8 @@ struct DeltaSums {
         d3 += a * f3;
         t1d1 += a * f1 * ft;
         t1d2 += a * f2 * ft;
+        a0 += a;
+        t1 += a * ft;
     }
     // The same from the term's logarithmic delta derivatives times delta^k.
     void addLog(double w, double v, double l1, double l2, double l3, double ft) {
@@ -808,4 +812,6 @@ void tpf_mix_pressure_slopes(TPF_MEDIA* media, double rho, double T, TpfMixPress
     out->d2pdrho2 = R * T / rho * (2.0 * s.d1 + 4.0 * s.d2 + s.d3);
     out->dpdt = rho * R * (1.0 + s.d1 - s.t1d1);
     out->d2pdtdrho = R * (1.0 + 2.0 * s.d1 + s.d2 - 2.0 * s.t1d1 - s.t1d2);
+    out->ur = R * T * s.t1;
+    out->sr = R * (s.t1 - s.a0);
 }

@@ -165,10 +165,11 @@ const double* tpf_departure_record(int index);
 
 // The pressure of the mixture at (rho, T) and the medium's composition with
 // its slopes, from one pass over the terms of every constituent and pair
-// (Pa, Pa m3/kg, Pa m6/kg2, Pa/K, Pa m3/(kg K)).  The pass leaves each
+// (Pa, Pa m3/kg, Pa m6/kg2, Pa/K, Pa m3/(kg K)), and the residual parts of
+// the energy and the entropy there (J/kg, J/(kg K)).  The pass leaves each
 // constituent's and pair's memo at the state, so that alpha_r and its
-// derivatives there (the energy, the entropy) are read from it.
+// derivatives there are read from it.
 struct TpfMixPressureSlopes {
-    double p, dpdrho, d2pdrho2, dpdt, d2pdtdrho;
+    double p, dpdrho, d2pdrho2, dpdt, d2pdtdrho, ur, sr;
 };
 void tpf_mix_pressure_slopes(TPF_MEDIA* media, double rho, double T, TpfMixPressureSlopes* out);

@@ -233,7 +233,7 @@ double ownSaturatedDensity(void* owner, double T, double p, double rho, TPF_EOS_
     for (int i = 0; i < 40; ++i) {
         TpfMixPressureSlopes e;
         tpf_mix_pressure_slopes(m, r, T, &e);
-        *at = {r, e.p, e.dpdrho, e.d2pdrho2, e.dpdt, e.d2pdtdrho};
+        *at = {r, e.p, e.dpdrho, e.d2pdrho2, e.dpdt, e.d2pdtdrho, e.ur, e.sr};
         if (!(e.dpdrho > 0.0)) return stands();
         const double newton = (p - e.p) / e.dpdrho;
         if (!(std::fabs(newton) <= kStep * r)) return stands();

@@ -13,9 +13,10 @@
 
 // A state of a mixture's equation on its own saturated density's way: the
 // density (kg/m3), the pressure (Pa) and its slopes over the density and
-// the temperature there.
+// the temperature there, and the residual parts of the energy and the
+// entropy there (J/kg, J/(kg K)).
 struct TPF_EOS_OWN_POINT {
-    double rho, p, dpdrho, d2pdrho2, dpdt, d2pdtdrho;
+    double rho, p, dpdrho, d2pdrho2, dpdt, d2pdtdrho, ur, sr;
 };
 
 struct TPF_EOS_SAT {

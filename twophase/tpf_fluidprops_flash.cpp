@@ -2,6 +2,7 @@
 // their caller-owned memo, and the one-dimensional inversions by kind.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "linalg/denselu.h"
 #include "runtime/discontinuity.h"
@@ -10,6 +11,7 @@
 #include "runtime/zelsystem.h"
 #include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_helm_inverse.h"
+#include "twophase/tpf_eos_ideal.h"
 #include "twophase/tpf_eos_mbwr.h"
 #include "twophase/tpf_eos_mbwr_sat.h"
 #include "twophase/tpf_eos_mix.h"
@@ -59,26 +61,31 @@ void Ends(const Flash& f, double T, double* vV, double* vL, double* yV, double* 
 
 // The given property at a mixture's own saturated end of density rho at T
 // (volume v = 1/rho), from the state where the density's solve last
-// evaluated the equation (whose memo still holds it): the property's
+// evaluated the equation (its value there: the ideal part, u0 the ideal
+// energy at T, and the residual part from the solve's pass; the equation's
+// value at that density where the solve ran at the lookup's top temperature
+// below T): the property's
 // expansion to second order in the density there ((du/drho)_T = (p - T
 // (dp/dT)_rho) / rho^2, (ds/drho)_T = -(dp/dT)_rho / rho^2, and their
 // slopes), where the next order, taken as ten times the second order's term
 // times the density's relative step, lies below the property's rounding;
 // else (a liquid's steep slopes, a spline's value far from the root, or
 // none) the equation's value at rho.
-double OwnEnd(const Flash& f, double T, double rho, double v, const TPF_EOS_OWN_POINT& at) {
+double OwnEnd(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, double rho, double v, const TPF_EOS_OWN_POINT& at,
+              double u0) {
     double r0 = at.rho;
+    const bool atT = T <= g->t_branch_t;
     const double d = rho - r0;
     if (r0 > 0.0 && std::fabs(d) <= 1e-5 * rho) {
         const double r2 = r0 * r0, r3 = r2 * r0;
         double y0, y1, y2;
         if (f.given == Given::S) {
-            y0 = tpf_unchecked::s_2(&r0, &T, f.fluid);
+            y0 = atT ? f.m->s_offset + mix_ideal_s0_(f.m, T, r0) + at.sr : tpf_unchecked::s_2(&r0, &T, f.fluid);
             y1 = -at.dpdt / r2;
             y2 = -at.d2pdtdrho / r2 + 2.0 * at.dpdt / r3;
         } else {
             const double w = at.p - T * at.dpdt;
-            y0 = tpf_unchecked::u_2(&r0, &T, f.fluid);
+            y0 = atT ? f.m->h_offset + u0 + at.ur : tpf_unchecked::u_2(&r0, &T, f.fluid);
             y1 = w / r2;
             y2 = (at.dpdrho - T * at.d2pdtdrho) / r2 - 2.0 * w / r3;
         }
@@ -92,26 +99,46 @@ double OwnEnd(const Flash& f, double T, double rho, double v, const TPF_EOS_OWN_
 // The given property of a mixture's two-phase state at T on the glide at the
 // flash's pressure (its quality from the density of the two-phase line
 // there), less the given value; the saturated volumes and end values at T.
+// Given `dense`, the same condition as a difference of densities: the
+// density of the two-phase state with the given property between the ends
+// at T less the two-phase line's density at the flash's pressure, of the
+// residual's sign.  At a fixed pressure the line's density runs nearly
+// linearly in T from the bubble to the dew end while the quality, linear in
+// the volume, follows its reciprocal (R32/R125 50/50 at 250 K, quality 0.3:
+// the residual stays within 3 % of its bubble end's value over the first
+// 50 % of the glide), and the densities' difference is the better function
+// to interpolate.  NaN where it says nothing: the given value beyond the
+// end values at T, or the sign unlike the residual's; and for a blend, whose
+// flash keeps the residual's own steps.
 double GlideResidual(const Flash& f, const TPF_EOS_SAT_GLIDE* g, double T, double* vV, double* vL, double* yV,
-                     double* yL) {
+                     double* yL, double* dense = nullptr) {
     if (g->own_density) {
         // Each end's value where its density was found, before the other
         // end's solve moves the equation's memo.
         TPF_EOS_OWN_POINT at;
+        const double u0 = f.given == Given::H ? mix_ideal_u0_(f.m, T) : 0.0;
         const double rV = tpf_eos_sat_glide_get_rho_from_t_at(g, T, 0, &at);
         *vV = 1.0 / rV;
-        *yV = OwnEnd(f, T, rV, *vV, at);
+        *yV = OwnEnd(f, g, T, rV, *vV, at, u0);
         const double rL = tpf_eos_sat_glide_get_rho_from_t_at(g, T, 1, &at);
         *vL = 1.0 / rL;
-        *yL = OwnEnd(f, T, rL, *vL, at);
+        *yL = OwnEnd(f, g, T, rL, *vL, at, u0);
     } else {
         *vV = 1.0 / tpf_eos_sat_glide_get_rhoVap_from_t(g, T);
         *vL = 1.0 / tpf_eos_sat_glide_get_rhoLiq_from_t(g, T);
     }
-    const double v = tpf_eos_sat_glide_get_aPv_from_t(g, T) / (f.p - tpf_eos_sat_glide_get_bPv_from_t(g, T));
+    const double a = tpf_eos_sat_glide_get_aPv_from_t(g, T), pb = f.p - tpf_eos_sat_glide_get_bPv_from_t(g, T);
+    const double v = a / pb;
     const double q = std::clamp((v - *vL) / (*vV - *vL), 0.0, 1.0);
     if (!g->own_density) Ends(f, T, vV, vL, yV, yL);
-    return *yL + q * (*yV - *yL) - f.y;
+    const double r = *yL + q * (*yV - *yL) - f.y;
+    if (dense) *dense = std::numeric_limits<double>::quiet_NaN();
+    if (dense && f.m->eos_kind == 6) {
+        const double qy = (f.y - *yL) / (*yV - *yL), d = 1.0 / (*vL + qy * (*vV - *vL)) - pb / a;
+        const bool like = r < 0.0 ? d < 0.0 : r > 0.0 ? d > 0.0 : d == 0.0;
+        *dense = qy >= 0.0 && qy <= 1.0 && v > 0.0 && like ? d : std::numeric_limits<double>::quiet_NaN();
+    }
+    return r;
 }
 
 // The glide lookup of a mixture or a pseudo-pure blend.
@@ -186,41 +213,59 @@ void GlideSaturation(const Flash& f, double* vV, double* vL, double* Ts, double*
     // pressure a dew state just above t_min lies above the dew pressure
     // there (1 % N2 in propane 1e-9 T above t_min: 2e-11 Pa at 6.5e-4 Pa),
     // and such a state read as the end at t_min.
-    double rHi = GlideResidual(f, g, hi, vV, vL, yV, yL);
+    double dHi, dLo;
+    double rHi = GlideResidual(f, g, hi, vV, vL, yV, yL, &dHi);
     if (rHi <= 1e-11 * std::fabs(*yV - *yL)) {
         *Ts = hi;
         return;
     }
-    double rLo = GlideResidual(f, g, lo, vV, vL, yV, yL);
+    double rLo = GlideResidual(f, g, lo, vV, vL, yV, yL, &dLo);
     if (rLo >= 0.0 || lo == hi) {
         *Ts = lo;
         return;
     }
     // Regula falsi (Anderson-Bjoerck) on the bracket: the property rises
-    // with the temperature along the glide.
+    // with the temperature along the glide.  A mixture's step interpolates
+    // the densities' difference where both ends have one; the residual's
+    // own step where it lies within 1e-13 T of the last point, as before
+    // (the residual may lie flat within a rounding of the glide's span over
+    // a stretch at an end, where the line's quality is held at 0 or 1: the
+    // densities' difference would go on along it).  Where both steps lie
+    // that near, the last point is the root, its values at hand.
     double T = hi;
     if (!(hi - lo > 1e-12 * hi)) GlideResidual(f, g, hi, vV, vL, yV, yL);  // the values at T
+    const bool endNear = std::fmin(rHi, -rLo) <= 1e-6 * (rHi - rLo);
     for (int it = 0, side = 0; it < 100 && hi - lo > 1e-12 * hi; ++it) {
         const double last = T;
-        T = (lo * rHi - hi * rLo) / (rHi - rLo);
-        const double r = GlideResidual(f, g, T, vV, vL, yV, yL);
+        const bool dense = !endNear && std::isfinite(dLo) && std::isfinite(dHi);
+        T = dense ? (lo * dHi - hi * dLo) / (dHi - dLo) : (lo * rHi - hi * rLo) / (rHi - rLo);
+        if (dense && it > 0 && std::fabs(T - last) <= 1e-13 * last) {
+            T = last;
+            break;
+        }
+        double d;
+        const double r = GlideResidual(f, g, T, vV, vL, yV, yL, &d);
         if (r == 0.0 || std::fabs(T - last) <= 1e-13 * T) break;
         // The end kept a second time is scaled by 1 - r / r(the end replaced).
         if (r < 0.0) {
             if (side == -1) {
-                const double k = 1.0 - r / rLo;
+                const double k = 1.0 - r / rLo, kd = 1.0 - d / dLo;
                 rHi *= k > 0.0 ? k : 0.5;
+                dHi *= kd > 0.0 ? kd : 0.5;
             }
             lo = T;
             rLo = r;
+            dLo = d;
             side = -1;
         } else {
             if (side == 1) {
-                const double k = 1.0 - r / rHi;
+                const double k = 1.0 - r / rHi, kd = 1.0 - d / dHi;
                 rLo *= k > 0.0 ? k : 0.5;
+                dLo *= kd > 0.0 ? kd : 0.5;
             }
             hi = T;
             rHi = r;
+            dHi = d;
             side = 1;
         }
     }

@@ -535,6 +535,21 @@ TEST_F(TpfMixTest, PressureAndItsSlopesFromOnePass) {
             EXPECT_NEAR(s.d2pdrho2, dRho(dpdrho, rho, T), 1e-6 * scale / (rho * rho));
             EXPECT_NEAR(s.dpdt, dT(helmholtz_pressure_mix_, rho, T), 1e-6 * std::fabs(s.dpdt));
             EXPECT_NEAR(s.d2pdtdrho, dRho(helmholtz_dpdt_mix_, rho, T), 1e-6 * std::fabs(s.dpdt) / rho);
+            // The energy's and the entropy's residual parts: Ar - T dAr/dT
+            // and -dAr/dT, and the energy's slope over T against the entropy's
+            // (T ds = du at fixed density).
+            const double ur = helmholtz_u_mix_(mix_, rho, T), sr = helmholtz_s_mix_(mix_, rho, T);
+            const double RT = mix_->specific_gas_constant * T;
+            EXPECT_NEAR(s.ur, ur, 1e-12 * (std::fabs(ur) + RT));
+            EXPECT_NEAR(s.sr, sr, 1e-12 * (std::fabs(sr) + RT / T));
+            const auto part = [&](double r, double t, bool energy) {
+                TpfMixPressureSlopes e{};
+                tpf_mix_pressure_slopes(mix_, r, t, &e);
+                return energy ? e.ur : e.sr;
+            };
+            const double h = 1e-5 * T;
+            EXPECT_NEAR((part(rho, T + h, true) - part(rho, T - h, true)) / (2 * h),
+                        T * (part(rho, T + h, false) - part(rho, T - h, false)) / (2 * h), 1e-6 * RT / T);
         }
 }
 
