@@ -75,14 +75,15 @@ declare -A FILTERS=(
 # few long tests where their order takes them: for test_fmi six shards split
 # them best), so that no shard comes near 5 minutes on a quiet machine and
 # one busy with other builds, at about three times that, stays well inside
-# the limit.  Quiet times, whole program: test_twophase 1109 s,
+# the limit.  Quiet times, whole program: test_twophase 1109 s, later about
+# 1870 s (eight shards then ran 155-331 s; eleven split its long tests best),
 # test_fmi_morvellan 950 s (both before their repetitions were cut under
 # emulation), test_fmi about 500 s, whose threads and alternating instances
 # take well over a minute each; test_robustness, whole, about two and a half
-times the longest test_twophase shard.  A program that outgrows its shards gets more
-# here.
+# times the longest test_twophase shard.  A program that outgrows its shards
+# gets more here.
 declare -A SHARDS=(
-  [test_twophase]=8
+  [test_twophase]=11
   [test_fmi_morvellan]=6
   [test_fmi]=6
   [test_robustness]=3
