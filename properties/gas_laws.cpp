@@ -243,8 +243,9 @@ void get_cphs_validity_domain_(double* Tmin, double* Tmax, double* Tmid, int* in
         *Tmax = b[2];
         *Tmid = b[1];
     } else if ((g->kind == 14 || g->kind == 15) && b.size() >= 3) {
-        // A refitted mixture's law ends where its species change sets; the
-        // first such change is its middle.
+        // A mixture whose refit stopped before its law (its domain is kept
+        // with a refitted law) keeps its blended law's first inner bound as
+        // its middle.
         *Tmin = b.front();
         *Tmax = b.back();
         *Tmid = b[1];

@@ -446,6 +446,7 @@ TEST_F(MixtureTest, RefitHeatCapacityKeepsEachSpeciesPastTheOthersRanges) {
         {"flue gas + linear cp", {11, 12, 13, 14, 5}, {0.70, 0.15, 0.08, 0.04, 0.03}, 300, 3500,
          {250, 1200, 1500, 2000, 3000, 3500, 4500, 6000}},
         {"air + quadratic cp 250-3000 K", {1, 6}, {0.7, 0.3}, 250, 3000, wide},
+        {"the first (refitted) mixture + linear cp", {21, 5}, {0.5, 0.5}, 200, 6000, wide},
     };
     int index = 20;
     for (const Case& c : cases)
