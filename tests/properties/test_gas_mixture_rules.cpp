@@ -481,7 +481,7 @@ TEST_F(MixtureTest, RefitHeatCapacityKeepsEachSpeciesPastTheOthersRanges) {
     SetIsPrinting(sys);
     zeltest::ClearText();
     double p = 1e5, T = 4000.0;
-    int flueMix = 29;
+    int flueMix = 29;   // the flue gas's PN mixture
     sagptck_(&p, &T, &flueMix);
     EXPECT_NE(zeltest::ErrText().find("validity domain for Cp, h and s has been reached (T = 4000.000K > Tmax = "
                                       "3500.000K)"),
