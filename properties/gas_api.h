@@ -34,6 +34,13 @@ struct GasLaw {
     std::vector<Set> sets;
 };
 
+// The heat-capacity law.  A refitted mixture's law runs wider than the domain
+// where all its species hold; that domain {Tmin, Tmax, Tmid} is kept here
+// (empty: the domain follows from the bounds).
+struct CphsLaw : GasLaw<CphsCoeffs> {
+    std::vector<double> domain;
+};
+
 // Mixture record owned by a mixture's gas record; arrays owned as listed.
 struct MIXTURE_DATA {
     int32_t reserved;
@@ -75,7 +82,7 @@ struct TpGas {
     double r;                 // specific gas constant, J/kg/K
     double eosTmin, eosTmax;  // equation-of-state validity domain, K
     EosParams eos;
-    GasLaw<CphsCoeffs> cphs;
+    CphsLaw cphs;
     GasLaw<TransportCoeffs> lambda;
     double lambda1[5];        // single-range conductivity law
     GasLaw<TransportCoeffs> mu;

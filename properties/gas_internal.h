@@ -12,5 +12,8 @@ TpGas* sag_gas_in_range(int index);
 TpGas* sag_checked_gas(int* index);
 // Viscosity (true) or conductivity of the record's tabulated law at T.
 double sag_tabulated_transport(TpGas* g, double T, bool viscosity);
+// Shifts the constants of set (c2, then c7, then c8) so that its cp, h and s
+// meet those of anchor at T.
+void sag_join_cphs_set(double T, const CphsCoeffs& anchor, CphsCoeffs& set);
 // Frees the per-species arrays of a GM mixture record and nulls them.
 void sag_free_gm_arrays(MIXTURE_DATA* mix);

@@ -137,6 +137,12 @@ void buildTransport(const double* values, TpGas* gas, GasLaw<TransportCoeffs>& l
 
 }  // namespace
 
+void sag_join_cphs_set(double T, const CphsCoeffs& anchor, CphsCoeffs& set) {
+    set.c[2] += cpOf(T, anchor) - cpOf(T, set);
+    set.c[7] += hOf(T, anchor) - hOf(T, set);
+    set.c[8] += sOf(T, anchor) - sOf(T, set);
+}
+
 double sag_tabulated_transport(TpGas* g, double T, bool viscosity) {
     GasLaw<TransportCoeffs>& law = viscosity ? g->mu : g->lambda;
     if (law.nsets < 1) lawNotSet(viscosity ? "viscosity" : "conductivity", g->index);
@@ -174,21 +180,17 @@ void compute_s_NASA_(double* T, CphsCoeffs* s, double* out) {
 
 void sag_reinit_cphs_(const double* values, int mode, TpGas* gas) {
     const int n = intervalCount(values, gas, "heat capacity");
-    GasLaw<CphsCoeffs>& law = gas->cphs;
+    CphsLaw& law = gas->cphs;
+    law.domain.clear();
     law.nsets = n + 2;
     law.bounds.assign(values + 1, values + n + 2);
     law.sets.resize(static_cast<size_t>(n + 2));
     const double* c = values + n + 2;
     for (int k = 1; k <= n; ++k, c += 9)
         for (int j = 0; j < 9; ++j) law.sets[static_cast<size_t>(k)].c[j] = c[j];
-    for (int k = 2; k <= n; ++k) {
-        const double T = law.bounds[static_cast<size_t>(k - 1)];
-        const CphsCoeffs& lo = law.sets[static_cast<size_t>(k - 1)];
-        CphsCoeffs& up = law.sets[static_cast<size_t>(k)];
-        up.c[2] += cpOf(T, lo) - cpOf(T, up);
-        up.c[7] += hOf(T, lo) - hOf(T, up);
-        up.c[8] += sOf(T, lo) - sOf(T, up);
-    }
+    for (int k = 2; k <= n; ++k)
+        sag_join_cphs_set(law.bounds[static_cast<size_t>(k - 1)], law.sets[static_cast<size_t>(k - 1)],
+                          law.sets[static_cast<size_t>(k)]);
     law.sets[0] = extrapolationSet(law.bounds[0], law.sets[1], mode);
     law.sets[static_cast<size_t>(n + 1)] =
         extrapolationSet(law.bounds[static_cast<size_t>(n)], law.sets[static_cast<size_t>(n)], mode);
@@ -231,13 +233,19 @@ void get_cphs_validity_domain_(double* Tmin, double* Tmax, double* Tmid, int* in
     TpGas* g = sag_gas_in_range(*index);
     const std::vector<double>& b = g->cphs.bounds;
     if (b.empty()) lawNotSet("heat capacity", g->index);
-    if (g->kind == 2 && b.size() >= 3) {
+    const std::vector<double>& d = g->cphs.domain;
+    if (d.size() == 3) {
+        *Tmin = d[0];
+        *Tmax = d[1];
+        *Tmid = d[2];
+    } else if (g->kind == 2 && b.size() >= 3) {
         *Tmin = b[0];
         *Tmax = b[2];
         *Tmid = b[1];
     } else if ((g->kind == 14 || g->kind == 15) && b.size() >= 3) {
-        // A refitted mixture's law ends where its species change sets; the
-        // first such change is its middle.
+        // A mixture whose refit stopped before its law (its domain is kept
+        // with a refitted law) keeps its blended law's first inner bound as
+        // its middle.
         *Tmin = b.front();
         *Tmax = b.back();
         *Tmid = b[1];

@@ -127,60 +127,117 @@ const CphsCoeffs* setAt(double T, int index) {
     return set;
 }
 
-// Heat-capacity law of a refitted mixture.  Its domain is where every
-// present species' law holds; species whose law is one set at every
-// temperature (constant properties) hold everywhere and decide nothing, and
-// when only those are present the widest of the species' domains is kept.
-// The law's intervals end wherever a present species goes from one set to
-// another, the ends of a species' own intervals included when its
-// extrapolation differs: inside each interval every species holds one set,
-// and the mole-fraction sum of those sets is the mass-weighted species law
-// itself.  The species' laws are continuous, so the sum is too and the
-// continuity step that joins the intervals moves nothing beyond rounding.
+// Whether gas index goes from one set to another at bound b.
+bool changesAt(double b, int index) { return !sameSet(setAt(std::nextafter(b, 0.0), index), setAt(b, index)); }
+
+// Whether two sets give the same cp/r at T, to rounding of their terms.
+bool sameCp(double T, const CphsCoeffs& a, const CphsCoeffs& b) {
+    double cpa, cpb;
+    compute_cp_NASA_(&T, const_cast<CphsCoeffs*>(&a), &cpa);
+    compute_cp_NASA_(&T, const_cast<CphsCoeffs*>(&b), &cpb);
+    auto scale = [T](const CphsCoeffs& s) {
+        const double* c = s.c;
+        return std::fabs(c[0]) / (T * T) + std::fabs(c[1]) / T + std::fabs(c[2]) +
+               T * (std::fabs(c[3]) + T * (std::fabs(c[4]) + T * (std::fabs(c[5]) + T * std::fabs(c[6]))));
+    };
+    return std::fabs(cpa - cpb) <= 1e-12 * std::max(scale(a), scale(b));
+}
+
+// Whether the law of gas index gives one cp at every temperature: the set
+// chosen on both sides of each bound and at the bound gives the cp of the
+// set chosen at the first of those temperatures.  A law whose extrapolation
+// continues its own polynomial (constant cp extended at constant cp, linear
+// cp linearly) rebuilds the coefficients at its bounds and differs from them
+// only in their last bits; it holds at every temperature.  The species' h
+// and s meet at every bound, so the same cp gives the same law.
+bool oneLaw(int index) {
+    const CphsCoeffs* first = nullptr;
+    for (double b : sag_gas_in_range(index)->cphs.bounds)
+        for (double f : {0.25, 0.5, 1.0, 2.0, 4.0}) {
+            const double T = b * f;
+            if (!(T > 0.0)) continue;
+            const CphsCoeffs* set = setAt(T, index);
+            if (!first)
+                first = set;
+            else if (!sameCp(T, *set, *first))
+                return false;
+        }
+    return true;
+}
+
+// Mole-fraction sum of the present species' sets at T.
+CphsCoeffs sumAt(double T, const MIXTURE_DATA* mix, const std::vector<int>& present) {
+    CphsCoeffs sum{};
+    for (int i : present) {
+        const CphsCoeffs* set = setAt(T, mix->species[i]);
+        for (int c = 0; c < 9; ++c) sum.c[c] += mix->moleFractions[i] * set->c[c];
+    }
+    return sum;
+}
+
+// Heat-capacity law of a refitted mixture.  The law's intervals end wherever
+// a present species goes from one set to another, the ends of a species' own
+// intervals included when its extrapolation differs, and run over the widest
+// of the species' domains: inside each interval, and past the law's ends,
+// every species holds one set, and the mole-fraction sum of those sets is the
+// mass-weighted species law itself, each species' extrapolation past its own
+// domain included.  The species' laws are continuous, so the sum is too and
+// the continuity steps that join the sets move nothing beyond rounding.
+// The domain reported is where every present species' law holds; species
+// whose law is one at every temperature (constant properties, or one
+// polynomial extended by itself) hold everywhere and decide nothing, and
+// when only those are present the widest domain is kept.  Its middle is the
+// first temperature inside it where a species that decides changes sets.
 void refitCphs(TpGas* gas) {
     const MIXTURE_DATA* mix = gas->mixture;
     const int n = mix->speciesCount;
-    double uLo = 0, uHi = 0, rLo = 0, rHi = 0;
+    double lo = 0, hi = 0, rLo = 0, rHi = 0;
     bool restricted = false;
-    std::vector<int> present;
+    std::vector<int> present, deciding;
     for (int i = 0; i < n; ++i) {
         const bool here = mix->moleFractions[i] > kPresent;
         if (i > 0 && !here) continue;
         int gi = mix->species[i];
         double l, h, m;
         get_cphs_validity_domain_(&l, &h, &m, &gi);
-        uLo = i == 0 ? l : std::min(uLo, l);
-        uHi = i == 0 ? h : std::max(uHi, h);
+        lo = i == 0 ? l : std::min(lo, l);
+        hi = i == 0 ? h : std::max(hi, h);
         if (!here) continue;
         present.push_back(i);
-        const std::vector<CphsCoeffs>& sets = sag_gas_in_range(gi)->cphs.sets;
-        const bool uniform = std::all_of(sets.begin(), sets.end(),
-                                         [&](const CphsCoeffs& c) { return sameSet(&c, &sets.front()); });
-        if (uniform) continue;
+        if (oneLaw(gi)) continue;
+        deciding.push_back(gi);
         rLo = restricted ? std::max(rLo, l) : l;
         rHi = restricted ? std::min(rHi, h) : h;
         restricted = true;
     }
-    const double lo = restricted ? rLo : uLo;
-    const double hi = restricted ? std::max(rHi, rLo) : uHi;
+    const double dLo = restricted ? rLo : lo;
+    const double dHi = restricted ? std::max(rHi, rLo) : hi;
+    double mid = dHi;
+    for (int gi : deciding)
+        for (double b : sag_gas_in_range(gi)->cphs.bounds)
+            if (b > dLo && b < mid && changesAt(b, gi)) mid = b;
+    if (mid == dHi) mid = (dLo + dHi) / 2.0;
     std::vector<double> T = {lo, hi};
     for (int i : present) {
         const int gi = mix->species[i];
         for (double b : sag_gas_in_range(gi)->cphs.bounds)
-            if (b > lo && b < hi && !sameSet(setAt(std::nextafter(b, 0.0), gi), setAt(b, gi))) T.push_back(b);
+            if (changesAt(b, gi)) T.push_back(b);
     }
     std::sort(T.begin(), T.end());
     T.erase(std::unique(T.begin(), T.end()), T.end());
     std::vector<double> table = lawTable(T, 9);
     double* coeffs = table.data() + 1 + T.size();
     for (size_t k = 0; k + 1 < T.size(); ++k) {
-        const double mid = (T[k] + T[k + 1]) / 2.0;
-        for (int i : present) {
-            const CphsCoeffs* set = setAt(mid, mix->species[i]);
-            for (int c = 0; c < 9; ++c) coeffs[9 * k + static_cast<size_t>(c)] += mix->moleFractions[i] * set->c[c];
-        }
+        const CphsCoeffs sum = sumAt((T[k] + T[k + 1]) / 2.0, mix, present);
+        std::copy(sum.c, sum.c + 9, coeffs + 9 * k);
     }
     sag_reinit_cphs_(table.data(), 1, gas);
+    std::vector<CphsCoeffs>& sets = gas->cphs.sets;
+    sets.front() = sumAt(std::nextafter(T.front(), 0.0), mix, present);
+    sag_join_cphs_set(T.front(), sets[1], sets.front());
+    sets.back() = sumAt(T.back(), mix, present);
+    sag_join_cphs_set(T.back(), sets[sets.size() - 2], sets.back());
+    gas->cphs.domain = {dLo, dHi, mid};
     gas->cpOrigin = 2;
 }
 

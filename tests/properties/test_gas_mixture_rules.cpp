@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/runflags.h"
 #include "test_gas_fixture.h"
 
 namespace {
@@ -230,8 +231,10 @@ TEST_F(MixtureTest, RefusedRegistrations) {
     EXPECT_EQ(zeltest::FatalStatus([&] { sag_register_and_init_mixture_(f, unknown, 2, 4, 9, "GMMX", 1); }), 1);
 }
 
-// An obsolete species: kind 14, laws fitted to the mixing rules, a two-range
-// heat-capacity law; the critical-temperature warning once, for species 2..n.
+// An obsolete species: kind 14, laws fitted to the mixing rules, a
+// heat-capacity law over the widest species domain (the constant gas's from
+// 100 K) split where air's sets change (200, 1000 and 6000 K); the
+// critical-temperature warning once, for species 2..n.
 TEST_F(MixtureTest, ObsoleteSpeciesGivesFittedLaws) {
     Air(1);
     sagrpgp_(1005.0, 718.0, 1.8e-5, 0.026, "old", 2);
@@ -242,7 +245,8 @@ TEST_F(MixtureTest, ObsoleteSpeciesGivesFittedLaws) {
     int mix = 4;
     TpGas* g = get_tp_gas_(&mix);
     EXPECT_EQ(g->kind, 14);
-    EXPECT_EQ(g->cphs.nsets, 4);
+    EXPECT_EQ(g->cphs.nsets, 5);
+    EXPECT_EQ(g->cphs.bounds, std::vector<double>({100, 200, 1000, 6000}));
     const std::string err = zeltest::ErrText();
     EXPECT_NE(err.find("obsolete gas definition (gas index 2)"), std::string::npos);
     EXPECT_EQ(Count(err, "really different critical temperature"), 1);
@@ -375,6 +379,113 @@ TEST_F(MixtureTest, RefitHeatCapacityIsExactWhereSpeciesChangeApart) {
     EXPECT_EQ(hi, 1000.0);
     // 0.4 and 0.4 of the two: cp = (1005 + 1100)/2 at any temperature.
     for (double T : {150.0, 500.0, 5000.0}) EXPECT_NEAR(sagpc_(&p, &T, &eight), (1005.0 + 1100.0) / 2, 1e-9) << T;
+}
+
+// Past a species' declared range, and past all of them, the refitted mixture
+// stays the mass-weighted sum of every species' own values, their
+// extrapolations included, while the reported domain is where the species
+// whose law changes hold.
+// Polynomial-record gases (cp = b0 + b1 (T - 300 K), r = 287) hold one law
+// at every temperature, a rounding of their extrapolation sets aside; one of
+// quadratic cp does not.  Flue-gas species: published seven-coefficient
+// combustion data (N2 300-1000-5000 K, the others 200-1000-3500 K).
+TEST_F(MixtureTest, RefitHeatCapacityKeepsEachSpeciesPastTheOthersRanges) {
+    Air(1);
+    struct Record {
+        int index;
+        double lo, hi, b0, b1, b2;
+    };
+    const Record records[] = {{2, 200, 1000, 1000, 0, 0},    {3, 273.15, 1000, 1000, 0, 0},
+                              {4, 200, 1000, 1004.5, 0, 0},  // cp = 3.5 r
+                              {5, 150, 2500, 1000, 0.2, 0},   {6, 250, 3000, 1000, 0.1, 2e-5}};
+    for (const Record& r : records) {
+        const double rec[18] = {0, 0, 300, 1, 287, 1.8e-5, 0.026, r.lo, r.hi, r.b0, r.b1, r.b2, -4.5, 0.01, 0, 1, 0, 0};
+        sagrgp_(rec, "record", r.index);
+    }
+    struct Seven {
+        int index;
+        double M, lo, hi, up[7], low[7];
+    };
+    const Seven flue[] = {
+        {11, 0.0280134, 300, 5000,
+         {2.92664, 0.0014879768, -5.68476e-07, 1.0097038e-10, -6.753351e-15, -922.7977, 5.980528},
+         {3.298677, 0.0014082404, -3.963222e-06, 5.641515e-09, -2.444854e-12, -1020.8999, 3.950372}},
+        {12, 0.0440095, 200, 3500,
+         {3.85746029, 0.00441437026, -2.21481404e-06, 5.23490188e-10, -4.72084164e-14, -48759.166, 2.27163806},
+         {2.35677352, 0.00898459677, -7.12356269e-06, 2.45919022e-09, -1.43699548e-13, -48371.9697, 9.90105222}},
+        {13, 0.01801528, 200, 3500,
+         {3.03399249, 0.00217691804, -1.64072518e-07, -9.7041987e-11, 1.68200992e-14, -30004.2971, 4.9667701},
+         {4.19864056, -0.0020364341, 6.52040211e-06, -5.48797062e-09, 1.77197817e-12, -30293.7267, -0.849032208}},
+        {14, 0.0319988, 200, 3500,
+         {3.28253784, 0.00148308754, -7.57966669e-07, 2.09470555e-10, -2.16717794e-14, -1088.45772, 5.45323129},
+         {3.78245636, -0.00299673416, 9.84730201e-06, -9.68129509e-09, 3.24372837e-12, -1063.94356, 3.65767573}},
+    };
+    for (const Seven& g : flue) {
+        const double eos[8] = {0, g.M, 150, 4e6, 0.03, 50, 5000, 0};
+        double cphs[22] = {2, g.lo, 1000, g.hi};
+        for (int j = 0; j < 7; ++j) {
+            cphs[6 + j] = g.low[j];
+            cphs[15 + j] = g.up[j];
+        }
+        Define(g.index, eos, cphs, gastest::kAirMu, gastest::kAirLambda, "flue species");
+    }
+    struct Case {
+        const char* name;
+        std::vector<int> species;
+        std::vector<double> f;
+        double lo, hi;
+        std::vector<double> T;
+    };
+    // 8000 K: past every species' range, where each holds its extrapolation.
+    const std::vector<double> wide = {250, 1200, 1500, 2000, 3000, 6000, 8000};
+    const Case cases[] = {
+        {"air + constant cp 200-1000 K", {1, 2}, {0.8, 0.2}, 200, 6000, wide},
+        {"air + constant cp 273.15-1000 K", {1, 3}, {0.8, 0.2}, 200, 6000, wide},
+        {"air + cp = 3.5 r", {1, 4}, {0.8, 0.2}, 200, 6000, wide},
+        {"air + linear cp 150-2500 K", {1, 5}, {0.7, 0.3}, 200, 6000, wide},
+        {"flue gas + linear cp", {11, 12, 13, 14, 5}, {0.70, 0.15, 0.08, 0.04, 0.03}, 300, 3500,
+         {250, 1200, 1500, 2000, 3000, 3500, 4500, 6000}},
+        {"air + quadratic cp 250-3000 K", {1, 6}, {0.7, 0.3}, 250, 3000, wide},
+        {"the first (refitted) mixture + linear cp", {21, 5}, {0.5, 0.5}, 200, 6000, wide},
+    };
+    int index = 20;
+    for (const Case& c : cases)
+        for (int model : {3, 4}) {
+            SCOPED_TRACE(std::string(c.name) + (model == 3 ? ", PN" : ", GM"));
+            const int n = static_cast<int>(c.species.size());
+            int mix = ++index;
+            ASSERT_EQ(sag_register_and_init_mixture_(c.f.data(), c.species.data(), n, model, mix, "MIX", 1), 1);
+            ASSERT_EQ(get_tp_gas_(&mix)->kind, model == 3 ? 14 : 15);
+            double lo, hi, mid;
+            get_cphs_validity_domain_(&lo, &hi, &mid, &mix);
+            EXPECT_EQ(lo, c.lo);
+            EXPECT_EQ(hi, c.hi);
+            EXPECT_EQ(mid, 1000.0);   // where air or the flue species change sets
+            for (double p : {1e5, 2e6})
+                for (double T : c.T) {
+                    double want[3] = {0, 0, 0};
+                    for (int i = 0; i < n; ++i) {
+                        double P = p, TT = T;
+                        int g = c.species[i];
+                        want[0] += c.f[i] * sagpc_(&P, &TT, &g);
+                        want[1] += c.f[i] * sagh_(&P, &TT, &g);
+                        want[2] += c.f[i] * sags_(&P, &TT, &g);
+                    }
+                    double P = p, TT = T;
+                    EXPECT_NEAR(sagpc_(&P, &TT, &mix), want[0], 1e-9 * std::fabs(want[0])) << "cp at " << T << " K";
+                    EXPECT_NEAR(sagh_(&P, &TT, &mix), want[1], 1e-3) << "h at " << T << " K";
+                    EXPECT_NEAR(sags_(&P, &TT, &mix), want[2], 1e-9 * std::fabs(want[2])) << "s at " << T << " K";
+                }
+        }
+    // Outside the reported domain the warning names its end, as before.
+    SetIsPrinting(sys);
+    zeltest::ClearText();
+    double p = 1e5, T = 4000.0;
+    int flueMix = 29;   // the flue gas's PN mixture
+    sagptck_(&p, &T, &flueMix);
+    EXPECT_NE(zeltest::ErrText().find("validity domain for Cp, h and s has been reached (T = 4000.000K > Tmax = "
+                                      "3500.000K)"),
+              std::string::npos);
 }
 
 // Outside the range it was fitted on, the refitted viscosity keeps to the
