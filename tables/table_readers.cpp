@@ -133,7 +133,10 @@ std::vector<std::string_view> splitLines(std::string_view s) {
 // its line and is one token of its own ("3#note" is the number 3, then a
 // comment).  A number glued to "#" and one of the words older Windows
 // runtimes print for an infinity or a NaN ("1.#INF", "-1.#IND", "1.#QNAN",
-// "1.#INF00") is one token, a damaged number, and not 1 and a comment.
+// "1.#INF00", also after signs or a point alone: "-#INF"), and "1." glued to
+// "#" and a capital (the same words as that runtime cuts them to a width:
+// "1.#INF00e+000", "1.#IO", "-1.#J") are one token, a damaged number, and
+// not 1 and a comment.
 struct DataText {
     std::string_view all;
     size_t pos = 0;
@@ -162,8 +165,20 @@ struct DataText {
             return {i, e};
         }
         while (e < all.size() && !isWhite(all[e]) && all[e] != '#') ++e;
-        if (e > i && numberLike(all.substr(i, e - i))) e += windowsSpecial(all, e);
+        const std::string_view tok = all.substr(i, e - i);
+        if (windowsOne(tok) && e + 1 < all.size() && all[e] == '#' && all[e + 1] >= 'A' && all[e + 1] <= 'Z') {
+            while (e < all.size() && !isWhite(all[e])) ++e;
+        } else if (e > i && numberLike(tok)) {
+            e += windowsSpecial(all, e);
+        }
         return {i, e};
+    }
+    // "1." with its signs: the Windows runtime writes an infinity or a NaN as
+    // "1." and "#" followed by capitals, cut and rounded to the width asked
+    // for ("1.#INF00e+000", "-1.#IND", "1.#QO", "1.#J").
+    static bool windowsOne(std::string_view tok) {
+        while (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) tok.remove_prefix(1);
+        return tok == "1.";
     }
     static bool comment(std::string_view all, size_t b) { return b < all.size() && all[b] == '#'; }
     // The length of the signs (also the typographic minus, U+2212, as pasted
@@ -213,7 +228,10 @@ struct DataText {
     static int classify(std::string_view tok, double& v) {
         std::string_view rest = tok;
         if (scanReal(rest, v) && rest.empty()) return std::isfinite(v) ? 1 : -1;
-        return numberLike(tok) || nanWithPayload(tok) ? -1 : 0;
+        // A "#" inside a token (not a comment) is a Windows spelling glued to
+        // its number, or to the signs or point left of it ("-#INF").
+        const bool glued = !tok.empty() && tok[0] != '#' && tok.find('#') != std::string_view::npos;
+        return numberLike(tok) || nanWithPayload(tok) || glued ? -1 : 0;
     }
     bool number(double& v) {
         const auto [b, e] = token(all, pos);

@@ -1096,3 +1096,75 @@ TEST_F(TableReaders, NameAskedWithAnotherDimensionIsKeptOncePerDimension) {
     EXPECT_EQ(Err(), "Table dimension does not correspond to requested value (3 and 1).\n");
 }
 
+
+namespace {
+
+// A value place in a small table of each kind: the file text with "{}" for
+// the value, and the file line the value stands on.
+struct ValuePlace {
+    const char* label;
+    const char* text;
+    int line;
+    std::string (*read)(const std::string&);
+};
+const ValuePlace kValuePlaces[] = {
+    {"0-D, inside the list", "# Table format: 0D\n27\n{}\n903\n", 3, Read0D},
+    {"0-D, last value", "# Table format: 0D\n27\n{}\n", 3, Read0D},
+    {"1-D, x inside", "# Table format: 1D\n0 1\n{} 3\n4 5\n", 3, Read1D},
+    {"1-D, y of the last pair", "# Table format: 1D\n0 1\n2 {}\n", 3, Read1D},
+    {"T1D, y inside a curve", "# Table format: T1D\n5 2\n0 {}\n1 2\n", 3, ReadT1D},
+    {"T3D, x inside a curve", "# Table format: T3D\n7 1\n5 2\n0 1\n{} 2\n", 5, ReadT3D},
+    {"2-D, an axis value", "# Table format: 2D\n2 2\n0 {}\n0 1\n1 2 3 4\n", 3, Read2D},
+    {"2-D, the last value", "# Table format: 2D\n2 2\n0 1\n0 1\n1 2 3 {}\n", 5, Read2D},
+    {"3-D, the last value", "# Table format: 3D\n2 1 2\n0 1\n5\n0 1\n1 2 3 {}\n", 6, Read3D},
+    {"XY, first column", "# Table format: XY\n0 1\n{} 3\n4 5\n", 3, ReadXY},
+    {"XY, last column", "# Table format: XY\n0 1\n2 {}\n3 4\n", 3, ReadXY},
+};
+std::string Placed(const char* text, const std::string& value) {
+    std::string s = text;
+    return s.replace(s.find("{}"), 2, value);
+}
+
+}  // namespace
+
+// Infinities and NaNs as the Windows C runtime prints them, with every
+// format and width (msvcrt: "%e" gives 1.#INF00e+000, "%.3e" 1.#IOe+000,
+// "%.2f" 1.#J and 1.#R, "%.3f" 1.#IO and 1.#QO, "%.4f" 1.#QNB), and the
+// same words glued to signs or a point whose digits were lost: each is a
+// number that cannot be taken, refused in every reader naming its line,
+// never read as 1 and a comment or passed over as a word.  A comment glued
+// to a number otherwise still begins at its "#".
+TEST_F(TableReaders, WindowsRuntimeSpellingsAreRefusedNamingTheirLine) {
+    const char* spellings[] = {"1.#INF00e+000", "-1.#IND00e+000", "1.#QNAN0e+000", "1.#SNAN0e+000", "1.#IOe+000",
+                               "1.#J", "-1.#J", "1.#R", "1.#IO", "-1.#IO", "1.#QO", "1.#QNB", "+1.#INF",
+                               "-#INF", ".#INF", "-.#IND", "+#QNAN", "-#INF00"};
+    int file = 0;
+    for (const ValuePlace& p : kValuePlaces) {
+        for (const char* s : spellings) {
+            SCOPED_TRACE(std::string(p.label) + ", " + s);
+            const std::string name = Write("w" + std::to_string(++file), Placed(p.text, s));
+            ClearText();
+            EXPECT_EQ(p.read(name), "fail");
+            EXPECT_EQ(Err(), "\nLine " + std::to_string(p.line) + " of file '" + name + "' cannot be read as data.\n");
+        }
+    }
+    // Neighbours that stay a number and a comment: a lower-case word, a blank
+    // after the "#", another number than "1." before a capital.
+    struct Kept {
+        const char* value;
+        const char* read;  // the 0-D list "27, value, 903" as read
+    } kept[] = {
+        {"1.#note", "v 27.000000 1.000000 903.000000;"},
+        {"1.# INF", "v 27.000000 1.000000 903.000000;"},
+        {"1.#", "v 27.000000 1.000000 903.000000;"},
+        {"10.#INFO", "v 27.000000 10.000000 903.000000;"},
+        {"2.5#Index", "v 27.000000 2.500000 903.000000;"},
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.value);
+        const std::string name = Write("k" + std::to_string(++file), Placed(kValuePlaces[0].text, k.value));
+        ClearText();
+        EXPECT_EQ(Read0D(name), k.read);
+        EXPECT_EQ(Err(), "");
+    }
+}
