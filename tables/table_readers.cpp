@@ -217,6 +217,11 @@ struct DataText {
             if (!((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_')) return false;
         return true;
     }
+    // A "#" inside a token (not a comment) is a Windows spelling glued to
+    // its number, or to the signs or point left of it ("-#INF").
+    static bool windowsGlued(std::string_view tok) {
+        return !tok.empty() && tok[0] != '#' && tok.find('#') != std::string_view::npos;
+    }
     // 1 when the token reads whole as a finite number (into v); -1 when it
     // is a number that cannot be taken: one that reads whole but is not
     // finite (a number beyond the range of a double such as 1e400, or the
@@ -228,10 +233,17 @@ struct DataText {
     static int classify(std::string_view tok, double& v) {
         std::string_view rest = tok;
         if (scanReal(rest, v) && rest.empty()) return std::isfinite(v) ? 1 : -1;
-        // A "#" inside a token (not a comment) is a Windows spelling glued to
-        // its number, or to the signs or point left of it ("-#INF").
-        const bool glued = !tok.empty() && tok[0] != '#' && tok.find('#') != std::string_view::npos;
-        return numberLike(tok) || nanWithPayload(tok) || glued ? -1 : 0;
+        return numberLike(tok) || nanWithPayload(tok) || windowsGlued(tok) ? -1 : 0;
+    }
+    // A number written whole, whether it can be taken or not: it reads
+    // whole ("5", "inf", "1e400"), or is a NaN with a payload or a Windows
+    // spelling; not one that only begins as a number is written ("1,5",
+    // "2024-05-17").
+    static bool complete(std::string_view tok) {
+        double v;
+        std::string_view rest = tok;
+        if (scanReal(rest, v) && rest.empty()) return true;
+        return nanWithPayload(tok) || windowsGlued(tok);
     }
     bool number(double& v) {
         const auto [b, e] = token(all, pos);
@@ -331,30 +343,50 @@ int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
 }
 
 // What follows a gridded table's counted data, from position from: the line
-// (in the file) of the first number left over, 0 when nothing but text and
-// comments follows.  A number left over means the counts do not match the
-// data.  Text is judged line by line: a line of text may hold a number of its
-// own ("revised in 2024", "7 points removed"), but two whole numbers in a row
-// on it, or a line that holds numbers and no word, are data again.
+// (in the file) of the first numbers left over, 0 when nothing but text and
+// comments follows.  Numbers left over mean the counts do not match the data.
+// On the line of the last value, a number right after it (whole or damaged),
+// or two whole numbers in a row, are left over.  A later line is left over
+// when it holds numbers alone: complete numbers and signs split from them
+// ("5 6", "- 14").  Any other line is text: one that holds a word, or a
+// number of its own that is not a complete one ("2024-05-17", "1.2.3",
+// "12:30", "1/2", "5%").
 int64_t leftoverNumberLine(std::string_view all, size_t from, int32_t firstLine) {
     TokenKinds kinds(all);
+    size_t lineEnd = from;
+    while (lineEnd < all.size() && !DataText::lineEnd(all[lineEnd])) ++lineEnd;
+    const std::string_view rest = all.substr(0, lineEnd);
     bool first = true;
-    size_t previousWhole = std::string_view::npos;
+    bool previousWhole = false;
     for (size_t i = from;;) {
-        const auto [b, e] = DataText::token(all, i);
-        if (b == e) return 0;
-        if (countLineEnds(all.substr(i, b - i)) > 0) previousWhole = std::string_view::npos;
+        const auto [b, e] = DataText::token(rest, i);
+        if (b == e || DataText::comment(rest, b)) break;
         i = e;
-        if (DataText::comment(all, b)) continue;
         double v;
         const int kind = kinds(b, e, v);
-        size_t at = std::string_view::npos;
-        if (kind != 0 && (first || !kinds.lineHoldsWord(b))) at = b;
-        else if (kind == 1 && previousWhole != std::string_view::npos) at = previousWhole;
-        if (at != std::string_view::npos) return firstLine + countLineEnds(all.substr(0, at));
-        previousWhole = kind == 1 ? b : std::string_view::npos;
+        if ((kind != 0 && (first || !kinds.lineHoldsWord(b))) || (kind == 1 && previousWhole))
+            return firstLine + countLineEnds(all.substr(0, b));
+        previousWhole = kind == 1;
         first = false;
     }
+    for (size_t start = lineEnd; start < all.size();) {
+        start += lineEndLength(all, start);
+        size_t end = start;
+        while (end < all.size() && !DataText::lineEnd(all[end])) ++end;
+        const std::string_view line = all.substr(start, end - start);
+        bool number = false, other = false;
+        for (size_t i = 0; !other;) {
+            const auto [b, e] = DataText::token(line, i);
+            if (b == e || DataText::comment(line, b)) break;
+            i = e;
+            const std::string_view tok = line.substr(b, e - b);
+            if (DataText::complete(tok)) number = true;
+            else if (!DataText::signsAlone(tok)) other = true;
+        }
+        if (number && !other) return firstLine + countLineEnds(all.substr(0, start));
+        start = end;
+    }
+    return 0;
 }
 
 void damagedLine(const char* name, int64_t line) {

@@ -1168,3 +1168,54 @@ TEST_F(TableReaders, WindowsRuntimeSpellingsAreRefusedNamingTheirLine) {
         EXPECT_EQ(Err(), "");
     }
 }
+
+// After a gridded table's counted data, a trailer is text unless a line holds
+// numbers alone: dates, versions, times, ratios and percentages written
+// under a word line or straight after the values are read as text (the pair
+// and curve readers read them so too); a line of complete numbers, signs
+// split from them, an infinity or a Windows spelling are numbers left over,
+// named by their line.
+TEST_F(TableReaders, GriddedTrailerLinesWithoutWordsAreText) {
+    const std::string grid2 = "# Table format: 2D\n2 2\n0 1\n0 1\n1 2 3 4\n";
+    const std::string grid3 = "# Table format: 3D\n2 1 2\n0 1\n5\n0 1\n1 2\n3 4\n";
+    const std::string read2 = "x 0.000000 1.000000;y 0.000000 1.000000;v 1.000000 2.000000 3.000000 4.000000;";
+    const std::string read3 =
+        "x 0.000000 1.000000;y 5.000000;z 0.000000 1.000000;v 1.000000 2.000000 3.000000 4.000000;";
+    struct Trailer {
+        const char* label;
+        const char* text;
+        int badLine;  // of the line after the values (1, 2, ...); 0: read
+    } trailers[] = {
+        {"date under a name", "Checked by J. Doe\n2024-05-17\n", 0},
+        {"version under a key", "Version:\n1.2.3\n", 0},
+        {"time under a source", "Source: bench\n12:30\n", 0},
+        {"percentage under a source", "Source: bench\n5%\n", 0},
+        {"ratio under a source", "Source: bench\n1/2\n", 0},
+        {"date straight after the values", "2024-05-17\n", 0},
+        {"version and a count", "1.2.3 4\n", 0},
+        {"word, then numbers", "note 3 4\n", 0},
+        {"numbers under a word", "end\n5 6\n", 2},
+        {"a number under a date", "2024-05-17\n5\n", 2},
+        {"signs split from a number", "end\n- 14\n", 2},
+        {"infinity", "end\n-inf\n", 2},
+        {"Windows spelling", "end\n1.#IND\n", 2},
+        {"number and comment", "5 # spare\n", 1},
+    };
+    int file = 0;
+    for (const Trailer& t : trailers) {
+        for (const auto& [base, read, lines] :
+             {std::tuple{grid2, read2, 5}, std::tuple{grid3, read3, 7}}) {
+            SCOPED_TRACE(std::string(t.label) + (lines == 5 ? ", 2-D" : ", 3-D"));
+            const std::string name = Write("tr" + std::to_string(++file), base + t.text);
+            ClearText();
+            if (t.badLine == 0) {
+                EXPECT_EQ(lines == 5 ? Read2D(name) : Read3D(name), read);
+                EXPECT_EQ(Err(), "");
+            } else {
+                EXPECT_EQ(lines == 5 ? Read2D(name) : Read3D(name), "fail");
+                EXPECT_EQ(Err(), "\nLine " + std::to_string(lines + t.badLine) + " of file '" + name +
+                                     "' holds numbers after the counted data.\n");
+            }
+        }
+    }
+}
