@@ -309,6 +309,105 @@ private:
     bool word_ = false, number_ = false;
 };
 
+// The number of cells of a line that are each a lone mark for a missing
+// value ("-", "+", "."), 0 when the line holds anything else or nothing (a
+// rule "-----", a bullet "- note").  Comments are not cells.
+size_t loneMarks(std::string_view line) {
+    size_t n = 0;
+    for (size_t i = 0;;) {
+        const auto [b, e] = DataText::token(line, i);
+        if (b == e || DataText::comment(line, b)) return n;
+        i = e;
+        if (e - b != 1 || (line[b] != '-' && line[b] != '+' && line[b] != '.')) return 0;
+        ++n;
+    }
+}
+
+// Whether a line can be a row of units: each token is a word, signs alone
+// ("-" for a dimensionless column) or a unit that begins with a digit
+// ("1/h"); no number that reads whole, nor a damaged number without a letter
+// ("1,5").
+bool unitsOnly(std::string_view line) {
+    for (size_t i = 0;;) {
+        const auto [b, e] = DataText::token(line, i);
+        if (b == e || DataText::comment(line, b)) return true;
+        i = e;
+        const std::string_view tok = line.substr(b, e - b);
+        double v;
+        if (DataText::classify(tok, v) == 0 || DataText::signsAlone(tok)) continue;
+        if (DataText::complete(tok) ||
+            std::none_of(tok.begin(), tok.end(), [](char ch) { return ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z') || (ch & 0x80); }))
+            return false;
+    }
+}
+
+// The cells of a line of columns.  With split, cells are split at the
+// separators the caller named that are not blanks (their offsets in the line
+// in at); otherwise each token is a cell.  Comments are no cells, and empty
+// cells at the end of the line are not counted.
+struct Cells {
+    size_t count = 0;
+    size_t firstNumber = SIZE_MAX;  // the first cell that is a number alone
+    bool emptyBeforeValue = false;  // an empty cell between two separators, a value after it
+};
+// What one cell holds: its tokens, whether its last token is a number
+// (whole or damaged; signs alone are none) and whether any token is one or
+// signs alone.
+struct CellText {
+    size_t tokens = 0;
+    bool number = false, value = false;
+};
+CellText cellText(std::string_view cell) {
+    CellText t;
+    for (size_t i = 0;;) {
+        const auto [b, e] = DataText::token(cell, i);
+        if (b == e) return t;
+        i = e;
+        ++t.tokens;
+        double v;
+        const std::string_view tok = cell.substr(b, e - b);
+        const int kind = DataText::classify(tok, v);
+        t.value = t.value || kind != 0;
+        t.number = kind != 0 && !DataText::signsAlone(tok);
+    }
+}
+Cells cellsOf(std::string_view line, const std::vector<size_t>& at, bool split) {
+    for (size_t i = 0;;) {
+        const auto [b, e] = DataText::token(line, i);
+        if (b == e) break;
+        if (DataText::comment(line, b)) {
+            line = line.substr(0, b);
+            break;
+        }
+        i = e;
+    }
+    Cells c;
+    if (!split) {
+        for (size_t i = 0;;) {
+            const auto [b, e] = DataText::token(line, i);
+            if (b == e) return c;
+            i = e;
+            if (c.firstNumber == SIZE_MAX && cellText(line.substr(b, e - b)).number) c.firstNumber = c.count;
+            ++c.count;
+        }
+    }
+    bool emptySeen = false;
+    for (size_t k = 0, from = 0;; ++k) {
+        const bool last = k >= at.size() || at[k] >= line.size();
+        const size_t to = last ? line.size() : at[k];
+        const CellText t = cellText(line.substr(from, to - from));
+        if (t.tokens == 0) {
+            emptySeen = emptySeen || (k > 0 && !last);
+        } else {
+            c.emptyBeforeValue = c.emptyBeforeValue || (emptySeen && t.value);
+            if (t.tokens == 1 && t.number && c.firstNumber == SIZE_MAX) c.firstNumber = k;
+            c.count = k + 1;
+        }
+        if (last) return c;
+        from = to + 1;
+    }
+}
+
 // The data of a table of pairs or curves stopped at position from, at a pair
 // or head that cannot be read.  That end holds when nothing but text and
 // comments follows (a trailer).  A row cut short (the rest begins with a
@@ -1058,20 +1157,51 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
             std::string data;
             if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
+            // Tabs and the caller's separators are blanks.  The separators
+            // that are not blanks (',' ';') also split a line into cells, and
+            // a tab does where the caller names it.
+            std::string cellSeparators;
+            for (const char* q = separators; q && *q; ++q)
+                if (!isWhite(*q)) cellSeparators += *q;
+            const bool split = !cellSeparators.empty();
+            const bool cellsGiven = split || (separators && std::strchr(separators, '\t'));
             for (char& ch : data)
-                if (ch == '\t' || (separators && ch != '\0' && std::strchr(separators, ch))) ch = ' ';
+                if (ch == '\t' || (separators && ch != '\0' && isWhite(ch) && std::strchr(separators, ch))) ch = ' ';
             // The rows one after another in one array, with the start of
             // each: a few bytes of bookkeeping per row, whatever its width.
             std::vector<double> flat;
             std::vector<uint32_t> rowStart;
-            size_t width = 0;
+            size_t width = 0, rowCells = 0;
+            // Lines that are rows of missing values or rows with a missing
+            // value when the table's width is known; rows with cells after
+            // their values.
+            struct Suspect {
+                int64_t line;
+                size_t rowsBefore, cells, firstNumber;
+                bool marks;
+            };
+            struct Remarked {
+                size_t row;
+                int64_t line;
+                size_t cells;
+            };
+            std::vector<Suspect> suspects;
+            std::vector<Remarked> remarked;
+            std::vector<size_t> at;  // the cell separators of a line
             try {
                 const std::string_view all = data;
                 int64_t lineNo = 0;
+                bool afterWords = false;  // no row yet, and the line before holds a word
                 for (size_t start = 0; start < all.size(); ++lineNo) {
                     size_t end = start;
                     size_t ending = 0;
                     while (end < all.size() && (ending = lineEndLength(all, end)) == 0) ++end;
+                    at.clear();
+                    for (size_t i = start; split && i < end; ++i)
+                        if (data[i] != '\0' && cellSeparators.find(data[i]) != std::string::npos) {
+                            at.push_back(i - start);
+                            data[i] = ' ';
+                        }
                     DataText d{all.substr(start, end - start)};
                     start = end + ending;
                     const size_t first = flat.size();
@@ -1085,6 +1215,13 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     // comment are not data.
                     const bool empty = flat.size() == first;
                     const auto [b, e] = DataText::token(d.all, d.pos);
+                    if (empty && (b == e || DataText::comment(d.all, b))) continue;  // blank, or a comment
+                    // The line under a line of names, before the rows: a
+                    // units row ("- 1/h", "-,-").
+                    if (empty && afterWords && unitsOnly(d.all)) {
+                        afterWords = TokenKinds(d.all).lineHoldsWord(b);
+                        continue;
+                    }
                     if (b != e && !DataText::comment(d.all, b)) {
                         bool lost = TokenKinds(d.all)(b, e, v) != 0;
                         for (size_t i = e; !lost && !empty;) {
@@ -1098,7 +1235,27 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                             return fail();
                         }
                     }
-                    if (empty) continue;  // not a row
+                    if (empty) {  // not a row, unless the table's width tells otherwise
+                        afterWords = rowStart.empty() && TokenKinds(d.all).lineHoldsWord(b);
+                        if (const size_t marks = loneMarks(d.all))
+                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), marks, SIZE_MAX, true});
+                        else if (cellsGiven && !rowStart.empty())
+                            if (const Cells c = cellsOf(d.all, at, split); c.firstNumber != SIZE_MAX)
+                                suspects.push_back({h->dataLine + lineNo, rowStart.size(), c.count, c.firstNumber, false});
+                        continue;
+                    }
+                    afterWords = false;
+                    if (cellsGiven) {
+                        const Cells c = cellsOf(d.all, at, split);
+                        // An empty cell would move every later value one column.
+                        if (c.emptyBeforeValue) {
+                            damagedLine(name, h->dataLine + lineNo);
+                            return fail();
+                        }
+                        rowCells = std::max(rowCells, c.count);
+                        if (c.count > flat.size() - first)
+                            remarked.push_back({rowStart.size(), h->dataLine + lineNo, c.count});
+                    }
                     // More values than a table can hold (rows times columns
                     // is at least their number).
                     if (flat.size() > static_cast<size_t>(kMaxPoints)) {
@@ -1121,6 +1278,25 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
             auto rowSize = [&](size_t i) {
                 return (i + 1 < nRows ? static_cast<size_t>(rowStart[i + 1]) : flat.size()) - rowStart[i];
             };
+            // Before the last row: a line of lone marks, one per column, is a
+            // row of missing values; with cells given, a line of text shaped
+            // as a row (as many cells as a row, a number in a value cell)
+            // between the rows is a row with a missing value ("-,5,missing").
+            for (const Suspect& x : suspects) {
+                if (x.rowsBefore >= nRows) break;
+                if (x.marks ? x.cells == width
+                            : x.rowsBefore > 0 && x.cells >= width && x.cells <= rowCells && x.firstNumber < width) {
+                    damagedLine(name, x.line);
+                    return fail();
+                }
+            }
+            // A row cut short by a cell that is not a number, with a cell for
+            // every column ("1,-,missing").
+            for (const Remarked& x : remarked)
+                if (rowSize(x.row) < width && x.cells >= width) {
+                    damagedLine(name, x.line);
+                    return fail();
+                }
             // Every row must fill every column: a short row is refused
             // instead of leaving cells undefined.
             for (size_t i = 0; i < nRows; ++i)
@@ -1206,7 +1382,9 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
                 vv.reserve(4);
                 // The number that starts a line reads whole ("1.5.2" is no
                 // 1.5); the first line that starts with no number ends the
-                // list ("end", "-----", "- note"; "- 2" is a damaged number).
+                // list ("end", "-----", "- note"; "- 2" is a damaged number),
+                // unless it is a lone "-", "+" or "." with values after it: a
+                // missing value.
                 const std::vector<std::string_view> lines = splitLines(data);
                 for (size_t k = 0; k < lines.size(); ++k) {
                     const auto [b, e] = DataText::token(lines[k], 0);
@@ -1216,7 +1394,20 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
                         damagedLine(name, h->dataLine + static_cast<int64_t>(k));
                         return fail();
                     }
-                    if (kind != 1) break;
+                    if (kind != 1) {
+                        // A lone mark for a missing value with values after
+                        // it (past more such marks) is no end of the list.
+                        if (loneMarks(lines[k]) == 1) {
+                            size_t j = k + 1;
+                            while (j < lines.size() && loneMarks(lines[j]) == 1) ++j;
+                            const auto [nb, ne] = j < lines.size() ? DataText::token(lines[j], 0) : std::pair{b, b};
+                            if (nb != ne && !DataText::comment(lines[j], nb) && TokenKinds(lines[j])(nb, ne, v) != 0) {
+                                damagedLine(name, h->dataLine + static_cast<int64_t>(k));
+                                return fail();
+                            }
+                        }
+                        break;
+                    }
                     vv.push_back(v);
                 }
             } catch (const std::bad_alloc&) {

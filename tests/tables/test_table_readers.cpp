@@ -1219,3 +1219,105 @@ TEST_F(TableReaders, GriddedTrailerLinesWithoutWordsAreText) {
         }
     }
 }
+
+// Columns as spreadsheets and hand-written tables give them.  A lone "-",
+// "+" or "." in every column is a row of missing values when rows follow it,
+// and a row-shaped line with a number in a value cell is a row: refused
+// naming the line, never skipped as text.  An empty cell between two
+// separators would move the later values one column: refused.  The line
+// under the names is a units row, also when a unit begins with a digit.
+// Rules, notes, marks of another count and trailers stay text.
+TEST_F(TableReaders, MissingValuesInColumnsAreRefusedNamingTheirLine) {
+    const std::string head = "# Table format: XY\n";
+    const char* twoCols = "rc 2; 2;v 0.000000 2.000000 1.000000 3.000000;";
+    const char* oneCol = "rc 2; 1;v 1.000000 3.000000;";
+    const char* crate = "rc 2; 2;v 0.000000 1.000000 0.500000 1.000000;";
+    struct Case {
+        const char* label;
+        const char* rows;
+        const char* separators;
+        int badLine;              // 0: read
+        const char* read = nullptr;
+    } cases[] = {
+        {"one column, minus between the rows", "v\n1\n-\n3\n", nullptr, 4},
+        {"one column, plus between the rows", "v\n1\n+\n3\n", nullptr, 4},
+        {"one column, point between the rows", "v\n1\n.\n3\n", nullptr, 4},
+        {"one column, minus before the rows", "-\n1\n3\n", nullptr, 2},
+        {"one column, minus after the rows", "v\n1\n3\n-\n", nullptr, 0, oneCol},
+        {"one column, dimensionless unit under the name", "v\n-\n1\n3\n", nullptr, 0, oneCol},
+        {"two columns, a minus in each", "0 1\n- -\n2 3\n", nullptr, 3},
+        {"two columns, three minus signs", "0 1\n- - -\n2 3\n", nullptr, 0, twoCols},
+        {"two columns, a point", "0 1\n.\n2 3\n", nullptr, 0, twoCols},
+        {"two columns, rule and notes", "0 1\n-----\n- note\n+ note\n- V\n2 3\n", nullptr, 0, twoCols},
+        {"commas, a minus in each column", "t,v\n0,1\n-,-\n2,3\n", ",", 4},
+        {"commas, a minus in each column after the rows", "t,v\n0,1\n2,3\n-,-\n", ",", 0, twoCols},
+        {"commas, rule under the names", "t,v\n---,---\n0,1\n2,3\n", ",", 0, twoCols},
+        {"commas, dimensionless units under the names", "t,v\n-,-\n0,1\n2,3\n", ",", 0, twoCols},
+        {"commas, missing first value and a remark", "t,v,remark\n0,1,ok\n-,5,missing\n2,3,ok\n", ",", 4},
+        {"commas, missing second value and a remark", "t,v,remark\n0,1,ok\n1,-,missing\n2,3,ok\n", ",", 4},
+        {"commas, a note without a number between the rows", "t,v,remark\n0,1,ok\nnote,,see below\n2,3,ok\n",
+         ",", 0, twoCols},
+        {"semicolons, missing first value", "t;v\n0;1\n-;5\n2;3\n", ";", 4},
+        {"tabs named, a minus in each column", "t\tv\n0\t1\n-\t-\n2\t3\n", "\t", 4},
+        {"commas, an empty column", "t,v,w\n0,,1\n1,,2\n", ",", 3},
+        {"commas, an empty cell", "0,1\n2,,3\n", ",", 3},
+        {"commas, a blank cell", "0,1\n2, ,3\n", ",", 3},
+        {"semicolons, an empty cell", "0;1\n2;;3\n", ";", 3},
+        {"commas, a separator at the end of each row", "0,1,\n2,3,\n", ",", 0, twoCols},
+        {"commas, empty cells at the end of each row", "0,1,,\n2,3,,\n", ",", 0, twoCols},
+        {"commas, empty cell among the names", "t,,v\n0,1\n2,3\n", ",", 0, twoCols},
+        {"tabs named, two tabs between values", "0\t\t1\n2\t3\n", "\t", 0, twoCols},
+        {"unit beginning with a digit", "soc crate\n- 1/h\n0 0.5\n1 1.0\n", nullptr, 0, crate},
+        {"commas, unit beginning with a digit", "soc,crate\n-,1/h\n0,0.5\n1,1.0\n", ",", 0, crate},
+        {"decimal commas under the names", "t v\n1,5 2,5\n0 1\n", nullptr, 3},
+        {"minus split from a number under the names", "soc crate\n- 5\n0 0.5\n", nullptr, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = Write("m" + std::to_string(&c - cases) + ".xy", head + c.rows);
+        ClearText();
+        if (c.badLine == 0) {
+            EXPECT_EQ(ReadXYWith(name, c.separators), c.read);
+            EXPECT_EQ(Err(), "");
+        } else {
+            EXPECT_EQ(ReadXYWith(name, c.separators), "fail");
+            EXPECT_EQ(Err(), "\nLine " + std::to_string(c.badLine) + " of file '" + name +
+                                 "' cannot be read as data.\n");
+        }
+    }
+}
+
+// A list: a lone "-", "+" or "." with values after it (past more such marks)
+// is a missing value, refused naming its line; after the last value, or as
+// one of several cells, it ends the list as text does.
+TEST_F(TableReaders, MissingValuesInListsAreRefusedNamingTheirLine) {
+    struct Case {
+        const char* label;
+        const char* lines;
+        int badLine;  // 0: read
+        const char* read = nullptr;
+    } cases[] = {
+        {"minus inside", "27\n-\n903\n", 3},
+        {"minus first", "-\n27\n903\n", 2},
+        {"plus inside", "27\n+\n903\n", 3},
+        {"point inside, with a comment", "27\n. # lost\n903\n", 3},
+        {"two marks inside", "27\n-\n-\n903\n", 3},
+        {"mark before a damaged value", "27\n-\n9,03\n", 3},
+        {"minus after the last value", "27\n903\n-\n", 0, "v 27.000000 903.000000;"},
+        {"minus before a word", "27\n-\nend\n903\n", 0, "v 27.000000;"},
+        {"two marks on a line", "27\n- -\n903\n", 0, "v 27.000000;"},
+        {"rule of dashes", "27\n-----\n903\n", 0, "v 27.000000;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = Write("l" + std::to_string(&c - cases), std::string("# Table format: 0D\n") + c.lines);
+        ClearText();
+        if (c.badLine == 0) {
+            EXPECT_EQ(Read0D(name), c.read);
+            EXPECT_EQ(Err(), "");
+        } else {
+            EXPECT_EQ(Read0D(name), "fail");
+            EXPECT_EQ(Err(), "\nLine " + std::to_string(c.badLine) + " of file '" + name + "' cannot be read as data.\n");
+        }
+    }
+}
