@@ -324,38 +324,35 @@ size_t loneMarks(std::string_view line) {
 }
 
 // Whether a line can be a row of units: each token is a word, signs alone
-// ("-" for a dimensionless column) or a unit that begins with a digit
-// ("1/h"); no number that reads whole, nor a damaged number without a letter
-// ("1,5").
+// ("-" for a dimensionless column) or a unit per something that begins with
+// a number ("1/h", "1/K"); not a number, whole or damaged ("1,5", "1e", "1/2").
 bool unitsOnly(std::string_view line) {
     for (size_t i = 0;;) {
         const auto [b, e] = DataText::token(line, i);
         if (b == e || DataText::comment(line, b)) return true;
         i = e;
-        const std::string_view tok = line.substr(b, e - b);
+        std::string_view tok = line.substr(b, e - b);
         double v;
         if (DataText::classify(tok, v) == 0 || DataText::signsAlone(tok)) continue;
-        if (DataText::complete(tok) ||
-            std::none_of(tok.begin(), tok.end(), [](char ch) { return ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'z') || (ch & 0x80); }))
-            return false;
+        if (!scanReal(tok, v) || tok.size() < 2 || tok[0] != '/' || (tok[1] >= '0' && tok[1] <= '9')) return false;
     }
 }
 
-// The cells of a line of columns.  With split, cells are split at the
-// separators the caller named that are not blanks (their offsets in the line
-// in at); otherwise each token is a cell.  Comments are no cells, and empty
-// cells at the end of the line are not counted.
+// The cells of a line of columns, split at the cell separators the caller
+// named (their offsets in the line in at, blanked already).  Comments are no
+// cells, and empty cells at the end of the line are not counted.
 struct Cells {
     size_t count = 0;
     size_t firstNumber = SIZE_MAX;  // the first cell that is a number alone
     bool emptyBeforeValue = false;  // an empty cell between two separators, a value after it
+    bool marks = true;              // every cell a lone mark for a missing value
 };
-// What one cell holds: its tokens, whether its last token is a number
-// (whole or damaged; signs alone are none) and whether any token is one or
-// signs alone.
+// What one cell holds: its tokens; whether its last token is a number
+// (whole or damaged; signs alone are none) or a lone mark; whether any token
+// is a number or signs alone.
 struct CellText {
     size_t tokens = 0;
-    bool number = false, value = false;
+    bool number = false, value = false, mark = false;
 };
 CellText cellText(std::string_view cell) {
     CellText t;
@@ -364,14 +361,15 @@ CellText cellText(std::string_view cell) {
         if (b == e) return t;
         i = e;
         ++t.tokens;
-        double v;
         const std::string_view tok = cell.substr(b, e - b);
+        t.mark = loneMarks(tok) == 1;
+        double v;
         const int kind = DataText::classify(tok, v);
         t.value = t.value || kind != 0;
         t.number = kind != 0 && !DataText::signsAlone(tok);
     }
 }
-Cells cellsOf(std::string_view line, const std::vector<size_t>& at, bool split) {
+Cells cellsOf(std::string_view line, const std::vector<size_t>& at) {
     for (size_t i = 0;;) {
         const auto [b, e] = DataText::token(line, i);
         if (b == e) break;
@@ -382,15 +380,6 @@ Cells cellsOf(std::string_view line, const std::vector<size_t>& at, bool split) 
         i = e;
     }
     Cells c;
-    if (!split) {
-        for (size_t i = 0;;) {
-            const auto [b, e] = DataText::token(line, i);
-            if (b == e) return c;
-            i = e;
-            if (c.firstNumber == SIZE_MAX && cellText(line.substr(b, e - b)).number) c.firstNumber = c.count;
-            ++c.count;
-        }
-    }
     bool emptySeen = false;
     for (size_t k = 0, from = 0;; ++k) {
         const bool last = k >= at.size() || at[k] >= line.size();
@@ -398,7 +387,9 @@ Cells cellsOf(std::string_view line, const std::vector<size_t>& at, bool split) 
         const CellText t = cellText(line.substr(from, to - from));
         if (t.tokens == 0) {
             emptySeen = emptySeen || (k > 0 && !last);
+            c.marks = c.marks && last;
         } else {
+            c.marks = c.marks && t.tokens == 1 && t.mark;
             c.emptyBeforeValue = c.emptyBeforeValue || (emptySeen && t.value);
             if (t.tokens == 1 && t.number && c.firstNumber == SIZE_MAX) c.firstNumber = k;
             c.count = k + 1;
@@ -1158,15 +1149,17 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
             if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
             // Tabs and the caller's separators are blanks.  The separators
-            // that are not blanks (',' ';') also split a line into cells, and
-            // a tab does where the caller names it.
+            // that are not blanks (',' ';'), and a tab where the caller names
+            // it, also split a line into cells.
             std::string cellSeparators;
             for (const char* q = separators; q && *q; ++q)
-                if (!isWhite(*q)) cellSeparators += *q;
+                if (!isWhite(*q) || *q == '\t') cellSeparators += *q;
             const bool split = !cellSeparators.empty();
-            const bool cellsGiven = split || (separators && std::strchr(separators, '\t'));
+            const bool tabSplits = cellSeparators.find('\t') != std::string::npos;
             for (char& ch : data)
-                if (ch == '\t' || (separators && ch != '\0' && isWhite(ch) && std::strchr(separators, ch))) ch = ' ';
+                if ((ch == '\t' && !tabSplits) ||
+                    (separators && ch != '\0' && ch != '\t' && isWhite(ch) && std::strchr(separators, ch)))
+                    ch = ' ';
             // The rows one after another in one array, with the start of
             // each: a few bytes of bookkeeping per row, whatever its width.
             std::vector<double> flat;
@@ -1237,16 +1230,16 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     }
                     if (empty) {  // not a row, unless the table's width tells otherwise
                         afterWords = rowStart.empty() && TokenKinds(d.all).lineHoldsWord(b);
-                        if (const size_t marks = loneMarks(d.all))
-                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), marks, SIZE_MAX, true});
-                        else if (cellsGiven && !rowStart.empty())
-                            if (const Cells c = cellsOf(d.all, at, split); c.firstNumber != SIZE_MAX)
-                                suspects.push_back({h->dataLine + lineNo, rowStart.size(), c.count, c.firstNumber, false});
+                        const Cells c = split ? cellsOf(d.all, at) : Cells{loneMarks(d.all)};
+                        if (c.count > 0 && c.marks)
+                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), c.count, SIZE_MAX, true});
+                        else if (split && !rowStart.empty() && c.firstNumber != SIZE_MAX)
+                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), c.count, c.firstNumber, false});
                         continue;
                     }
                     afterWords = false;
-                    if (cellsGiven) {
-                        const Cells c = cellsOf(d.all, at, split);
+                    if (split) {
+                        const Cells c = cellsOf(d.all, at);
                         // An empty cell would move every later value one column.
                         if (c.emptyBeforeValue) {
                             damagedLine(name, h->dataLine + lineNo);
