@@ -340,7 +340,8 @@ bool unitsOnly(std::string_view line) {
 
 // The cells of a line of columns, split at the cell separators the caller
 // named (their offsets in the line in at, blanked already).  Comments are no
-// cells, and empty cells at the end of the line are not counted.
+// cells, and empty cells at the end of the line are not counted.  Of a row,
+// only the count and the empty cells are looked at.
 struct Cells {
     size_t count = 0;
     size_t firstNumber = SIZE_MAX;  // the first cell that is a number alone
@@ -369,7 +370,7 @@ CellText cellText(std::string_view cell) {
         t.number = kind != 0 && !DataText::signsAlone(tok);
     }
 }
-Cells cellsOf(std::string_view line, const std::vector<size_t>& at) {
+Cells cellsOf(std::string_view line, const std::vector<size_t>& at, bool row) {
     for (size_t i = 0;;) {
         const auto [b, e] = DataText::token(line, i);
         if (b == e) break;
@@ -384,15 +385,18 @@ Cells cellsOf(std::string_view line, const std::vector<size_t>& at) {
     for (size_t k = 0, from = 0;; ++k) {
         const bool last = k >= at.size() || at[k] >= line.size();
         const size_t to = last ? line.size() : at[k];
-        const CellText t = cellText(line.substr(from, to - from));
-        if (t.tokens == 0) {
+        const std::string_view cell = line.substr(from, to - from);
+        if (std::all_of(cell.begin(), cell.end(), isWhite)) {
             emptySeen = emptySeen || (k > 0 && !last);
             c.marks = c.marks && last;
         } else {
-            c.marks = c.marks && t.tokens == 1 && t.mark;
-            c.emptyBeforeValue = c.emptyBeforeValue || (emptySeen && t.value);
-            if (t.tokens == 1 && t.number && c.firstNumber == SIZE_MAX) c.firstNumber = k;
             c.count = k + 1;
+            if (!row || emptySeen) {  // a row's cells are read as its values
+                const CellText t = cellText(cell);
+                c.marks = c.marks && t.tokens == 1 && t.mark;
+                c.emptyBeforeValue = c.emptyBeforeValue || (emptySeen && t.value);
+                if (t.tokens == 1 && t.number && c.firstNumber == SIZE_MAX) c.firstNumber = k;
+            }
         }
         if (last) return c;
         from = to + 1;
@@ -1230,7 +1234,7 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     }
                     if (empty) {  // not a row, unless the table's width tells otherwise
                         afterWords = rowStart.empty() && TokenKinds(d.all).lineHoldsWord(b);
-                        const Cells c = split ? cellsOf(d.all, at) : Cells{loneMarks(d.all)};
+                        const Cells c = split ? cellsOf(d.all, at, false) : Cells{loneMarks(d.all)};
                         if (c.count > 0 && c.marks)
                             suspects.push_back({h->dataLine + lineNo, rowStart.size(), c.count, SIZE_MAX, true});
                         else if (split && !rowStart.empty() && c.firstNumber != SIZE_MAX)
@@ -1239,7 +1243,7 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     }
                     afterWords = false;
                     if (split) {
-                        const Cells c = cellsOf(d.all, at);
+                        const Cells c = cellsOf(d.all, at, true);
                         // An empty cell would move every later value one column.
                         if (c.emptyBeforeValue) {
                             damagedLine(name, h->dataLine + lineNo);
