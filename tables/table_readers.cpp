@@ -344,7 +344,9 @@ bool unitsOnly(std::string_view line) {
 // only the count and the empty cells are looked at.
 struct Cells {
     size_t count = 0;
-    size_t firstNumber = SIZE_MAX;  // the first cell that is a number alone
+    // The first cell that is a number alone, a lone mark, and anything else
+    // (a word, more than one token).
+    size_t firstNumber = SIZE_MAX, firstMark = SIZE_MAX, firstOther = SIZE_MAX;
     bool emptyBeforeValue = false;  // an empty cell between two separators, a value after it
     bool marks = true;              // every cell a lone mark for a missing value
 };
@@ -395,7 +397,8 @@ Cells cellsOf(std::string_view line, const std::vector<size_t>& at, bool row) {
                 const CellText t = cellText(cell);
                 c.marks = c.marks && t.tokens == 1 && t.mark;
                 c.emptyBeforeValue = c.emptyBeforeValue || (emptySeen && t.value);
-                if (t.tokens == 1 && t.number && c.firstNumber == SIZE_MAX) c.firstNumber = k;
+                size_t& first = t.tokens == 1 && t.number ? c.firstNumber : t.tokens == 1 && t.mark ? c.firstMark : c.firstOther;
+                first = std::min(first, k);
             }
         }
         if (last) return c;
@@ -1174,7 +1177,8 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
             // their values.
             struct Suspect {
                 int64_t line;
-                size_t rowsBefore, cells, firstNumber;
+                size_t rowsBefore;
+                Cells cells;
                 bool marks;
             };
             struct Remarked {
@@ -1214,9 +1218,9 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     const auto [b, e] = DataText::token(d.all, d.pos);
                     if (empty && (b == e || DataText::comment(d.all, b))) continue;  // blank, or a comment
                     // The line under a line of names, before the rows: a
-                    // units row ("- 1/h", "-,-").
+                    // units row ("- 1/h", "-,-"), one only.
                     if (empty && afterWords && unitsOnly(d.all)) {
-                        afterWords = TokenKinds(d.all).lineHoldsWord(b);
+                        afterWords = false;
                         continue;
                     }
                     if (b != e && !DataText::comment(d.all, b)) {
@@ -1236,9 +1240,9 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                         afterWords = rowStart.empty() && TokenKinds(d.all).lineHoldsWord(b);
                         const Cells c = split ? cellsOf(d.all, at, false) : Cells{loneMarks(d.all)};
                         if (c.count > 0 && c.marks)
-                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), c.count, SIZE_MAX, true});
-                        else if (split && !rowStart.empty() && c.firstNumber != SIZE_MAX)
-                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), c.count, c.firstNumber, false});
+                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), c, true});
+                        else if (split && std::min(c.firstNumber, c.firstMark) != SIZE_MAX)
+                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), c, false});
                         continue;
                     }
                     afterWords = false;
@@ -1276,13 +1280,17 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                 return (i + 1 < nRows ? static_cast<size_t>(rowStart[i + 1]) : flat.size()) - rowStart[i];
             };
             // Before the last row: a line of lone marks, one per column, is a
-            // row of missing values; with cells given, a line of text shaped
-            // as a row (as many cells as a row, a number in a value cell)
-            // between the rows is a row with a missing value ("-,5,missing").
+            // row of missing values.  With cells given, so is a line shaped
+            // as a row (as many cells as a row) whose value cells hold lone
+            // marks and numbers only ("-,see note"), and, between the rows,
+            // one with a number in a value cell ("-,5,missing").
             for (const Suspect& x : suspects) {
                 if (x.rowsBefore >= nRows) break;
-                if (x.marks ? x.cells == width
-                            : x.rowsBefore > 0 && x.cells >= width && x.cells <= rowCells && x.firstNumber < width) {
+                const Cells& c = x.cells;
+                const bool marked = c.firstMark < width && c.firstOther >= width;
+                if (x.marks ? c.count == width
+                            : c.count >= width && c.count <= rowCells &&
+                                  (marked || (x.rowsBefore > 0 && c.firstNumber < width))) {
                     damagedLine(name, x.line);
                     return fail();
                 }
