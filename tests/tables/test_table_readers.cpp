@@ -39,6 +39,13 @@ protected:
         nd.d = d;
         nd.r = rtablend_(name.c_str(), &nd.d, &nd.p, &nd.a, &nd.v, units);
     }
+    // A reading as expected: read when badLine is 0, else refused naming
+    // that line of the file.
+    static void ExpectReadOrLine(const std::string& got, const std::string& read, const std::string& name, int badLine,
+                                 const char* what = "' cannot be read as data.\n") {
+        EXPECT_EQ(got, badLine == 0 ? read : "fail");
+        EXPECT_EQ(Err(), badLine == 0 ? "" : "\nLine " + std::to_string(badLine) + " of file '" + name + what);
+    }
 };
 
 const char* kGrid2D =
@@ -1144,8 +1151,7 @@ TEST_F(TableReaders, WindowsRuntimeSpellingsAreRefusedNamingTheirLine) {
             SCOPED_TRACE(std::string(p.label) + ", " + s);
             const std::string name = Write("w" + std::to_string(++file), Placed(p.text, s));
             ClearText();
-            EXPECT_EQ(p.read(name), "fail");
-            EXPECT_EQ(Err(), "\nLine " + std::to_string(p.line) + " of file '" + name + "' cannot be read as data.\n");
+            ExpectReadOrLine(p.read(name), "", name, p.line);
         }
     }
     // Neighbours that stay a number and a comment: a lower-case word, a blank
@@ -1208,14 +1214,8 @@ TEST_F(TableReaders, GriddedTrailerLinesWithoutWordsAreText) {
             SCOPED_TRACE(std::string(t.label) + (lines == 5 ? ", 2-D" : ", 3-D"));
             const std::string name = Write("tr" + std::to_string(++file), base + t.text);
             ClearText();
-            if (t.badLine == 0) {
-                EXPECT_EQ(lines == 5 ? Read2D(name) : Read3D(name), read);
-                EXPECT_EQ(Err(), "");
-            } else {
-                EXPECT_EQ(lines == 5 ? Read2D(name) : Read3D(name), "fail");
-                EXPECT_EQ(Err(), "\nLine " + std::to_string(lines + t.badLine) + " of file '" + name +
-                                     "' holds numbers after the counted data.\n");
-            }
+            ExpectReadOrLine(lines == 5 ? Read2D(name) : Read3D(name), read, name, t.badLine ? lines + t.badLine : 0,
+                             "' holds numbers after the counted data.\n");
         }
     }
 }
@@ -1291,14 +1291,7 @@ TEST_F(TableReaders, MissingValuesInColumnsAreRefusedNamingTheirLine) {
         SCOPED_TRACE(c.label);
         const std::string name = Write("m" + std::to_string(&c - cases) + ".xy", head + c.rows);
         ClearText();
-        if (c.badLine == 0) {
-            EXPECT_EQ(ReadXYWith(name, c.separators), c.read);
-            EXPECT_EQ(Err(), "");
-        } else {
-            EXPECT_EQ(ReadXYWith(name, c.separators), "fail");
-            EXPECT_EQ(Err(), "\nLine " + std::to_string(c.badLine) + " of file '" + name +
-                                 "' cannot be read as data.\n");
-        }
+        ExpectReadOrLine(ReadXYWith(name, c.separators), c.read ? c.read : "", name, c.badLine);
     }
 }
 
@@ -1327,12 +1320,6 @@ TEST_F(TableReaders, MissingValuesInListsAreRefusedNamingTheirLine) {
         SCOPED_TRACE(c.label);
         const std::string name = Write("l" + std::to_string(&c - cases), std::string("# Table format: 0D\n") + c.lines);
         ClearText();
-        if (c.badLine == 0) {
-            EXPECT_EQ(Read0D(name), c.read);
-            EXPECT_EQ(Err(), "");
-        } else {
-            EXPECT_EQ(Read0D(name), "fail");
-            EXPECT_EQ(Err(), "\nLine " + std::to_string(c.badLine) + " of file '" + name + "' cannot be read as data.\n");
-        }
+        ExpectReadOrLine(Read0D(name), c.read ? c.read : "", name, c.badLine);
     }
 }
