@@ -133,7 +133,10 @@ std::vector<std::string_view> splitLines(std::string_view s) {
 // its line and is one token of its own ("3#note" is the number 3, then a
 // comment).  A number glued to "#" and one of the words older Windows
 // runtimes print for an infinity or a NaN ("1.#INF", "-1.#IND", "1.#QNAN",
-// "1.#INF00") is one token, a damaged number, and not 1 and a comment.
+// "1.#INF00", also after signs or a point alone: "-#INF"), and "1." glued to
+// "#" and a capital (the same words as that runtime cuts them to a width:
+// "1.#INF00e+000", "1.#IO", "-1.#J") are one token, a damaged number, and
+// not 1 and a comment.
 struct DataText {
     std::string_view all;
     size_t pos = 0;
@@ -162,8 +165,20 @@ struct DataText {
             return {i, e};
         }
         while (e < all.size() && !isWhite(all[e]) && all[e] != '#') ++e;
-        if (e > i && numberLike(all.substr(i, e - i))) e += windowsSpecial(all, e);
+        const std::string_view tok = all.substr(i, e - i);
+        if (windowsOne(tok) && e + 1 < all.size() && all[e] == '#' && all[e + 1] >= 'A' && all[e + 1] <= 'Z') {
+            while (e < all.size() && !isWhite(all[e])) ++e;
+        } else if (e > i && numberLike(tok)) {
+            e += windowsSpecial(all, e);
+        }
         return {i, e};
+    }
+    // "1." with its signs: the Windows runtime writes an infinity or a NaN as
+    // "1." and "#" followed by capitals, cut and rounded to the width asked
+    // for ("1.#INF00e+000", "-1.#IND", "1.#QO", "1.#J").
+    static bool windowsOne(std::string_view tok) {
+        while (!tok.empty() && (tok[0] == '+' || tok[0] == '-')) tok.remove_prefix(1);
+        return tok == "1.";
     }
     static bool comment(std::string_view all, size_t b) { return b < all.size() && all[b] == '#'; }
     // The length of the signs (also the typographic minus, U+2212, as pasted
@@ -202,6 +217,11 @@ struct DataText {
             if (!((c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_')) return false;
         return true;
     }
+    // A "#" inside a token (not a comment) is a Windows spelling glued to
+    // its number, or to the signs or point left of it ("-#INF").
+    static bool windowsGlued(std::string_view tok) {
+        return !tok.empty() && tok[0] != '#' && tok.find('#') != std::string_view::npos;
+    }
     // 1 when the token reads whole as a finite number (into v); -1 when it
     // is a number that cannot be taken: one that reads whole but is not
     // finite (a number beyond the range of a double such as 1e400, or the
@@ -213,7 +233,17 @@ struct DataText {
     static int classify(std::string_view tok, double& v) {
         std::string_view rest = tok;
         if (scanReal(rest, v) && rest.empty()) return std::isfinite(v) ? 1 : -1;
-        return numberLike(tok) || nanWithPayload(tok) ? -1 : 0;
+        return numberLike(tok) || nanWithPayload(tok) || windowsGlued(tok) ? -1 : 0;
+    }
+    // A number written whole, whether it can be taken or not: it reads
+    // whole ("5", "inf", "1e400"), or is a NaN with a payload or a Windows
+    // spelling; not one that only begins as a number is written ("1,5",
+    // "2024-05-17").
+    static bool complete(std::string_view tok) {
+        double v;
+        std::string_view rest = tok;
+        if (scanReal(rest, v) && rest.empty()) return true;
+        return nanWithPayload(tok) || windowsGlued(tok);
     }
     bool number(double& v) {
         const auto [b, e] = token(all, pos);
@@ -279,6 +309,103 @@ private:
     bool word_ = false, number_ = false;
 };
 
+// The number of cells of a line that are each a lone mark for a missing
+// value ("-", "+", "."), 0 when the line holds anything else or nothing (a
+// rule "-----", a bullet "- note").  Comments are not cells.
+size_t loneMarks(std::string_view line) {
+    size_t n = 0;
+    for (size_t i = 0;;) {
+        const auto [b, e] = DataText::token(line, i);
+        if (b == e || DataText::comment(line, b)) return n;
+        i = e;
+        if (e - b != 1 || (line[b] != '-' && line[b] != '+' && line[b] != '.')) return 0;
+        ++n;
+    }
+}
+
+// Whether a line can be a row of units: each token is a word, signs alone
+// ("-" for a dimensionless column) or a unit per something that begins with
+// a number ("1/h", "1/K"); not a number, whole or damaged ("1,5", "1e", "1/2").
+bool unitsOnly(std::string_view line) {
+    for (size_t i = 0;;) {
+        const auto [b, e] = DataText::token(line, i);
+        if (b == e || DataText::comment(line, b)) return true;
+        i = e;
+        std::string_view tok = line.substr(b, e - b);
+        double v;
+        if (DataText::classify(tok, v) == 0 || DataText::signsAlone(tok)) continue;
+        if (!scanReal(tok, v) || tok.size() < 2 || tok[0] != '/' || (tok[1] >= '0' && tok[1] <= '9')) return false;
+    }
+}
+
+// The cells of a line of columns, split at the cell separators the caller
+// named (their offsets in the line in at, blanked already).  Comments are no
+// cells, and empty cells at the end of the line are not counted.  Of a row,
+// only the count and the empty cells are looked at.
+struct Cells {
+    size_t count = 0;
+    // The first cell that is a number alone, a lone mark, and anything else
+    // (a word, more than one token).
+    size_t firstNumber = SIZE_MAX, firstMark = SIZE_MAX, firstOther = SIZE_MAX;
+    bool emptyBeforeValue = false;  // an empty cell between two separators, a value after it
+    bool marks = true;              // every cell a lone mark for a missing value
+};
+// What one cell holds: its tokens; whether its last token is a number
+// (whole or damaged; signs alone are none) or a lone mark; whether any token
+// is a number or signs alone.
+struct CellText {
+    size_t tokens = 0;
+    bool number = false, value = false, mark = false;
+};
+CellText cellText(std::string_view cell) {
+    CellText t;
+    for (size_t i = 0;;) {
+        const auto [b, e] = DataText::token(cell, i);
+        if (b == e) return t;
+        i = e;
+        ++t.tokens;
+        const std::string_view tok = cell.substr(b, e - b);
+        t.mark = loneMarks(tok) == 1;
+        double v;
+        const int kind = DataText::classify(tok, v);
+        t.value = t.value || kind != 0;
+        t.number = kind != 0 && !DataText::signsAlone(tok);
+    }
+}
+Cells cellsOf(std::string_view line, const std::vector<size_t>& at, bool row) {
+    for (size_t i = 0;;) {
+        const auto [b, e] = DataText::token(line, i);
+        if (b == e) break;
+        if (DataText::comment(line, b)) {
+            line = line.substr(0, b);
+            break;
+        }
+        i = e;
+    }
+    Cells c;
+    bool emptySeen = false;
+    for (size_t k = 0, from = 0;; ++k) {
+        const bool last = k >= at.size() || at[k] >= line.size();
+        const size_t to = last ? line.size() : at[k];
+        const std::string_view cell = line.substr(from, to - from);
+        if (std::all_of(cell.begin(), cell.end(), isWhite)) {
+            emptySeen = emptySeen || (k > 0 && !last);
+            c.marks = c.marks && last;
+        } else {
+            c.count = k + 1;
+            if (!row || emptySeen) {  // a row's cells are read as its values
+                const CellText t = cellText(cell);
+                c.marks = c.marks && t.tokens == 1 && t.mark;
+                c.emptyBeforeValue = c.emptyBeforeValue || (emptySeen && t.value);
+                size_t& first = t.tokens == 1 && t.number ? c.firstNumber : t.tokens == 1 && t.mark ? c.firstMark : c.firstOther;
+                first = std::min(first, k);
+            }
+        }
+        if (last) return c;
+        from = to + 1;
+    }
+}
+
 // The data of a table of pairs or curves stopped at position from, at a pair
 // or head that cannot be read.  That end holds when nothing but text and
 // comments follows (a trailer).  A row cut short (the rest begins with a
@@ -313,30 +440,50 @@ int64_t damagedDataLine(std::string_view all, size_t from, int32_t firstLine) {
 }
 
 // What follows a gridded table's counted data, from position from: the line
-// (in the file) of the first number left over, 0 when nothing but text and
-// comments follows.  A number left over means the counts do not match the
-// data.  Text is judged line by line: a line of text may hold a number of its
-// own ("revised in 2024", "7 points removed"), but two whole numbers in a row
-// on it, or a line that holds numbers and no word, are data again.
+// (in the file) of the first numbers left over, 0 when nothing but text and
+// comments follows.  Numbers left over mean the counts do not match the data.
+// On the line of the last value, a number right after it (whole or damaged),
+// or two whole numbers in a row, are left over.  A later line is left over
+// when it holds numbers alone: complete numbers and signs split from them
+// ("5 6", "- 14").  Any other line is text: one that holds a word, or a
+// number of its own that is not a complete one ("2024-05-17", "1.2.3",
+// "12:30", "1/2", "5%").
 int64_t leftoverNumberLine(std::string_view all, size_t from, int32_t firstLine) {
     TokenKinds kinds(all);
+    size_t lineEnd = from;
+    while (lineEnd < all.size() && !DataText::lineEnd(all[lineEnd])) ++lineEnd;
+    const std::string_view rest = all.substr(0, lineEnd);
     bool first = true;
-    size_t previousWhole = std::string_view::npos;
+    bool previousWhole = false;
     for (size_t i = from;;) {
-        const auto [b, e] = DataText::token(all, i);
-        if (b == e) return 0;
-        if (countLineEnds(all.substr(i, b - i)) > 0) previousWhole = std::string_view::npos;
+        const auto [b, e] = DataText::token(rest, i);
+        if (b == e || DataText::comment(rest, b)) break;
         i = e;
-        if (DataText::comment(all, b)) continue;
         double v;
         const int kind = kinds(b, e, v);
-        size_t at = std::string_view::npos;
-        if (kind != 0 && (first || !kinds.lineHoldsWord(b))) at = b;
-        else if (kind == 1 && previousWhole != std::string_view::npos) at = previousWhole;
-        if (at != std::string_view::npos) return firstLine + countLineEnds(all.substr(0, at));
-        previousWhole = kind == 1 ? b : std::string_view::npos;
+        if ((kind != 0 && (first || !kinds.lineHoldsWord(b))) || (kind == 1 && previousWhole))
+            return firstLine + countLineEnds(all.substr(0, b));
+        previousWhole = kind == 1;
         first = false;
     }
+    for (size_t start = lineEnd; start < all.size();) {
+        start += lineEndLength(all, start);
+        size_t end = start;
+        while (end < all.size() && !DataText::lineEnd(all[end])) ++end;
+        const std::string_view line = all.substr(start, end - start);
+        bool number = false, other = false;
+        for (size_t i = 0; !other;) {
+            const auto [b, e] = DataText::token(line, i);
+            if (b == e || DataText::comment(line, b)) break;
+            i = e;
+            const std::string_view tok = line.substr(b, e - b);
+            if (DataText::complete(tok)) number = true;
+            else if (!DataText::signsAlone(tok)) other = true;
+        }
+        if (number && !other) return firstLine + countLineEnds(all.substr(0, start));
+        start = end;
+    }
+    return 0;
 }
 
 void damagedLine(const char* name, int64_t line) {
@@ -1008,20 +1155,54 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
             std::string data;
             if (!readData(fg.get(), name, size, data)) return fail();
             fg.reset();
+            // Tabs and the caller's separators are blanks.  The separators
+            // that are not blanks (',' ';'), and a tab where the caller names
+            // it, also split a line into cells.
+            std::string cellSeparators;
+            for (const char* q = separators; q && *q; ++q)
+                if (!isWhite(*q) || *q == '\t') cellSeparators += *q;
+            const bool split = !cellSeparators.empty();
+            const bool tabSplits = cellSeparators.find('\t') != std::string::npos;
             for (char& ch : data)
-                if (ch == '\t' || (separators && ch != '\0' && std::strchr(separators, ch))) ch = ' ';
+                if ((ch == '\t' && !tabSplits) ||
+                    (separators && ch != '\0' && ch != '\t' && isWhite(ch) && std::strchr(separators, ch)))
+                    ch = ' ';
             // The rows one after another in one array, with the start of
             // each: a few bytes of bookkeeping per row, whatever its width.
             std::vector<double> flat;
             std::vector<uint32_t> rowStart;
-            size_t width = 0;
+            size_t width = 0, rowCells = 0;
+            // Lines that are rows of missing values or rows with a missing
+            // value when the table's width is known; rows with cells after
+            // their values.
+            struct Suspect {
+                int64_t line;
+                size_t rowsBefore;
+                Cells cells;
+                bool marks;
+            };
+            struct Remarked {
+                size_t row;
+                int64_t line;
+                size_t cells;
+            };
+            std::vector<Suspect> suspects;
+            std::vector<Remarked> remarked;
+            std::vector<size_t> at;  // the cell separators of a line
             try {
                 const std::string_view all = data;
                 int64_t lineNo = 0;
+                bool afterWords = false;  // no row yet, and the line before holds a word
                 for (size_t start = 0; start < all.size(); ++lineNo) {
                     size_t end = start;
                     size_t ending = 0;
                     while (end < all.size() && (ending = lineEndLength(all, end)) == 0) ++end;
+                    at.clear();
+                    for (size_t i = start; split && i < end; ++i)
+                        if (data[i] != '\0' && cellSeparators.find(data[i]) != std::string::npos) {
+                            at.push_back(i - start);
+                            data[i] = ' ';
+                        }
                     DataText d{all.substr(start, end - start)};
                     start = end + ending;
                     const size_t first = flat.size();
@@ -1035,6 +1216,13 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                     // comment are not data.
                     const bool empty = flat.size() == first;
                     const auto [b, e] = DataText::token(d.all, d.pos);
+                    if (empty && (b == e || DataText::comment(d.all, b))) continue;  // blank, or a comment
+                    // The line under a line of names, before the rows: a
+                    // units row ("- 1/h", "-,-"), one only.
+                    if (empty && afterWords && unitsOnly(d.all)) {
+                        afterWords = false;
+                        continue;
+                    }
                     if (b != e && !DataText::comment(d.all, b)) {
                         bool lost = TokenKinds(d.all)(b, e, v) != 0;
                         for (size_t i = e; !lost && !empty;) {
@@ -1048,7 +1236,27 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
                             return fail();
                         }
                     }
-                    if (empty) continue;  // not a row
+                    if (empty) {  // not a row, unless the table's width tells otherwise
+                        afterWords = rowStart.empty() && TokenKinds(d.all).lineHoldsWord(b);
+                        const Cells c = split ? cellsOf(d.all, at, false) : Cells{loneMarks(d.all)};
+                        if (c.count > 0 && c.marks)
+                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), c, true});
+                        else if (split && std::min(c.firstNumber, c.firstMark) != SIZE_MAX)
+                            suspects.push_back({h->dataLine + lineNo, rowStart.size(), c, false});
+                        continue;
+                    }
+                    afterWords = false;
+                    if (split) {
+                        const Cells c = cellsOf(d.all, at, true);
+                        // An empty cell would move every later value one column.
+                        if (c.emptyBeforeValue) {
+                            damagedLine(name, h->dataLine + lineNo);
+                            return fail();
+                        }
+                        rowCells = std::max(rowCells, c.count);
+                        if (c.count > flat.size() - first)
+                            remarked.push_back({rowStart.size(), h->dataLine + lineNo, c.count});
+                    }
                     // More values than a table can hold (rows times columns
                     // is at least their number).
                     if (flat.size() > static_cast<size_t>(kMaxPoints)) {
@@ -1071,6 +1279,29 @@ int rtablexy_(const char* name, int* rows, int* cols, double** values, const cha
             auto rowSize = [&](size_t i) {
                 return (i + 1 < nRows ? static_cast<size_t>(rowStart[i + 1]) : flat.size()) - rowStart[i];
             };
+            // Before the last row: a line of lone marks, one per column, is a
+            // row of missing values.  With cells given, so is a line shaped
+            // as a row (as many cells as a row) whose value cells hold lone
+            // marks and numbers only ("-,see note"), and, between the rows,
+            // one with a number in a value cell ("-,5,missing").
+            for (const Suspect& x : suspects) {
+                if (x.rowsBefore >= nRows) break;
+                const Cells& c = x.cells;
+                const bool marked = c.firstMark < width && c.firstOther >= width;
+                if (x.marks ? c.count == width
+                            : c.count >= width && c.count <= rowCells &&
+                                  (marked || (x.rowsBefore > 0 && c.firstNumber < width))) {
+                    damagedLine(name, x.line);
+                    return fail();
+                }
+            }
+            // A row cut short by a cell that is not a number, with a cell for
+            // every column ("1,-,missing").
+            for (const Remarked& x : remarked)
+                if (rowSize(x.row) < width && x.cells >= width) {
+                    damagedLine(name, x.line);
+                    return fail();
+                }
             // Every row must fill every column: a short row is refused
             // instead of leaving cells undefined.
             for (size_t i = 0; i < nRows; ++i)
@@ -1156,7 +1387,9 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
                 vv.reserve(4);
                 // The number that starts a line reads whole ("1.5.2" is no
                 // 1.5); the first line that starts with no number ends the
-                // list ("end", "-----", "- note"; "- 2" is a damaged number).
+                // list ("end", "-----", "- note"; "- 2" is a damaged number),
+                // unless it is a lone "-", "+" or "." with values after it: a
+                // missing value.
                 const std::vector<std::string_view> lines = splitLines(data);
                 for (size_t k = 0; k < lines.size(); ++k) {
                     const auto [b, e] = DataText::token(lines[k], 0);
@@ -1166,7 +1399,20 @@ int rtable0du_(const char* name, int* n, double** values, const char* const* uni
                         damagedLine(name, h->dataLine + static_cast<int64_t>(k));
                         return fail();
                     }
-                    if (kind != 1) break;
+                    if (kind != 1) {
+                        // A lone mark for a missing value with values after
+                        // it (past more such marks) is no end of the list.
+                        if (loneMarks(lines[k]) == 1) {
+                            size_t j = k + 1;
+                            while (j < lines.size() && loneMarks(lines[j]) == 1) ++j;
+                            const auto [nb, ne] = j < lines.size() ? DataText::token(lines[j], 0) : std::pair{b, b};
+                            if (nb != ne && !DataText::comment(lines[j], nb) && TokenKinds(lines[j])(nb, ne, v) != 0) {
+                                damagedLine(name, h->dataLine + static_cast<int64_t>(k));
+                                return fail();
+                            }
+                        }
+                        break;
+                    }
                     vv.push_back(v);
                 }
             } catch (const std::bad_alloc&) {

@@ -39,6 +39,13 @@ protected:
         nd.d = d;
         nd.r = rtablend_(name.c_str(), &nd.d, &nd.p, &nd.a, &nd.v, units);
     }
+    // A reading as expected: read when badLine is 0, else refused naming
+    // that line of the file.
+    static void ExpectReadOrLine(const std::string& got, const std::string& read, const std::string& name, int badLine,
+                                 const char* what = "' cannot be read as data.\n") {
+        EXPECT_EQ(got, badLine == 0 ? read : "fail");
+        EXPECT_EQ(Err(), badLine == 0 ? "" : "\nLine " + std::to_string(badLine) + " of file '" + name + what);
+    }
 };
 
 const char* kGrid2D =
@@ -1096,3 +1103,223 @@ TEST_F(TableReaders, NameAskedWithAnotherDimensionIsKeptOncePerDimension) {
     EXPECT_EQ(Err(), "Table dimension does not correspond to requested value (3 and 1).\n");
 }
 
+
+namespace {
+
+// A value place in a small table of each kind: the file text with "{}" for
+// the value, and the file line the value stands on.
+struct ValuePlace {
+    const char* label;
+    const char* text;
+    int line;
+    std::string (*read)(const std::string&);
+};
+const ValuePlace kValuePlaces[] = {
+    {"0-D, inside the list", "# Table format: 0D\n27\n{}\n903\n", 3, Read0D},
+    {"0-D, last value", "# Table format: 0D\n27\n{}\n", 3, Read0D},
+    {"1-D, x inside", "# Table format: 1D\n0 1\n{} 3\n4 5\n", 3, Read1D},
+    {"1-D, y of the last pair", "# Table format: 1D\n0 1\n2 {}\n", 3, Read1D},
+    {"T1D, y inside a curve", "# Table format: T1D\n5 2\n0 {}\n1 2\n", 3, ReadT1D},
+    {"T3D, x inside a curve", "# Table format: T3D\n7 1\n5 2\n0 1\n{} 2\n", 5, ReadT3D},
+    {"2-D, an axis value", "# Table format: 2D\n2 2\n0 {}\n0 1\n1 2 3 4\n", 3, Read2D},
+    {"2-D, the last value", "# Table format: 2D\n2 2\n0 1\n0 1\n1 2 3 {}\n", 5, Read2D},
+    {"3-D, the last value", "# Table format: 3D\n2 1 2\n0 1\n5\n0 1\n1 2 3 {}\n", 6, Read3D},
+    {"XY, first column", "# Table format: XY\n0 1\n{} 3\n4 5\n", 3, ReadXY},
+    {"XY, last column", "# Table format: XY\n0 1\n2 {}\n3 4\n", 3, ReadXY},
+};
+std::string Placed(const char* text, const std::string& value) {
+    std::string s = text;
+    return s.replace(s.find("{}"), 2, value);
+}
+
+}  // namespace
+
+// Infinities and NaNs as the Windows C runtime prints them, with every
+// format and width (msvcrt: "%e" gives 1.#INF00e+000, "%.3e" 1.#IOe+000,
+// "%.2f" 1.#J and 1.#R, "%.3f" 1.#IO and 1.#QO, "%.4f" 1.#QNB), and the
+// same words glued to signs or a point whose digits were lost: each is a
+// number that cannot be taken, refused in every reader naming its line,
+// never read as 1 and a comment or passed over as a word.  A comment glued
+// to a number otherwise still begins at its "#".
+TEST_F(TableReaders, WindowsRuntimeSpellingsAreRefusedNamingTheirLine) {
+    const char* spellings[] = {"1.#INF00e+000", "-1.#IND00e+000", "1.#QNAN0e+000", "1.#SNAN0e+000", "1.#IOe+000",
+                               "1.#J", "-1.#J", "1.#R", "1.#IO", "-1.#IO", "1.#QO", "1.#QNB", "+1.#INF",
+                               "-#INF", ".#INF", "-.#IND", "+#QNAN", "-#INF00"};
+    int file = 0;
+    for (const ValuePlace& p : kValuePlaces) {
+        for (const char* s : spellings) {
+            SCOPED_TRACE(std::string(p.label) + ", " + s);
+            const std::string name = Write("w" + std::to_string(++file), Placed(p.text, s));
+            ClearText();
+            ExpectReadOrLine(p.read(name), "", name, p.line);
+        }
+    }
+    // Neighbours that stay a number and a comment: a lower-case word, a blank
+    // after the "#", another number than "1." before a capital.
+    struct Kept {
+        const char* value;
+        const char* read;  // the 0-D list "27, value, 903" as read
+    } kept[] = {
+        {"1.#note", "v 27.000000 1.000000 903.000000;"},
+        {"1.# INF", "v 27.000000 1.000000 903.000000;"},
+        {"1.#", "v 27.000000 1.000000 903.000000;"},
+        {"10.#INFO", "v 27.000000 10.000000 903.000000;"},
+        {"2.5#Index", "v 27.000000 2.500000 903.000000;"},
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.value);
+        const std::string name = Write("k" + std::to_string(++file), Placed(kValuePlaces[0].text, k.value));
+        ClearText();
+        EXPECT_EQ(Read0D(name), k.read);
+        EXPECT_EQ(Err(), "");
+    }
+}
+
+// After a gridded table's counted data, a trailer is text unless a line holds
+// numbers alone: dates, versions, times, ratios and percentages written
+// under a word line or straight after the values are read as text (the pair
+// and curve readers read them so too); a line of complete numbers, signs
+// split from them, an infinity or a Windows spelling are numbers left over,
+// named by their line.
+TEST_F(TableReaders, GriddedTrailerLinesWithoutWordsAreText) {
+    const std::string grid2 = "# Table format: 2D\n2 2\n0 1\n0 1\n1 2 3 4\n";
+    const std::string grid3 = "# Table format: 3D\n2 1 2\n0 1\n5\n0 1\n1 2\n3 4\n";
+    const std::string read2 = "x 0.000000 1.000000;y 0.000000 1.000000;v 1.000000 2.000000 3.000000 4.000000;";
+    const std::string read3 =
+        "x 0.000000 1.000000;y 5.000000;z 0.000000 1.000000;v 1.000000 2.000000 3.000000 4.000000;";
+    struct Trailer {
+        const char* label;
+        const char* text;
+        int badLine;  // of the line after the values (1, 2, ...); 0: read
+    } trailers[] = {
+        {"date under a name", "Checked by J. Doe\n2024-05-17\n", 0},
+        {"version under a key", "Version:\n1.2.3\n", 0},
+        {"time under a source", "Source: bench\n12:30\n", 0},
+        {"percentage under a source", "Source: bench\n5%\n", 0},
+        {"ratio under a source", "Source: bench\n1/2\n", 0},
+        {"date straight after the values", "2024-05-17\n", 0},
+        {"version and a count", "1.2.3 4\n", 0},
+        {"word, then numbers", "note 3 4\n", 0},
+        {"numbers under a word", "end\n5 6\n", 2},
+        {"a number under a date", "2024-05-17\n5\n", 2},
+        {"signs split from a number", "end\n- 14\n", 2},
+        {"infinity", "end\n-inf\n", 2},
+        {"Windows spelling", "end\n1.#IND\n", 2},
+        {"number and comment", "5 # spare\n", 1},
+    };
+    int file = 0;
+    for (const Trailer& t : trailers) {
+        for (const auto& [base, read, lines] :
+             {std::tuple{grid2, read2, 5}, std::tuple{grid3, read3, 7}}) {
+            SCOPED_TRACE(std::string(t.label) + (lines == 5 ? ", 2-D" : ", 3-D"));
+            const std::string name = Write("tr" + std::to_string(++file), base + t.text);
+            ClearText();
+            ExpectReadOrLine(lines == 5 ? Read2D(name) : Read3D(name), read, name, t.badLine ? lines + t.badLine : 0,
+                             "' holds numbers after the counted data.\n");
+        }
+    }
+}
+
+// Columns as spreadsheets and hand-written tables give them.  A lone "-",
+// "+" or "." in every column is a row of missing values when rows follow it,
+// and a row-shaped line with a number in a value cell is a row: refused
+// naming the line, never skipped as text.  An empty cell between two
+// separators would move the later values one column: refused.  The line
+// under the names is a units row, also when a unit begins with a digit.
+// Rules, notes, marks of another count and trailers stay text.
+TEST_F(TableReaders, MissingValuesInColumnsAreRefusedNamingTheirLine) {
+    const std::string head = "# Table format: XY\n";
+    const char* twoCols = "rc 2; 2;v 0.000000 2.000000 1.000000 3.000000;";
+    const char* oneCol = "rc 2; 1;v 1.000000 3.000000;";
+    const char* crate = "rc 2; 2;v 0.000000 1.000000 0.500000 1.000000;";
+    struct Case {
+        const char* label;
+        const char* rows;
+        const char* separators;
+        int badLine;              // 0: read
+        const char* read = nullptr;
+    } cases[] = {
+        {"one column, minus between the rows", "v\n1\n-\n3\n", nullptr, 4},
+        {"one column, plus between the rows", "v\n1\n+\n3\n", nullptr, 4},
+        {"one column, point between the rows", "v\n1\n.\n3\n", nullptr, 4},
+        {"one column, minus before the rows", "-\n1\n3\n", nullptr, 2},
+        {"one column, minus after the rows", "v\n1\n3\n-\n", nullptr, 0, oneCol},
+        {"one column, dimensionless unit under the name", "v\n-\n1\n3\n", nullptr, 0, oneCol},
+        {"two columns, a minus in each", "0 1\n- -\n2 3\n", nullptr, 3},
+        {"two columns, three minus signs", "0 1\n- - -\n2 3\n", nullptr, 0, twoCols},
+        {"two columns, a point", "0 1\n.\n2 3\n", nullptr, 0, twoCols},
+        {"two columns, rule and notes", "0 1\n-----\n- note\n+ note\n- V\n2 3\n", nullptr, 0, twoCols},
+        {"commas, a minus in each column", "t,v\n0,1\n-,-\n2,3\n", ",", 4},
+        {"commas, a minus in each column after the rows", "t,v\n0,1\n2,3\n-,-\n", ",", 0, twoCols},
+        {"commas, rule under the names", "t,v\n---,---\n0,1\n2,3\n", ",", 0, twoCols},
+        {"commas, dimensionless units under the names", "t,v\n-,-\n0,1\n2,3\n", ",", 0, twoCols},
+        {"commas, missing first value and a remark", "t,v,remark\n0,1,ok\n-,5,missing\n2,3,ok\n", ",", 4},
+        {"commas, missing second value and a remark", "t,v,remark\n0,1,ok\n1,-,missing\n2,3,ok\n", ",", 4},
+        {"commas, one column, a minus and a remark", "v,remark\n1,ok\n-,see note\n3,ok\n", ",", 4},
+        {"commas, one column, a minus and a remark before the rows", "v,remark\n1/h\n-,see note\n1,ok\n3,ok\n",
+         ",", 4},
+        {"tabs named, a bullet between the rows", "0\t1\n-\tnote\n2\t3\n", "\t", 0, twoCols},
+        {"one column, minus under the units", "t\ndegC\n-\n1\n3\n", nullptr, 4},
+        {"commas, a note without a number between the rows", "t,v,remark\n0,1,ok\nnote,,see below\n2,3,ok\n",
+         ",", 0, twoCols},
+        {"semicolons, missing first value", "t;v\n0;1\n-;5\n2;3\n", ";", 4},
+        {"tabs named, a minus in each column", "t\tv\n0\t1\n-\t-\n2\t3\n", "\t", 4},
+        {"commas, a minus in each of two cells of three", "0,1,2\n-,-\n2,3,4\n", ",", 0,
+         "rc 2; 3;v 0.000000 2.000000 1.000000 3.000000 2.000000 4.000000;"},
+        {"commas, three minus signs in one cell of three", "0,1,2\n- - -\n2,3,4\n", ",", 0,
+         "rc 2; 3;v 0.000000 2.000000 1.000000 3.000000 2.000000 4.000000;"},
+        {"three columns, three minus signs", "0 1 2\n- - -\n2 3 4\n", nullptr, 3},
+        {"commas, an empty column", "t,v,w\n0,,1\n1,,2\n", ",", 3},
+        {"commas, an empty cell", "0,1\n2,,3\n", ",", 3},
+        {"commas, a blank cell", "0,1\n2, ,3\n", ",", 3},
+        {"semicolons, an empty cell", "0;1\n2;;3\n", ";", 3},
+        {"commas, a separator at the end of each row", "0,1,\n2,3,\n", ",", 0, twoCols},
+        {"commas, empty cells at the end of each row", "0,1,,\n2,3,,\n", ",", 0, twoCols},
+        {"commas, empty cell among the names", "t,,v\n0,1\n2,3\n", ",", 0, twoCols},
+        {"tabs named, an empty cell", "0\t1\n2\t\t3\n", "\t", 3},
+        {"tabs named, a note with blanks between the rows", "0\t1\nnote 1,5\n2\t3\n", "\t", 0, twoCols},
+        {"tabs not named, two tabs between values", "0\t\t1\n2\t3\n", nullptr, 0, twoCols},
+        {"unit beginning with a digit", "soc crate\n- 1/h\n0 0.5\n1 1.0\n", nullptr, 0, crate},
+        {"commas, unit beginning with a digit", "soc,crate\n-,1/h\n0,0.5\n1,1.0\n", ",", 0, crate},
+        {"decimal commas under the names", "t v\n1,5 2,5\n0 1\n", nullptr, 3},
+        {"minus split from a number under the names", "soc crate\n- 5\n0 0.5\n", nullptr, 3},
+        {"exponent without digits under the name", "v\n1e\n3\n", nullptr, 3},
+        {"ratio under the name", "v\n1/2\n3\n", nullptr, 3},
+        {"typographic minus under the name", "v\n\xE2\x88\x92" "1\n3\n", nullptr, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = Write("m" + std::to_string(&c - cases) + ".xy", head + c.rows);
+        ClearText();
+        ExpectReadOrLine(ReadXYWith(name, c.separators), c.read ? c.read : "", name, c.badLine);
+    }
+}
+
+// A list: a lone "-", "+" or "." with values after it (past more such marks)
+// is a missing value, refused naming its line; after the last value, or as
+// one of several cells, it ends the list as text does.
+TEST_F(TableReaders, MissingValuesInListsAreRefusedNamingTheirLine) {
+    struct Case {
+        const char* label;
+        const char* lines;
+        int badLine;  // 0: read
+        const char* read = nullptr;
+    } cases[] = {
+        {"minus inside", "27\n-\n903\n", 3},
+        {"minus first", "-\n27\n903\n", 2},
+        {"plus inside", "27\n+\n903\n", 3},
+        {"point inside, with a comment", "27\n. # lost\n903\n", 3},
+        {"two marks inside", "27\n-\n-\n903\n", 3},
+        {"mark before a damaged value", "27\n-\n9,03\n", 3},
+        {"minus after the last value", "27\n903\n-\n", 0, "v 27.000000 903.000000;"},
+        {"minus before a word", "27\n-\nend\n903\n", 0, "v 27.000000;"},
+        {"two marks on a line", "27\n- -\n903\n", 0, "v 27.000000;"},
+        {"rule of dashes", "27\n-----\n903\n", 0, "v 27.000000;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string name = Write("l" + std::to_string(&c - cases), std::string("# Table format: 0D\n") + c.lines);
+        ClearText();
+        ExpectReadOrLine(Read0D(name), c.read ? c.read : "", name, c.badLine);
+    }
+}
