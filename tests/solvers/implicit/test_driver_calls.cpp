@@ -15,6 +15,7 @@
 #include "linalg/denselu.h"
 #include "runtime/discontinuity.h"
 #include "runtime/pacing.h"
+#include "solvers/common/event_rows.h"
 #include "solvers/implicit/implicit_driver.h"
 
 namespace {
@@ -290,20 +291,28 @@ struct EventRowCase {
 
 class EventOutputRows : public ::testing::TestWithParam<EventRowCase> {};
 
-// A time or state event near the end of a call of 1, with event output on:
-// the rows never go back in time, no row is written twice, every row holds
-// the closed form.  A time event on the call's end is located just past it
-// and deferred to the next call, whose discontinuity time was a fresh 0:
-// rows 0, 1, 2, 3, 4, (0, 0), (4.0000000000000009, ...), ...
-TEST_P(EventOutputRows, RowsInTimeOrderAndNoneTwice) {
+// A time or state event near the end of a call of 1, with event output on
+// and the output hook evaluating the model at each row: the rows never go
+// back in time, none repeats the one before it, every row holds the closed
+// form, and at the event exactly one row holds the model before its switch
+// (slope 1) and the next one the model after it (slope 3).  A time event on
+// the call's end is located just past it and deferred to the next call,
+// whose discontinuity time was a fresh 0: rows 0, 1, 2, 3, 4, (0, 0),
+// (4.0000000000000009, ...), ...
+TEST_P(EventOutputRows, OneRowBeforeAndOneAfterTheSwitch) {
     const EventRowCase c = GetParam();
     const std::vector<double> at = {c.at};
     Driver d(Steps(c.event, at, 1e30, nullptr), 10.0, 1.0, c.solver);
     d.eventOutput = 1;
     ASSERT_EQ(d.Init(1.0), 1);
     for (int k = 1; k <= 10; ++k) ASSERT_EQ(d.Step(k - 1.0, k, k == 1 ? 1 : 0), 1) << k << zeltest::ErrText();
-    EXPECT_EQ(d.r.s.outputs.back().t, 10.0);
+    const auto& rows = d.r.s.outputs;
+    EXPECT_EQ(rows.back().t, 10.0);
     ExpectRowsInOrder(d, at, 10.0);
+    const std::vector<size_t> after = zelsolve::RowsAfterSwitches(rows);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(rows[after[0] - 1].yp[1], 1.0) << "before the switch, at " << rows[after[0] - 1].t;
+    EXPECT_EQ(rows[after[0]].yp[1], 3.0) << "after the switch, at " << rows[after[0]].t;
     EXPECT_NEAR(d.r.y[1], StepsExact(at, 1, 10.0), 1e-7);
 }
 

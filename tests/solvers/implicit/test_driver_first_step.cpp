@@ -87,10 +87,10 @@ struct FirstStepCase {
 };
 
 // Relative tolerance 1e-6 maps the absolute one to 1e-16; 1e-8 and 1e-10 are
-// the fixture's own.  States at 0 switched on by a time event trail the
-// closed form by a 6000th of the call after the switch (so at any
-// tolerance, and so before the first step was bounded), a state event is
-// located within about 1e-6.
+// the fixture's own.  On this fixture, states at 0 switched on by a time
+// event trail the closed form after the switch by a 3000th to a 6000th of
+// the call (at any tolerance, with or without the bound on the first step);
+// a state event is located within about 1e-6.
 std::vector<FirstStepCase> FirstStepCases() {
     const double r = 1e-6, a = 1e-16;
     return {
