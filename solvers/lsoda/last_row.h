@@ -2,9 +2,10 @@
 // a row at the same time with the same states as the last one written is not
 // written again (a print time that is also an event or a call's end, the
 // restart of a call where the last one ended with its row, a restart that
-// changed no state).  The row after an event's switch is kept beside the one
-// before it: the drivers forget the last row when they switch the model.  The explicit driver (and LSODA's output points inside
-// its steps) and the implicit drivers keep one such record per run.
+// changed no state).  The explicit driver (and LSODA's output points inside
+// its steps) and the implicit drivers keep one such record per run; a row
+// after an event's switch is kept beside the one before it (the explicit
+// driver forgets the last row at a call's restart that switches the model).
 #pragma once
 
 #include <algorithm>

@@ -23,9 +23,8 @@ namespace {
 using zelimplicit::Event;
 using Driver = zelinit::ImplicitDriverRun;
 
-// Three unknowns (DASKR needs more than two, and one unknown alone does not
-// take up its new slope at the restart) at 0 with slope 0 up to `at`, then
-// 1: closed form max(0, t - at), from t0.  A time event switches them; a
+// Three unknowns at 0 with slope 0 up to `at`, then 1: closed form
+// max(0, t - at), from t0.  A time event switches them; a
 // state event needs a clock, so then y0 = t is the clock.  With `at` <= t0
 // they rise from their start.
 zelsolve::Problem SwitchedOn(Event e, double at, double t0) {
@@ -120,8 +119,8 @@ void PrintTo(const FirstStepCase& c, std::ostream* os) { *os << c.name; }
 class DasslFirstStep : public ::testing::TestWithParam<std::tuple<FirstStepCase, bool>> {};
 
 // DASSL, calls of the master's step from t0 to the final time (the ends
-// accumulate the step, the last is the final time itself), or one whole
-// run.  Every call succeeds and every row lies on the closed form; the run
+// accumulate the step: 100 calls of 0.1 end at 9.9999999999999805, and a
+// last call then ends at the final time itself), or one whole run.  Every call succeeds and every row lies on the closed form; the run
 // ends at the final time.  The first step of a start or restart fell below
 // half an ulp of the time, the step left the time where it was and was taken
 // for one too small ("the step is unacceptably small", result 0).
@@ -135,8 +134,9 @@ TEST_P(DasslFirstStep, EveryCallSucceedsOnTheClosedForm) {
         ASSERT_EQ(d.WholeFrom(c.t0, c.tfinal), 1) << zeltest::ErrText();
     } else {
         std::vector<double> ends;
-        for (double t = c.t0 + c.step; t < c.tfinal - 0.5 * c.step; t += c.step) ends.push_back(t);
-        ends.push_back(c.tfinal);
+        double end = c.t0;
+        for (long k = std::lround((c.tfinal - c.t0) / c.step); k > 0; --k) ends.push_back(end += c.step);
+        if (ends.back() != c.tfinal) ends.push_back(c.tfinal);
         ASSERT_EQ(d.InitAt(c.t0, ends[0]), 1);
         double t = c.t0;
         for (size_t k = 0; k < ends.size(); ++k) {

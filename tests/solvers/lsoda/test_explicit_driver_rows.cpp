@@ -3,6 +3,7 @@
 // adds at events and at the ends of calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,13 +80,14 @@ struct EventRowCase {
     double tfinal;
 };
 
-// The ends of a master's calls of `call` up to `tfinal`: its time
-// accumulates the step while short of tfinal (by more than rounding), and
-// the last call ends at tfinal itself.
+// The ends of a master's calls of `call` from 0 to `tfinal`: its time
+// accumulates the step (100 calls of 0.1 end at 9.9999999999999805), and a
+// last call then ends at tfinal itself.
 std::vector<double> CallEnds(double call, double tfinal) {
     std::vector<double> ends;
-    for (double t = call; t < tfinal - 1e-9 * call; t += call) ends.push_back(t);
-    ends.push_back(tfinal);
+    double end = 0.0;
+    for (long k = std::lround(tfinal / call); k > 0; --k) ends.push_back(end += call);
+    if (ends.back() != tfinal) ends.push_back(tfinal);
     return ends;
 }
 
@@ -94,7 +96,8 @@ class ExplicitEventOutputRows : public ::testing::TestWithParam<EventRowCase> {}
 // Event output on, a master's calls, a time or state event before, on or
 // after the end of a call (3.9, 4, 4.1 with calls of 1; 0.5 with calls of
 // 0.1, where the fifth call's end is exactly 0.5; 9 with calls of 1/3, whose
-// 27th ends at 8.999999999999998), the output hook evaluating the model at each row: rows in time
+// 27th ends at 8.999999999999998; the final time with calls of 1/3), a
+// closing call at the final time that takes no step, the output hook evaluating the model at each row: rows in time
 // order, each on the closed form, and at the event exactly one row before
 // the switch and one after it (the model's slope 1, then 3).  Every call's
 // restart wrote the row of the call's start again: rows (0, 0), (0, 0),
@@ -112,6 +115,8 @@ TEST_P(ExplicitEventOutputRows, OneRowBeforeAndOneAfterTheSwitch) {
         ASSERT_EQ(IntegrateStep(r.s.sys, t, end), 1) << "(" << t << ", " << end << ")" << zeltest::ErrText();
         t = end;
     }
+    // A master's closing call at the final time takes no step.
+    ASSERT_EQ(IntegrateStep(r.s.sys, c.tfinal, c.tfinal), 1) << zeltest::ErrText();
     EXPECT_EQ(r.s.outputs.back().t, c.tfinal);
     EXPECT_EQ(ExpectRowsInOrder(r.s.outputs, c.at, c.tfinal, true), 1u);
     EXPECT_NEAR(r.s.sys->states[0], Exact(c.at, c.tfinal), 1e-5);
@@ -124,12 +129,14 @@ INSTANTIATE_TEST_SUITE_P(Table, ExplicitEventOutputRows,
                                  for (double at : {3.9, 4.0, 4.1}) v.push_back({k, at, 1.0, 10.0});
                                  v.push_back({k, 0.5, 0.1, 10.0});
                                  v.push_back({k, 9.0, 1.0 / 3.0, 10.0});
+                                 v.push_back({k, 10.0, 1.0 / 3.0, 10.0});
                              }
                              return v;
                          }()),
                          [](const ::testing::TestParamInfo<EventRowCase>& i) {
                              const EventRowCase& c = i.param;
-                             const std::string where = c.call < 0.2   ? "_OnACallsEndOf0_1"
+                             const std::string where = c.at == c.tfinal ? "_AtTheFinalTimeOnCallsOf1_3"
+                                                       : c.call < 0.2   ? "_OnACallsEndOf0_1"
                                                        : c.call != 1.0 ? "_UlpsAfterACallsEndOf1_3"
                                                        : c.at < 4.0     ? "_BeforeTheCallsEnd"
                                                        : c.at == 4.0    ? "_OnTheCallsEnd"
