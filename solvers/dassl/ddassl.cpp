@@ -183,7 +183,10 @@ bool Dassl::Start() {
         ho = 0.001 * tdist;
         const double ypnorm = ddanrm(neq, yp, w->wt.data());
         if (ypnorm > 0.5 / ho) ho = 0.5 / ypnorm;
-        ho = std::copysign(ho, *tout - *t);
+        // Never below the smallest step the step routine takes: a state at 0
+        // weighs only its absolute tolerance, and TOUT may lie a few ulps from
+        // T, so the estimate can fall below half an ulp of the time.
+        ho = std::copysign(std::max(ho, hmin), *tout - *t);
     } else {
         ho = RW(3);
         if (ho <= 0.0) {

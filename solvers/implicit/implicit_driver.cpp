@@ -368,10 +368,15 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
     if (tend > m->finalTime) tend = m->finalTime;
     // After a stop the states belong to the time the stop left the run at;
     // a caller that knows no such time passes its own (its last target).  A
-    // consistent start is the caller saying that y and y' belong to its t.
-    // A call that ends at or before the stop's time leaves the states (and
-    // the resume) as they are.
-    if (m->resumePending && !consistentStart) {
+    // consistent start with states of its own (not those the stop left) is
+    // the caller saying that y and y' belong to its t.  A call that ends at
+    // or before the stop's time leaves the states (and the resume) as they
+    // are.
+    const auto stopsStates = [&] {
+        return m->resumeStates.size() == 2 * size_t(n) && std::equal(y, y + n, m->resumeStates.begin()) &&
+               std::equal(yp, yp + n, m->resumeStates.begin() + n);
+    };
+    if (m->resumePending && (!consistentStart || stopsStates())) {
         if (tend <= m->resumeTime) return 1;
         t = m->resumeTime;
     }
@@ -405,6 +410,8 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         StopRow(sys, a, t, callStart, tend, y, yp);
         m->resumeTime = t;
         m->resumePending = true;
+        m->resumeStates.assign(y, y + n);
+        m->resumeStates.insert(m->resumeStates.end(), yp, yp + n);
         return 1;
     };
     for (;;) {
@@ -419,6 +426,15 @@ int32_t DIntegrateStep(ZELSystem* sys, int nstates, double t, double tend, doubl
         }
         if (m->tout > m->finalTime) m->tout = m->finalTime;
         if (m->tout < t) m->tout = t;
+        // DASKR refuses to start afresh with TOUT = T (a caller's own start at
+        // an output time the run has not written): the output there is
+        // written now, as DASSL's return at once writes it, and the next
+        // output time lies past t.
+        if (UseDASKR_() && m->info[0] == 0 && m->tout == t) {
+            Row(sys, a, t, y, yp);
+            m->tout = m->grid.Next(m->tout, tinc);
+            if (m->tout > m->finalTime) m->tout = m->finalTime;
+        }
         // An output time that rounding puts just past or just short of the
         // caller's end (the widened interval, a master that accumulates its
         // time) is that end: the output falls on the caller's time, and the

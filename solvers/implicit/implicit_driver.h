@@ -41,6 +41,9 @@ struct ImplicitSolverMember {
     // next call goes on from there, whatever start time it is given.
     double resumeTime = 0.0;
     bool resumePending = false;
+    // The states the stop left (y, then y'): a consistent start that hands
+    // them back unchanged resumes; other states are the caller's own.
+    std::vector<double> resumeStates;
     // The time of the last discontinuity the solver reported: one that a
     // call's step went past its end is reported by the next call.
     double discTime = 0.0;

@@ -48,11 +48,12 @@ ExplicitSolverMember* CreateMember(ZELSystem* sys) {
     m->relTol = Zeroed<double>(n);
     m->deriv = Zeroed<double>(n);
     m->endStates = Zeroed<double>(n);
+    m->endDeriv = Zeroed<double>(n);
     m->common = Zeroed<LsodaCommon>(1);
     m->rows = new (std::nothrow) LastRow;
     m->matrix = GetSparseMatrixPtr(n, n, getusesparse_());
     if (!m->acor || !m->savf || !m->ewt || !m->zeroMarks || !m->absTol || !m->relTol || !m->deriv || !m->common ||
-        !m->matrix || !m->endStates || !m->rows)
+        !m->matrix || !m->endStates || !m->endDeriv || !m->rows)
         MemoryError("Integrate");
     m->common->rows = m->rows;
     m->machEps = d1mach();
@@ -95,15 +96,22 @@ void InitialWorkingState(ZELSystem* sys, ExplicitSolverMember* m, bool atStart, 
     if (!noCount && m->discCounter) ++*m->discCounter;
     int zero = 0;
     if (sys->funcEval) sys->funcEval(sys, t, sys->states, m->deriv, nullptr, &zero);
+    const bool afterSwitch = !atStart && m->switchPending && !std::equal(m->deriv, m->deriv + n, m->endDeriv);
+    m->switchPending = 0;
     ResetInputSignal();
     UpgradeTout(sys, t, tinc, &m->tout, m->machEps);
     if (!isstabrun_()) {
         if (atStart || opt->resultsAtDiscontinuities) {
             if (opt->discPrintMode != 2) PrintLastMessage(stdout);
             // A restart at a call's start writes no second point where the
-            // last call ended with one (the same time and states).
+            // last call ended with one (the same time and states), unless
+            // that call ended at a discontinuity that this restart switches
+            // the model at: that row holds the model before the switch, this
+            // one the model after it.
             int one = 1;
-            if (atStart || !PointWrittenAtEnd(sys, m, t)) Output(sys, m, t, sys->states, m->deriv, &one);
+            if (afterSwitch) m->rows->Forget();
+            if (atStart || afterSwitch || !PointWrittenAtEnd(sys, m, t))
+                Output(sys, m, t, sys->states, m->deriv, &one);
             if (atStart)
                 m->tout = zel_lsoda::NextOutputTime(m->common, m->tout, *tinc);
             else
@@ -157,6 +165,7 @@ int32_t IntegrateInit(ZELSystem* sys, double t, double /*t2*/) {
     AssignTolerances(sys, m->absTol, m->relTol, n);
     m->tout = t;
     m->resumePending = 0;
+    m->switchPending = 0;
     m->endKept = 0;
     m->rows->Reset(n);
     SetStatsVars(sys, &m->discCounter, &m->adamsOrders, &m->bdfOrders, &m->hmaxStat, &m->hminStat);
@@ -306,6 +315,12 @@ int32_t IntegrateStep(ZELSystem* sys, double t, double tend) {
                         int one = 1;
                         Output(sys, m, t, y, m->deriv, &one);
                     }
+                    if (opt->resultsAtDiscontinuities && !isstabrun_() && sys->funcEval) {
+                        // The model before the next call's restart switches it.
+                        int one = 1;
+                        sys->funcEval(sys, t, y, m->endDeriv, nullptr, &one);
+                        m->switchPending = 1;
+                    }
                     return ended(1);
                 }
             }
@@ -353,6 +368,7 @@ void SetTout(ZELSystem* sys, double tout) {
     if (ExplicitSolverMember* m = ExplicitMemberOf(sys)) {
         m->tout = tout;
         m->resumePending = 0;
+        m->switchPending = 0;
     }
 }
 
@@ -377,6 +393,7 @@ void FreeExplicitSolverMember(ZELSystem* sys) {
     std::free(m->relTol);
     std::free(m->deriv);
     std::free(m->endStates);
+    std::free(m->endDeriv);
     delete m->rows;
     LsodaCommonFree(m->common);
     std::free(m->common);

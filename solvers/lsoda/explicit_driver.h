@@ -51,6 +51,9 @@ struct ExplicitSolverMember {
     double* endStates;         // (the next call's restart there writes no second output point)
     int endKept;               // 1 once endTime and endStates hold them
     LastRow* rows;             // the last row written, across calls: none is written twice
+    int switchPending;         // 1 when the last call ended at a discontinuity with event output
+    double* endDeriv;          // the model's derivatives at that end: the next call's restart writes its row
+                               // where the derivatives it takes differ (the model switched there)
 };
 
 // The initialisation of state variables that a stabilising run needs (the

@@ -3,7 +3,9 @@
 // written again (a print time that is also an event or a call's end, the
 // restart of a call where the last one ended with its row, a restart that
 // changed no state).  The explicit driver (and LSODA's output points inside
-// its steps) and the implicit drivers keep one such record per run.
+// its steps) and the implicit drivers keep one such record per run; a row
+// after an event's switch is kept beside the one before it (the explicit
+// driver forgets the last row at a call's restart that switches the model).
 #pragma once
 
 #include <algorithm>
@@ -25,6 +27,9 @@ public:
     bool Repeats(double t, const double* y) const {
         return !y_.empty() && t == t_ && std::equal(y_.begin(), y_.end(), y);
     }
+    // The next row is written whatever it holds (the model changed since the
+    // last one).
+    void Forget() { t_ = NAN; }
     void Keep(double t, const double* y) {
         t_ = t;
         std::copy(y, y + y_.size(), y_.begin());

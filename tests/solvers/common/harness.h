@@ -28,6 +28,7 @@ struct OutputPoint {
     double t;
     std::vector<double> y;
     int flag;
+    std::vector<double> yp;   // the model's derivatives as the hook's evaluation left them
 };
 
 class SolverSystem {
@@ -150,7 +151,8 @@ private:
         const int entry = flag ? *flag : 0;
         if (s->funcEval) s->funcEval(s, t, y, yp, nullptr, flag);
         if (!flag || *flag == entry) s->lastPrintTime = t;
-        h.outputs.push_back({t, std::vector<double>(y, y + h.problem.n), flag ? *flag : 0});
+        h.outputs.push_back({t, std::vector<double>(y, y + h.problem.n), flag ? *flag : 0,
+                             yp ? std::vector<double>(yp, yp + h.problem.n) : std::vector<double>()});
         if (h.outputCap && h.outputs.size() > h.outputCap && !s->runInterrupt) {
             ADD_FAILURE() << "more than " << h.outputCap << " output points, the last at " << t;
             s->runInterrupt = 1;

@@ -60,13 +60,26 @@ struct ImplicitDriverRun {
 
     // The step driver, as a master calls it: its start, then one call a
     // target (`stop` is its stop output).
-    int Init(double tout) {
-        return DIntegrateInit(r.s.sys, 0, 0.0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
+    int Init(double tout) { return InitAt(0.0, tout); }
+    // A run that starts at t0.
+    int InitAt(double t0, double tout) {
+        r.s.sys->simOptions->startTime = t0;
+        return DIntegrateInit(r.s.sys, 0, t0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
                               0, r.n + 40, 40 + 9 * r.n + r.n * r.n, 0, 0, 0, 0, r.s.problem.algebraic.data());
     }
     int Step(double t, double tend, int consistent) {
         return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
                               eventOutput, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
+    }
+    // The same relative and absolute tolerance for every unknown, in both
+    // drivers (the step-wise one takes the system's own).
+    void Tolerances(double relative, double absolute) {
+        rtol.assign(size_t(r.n), relative);
+        atol.assign(size_t(r.n), absolute);
+        for (int i = 0; i < r.n; ++i) {
+            r.s.sys->relTol[i] = relative;
+            r.s.sys->absTol[i] = absolute;
+        }
     }
     // A master's calls from `start` to each of `ends` in turn, the first with
     // a consistent start: the number of calls that succeeded before the

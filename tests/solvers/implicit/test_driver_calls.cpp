@@ -15,6 +15,7 @@
 #include "linalg/denselu.h"
 #include "runtime/discontinuity.h"
 #include "runtime/pacing.h"
+#include "solvers/common/event_rows.h"
 #include "solvers/implicit/implicit_driver.h"
 
 namespace {
@@ -171,6 +172,69 @@ INSTANTIATE_TEST_SUITE_P(Table, MastersOwnStart, ::testing::ValuesIn(OwnStartCas
                                     (i.param.atCallEnd ? "_StopAtACallsEnd" : "_StopInsideACall");
                          });
 
+// A master's consistent start after a stop, with its own states or with
+// those the driver left.
+
+struct AfterStopCase {
+    int solver;
+    double own;       // the master sets back its own states at 3 or at 4; 0: it keeps the driver's
+    bool atCallEnd;   // the stop raised at 4, the end of the call (3, 4), else past 3.7
+};
+
+class ConsistentStartAfterAStop : public ::testing::TestWithParam<AfterStopCase> {};
+
+// y' = 1 (three unknowns, slope 3 for two of them after a time event at
+// 3.5), calls of 1 to 10, a stop by the model past 3.7 or at 4 that ends the
+// call (3, 4); the master withdraws the stop and asks for a consistent
+// start in its next call: either it sets back its own (t, y, y') at 3 or 4
+// and calls (t, t + 1), or it keeps the states as the driver left them and
+// calls (4, 5), its own last target as t.  Then on to (9, 10).  Every call
+// succeeds and every row from the stop on holds the closed form (y(10) = 23
+// for the two).  A master that kept the driver's states had them taken for
+// its own at 4: DASSL ran the states of the stop from 4 (y(10) = 21.5 where
+// 23), DASKR failed the next call ("The values of tout and t are equal").
+TEST_P(ConsistentStartAfterAStop, EveryCallSucceedsOnTheClosedForm) {
+    const AfterStopCase c = GetParam();
+    const std::vector<double> at = {3.5};
+    const double tfinal = 10.0;
+    auto w = std::make_shared<StopWatch>();
+    Driver d(Steps(Event::Time, at, c.atCallEnd ? std::nextafter(4.0, 0.0) : 3.7, w), tfinal, 1.0, c.solver);
+    ASSERT_EQ(d.Init(1.0), 1);
+    for (int k = 1; k <= 4 && !w->requested; ++k)
+        ASSERT_EQ(d.Step(k - 1.0, k, k == 1 ? 1 : 0), 1) << k << zeltest::ErrText();
+    ASSERT_TRUE(w->requested);
+    ClearStop(d);
+    const size_t from = d.r.s.outputs.size();
+    const double t = c.own > 0.0 ? c.own : 4.0;
+    if (c.own > 0.0) {
+        for (int i = 0; i < 3; ++i) {
+            d.r.y[size_t(i)] = StepsExact(at, i, t);
+            d.r.yp[size_t(i)] = 1.0;
+        }
+    }
+    ASSERT_EQ(d.Step(t, t + 1.0, 1), 1) << zeltest::ErrText();
+    for (double end = t + 2.0; end <= tfinal; end += 1.0)
+        ASSERT_EQ(d.Step(end - 1.0, end, 0), 1) << "call to " << end << zeltest::ErrText();
+    EXPECT_EQ(d.r.s.outputs.back().t, tfinal);
+    ExpectRowsInOrder(d, at, tfinal, from);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(d.r.y[size_t(i)], StepsExact(at, i, tfinal), 1e-7) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConsistentStartAfterAStop,
+                         ::testing::ValuesIn([] {
+                             std::vector<AfterStopCase> v;
+                             for (int solver : {0, 1})
+                                 for (double own : {0.0, 3.0, 4.0})
+                                     for (bool end : {true, false}) v.push_back({solver, own, end});
+                             return v;
+                         }()),
+                         [](const ::testing::TestParamInfo<AfterStopCase>& i) {
+                             return std::string(SolverName(i.param.solver)) +
+                                    (i.param.own == 0.0 ? std::string("_KeepsTheDriversStates")
+                                                        : "_SetsBackItsOwnAt" + std::to_string(int(i.param.own))) +
+                                    (i.param.atCallEnd ? "_StopAtACallsEnd" : "_StopInsideACall");
+                         });
+
 // A call that ends at or before the time a stop left the run at (a master
 // that repeats its last call) leaves the resume pending: y' = 1, slope 3 for
 // two unknowns from a time event at 3.5, calls of 1, a stop by the model at
@@ -290,20 +354,28 @@ struct EventRowCase {
 
 class EventOutputRows : public ::testing::TestWithParam<EventRowCase> {};
 
-// A time or state event near the end of a call of 1, with event output on:
-// the rows never go back in time, no row is written twice, every row holds
-// the closed form.  A time event on the call's end is located just past it
-// and deferred to the next call, whose discontinuity time was a fresh 0:
-// rows 0, 1, 2, 3, 4, (0, 0), (4.0000000000000009, ...), ...
-TEST_P(EventOutputRows, RowsInTimeOrderAndNoneTwice) {
+// A time or state event near the end of a call of 1, with event output on
+// and the output hook evaluating the model at each row: the rows never go
+// back in time, none repeats the one before it, every row holds the closed
+// form, and at the event exactly one row holds the model before its switch
+// (slope 1) and the next one the model after it (slope 3).  A time event on
+// the call's end is located just past it and deferred to the next call,
+// whose discontinuity time was a fresh 0: rows 0, 1, 2, 3, 4, (0, 0),
+// (4.0000000000000009, ...), ...
+TEST_P(EventOutputRows, OneRowBeforeAndOneAfterTheSwitch) {
     const EventRowCase c = GetParam();
     const std::vector<double> at = {c.at};
     Driver d(Steps(c.event, at, 1e30, nullptr), 10.0, 1.0, c.solver);
     d.eventOutput = 1;
     ASSERT_EQ(d.Init(1.0), 1);
     for (int k = 1; k <= 10; ++k) ASSERT_EQ(d.Step(k - 1.0, k, k == 1 ? 1 : 0), 1) << k << zeltest::ErrText();
-    EXPECT_EQ(d.r.s.outputs.back().t, 10.0);
+    const auto& rows = d.r.s.outputs;
+    EXPECT_EQ(rows.back().t, 10.0);
     ExpectRowsInOrder(d, at, 10.0);
+    const std::vector<size_t> after = zelsolve::RowsAfterSwitches(rows);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(rows[after[0] - 1].yp[1], 1.0) << "before the switch, at " << rows[after[0] - 1].t;
+    EXPECT_EQ(rows[after[0]].yp[1], 3.0) << "after the switch, at " << rows[after[0]].t;
     EXPECT_NEAR(d.r.y[1], StepsExact(at, 1, 10.0), 1e-7);
 }
 
