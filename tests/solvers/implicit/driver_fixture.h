@@ -54,7 +54,7 @@ struct ImplicitDriverRun {
     int WholeFrom(double t0, double tfinal) {
         double* tol[2] = {rtol.data(), atol.data()};
         int liw = int(iwork.size()), lrw = 40 + 9 * r.n + r.n * r.n;
-        return DIntegrate(r.s.sys, 0, t0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
+        return DIntegrate(r.s.sys, states, t0, tfinal, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, iwork.data(), d1mach(),
                           tol, eventOutput, &liw, &lrw, 0, 0, 0, 0, r.s.problem.algebraic.data());
     }
 
@@ -64,11 +64,11 @@ struct ImplicitDriverRun {
     // A run that starts at t0.
     int InitAt(double t0, double tout) {
         r.s.sys->simOptions->startTime = t0;
-        return DIntegrateInit(r.s.sys, 0, t0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
+        return DIntegrateInit(r.s.sys, states, t0, tout, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
                               0, r.n + 40, 40 + 9 * r.n + r.n * r.n, 0, 0, 0, 0, r.s.problem.algebraic.data());
     }
     int Step(double t, double tend, int consistent) {
-        return DIntegrateStep(r.s.sys, 0, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
+        return DIntegrateStep(r.s.sys, states, t, tend, 0.0, r.y.data(), r.yp.data(), 1e30, r.n, nullptr, 0.0, nullptr,
                               eventOutput, 0, 0, 0, 0, 0, 0, consistent, r.s.problem.algebraic.data(), &stop);
     }
     // The same relative and absolute tolerance for every unknown, in both
@@ -93,6 +93,11 @@ struct ImplicitDriverRun {
     }
 
     InitRun r;
+    // The states handed to the drivers: a problem in the form y' = f(t, y)
+    // has only states (its residual f - y' gives their derivatives, also
+    // those of a new branch at a restart); a DAE form of its own has none,
+    // its algebraic unknowns marked by their flags.
+    int states = r.s.problem.residual ? 0 : r.n;
     int stop = 0;
     int eventOutput = 0;   // extra rows at events and at the ends of calls
     std::vector<double> rtol, atol;

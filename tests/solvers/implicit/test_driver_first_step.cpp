@@ -82,35 +82,28 @@ struct FirstStepCase {
     double step;          // the master's step (its ends accumulate it), the print interval
     bool everyCall;       // a consistent start at every call, else at the first
     double rtol, atol;
-    double within;        // rows on the closed form within this (absolute)
 };
 
 // Relative tolerance 1e-6 maps the absolute one to 1e-16; 1e-8 and 1e-10 are
-// the fixture's own.  On this fixture, states at 0 switched on by a time
-// event trail the closed form after the switch by a 3000th to a 6000th of
-// the call (at any tolerance, with or without the bound on the first step);
-// a state event is located within about 1e-6.
+// the fixture's own.
 std::vector<FirstStepCase> FirstStepCases() {
     const double r = 1e-6, a = 1e-16;
     return {
-        {"ZeroSwitchedOnByATimeEvent", [] { return SwitchedOn(Event::Time, 3.5, 0.0); }, 0.0, 10.0, 1.0, false, r, a,
-         2e-4},
+        {"ZeroSwitchedOnByATimeEvent", [] { return SwitchedOn(Event::Time, 3.5, 0.0); }, 0.0, 10.0, 1.0, false, r, a},
         {"ZeroSwitchedOnByAStateEvent", [] { return SwitchedOn(Event::State, 3.5, 0.0); }, 0.0, 10.0, 1.0, false, r,
-         a, 1e-5},
-        {"ZeroSwitchedOnAt1e6", [] { return SwitchedOn(Event::Time, 1e6, 0.0); }, 0.0, 2e6, 1e5, false, r, 1e-10,
-         40.0},
+         a},
+        {"ZeroSwitchedOnAt1e6", [] { return SwitchedOn(Event::Time, 1e6, 0.0); }, 0.0, 2e6, 1e5, false, r, 1e-10},
         {"RampStartingAt1e6", [] { return SwitchedOn(Event::Time, 1e6, 1e6); }, 1e6, 1e6 + 10.0, 1.0, false, 1e-6,
-         1e-10, 1e-6},
+         1e-10},
         {"RampStartingAt1e6FixtureTolerances", [] { return SwitchedOn(Event::Time, 1e6, 1e6); }, 1e6, 1e6 + 10.0,
-         1.0, false, 1e-8, 1e-10, 1e-7},
-        {"StiffOffItsManifoldAt1e3", [] { return StiffOffManifold(1e3); }, 1e3, 1e3 + 10.0, 1.0, false, 1e-6, 1e-10,
-         1e-4},
+         1.0, false, 1e-8, 1e-10},
+        {"StiffOffItsManifoldAt1e3", [] { return StiffOffManifold(1e3); }, 1e3, 1e3 + 10.0, 1.0, false, 1e-6, 1e-10},
         {"ConsistentStartEveryCallOf0_1", [] { return SwitchedOn(Event::Time, 3.5, 0.0); }, 0.0, 10.0, 0.1, true,
-         1e-8, 1e-10, 2e-5},
+         1e-8, 1e-10},
         {"ConsistentStartEveryCallOf0_01", [] { return SwitchedOn(Event::Time, 3.5, 0.0); }, 0.0, 10.0, 0.01, true,
-         1e-8, 1e-10, 5e-6},
+         1e-8, 1e-10},
         {"ConsistentStartEveryCallStateEvent", [] { return SwitchedOn(Event::State, 3.5, 0.0); }, 0.0, 10.0, 0.1,
-         true, 1e-8, 1e-10, 1e-6},
+         true, 1e-8, 1e-10},
     };
 }
 
@@ -120,10 +113,11 @@ class DasslFirstStep : public ::testing::TestWithParam<std::tuple<FirstStepCase,
 
 // DASSL, calls of the master's step from t0 to the final time (the ends
 // accumulate the step: 100 calls of 0.1 end at 9.9999999999999805, and a
-// last call then ends at the final time itself), or one whole run.  Every call succeeds and every row lies on the closed form; the run
-// ends at the final time.  The first step of a start or restart fell below
-// half an ulp of the time, the step left the time where it was and was taken
-// for one too small ("the step is unacceptably small", result 0).
+// last call then ends at the final time itself), or one whole run.  Every
+// call succeeds and every row lies on the closed form; the run ends at the
+// final time.  The first step of a start or restart fell below half an ulp
+// of the time, the step left the time where it was and was taken for one
+// too small ("the step is unacceptably small", result 0).
 TEST_P(DasslFirstStep, EveryCallSucceedsOnTheClosedForm) {
     const auto& [c, whole] = GetParam();
     zelsolve::Problem p = c.problem();
@@ -148,11 +142,14 @@ TEST_P(DasslFirstStep, EveryCallSucceedsOnTheClosedForm) {
     const auto& rows = d.r.s.outputs;
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().t, c.tfinal);
+    // On the closed form within ten times the error weight there (the
+    // global error of a few steps under the local test); a switch taken up
+    // late shows as a lag of the unknowns far beyond it.
     std::vector<double> y(size_t(d.r.n));
     for (size_t j = 0; j < rows.size(); ++j) {
         exact(rows[j].t, y.data());
         for (size_t i = 0; i < y.size(); ++i)
-            EXPECT_NEAR(rows[j].y[i], y[i], c.within)
+            EXPECT_NEAR(rows[j].y[i], y[i], 10.0 * (c.rtol * std::fabs(y[i]) + c.atol))
                 << "row " << j << " at " << rows[j].t << ", unknown " << i;
     }
 }
