@@ -518,6 +518,23 @@ void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, doubl
     *vL = b;
 }
 
+// Whether the volume v at T lies on the equation's branch that joins the
+// saturated volume vEnd with a positive slope dp/drho (the metastable
+// liquid or vapour): walked from vEnd in equal steps of density, each point
+// with dp/dv < 0 and a pressure that moves with the density.
+bool OnBranchOfEnd(int* fluid, double T, double vEnd, double v) {
+    constexpr int kSteps = 16;
+    const double rhoEnd = 1.0 / vEnd, rho = 1.0 / v;
+    double t = T, vk = vEnd, before = tpf_unchecked::p(&vk, &t, fluid);
+    for (int k = 1; k <= kSteps; ++k) {
+        vk = 1.0 / (rhoEnd + (rho - rhoEnd) * k / kSteps);
+        const double pk = tpf_unchecked::p(&vk, &t, fluid);
+        if (!(tpf_unchecked::dpdv(&vk, &t, fluid) < 0.0) || !((pk - before) * (rho - rhoEnd) > 0.0)) return false;
+        before = pk;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -740,6 +757,16 @@ void tpf_trho_to_ph_(double* T, double* rho, double* p, double* h, int* fluid) {
         const double uL = UAt(m, vL, *T);
         return uL + x * (UAt(m, vV, *T) - uL) + pp * v;
     };
+    // Next to a saturated end the equation's pressure keeps the state's
+    // pressure continuous with the compressed liquid (or the vapour) where
+    // the curve's saturated density and the equation's differ; further in,
+    // on the equation's unstable stretch, it means nothing (R134A at 250 K,
+    // 1000 kg/m3: 2e10 Pa): there the state is the two-phase one.
+    if (x > 0.0 && x < 1.0 && (x < 0.01 || x > 0.99) && !OnBranchOfEnd(fluid, *T, x < 0.01 ? vL : vV, v)) {
+        *p = psat;
+        *h = twoPhase(psat);
+        return;
+    }
     if (x < 0.01) {
         const double pe = tpf_p_(&v, T, fluid);
         *p = pe > psat ? pe : psat;
