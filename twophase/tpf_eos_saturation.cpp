@@ -98,14 +98,19 @@ bool bracketBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double t
 // the two-phase line at density rho has pressure p: Newton from T, kept
 // inside a bracket that shrinks with every step (a step that would leave it
 // bisects it).  The bracket is the ends, or an end and a point beyond it
-// (bracketBeyondEnd); NaN where neither holds the root.
+// (bracketBeyondEnd); where neither holds the root, the nearer end within
+// kLineEnds, else NaN.
 double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, double tL, double tV) {
     double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
     double fLo = p - linePressure(s, lo, rho), fHi = p - linePressure(s, hi, rho);
     if (fLo == 0.0) return lo;
     if (fHi == 0.0) return hi;
-    if (!(std::signbit(fLo) != std::signbit(fHi)) && !bracketBeyondEnd(s, p, rho, tL, tV, &lo, &hi, &fLo, fHi))
-        return kNaN;
+    if (!(std::signbit(fLo) != std::signbit(fHi)) && !bracketBeyondEnd(s, p, rho, tL, tV, &lo, &hi, &fLo, fHi)) {
+        // No root beyond the ends: the end whose line pressure lies within
+        // kLineEnds of p (a state next to that end of a narrow glide).
+        const double near = std::fabs(fLo) <= std::fabs(fHi) ? lo : hi;
+        return std::fmin(std::fabs(fLo), std::fabs(fHi)) <= kLineEnds * p ? near : kNaN;  // NaN ends too
+    }
     T = std::clamp(T, lo, hi);
     for (int i = 0; i < 100; ++i) {
         const double f = p - linePressure(s, T, rho);

@@ -429,6 +429,12 @@ double UAt(TPF_MEDIA* m, double v, double T) { return U(m, 1.0 / v, T); }
 // Relative rounding allowed at the lowest saturation pressure.
 constexpr double kSatRounding = 1e-9;
 
+// How far a glide's two-phase line at t_min may lie above the pressure of
+// its curve there (R32/R125 5/95: 8e-5 next to the bubble end): a state
+// within it answers t_min, as a state next to an end of a narrow glide
+// answers that end.
+constexpr double kLineEndsAtTmin = 1e-4;
+
 // The saturation entries by pressure read their temperature from curves
 // that end at t_min: below, the lookups extrapolate, and the answer is no
 // state of the medium.  Called only where the answered temperature *T lies
@@ -479,10 +485,10 @@ const TPF_EOS_SAT_GLIDE* LineOf(const TPF_MEDIA* m) {
 // end for x <= 0, the dew end for x >= 1; where the answer becomes t_min,
 // the saturated volumes become those at t_min).  Between the ends a state's
 // density is the one of quality x between the ends at p, and the place of
-// that density at t_min is the two-phase line's pressure there: at or within
-// rounding of it the state answers t_min with its density; the place that
-// tpf_sat2_t_ reports for the quality at t_min answers the saturated state
-// of that quality there; a lower pressure ends the run naming the bound, a
+// that density at t_min is the two-phase line's pressure there: at or
+// within kLineEndsAtTmin of it the state answers t_min with its density;
+// the place that tpf_sat2_t_ reports for the quality at t_min answers the
+// saturated state of that quality there; a lower pressure ends the run naming the bound, a
 // higher one without a temperature naming the state.
 void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, double* vL, double* T) {
     int f = fluid;
@@ -495,7 +501,7 @@ void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, doubl
             const double rho = 1.0 / ChosenVolume(*vV, *vL, x);
             const double pLine =
                 tpf_eos_sat_glide_get_bPv_from_t(g, m->t_min) + tpf_eos_sat_glide_get_aPv_from_t(g, m->t_min) * rho;
-            const bool reached = p >= pLine * (1.0 - kSatRounding);
+            const bool reached = p >= pLine * (1.0 - kLineEndsAtTmin);
             if (std::isnan(*T) && reached) {
                 zelfprintf(stderr,
                            "\nTwo-phase fluid %d (%s): no state of quality %g lies on its two-phase line at pressure "
@@ -521,7 +527,8 @@ void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, doubl
 // Whether the volume v at T lies on the equation's branch that joins the
 // saturated volume vEnd with a positive slope dp/drho (the metastable
 // liquid or vapour): walked from vEnd in equal steps of density, each point
-// with dp/dv < 0 and a pressure that moves with the density.
+// with dp/dv < 0 and a pressure that moves with the density (or stays, a
+// step within the density's rounding).
 bool OnBranchOfEnd(int* fluid, double T, double vEnd, double v) {
     constexpr int kSteps = 16;
     const double rhoEnd = 1.0 / vEnd, rho = 1.0 / v;
@@ -529,7 +536,7 @@ bool OnBranchOfEnd(int* fluid, double T, double vEnd, double v) {
     for (int k = 1; k <= kSteps; ++k) {
         vk = 1.0 / (rhoEnd + (rho - rhoEnd) * k / kSteps);
         const double pk = tpf_unchecked::p(&vk, &t, fluid);
-        if (!(tpf_unchecked::dpdv(&vk, &t, fluid) < 0.0) || !((pk - before) * (rho - rhoEnd) > 0.0)) return false;
+        if (!(tpf_unchecked::dpdv(&vk, &t, fluid) < 0.0) || !((pk - before) * (rho - rhoEnd) >= 0.0)) return false;
         before = pk;
     }
     return true;

@@ -310,7 +310,7 @@ TEST_F(TpfTest, TemperatureDensityStatesNextToTheSaturatedEnds) {
         const char* name;
         int index, code;  // pure medium; index 0: R32/R125 50/50
         double T, rho;
-        bool compressed;  // outside the dome: the equation's pressure
+        bool compressed;  // outside the dome or on its saturated end's branch: the equation's pressure
     };
     // R134A psat at 250 K: 115.6 kPa, saturated liquid 1367.4 kg/m3 and
     // vapour 5.85 kg/m3 (published tables).
@@ -321,6 +321,11 @@ TEST_F(TpfTest, TemperatureDensityStatesNextToTheSaturatedEnds) {
                           {"R134A vapour x 0.995", 12, 3, 250.0, -0.995, false},
                           {"R134A vapour 5.5", 12, 3, 250.0, 5.5, true},
                           {"C3H8 300", 29, 3, 250.0, 300.0, false},
+                          // An ulp inside the curve's saturated liquid next
+                          // to t_min, where the equation's liquid lies
+                          // denser: the pressure continuous with the
+                          // compressed liquid, 0.2 % above psat.
+                          {"C3H8 85.527 K ulp inside", 29, 3, 85.52715519828206, 733.12295290466955, true},
                           {"R32/R125 1262.65", 0, 6, 172.538, 1262.65, false},
                           {"R32/R125 vapour x 0.995", 0, 6, 172.538, -0.995, false}};
     for (const Case& c : cases) {

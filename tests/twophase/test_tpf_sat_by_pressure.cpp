@@ -218,9 +218,11 @@ TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
             // the density read by pressure may lie outside the curve's by
             // temperature (the curves' own disagreement, up to 2 % near the
             // top of R407C).
+            // At t_min, a mixture's line lies within 1e-4 of its curve (a
+            // blend's given tables there 1.1 % apart: R407C's dew end).
             const bool top = m->eos_kind != 6 && p > 0.99 * pTop;
-            const bool own = !top && ((out && p <= g->t_branch_p) || (x >= 0.05 && x <= 0.95));
-            const double tol = own ? 1e-9 : 2.5e-2;
+            const bool own = !top && Tx > tMin && ((out && p <= g->t_branch_p) || (x >= 0.05 && x <= 0.95));
+            const double tol = own ? 1e-9 : Tx == tMin && m->eos_kind == 6 ? 1e-4 : 2.5e-2;
             double psat = 0.0, vv = v, TT = Tx;
             EXPECT_NEAR(tpf_vt_to_p_(&psat, &vv, &TT, &f), p, tol * p) << "T = " << Tx;
             double rho = 1.0 / v, guess = 0.0, pp = p;
