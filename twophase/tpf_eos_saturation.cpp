@@ -438,8 +438,8 @@ static void endsAtP(const TPF_EOS_SAT_GLIDE* s, double p, double* tV, double* tL
 // of quality x between the nearer of each pair of saturated densities whose
 // line pressure is p (for x next to 0 or 1 the line's own end): secant
 // steps from the end and *T, none where the state already lies inside both.
-// Where they do not settle, the state stays as it was.
-static void onLineBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double x, double tL, double tV, double* T,
+// False where they do not settle, the state as it was.
+static bool onLineBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double x, double tL, double tV, double* T,
                             double* rhoVap, double* rhoLiq) {
     const double rvP = *rhoVap, rlP = *rhoLiq;
     const auto away = [&](double t, double* rv, double* rl) {
@@ -447,10 +447,8 @@ static void onLineBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double x, doub
         *rl = std::fmin(glide_get_rhoLiq_from_t(s, t), rlP);
         return p - linePressure(s, t, twoPhaseDensity(*rv, *rl, x));
     };
-    double rv, rl, t1 = *T, g1 = away(t1, &rv, &rl);
-    if (g1 == 0.0) return;
-    double t0 = *T > tV ? std::fmax(tL, tV) : std::fmin(tL, tV), g0 = away(t0, &rv, &rl);
-    g1 = away(t1, &rv, &rl);
+    double rv, rl, t0 = *T > tV ? std::fmax(tL, tV) : std::fmin(tL, tV), g0 = away(t0, &rv, &rl);
+    double t1 = *T, g1 = away(t1, &rv, &rl);
     for (int i = 0; i < 30 && g1 != 0.0 && g1 != g0; ++i) {
         const double t2 = t1 - g1 * (t1 - t0) / (g1 - g0);
         t0 = t1;
@@ -459,10 +457,11 @@ static void onLineBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double x, doub
         g1 = away(t1, &rv, &rl);
         if (std::fabs(t1 - t0) <= 1e-12 * t1) break;
     }
-    if (!(std::fabs(g1) <= 1e-9 * p) || !(rl > rv)) return;
+    if (!(std::fabs(g1) <= 1e-9 * p) || !(rl > rv)) return false;
     *T = t1;
     *rhoVap = rv;
     *rhoLiq = rl;
+    return true;
 }
 
 // Above the p branch: its upper values; returns true when so.
@@ -484,8 +483,15 @@ void tpf_eos_sat_glide_sat_from_px(const TPF_EOS_SAT_GLIDE* s, double p, double 
     } else if (x >= 1.0) {
         *T = tV;
     } else {
-        *T = lineTemperature(s, p, twoPhaseDensity(*rhoVap, *rhoLiq, x), x * tV + (1.0 - x) * tL, tL, tV);
-        if ((*T < std::fmin(tL, tV) || *T > std::fmax(tL, tV)) && p <= s->t_branch_p) onLineBeyondEnd(s, p, x, tL, tV, T, rhoVap, rhoLiq);
+        const double rho = twoPhaseDensity(*rhoVap, *rhoLiq, x);
+        *T = lineTemperature(s, p, rho, x * tV + (1.0 - x) * tL, tL, tV);
+        const double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
+        if (!(*T < lo || *T > hi) || p > s->t_branch_p || onLineBeyondEnd(s, p, x, tL, tV, T, rhoVap, rhoLiq))
+            return;
+        // A state beyond that stays off the curve by temperature: the end,
+        // where its line pressure lies within kLineEnds of p.
+        const double end = *T > hi ? hi : lo;
+        if (std::fabs(p - linePressure(s, end, rho)) <= kLineEnds * p) *T = end;
     }
 }
 

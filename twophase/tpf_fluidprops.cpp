@@ -431,8 +431,8 @@ constexpr double kSatRounding = 1e-9;
 
 // How far a glide's two-phase line at t_min may lie above the pressure of
 // its curve there (R32/R125 5/95: 8e-5 next to the bubble end): a state
-// within it answers t_min, as a state next to an end of a narrow glide
-// answers that end.
+// within it answers the state of its quality at t_min, as a state next to
+// an end of a narrow glide answers that end.
 constexpr double kLineEndsAtTmin = 1e-4;
 
 // The saturation entries by pressure read their temperature from curves
@@ -486,9 +486,10 @@ const TPF_EOS_SAT_GLIDE* LineOf(const TPF_MEDIA* m) {
 // the saturated volumes become those at t_min).  Between the ends a state's
 // density is the one of quality x between the ends at p, and the place of
 // that density at t_min is the two-phase line's pressure there: at or
-// within kLineEndsAtTmin of it the state answers t_min with its density;
-// the place that tpf_sat2_t_ reports for the quality at t_min answers the
-// saturated state of that quality there; a lower pressure ends the run naming the bound, a
+// within rounding of it the state answers t_min with its density; the place
+// that tpf_sat2_t_ reports for the quality at t_min, or a pressure within
+// kLineEndsAtTmin below the line, answers the saturated state of that
+// quality there; a lower pressure ends the run naming the bound, a
 // higher one without a temperature naming the state.
 void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, double* vL, double* T) {
     int f = fluid;
@@ -501,7 +502,7 @@ void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, doubl
             const double rho = 1.0 / ChosenVolume(*vV, *vL, x);
             const double pLine =
                 tpf_eos_sat_glide_get_bPv_from_t(g, m->t_min) + tpf_eos_sat_glide_get_aPv_from_t(g, m->t_min) * rho;
-            const bool reached = p >= pLine * (1.0 - kLineEndsAtTmin);
+            const bool reached = p >= pLine * (1.0 - kSatRounding);
             if (std::isnan(*T) && reached) {
                 zelfprintf(stderr,
                            "\nTwo-phase fluid %d (%s): no state of quality %g lies on its two-phase line at pressure "
@@ -513,7 +514,12 @@ void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, doubl
                 *T = m->t_min;
                 return;
             }
-            if (std::fabs(p - pMin) > kSatRounding * pMin) pMin = pLine;
+            // Within the line's own distance below it: the state of quality
+            // x at t_min.
+            if (p >= pLine * (1.0 - kLineEndsAtTmin))
+                pMin = std::fmin(pMin, p);
+            else if (std::fabs(p - pMin) > kSatRounding * pMin)
+                pMin = pLine;
         }
         RequireSaturationAboveTmin(fluid, p, pMin, T);
     } else {
