@@ -464,6 +464,16 @@ static bool onLineBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double x, doub
     return true;
 }
 
+// A state at density rho whose line temperature *T lies beyond the ends lo
+// and hi at p but off the curve by temperature there (the entries by (T,
+// rho) would answer a saturated pressure at *T, not p): the nearer end,
+// where its line pressure lies within kLineEnds of p, as a state next to
+// that end of a narrow glide.
+static void nearerEndOffCurve(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double lo, double hi, double* T) {
+    const double end = *T > hi ? hi : lo;
+    if (std::fabs(p - linePressure(s, end, rho)) <= kLineEnds * p) *T = end;
+}
+
 // Above the p branch: its upper values; returns true when so.
 static bool abovePBranch(const TPF_EOS_SAT_GLIDE* s, double p, double* rhoVap, double* rhoLiq, double* T) {
     if (p < s->p_branch_p) return false;
@@ -486,12 +496,9 @@ void tpf_eos_sat_glide_sat_from_px(const TPF_EOS_SAT_GLIDE* s, double p, double 
         const double rho = twoPhaseDensity(*rhoVap, *rhoLiq, x);
         *T = lineTemperature(s, p, rho, x * tV + (1.0 - x) * tL, tL, tV);
         const double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
-        if (!(*T < lo || *T > hi) || p > s->t_branch_p || onLineBeyondEnd(s, p, x, tL, tV, T, rhoVap, rhoLiq))
-            return;
-        // A state beyond that stays off the curve by temperature: the end,
-        // where its line pressure lies within kLineEnds of p.
-        const double end = *T > hi ? hi : lo;
-        if (std::fabs(p - linePressure(s, end, rho)) <= kLineEnds * p) *T = end;
+        if (!(*T < lo || *T > hi)) return;
+        if (p <= s->t_branch_p && onLineBeyondEnd(s, p, x, tL, tV, T, rhoVap, rhoLiq)) return;
+        nearerEndOffCurve(s, p, rho, lo, hi, T);
     }
 }
 
@@ -507,6 +514,10 @@ void tpf_eos_sat_glide_from_prho(const TPF_EOS_SAT_GLIDE* s, double p, double rh
     } else {
         const double x = rv * (rl - rho) / (rho * (rl - rv));
         *T = lineTemperature(s, p, rho, x * tV + (1.0 - x) * tL, tL, tV);
+        const double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
+        if ((*T < lo || *T > hi) &&
+            !(rho >= glide_get_rhoVap_from_t(s, *T) && rho <= glide_get_rhoLiq_from_t(s, *T)))
+            nearerEndOffCurve(s, p, rho, lo, hi, T);
         // No root on the glide (the line's ends do not enclose p): the end
         // whose pressure lies nearer.
         if (std::isnan(*T)) {
