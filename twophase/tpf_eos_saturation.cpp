@@ -431,10 +431,10 @@ static void endsAtP(const TPF_EOS_SAT_GLIDE* s, double p, double* tV, double* tL
 
 // A state of quality x whose temperature *T on the line lies beyond the end
 // of the glide at p, below the cricondentherm's pressure (where each end
-// lies on its own branch by temperature): its density, between the saturated densities read by
-// pressure, may lie outside the curve's own saturated densities at *T
-// (quality 1 - 1e-6 next to the dew end), which the entries by (T, rho)
-// answer with a saturated pressure at *T, not p.  The state becomes the one
+// lies on its own branch by temperature): its density, between the
+// saturated densities read by pressure, may lie outside the curve's own
+// saturated densities at *T (quality 1 - 1e-6 next to the dew end), which
+// the entries by (T, rho) answer with a saturated pressure at *T, not p.  The state becomes the one
 // of quality x between the nearer of each pair of saturated densities whose
 // line pressure is p (for x next to 0 or 1 the line's own end): secant
 // steps from the end and *T, none where the state already lies inside both.

@@ -205,7 +205,8 @@ TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
                 // The lowest end at t_min read by the blend's table by
                 // pressure lies within its tables' disagreement of the one
                 // by temperature.
-                EXPECT_TRUE(endsBelow[0] || endsBelow[1] || p < 1.001 * pLow) << "a stop where both ends lie above t_min";
+                EXPECT_TRUE(endsBelow[0] || endsBelow[1] || p < 1.001 * pLow)
+                    << "a stop where both ends lie above t_min";
                 continue;
             }
             ++answered;
