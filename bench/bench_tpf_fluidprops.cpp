@@ -237,7 +237,9 @@ BENCHMARK(BM_MixtureTwoPhaseFlash)->DenseRange(0, 2)->ArgName("variant");
 // (code 21768), 2 R32/R125 50/50 by mass as a mixture.  Side 0: the
 // compressed liquid at 0.8 Tc, 1.1 to 3 times the bubble pressure; side 1:
 // the vapour at 0.8 Tc, 0.3 to 0.9 times the dew pressure; side 2: 1.1 Tc,
-// 1.5 to 2.5 pc.  64 pressures in turn, so that no memo holds them.
+// 1.5 to 2.5 pc; side 3: the vapour 0.6 of the way from t_min to Tc, 0.85 to
+// 0.9 times the dew pressure.  64 pressures in turn, so that no memo holds
+// them.
 void BM_GlideMediumVolume(benchmark::State& state) {
     System s;
     int f = 1;
@@ -257,12 +259,16 @@ void BM_GlideMediumVolume(benchmark::State& state) {
     double pc, vc, Tc;
     tpf_crit_(&pc, &vc, &Tc, &f);
     const int side = static_cast<int>(state.range(1));
-    double T = side == 2 ? 1.1 * Tc : 0.8 * Tc, p[64];
-    double x = side == 1 ? 1.0 : 0.0, rhoV, rhoL, ps;
+    const double tMin = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f)->t_min;
+    double T = side == 2 ? 1.1 * Tc : side == 3 ? tMin + 0.6 * (Tc - tMin) : 0.8 * Tc, p[64];
+    double x = side == 1 || side == 3 ? 1.0 : 0.0, rhoV, rhoL, ps;
     tpf_sat2_t_(&T, &x, &rhoV, &rhoL, &ps, &f);
     for (int i = 0; i < 64; ++i) {
         const double w = i / 63.0;
-        p[i] = side == 0 ? ps * (1.1 + 1.9 * w) : side == 1 ? ps * (0.3 + 0.6 * w) : pc * (1.5 + w);
+        p[i] = side == 0   ? ps * (1.1 + 1.9 * w)
+               : side == 1 ? ps * (0.3 + 0.6 * w)
+               : side == 3 ? ps * (0.85 + 0.05 * w)
+                           : pc * (1.5 + w);
     }
     int i = 0;
     for (auto _ : state) {
@@ -270,6 +276,6 @@ void BM_GlideMediumVolume(benchmark::State& state) {
         benchmark::DoNotOptimize(tpf_pt_to_v_(&p[i++ & 63], &T, &phase, &crossed, &f));
     }
 }
-BENCHMARK(BM_GlideMediumVolume)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->ArgNames({"medium", "side"});
+BENCHMARK(BM_GlideMediumVolume)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})->ArgNames({"medium", "side"});
 
 }  // namespace

@@ -98,7 +98,7 @@ double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed, in
     int chosen = -1;
     const double ideal = p / (e->specific_gas_constant * T);
     const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, ideal, side, &chosen, T >= g->t_branch_t,
-                                        TpfRisingIsothermStart(g, p, ideal));
+                                        TpfRisingIsothermStart(g, p, ideal), T >= g->t_branch_t * (1.0 - kTpfNearTop));
     // Between the bubble and dew pressures the phase flag stays as it was.
     if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;

@@ -346,6 +346,12 @@ inline double TpfRisingIsothermStart(const TPF_EOS_SAT_GLIDE* g, double p, doubl
     return p < g->p_crit ? idealRho : std::fmax(idealRho, g->rho_crit);
 }
 
+// How near its upper temperature (relative) a curve that is not the
+// equation's own saturation may ask for a branch of the isotherm that does
+// not reach p (N2/C3H8 8 %: 3e-4 between its critical temperature and its
+// cricondentherm; the R410A blend: 2.8e-4).
+constexpr double kTpfNearTop = 1e-3;
+
 // The stable density of an equation of state at (p, T): side 0 the liquid
 // branch, 1 the vapour branch, -1 either, the one of lower Gibbs energy when
 // both have a density at p (the equation's own saturation decides).  pd as
@@ -358,11 +364,13 @@ inline double TpfRisingIsothermStart(const TPF_EOS_SAT_GLIDE* g, double p, doubl
 // from risingStart (the ideal gas's density when none is given); where it
 // gives none, the vapour search and, where that ends above p (or gives
 // nothing), the liquid search from there.  The one root is answered as the
-// liquid side.  *chosen gets the branch; NaN where the asked branch (or, for
-// -1, either) has no density.
+// liquid side.  nearTop: T lies within kTpfNearTop of the curve's upper
+// temperature, where the other branch's density answers when the asked
+// branch has none.  *chosen gets the branch; NaN where the asked branch (or,
+// for -1, either; nearTop, both) has no density.
 template <class PD, class G, class LS>
 double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRho, int side, int* chosen,
-                        bool monotone = false, double risingStart = 0.0) {
+                        bool monotone = false, double risingStart = 0.0, bool nearTop = false) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const auto liquidFrom = [&]() -> double {
         if constexpr (std::is_invocable_v<LS>)
@@ -381,6 +389,13 @@ double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRh
     double rL = nan, rV = nan;
     if (side != 1) rL = TpfBranchDensity(pd, p, liquidFrom(), true);
     if (side != 0) rV = TpfBranchDensity(pd, p, idealRho, false, nullptr, idealSlope);
+    // Next to the top of a curve that is not the equation's own saturation
+    // (between a mixture's critical temperature and its cricondentherm, a
+    // blend's last 0.1 K), the isotherm's one root may lie beyond the reach
+    // of the branch the curve asks for: there the other branch's root, where
+    // the asked one has none.
+    if (nearTop && side == 0 && !std::isfinite(rL)) rV = TpfBranchDensity(pd, p, idealRho, false, nullptr, idealSlope);
+    if (nearTop && side == 1 && !std::isfinite(rV)) rL = TpfBranchDensity(pd, p, liquidFrom(), true);
     const bool hasL = std::isfinite(rL), hasV = std::isfinite(rV);
     int which = -1;
     if (hasL && hasV)

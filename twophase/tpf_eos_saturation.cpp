@@ -49,24 +49,65 @@ double linePressure(const TPF_EOS_SAT_GLIDE* s, double T, double rho) {
     return glide_get_bPv_from_t(s, T) + glide_get_aPv_from_t(s, T) * rho;
 }
 
-// Relative distance of the two-phase line's pressure from the pressure of
-// the branch it ends on: its splines pass through the branches only at their
-// points (R32/R125 50/50: up to 5e-5 between them near the dew end).
+// Relative distance of the two-phase line's pressure from p that a state
+// next to an end of a narrow glide may have there.
 constexpr double kLineEnds = 1e-4;
 
-// The temperature between the glide's ends tA and tB at which the two-phase
-// line at density rho has pressure p: Newton from T, kept inside a bracket
-// that shrinks with every step (a step that would leave it bisects it).
-// Where the line's pressures at the two ends do not enclose p, the end whose
-// line pressure lies within the line's own distance from p (a state next to
-// that end of a narrow glide), else NaN (no state of that density lies on
-// the glide at p).
-double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, double tA, double tB) {
-    double lo = std::fmin(tA, tB), hi = std::fmax(tA, tB);
+// Where the line's pressures at the glide's ends tL (bubble) and tV (dew) at
+// density rho do not enclose p, the root lies beyond the end it is nearer
+// to: the line meets the branches by temperature only at its points, and
+// the ends read by pressure come from other tables (R32/R125 50/50: 1e-4 of
+// p between them near the dew end; R410A 1.5e-4; R407C near the top of its
+// curve 2 %).  A root beyond that end counts where the line's distance from
+// p there is within twice the line's own distance from the branches at the
+// ends, the curves' disagreement (or within kLineEnds): the bracket
+// [lo, hi], with the line's distance fLo at lo, becomes that end and a point
+// beyond the root.  False where the root lies further out (no state of that
+// density lies on the glide at p).  Where the glide is narrower than the
+// curves' disagreement, the ends may lie in either order.
+bool bracketBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double tL, double tV, double* lo,
+                      double* hi, double* fLo, double fHi) {
+    if (!std::isfinite(*fLo) || !std::isfinite(fHi)) return false;
+    const bool up = fHi > 0.0;  // the line's pressure rises with T: the root lies above hi
+    const double end = up ? *hi : *lo, fEnd = up ? fHi : *fLo;
+    const double ownV = std::fabs(p - linePressure(s, tV, glide_get_rhoVap_from_t(s, tV)));
+    const double ownL = std::fabs(p - linePressure(s, tL, glide_get_rhoLiq_from_t(s, tL)));
+    const double reach = std::fmax(kLineEnds * p, 2.0 * std::fmax(ownV, ownL));
+    // Next to the top of a blend's curve the line's pressure at a given
+    // density may pass a maximum or minimum between the ends (R407C above
+    // 0.94 of its top): where it falls with T at the end, the line there is
+    // no glide, and no root beyond counts.
+    const double rise = glide_get_dbPvdt_from_t(s, end) + rho * glide_get_daPvdt_from_t(s, end);
+    if (!(std::fabs(fEnd) <= reach) || !(rise > 0.0)) return false;
+    double step = fEnd / rise;
+    for (int i = 0; i < 8; ++i) {
+        step *= 2.0;
+        const double t = end + step, f = p - linePressure(s, t, rho);
+        if (!std::isfinite(f)) return false;
+        if (f == 0.0 || std::signbit(f) != std::signbit(fEnd)) {
+            *lo = up ? end : t;
+            *hi = up ? t : end;
+            *fLo = up ? fEnd : f;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The temperature near the glide's ends tL (bubble) and tV (dew) at which
+// the two-phase line at density rho has pressure p: Newton from T, kept
+// inside a bracket that shrinks with every step (a step that would leave it
+// bisects it).  The bracket is the ends, or an end and a point beyond it
+// (bracketBeyondEnd); where neither holds the root, the nearer end within
+// kLineEnds, else NaN.
+double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, double tL, double tV) {
+    double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
     double fLo = p - linePressure(s, lo, rho), fHi = p - linePressure(s, hi, rho);
     if (fLo == 0.0) return lo;
     if (fHi == 0.0) return hi;
-    if (!(std::signbit(fLo) != std::signbit(fHi))) {
+    if (!(std::signbit(fLo) != std::signbit(fHi)) && !bracketBeyondEnd(s, p, rho, tL, tV, &lo, &hi, &fLo, fHi)) {
+        // No root beyond the ends: the end whose line pressure lies within
+        // kLineEnds of p (a state next to that end of a narrow glide).
         const double near = std::fabs(fLo) <= std::fabs(fHi) ? lo : hi;
         return std::fmin(std::fabs(fLo), std::fabs(fHi)) <= kLineEnds * p ? near : kNaN;  // NaN ends too
     }
@@ -388,6 +429,51 @@ static void endsAtP(const TPF_EOS_SAT_GLIDE* s, double p, double* tV, double* tL
     *rhoL = glide_get_rhoLiq_from_p(s, p);
 }
 
+// A state of quality x whose temperature *T on the line lies beyond the end
+// of the glide at p, below the cricondentherm's pressure (where each end
+// lies on its own branch by temperature): its density, between the
+// saturated densities read by pressure, may lie outside the curve's own
+// saturated densities at *T (quality 1 - 1e-6 next to the dew end), which
+// the entries by (T, rho) answer with a saturated pressure at *T, not p.  The state becomes the one
+// of quality x between the nearer of each pair of saturated densities whose
+// line pressure is p (for x next to 0 or 1 the line's own end): secant
+// steps from the end and *T, none where the state already lies inside both.
+// False where they do not settle, the state as it was.
+static bool onLineBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double x, double tL, double tV, double* T,
+                            double* rhoVap, double* rhoLiq) {
+    const double rvP = *rhoVap, rlP = *rhoLiq;
+    const auto away = [&](double t, double* rv, double* rl) {
+        *rv = std::fmax(glide_get_rhoVap_from_t(s, t), rvP);
+        *rl = std::fmin(glide_get_rhoLiq_from_t(s, t), rlP);
+        return p - linePressure(s, t, twoPhaseDensity(*rv, *rl, x));
+    };
+    double rv, rl, t0 = *T > tV ? std::fmax(tL, tV) : std::fmin(tL, tV), g0 = away(t0, &rv, &rl);
+    double t1 = *T, g1 = away(t1, &rv, &rl);
+    for (int i = 0; i < 30 && g1 != 0.0 && g1 != g0; ++i) {
+        const double t2 = t1 - g1 * (t1 - t0) / (g1 - g0);
+        t0 = t1;
+        g0 = g1;
+        t1 = t2;
+        g1 = away(t1, &rv, &rl);
+        if (std::fabs(t1 - t0) <= 1e-12 * t1) break;
+    }
+    if (!(std::fabs(g1) <= 1e-9 * p) || !(rl > rv)) return false;
+    *T = t1;
+    *rhoVap = rv;
+    *rhoLiq = rl;
+    return true;
+}
+
+// A state at density rho whose line temperature *T lies beyond the ends lo
+// and hi at p but off the curve by temperature there (the entries by (T,
+// rho) would answer a saturated pressure at *T, not p): the nearer end,
+// where its line pressure lies within kLineEnds of p, as a state next to
+// that end of a narrow glide.
+static void nearerEndOffCurve(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double lo, double hi, double* T) {
+    const double end = *T > hi ? hi : lo;
+    if (std::fabs(p - linePressure(s, end, rho)) <= kLineEnds * p) *T = end;
+}
+
 // Above the p branch: its upper values; returns true when so.
 static bool abovePBranch(const TPF_EOS_SAT_GLIDE* s, double p, double* rhoVap, double* rhoLiq, double* T) {
     if (p < s->p_branch_p) return false;
@@ -407,7 +493,12 @@ void tpf_eos_sat_glide_sat_from_px(const TPF_EOS_SAT_GLIDE* s, double p, double 
     } else if (x >= 1.0) {
         *T = tV;
     } else {
-        *T = lineTemperature(s, p, twoPhaseDensity(*rhoVap, *rhoLiq, x), x * tV + (1.0 - x) * tL, tL, tV);
+        const double rho = twoPhaseDensity(*rhoVap, *rhoLiq, x);
+        *T = lineTemperature(s, p, rho, x * tV + (1.0 - x) * tL, tL, tV);
+        const double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
+        if (!(*T < lo || *T > hi)) return;
+        if (p <= s->t_branch_p && onLineBeyondEnd(s, p, x, tL, tV, T, rhoVap, rhoLiq)) return;
+        nearerEndOffCurve(s, p, rho, lo, hi, T);
     }
 }
 
@@ -423,6 +514,10 @@ void tpf_eos_sat_glide_from_prho(const TPF_EOS_SAT_GLIDE* s, double p, double rh
     } else {
         const double x = rv * (rl - rho) / (rho * (rl - rv));
         *T = lineTemperature(s, p, rho, x * tV + (1.0 - x) * tL, tL, tV);
+        const double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
+        if ((*T < lo || *T > hi) &&
+            !(rho >= glide_get_rhoVap_from_t(s, *T) && rho <= glide_get_rhoLiq_from_t(s, *T)))
+            nearerEndOffCurve(s, p, rho, lo, hi, T);
         // No root on the glide (the line's ends do not enclose p): the end
         // whose pressure lies nearer.
         if (std::isnan(*T)) {

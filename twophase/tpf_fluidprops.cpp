@@ -429,6 +429,12 @@ double UAt(TPF_MEDIA* m, double v, double T) { return U(m, 1.0 / v, T); }
 // Relative rounding allowed at the lowest saturation pressure.
 constexpr double kSatRounding = 1e-9;
 
+// How far a glide's two-phase line at t_min may lie above the pressure of
+// its curve there (R32/R125 5/95: 8e-5 next to the bubble end): a state
+// within it answers the state of its quality at t_min, as a state next to
+// an end of a narrow glide answers that end.
+constexpr double kLineEndsAtTmin = 1e-4;
+
 // The saturation entries by pressure read their temperature from curves
 // that end at t_min: below, the lookups extrapolate, and the answer is no
 // state of the medium.  Called only where the answered temperature *T lies
@@ -479,10 +485,11 @@ const TPF_EOS_SAT_GLIDE* LineOf(const TPF_MEDIA* m) {
 // end for x <= 0, the dew end for x >= 1; where the answer becomes t_min,
 // the saturated volumes become those at t_min).  Between the ends a state's
 // density is the one of quality x between the ends at p, and the place of
-// that density at t_min is the two-phase line's pressure there: at or within
-// rounding of it the state answers t_min with its density; the place that
-// tpf_sat2_t_ reports for the quality at t_min answers the saturated state
-// of that quality there; a lower pressure ends the run naming the bound, a
+// that density at t_min is the two-phase line's pressure there: at or
+// within rounding of it the state answers t_min with its density; the place
+// that tpf_sat2_t_ reports for the quality at t_min, or a pressure within
+// kLineEndsAtTmin below the line, answers the saturated state of that
+// quality there; a lower pressure ends the run naming the bound, a
 // higher one without a temperature naming the state.
 void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, double* vL, double* T) {
     int f = fluid;
@@ -507,7 +514,12 @@ void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, doubl
                 *T = m->t_min;
                 return;
             }
-            if (std::fabs(p - pMin) > kSatRounding * pMin) pMin = pLine;
+            // Within the line's own distance below it: the state of quality
+            // x at t_min.
+            if (p >= pLine * (1.0 - kLineEndsAtTmin))
+                pMin = std::fmin(pMin, p);
+            else if (std::fabs(p - pMin) > kSatRounding * pMin)
+                pMin = pLine;
         }
         RequireSaturationAboveTmin(fluid, p, pMin, T);
     } else {
@@ -516,6 +528,24 @@ void RequireSaturationAboveTmin(int fluid, double p, double x, double* vV, doubl
     }
     *vV = a;
     *vL = b;
+}
+
+// Whether the volume v at T lies on the equation's branch that joins the
+// saturated volume vEnd with a positive slope dp/drho (the metastable
+// liquid or vapour): walked from vEnd in equal steps of density, each point
+// with dp/dv < 0 and a pressure that moves with the density (or stays, a
+// step within the density's rounding).
+bool OnBranchOfEnd(int* fluid, double T, double vEnd, double v) {
+    constexpr int kSteps = 16;
+    const double rhoEnd = 1.0 / vEnd, rho = 1.0 / v;
+    double t = T, vk = vEnd, before = tpf_unchecked::p(&vk, &t, fluid);
+    for (int k = 1; k <= kSteps; ++k) {
+        vk = 1.0 / (rhoEnd + (rho - rhoEnd) * k / kSteps);
+        const double pk = tpf_unchecked::p(&vk, &t, fluid);
+        if (!(tpf_unchecked::dpdv(&vk, &t, fluid) < 0.0) || !((pk - before) * (rho - rhoEnd) >= 0.0)) return false;
+        before = pk;
+    }
+    return true;
 }
 
 }  // namespace
@@ -740,6 +770,16 @@ void tpf_trho_to_ph_(double* T, double* rho, double* p, double* h, int* fluid) {
         const double uL = UAt(m, vL, *T);
         return uL + x * (UAt(m, vV, *T) - uL) + pp * v;
     };
+    // Next to a saturated end the equation's pressure keeps the state's
+    // pressure continuous with the compressed liquid (or the vapour) where
+    // the curve's saturated density and the equation's differ; further in,
+    // on the equation's unstable stretch, it means nothing (R134A at 250 K,
+    // 1000 kg/m3: 2e10 Pa): there the state is the two-phase one.
+    if (x > 0.0 && x < 1.0 && (x < 0.01 || x > 0.99) && !OnBranchOfEnd(fluid, *T, x < 0.01 ? vL : vV, v)) {
+        *p = psat;
+        *h = twoPhase(psat);
+        return;
+    }
     if (x < 0.01) {
         const double pe = tpf_p_(&v, T, fluid);
         *p = pe > psat ? pe : psat;

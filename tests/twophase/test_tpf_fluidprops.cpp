@@ -20,6 +20,8 @@
 
 namespace {
 
+using tpftest::TpfTest;
+
 constexpr int kR32 = 9, kR125 = 11, kH2O2 = 6, kR410a = 25;
 
 struct Medium {
@@ -278,15 +280,86 @@ TEST_F(TpfFluidProps, TemperatureDensityStatesByQuality) {
             double v = vL + x * (vV - vL), rho = 1.0 / v, p, h;
             tpf_trho_to_ph_(&T, &rho, &p, &h, &f);
             const double pe = tpf_p_(&v, &T, &f);
-            // The saturation pressure here comes from the (T) routine: the
+            // Inside the dome the state's pressure is psat: x = 0.005 lies on
+            // the equation's unstable stretch (6.2e8 Pa for the Helmholtz
+            // medium), x = 0.995 on its metastable vapour, above psat.  The
+            // saturation pressure here comes from the (T) routine: the
             // (T, rho) routine's may differ in the last digits.
-            const double expected = x < 0.01 ? std::max(pe, psat) : x > 0.99 ? std::min(pe, psat) : psat;
-            EXPECT_NEAR(p, expected, 1e-7 * psat);
+            EXPECT_NEAR(p, psat, 1e-7 * psat) << "equation's pressure " << pe;
             // The enthalpy interpolates the saturated energies.
             double uV, uL;
             tpf_u_2p_(&T, &rhoV, &rhoL, &uV, &uL, &f);
             EXPECT_NEAR(h, uL + x * (uV - uL) + p * v, 1e-6 * std::fabs(uV - uL));
         }
+    }
+}
+
+// Mended: inside the dome within 0.01 of a saturated end, tpf_trho_to_ph_
+// took the equation's pressure wherever it exceeded psat (the liquid side;
+// below it, the vapour side), and there the equation's pressure lies on its
+// unstable stretch and means nothing: R134A at 250 K, 1000 kg/m3 (x =
+// 0.0016) 1.98e10 Pa and h = 2.0e7 J/kg; R32/R125 50/50 at 172.538 K,
+// 1262.65 kg/m3 (x = 2.2e-5) 7.75e8 Pa and h = 675049 J/kg.  A two-phase
+// state gives psat (a glide's two-phase line pressure, between its dew and
+// bubble pressures at T) and the two-phase enthalpy; the equation's pressure
+// stays where the state lies on the branch joining its saturated end (just
+// inside the saturated liquid, where it is below psat, psat as before), and
+// outside the dome.
+TEST_F(TpfTest, TemperatureDensityStatesNextToTheSaturatedEnds) {
+    struct Case {
+        const char* name;
+        int index, code;  // pure medium; index 0: R32/R125 50/50
+        double T, rho;
+        bool compressed;  // outside the dome or on its saturated end's branch: the equation's pressure
+    };
+    // R134A psat at 250 K: 115.6 kPa, saturated liquid 1367.4 kg/m3 and
+    // vapour 5.85 kg/m3 (published tables).
+    const Case cases[] = {{"R134A 1000", 12, 3, 250.0, 1000.0, false},
+                          {"R134A 800", 12, 3, 250.0, 800.0, false},
+                          {"R134A 1367", 12, 3, 250.0, 1367.0, false},
+                          {"R134A 1380", 12, 3, 250.0, 1380.0, true},
+                          {"R134A vapour x 0.995", 12, 3, 250.0, -0.995, false},
+                          {"R134A vapour 5.5", 12, 3, 250.0, 5.5, true},
+                          {"C3H8 300", 29, 3, 250.0, 300.0, false},
+                          // An ulp inside the curve's saturated liquid next
+                          // to t_min, where the equation's liquid lies
+                          // denser: the pressure continuous with the
+                          // compressed liquid, 0.2 % above psat.
+                          {"C3H8 85.527 K ulp inside", 29, 3, 85.52715519828206, 733.12295290466955, true},
+                          {"R32/R125 1262.65", 0, 6, 172.538, 1262.65, false},
+                          {"R32/R125 vapour x 0.995", 0, 6, 172.538, -0.995, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int f = 0;
+        if (c.index) {
+            f = InitPure(c.index, c.code);
+        } else {
+            const int two[2] = {9, 11};
+            const double w[2] = {0.5, 0.5};
+            int number = 0;
+            ASSERT_EQ(tpfzel_create_and_init_media(TPF_USER_MIXTURE_ID, 6, 2, two, w, 1, 1, &number), 0);
+            f = tpf_get_system_()->n_media;
+        }
+        ASSERT_GT(f, 0);
+        double T = c.T, zero = 0.0, one = 1.0, rhoV, rhoL, pBubble, pDew;
+        tpf_sat2_t_(&T, &zero, &rhoV, &rhoL, &pBubble, &f);
+        tpf_sat2_t_(&T, &one, &rhoV, &rhoL, &pDew, &f);
+        // A negative density in the table asks for that quality.
+        const double rho = c.rho > 0.0 ? c.rho : 1.0 / (1.0 / rhoL - c.rho * (1.0 / rhoV - 1.0 / rhoL));
+        double r = rho, p = 0.0, h = 0.0, v = 1.0 / rho;
+        tpf_trho_to_ph_(&T, &r, &p, &h, &f);
+        if (c.compressed) {
+            EXPECT_EQ(p, tpf_p_(&v, &T, &f));
+            continue;
+        }
+        const double lo = std::min(pBubble, pDew), hi = std::max(pBubble, pDew);
+        EXPECT_GE(p, lo * (1.0 - 1e-6));
+        EXPECT_LE(p, hi * (1.0 + 1e-6));
+        const double x = (1.0 / rho - 1.0 / rhoL) / (1.0 / rhoV - 1.0 / rhoL);
+        double hV, hL;
+        double xx = x;
+        tpf_h_2p_(&T, &xx, &hV, &hL, &f);
+        EXPECT_NEAR(h, hL + x * (hV - hL), 1e-3 * (hV - hL)) << "x = " << x;
     }
 }
 

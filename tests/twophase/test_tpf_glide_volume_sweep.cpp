@@ -34,6 +34,9 @@
 #include <vector>
 
 #include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_eos_helm.h"
+#include "twophase/tpf_eos_mix_resid.h"
+#include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
 #include "twophase/tpf_media.h"
 #include "twophase/tpf_media_database.h"
@@ -280,13 +283,28 @@ namespace {
 // within the rounding of its last step (refused), a glide state where the
 // liquid has the lower Gibbs energy (the vapour answered), and the older
 // entry inside the N2/C3H8 glide (an unstable root).
+//
+// Mended next: just below the top of the curve the branch the curve asks
+// for was searched alone, and there the isotherm's one root lies beyond its
+// reach: between a mixture's critical temperature and its cricondentherm
+// just below the dew pressure (N2/C3H8 1/99 at 370.76886655272284 K,
+// 4584828.317361339 Pa: the one root 216.743 kg/m3, dp/drho = 1405 m2/s2),
+// and a blend's just above its bubble pressure within 3e-4 T of the
+// cricondentherm (R410A 0.095 K below it): both entries stopped.
+enum class Place {
+    Given,         // T and p as given; p = 0: the bubble pressure at T times (1 + 1e-6)
+    BelowTopDew,   // midway between the critical temperature and the cricondentherm, the dew pressure (1 - 1e-8)
+    BelowTopBubble // T below the cricondentherm, the bubble pressure (1 + 1e-7)
+};
+
 struct Edge {
     const char* name;
     Medium medium;
-    double T;
-    double p;        // Pa; 0: the bubble pressure at T times (1 + 1e-6)
+    double T;        // K; for BelowTopBubble, how far below the cricondentherm
+    double p;        // Pa
     bool liquid;     // the branch that answers
     bool olderEntry; // tpf_ptov_ asked as well
+    Place place = Place::Given;
 };
 
 void PrintTo(const Edge& e, std::ostream* os) { *os << e.name; }
@@ -296,6 +314,11 @@ const Edge kEdges[] = {
     {"R32_R125_50_bubble_1e6", {"R32_R125", -1, 6, kR32, kR125, 0.5}, 173.52, 0.0, true, false},
     {"R32_R125_50_glide_liquid", {"R32_R125", -1, 6, kR32, kR125, 0.5}, 173.52, 3830.668116, true, false},
     {"N2_C3H8_8_glide_older", {"N2_C3H8", -1, 6, kN2, kC3H8, 0.08}, 196.7914926, 3131831.216, true, true},
+    {"N2_C3H8_1_below_top", {"N2_C3H8", -1, 6, kN2, kC3H8, 0.01}, 370.76886655272284, 4584828.317361339, true, true},
+    {"N2_C3H8_5_below_top", {"N2_C3H8", -1, 6, kN2, kC3H8, 0.05}, 0.0, 0.0, true, true, Place::BelowTopDew},
+    {"N2_C3H8_8_below_top", {"N2_C3H8", -1, 6, kN2, kC3H8, 0.08}, 0.0, 0.0, true, true, Place::BelowTopDew},
+    {"R410A_blend_below_top", {"R410A", kR410a, 21768, 0, 0, 0.0}, 0.0949, 0.0, false, true, Place::BelowTopBubble},
+    {"R507A_blend_below_top", {"R507A", kR507a, 21768, 0, 0, 0.0}, 0.1091, 0.0, false, true, Place::BelowTopBubble},
 };
 
 class TpfGlideVolumeEdges : public TpfGlideVolumeTest, public ::testing::WithParamInterface<Edge> {};
@@ -305,11 +328,15 @@ TEST_P(TpfGlideVolumeEdges, AnswerTheStableBranch) {
     int f = Init(e.medium);
     ASSERT_GT(f, 0);
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
-    double T = e.T, p = e.p;
+    const TPF_EOS_SAT_GLIDE* g = m->eos_kind == 6 ? m->mixture_data->glide : m->eos_helmholtz->glide;
+    double T = e.place == Place::Given          ? e.T
+               : e.place == Place::BelowTopDew ? 0.5 * (g->t_crit + g->t_branch_t)
+                                                : g->t_branch_t - e.T;
+    double p = e.p;
     if (p == 0.0) {
-        double x0 = 0.0, rv, rl;
-        tpf_sat2_t_(&T, &x0, &rv, &rl, &p, &f);
-        p *= 1.0 + 1e-6;
+        double x = e.place == Place::BelowTopDew ? 1.0 : 0.0, rv, rl;
+        tpf_sat2_t_(&T, &x, &rv, &rl, &p, &f);
+        p *= e.place == Place::Given ? 1.0 + 1e-6 : e.place == Place::BelowTopDew ? 1.0 - 1e-8 : 1.0 + 1e-7;
     }
     const Isotherm s = Sample(f, T, 1e-4 * p / (m->specific_gas_constant * T), m->rho_max * m->molar_mass_g);
     double v = 0.0;
@@ -323,9 +350,11 @@ TEST_P(TpfGlideVolumeEdges, AnswerTheStableBranch) {
     EXPECT_NEAR(tpf_p_2_(&rho, &t, &f), p, 1e-9 * p);
     EXPECT_TRUE(StableAt(f, rho, T));
     EXPECT_TRUE(OnBranch(s, rho, e.liquid)) << rho << " kg/m3";
-    // Where the other branch has a density at p too, it lies higher in g.
+    // Where the other branch has a density of its own at p too, it lies
+    // higher in g (where the isotherm rises all along, both scans find the
+    // one root).
     const double other = e.liquid ? VapourRoot(f, T, s, p) : LiquidRoot(f, T, s, p);
-    if (std::isfinite(other)) {
+    if (std::isfinite(other) && std::fabs(other - rho) > 1e-6 * rho) {
         const double rise = e.liquid ? GibbsRise(f, T, other, rho) : GibbsRise(f, T, rho, other);
         EXPECT_LT(e.liquid ? rise : -rise, 0.0) << "g(liquid) - g(vapour) = " << rise << " J/kg";
     }

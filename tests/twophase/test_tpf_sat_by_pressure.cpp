@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/twophase/tpf_fixture.h"
+#include "twophase/tpf_eos_helm.h"
 #include "twophase/tpf_eos_mix_resid.h"
 #include "twophase/tpf_eos_saturation.h"
 #include "twophase/tpf_fluidprops.h"
@@ -23,6 +24,7 @@ using zeltest::ErrText;
 using zeltest::FatalStatus;
 
 const char* const kBelowTmin = "lies below its saturation pressure at the lowest temperature of its equation";
+const char* const kOffLine = "lies on its two-phase line at pressure";
 
 class TpfSatByPressure : public tpftest::TpfTest {
 protected:
@@ -124,27 +126,42 @@ protected:
 // T = 85.525 K (t_min) and v = 6.04e7 m3/kg, whose pressure is 2.3e-4 Pa; at
 // 1287574.3 Pa, x = 0.5: 1489.84 K, where t_max is 650 K; over this table
 // 180, 177 and 212 states (1, 5, 8 % N2) lay off the glide or did not give p
-// back, 49 of R32/R125 50/50 and 3 of R407C.  Over isobars from the lowest
-// end at t_min to the top of the curve, every state of quality 0 < x < 1
-// lies between the glide's ends at p (t_min where the bubble end lies below
-// it) and gives p back through tpf_vt_to_p_ (within the line's own distance
-// from the curve's pressure, 1e-4, where it answers an end of a narrow
-// glide), tpf_px_h_ agrees, or the entry stops because the state lies below
-// t_min.  The ends read back through the curve by temperature.
+// back, 49 of R32/R125 50/50 and 3 of R407C.
+// Mended next: the bracket of the line's temperature between the ends read
+// by pressure refused states whose root lies just beyond an end (the line
+// meets the curve by temperature only at its points, and a blend's two
+// given tables disagree): "no state of quality x lies on its two-phase
+// line" in bands of pressure above the lowest end at t_min and below the
+// top (R410A at 34594.230451955307 Pa, x = 0.5, glide 202.6825-202.7613 K,
+// root 202.7636 K; R404A at 26852.657962169244 Pa; R507A at
+// 25284.350888164518 Pa; the R507A mixture at 3181.4586309571682 Pa; R32/R134A
+// 50/50 at 2418.5514391070878 Pa, x = 0.99), and the same solve by (p, rho)
+// answered the nearer end, whose pressure is up to 1e-4 off p.
+// Over isobars from the lowest end at t_min to the top of the curve, dense
+// next to both, every state of quality 0 < x < 1 lies between the glide's
+// ends at p (t_min where the bubble end lies below it) or beyond an end by
+// no more than the curves' disagreement, gives p back through tpf_vt_to_p_
+// and its T back through tpf_pv_to_t_, tpf_px_h_ agrees, or the entry stops
+// because the state lies below t_min.  The ends read back through the curve
+// by temperature.
 TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
     const GlideMedium& c = GetParam();
     int f = Init(c);
     ASSERT_GT(f, 0);
     const TPF_MEDIA* m = tpf_get_TPF_MEDIA_instance(tpf_get_system_(), f);
-    const double tMin = m->t_min, pTop = m->mixture_data->glide->p_branch_p;
+    const TPF_EOS_SAT_GLIDE* g = m->eos_kind == 6 ? m->mixture_data->glide : m->eos_helmholtz->glide;
+    const double tMin = m->t_min, pTop = g->p_branch_p;
     double T = tMin, rhoV, rhoL, pBubble, pDew, zero = 0.0, one = 1.0;
     tpf_sat2_t_(&T, &zero, &rhoV, &rhoL, &pBubble, &f);
     tpf_sat2_t_(&T, &one, &rhoV, &rhoL, &pDew, &f);
     const double pLow = std::min(pBubble, pDew);
     std::vector<double> isobars;
     for (int i = 0; i < 30; ++i) isobars.push_back(pLow * std::pow(0.999 * pTop / pLow, i / 29.0));
-    for (double p : {1287574.3, 2290592.928})
-        if (p < pTop) isobars.push_back(p);
+    for (int i = 0; i < 60; ++i) isobars.push_back(pLow * (1.0005 + (3.0 - 1.0005) * i / 59.0));
+    for (int i = 0; i < 30; ++i) isobars.push_back(pTop * (0.9 + (0.99 - 0.9) * i / 29.0));
+    for (double p : {1287574.3, 2290592.928, 34594.230451955307, 26852.657962169244, 25284.350888164518,
+                     3181.4586309571682, 2418.5514391070878})
+        if (p > pLow && p < pTop) isobars.push_back(p);
     int answered = 0;
     for (double p : isobars) {
         SCOPED_TRACE("p = " + std::to_string(p));
@@ -162,36 +179,67 @@ TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
             // Below the cricondentherm's pressure each end lies on its own
             // branch by temperature (above it, one end on the other
             // branch's retrograde part).
-            if (p > m->mixture_data->glide->t_branch_p) continue;
+            // A blend's ends come from its given table by pressure, which
+            // lies apart from its table by temperature (R404A: 2.6e-3 at
+            // t_min).
+            if (p > g->t_branch_p || m->eos_kind != 6) continue;
             double back = 0.0;
             tpf_sat2_t_(&ends[e], &x, &rhoV, &rhoL, &back, &f);
             EXPECT_NEAR(back, p, 1e-9 * p) << "end x = " << x;
         }
         const double lo = std::min(ends[0], ends[1]), hi = std::max(ends[0], ends[1]);
-        for (double x : {0.01, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.95}) {
+        // How far beyond an end the line's root may lie: the line's own
+        // distance from the curve, 2e-4 of p at low pressure (a few
+        // hundredths of a kelvin), up to 2 % near the top of R407C.
+        const double reach = 0.06 + (p > 0.9 * pTop ? 1.0 : 0.0);
+        for (double x : {1e-6, 0.01, 0.05, 0.2, 0.5, 0.8, 0.95, 0.99, 1.0 - 1e-6}) {
             SCOPED_TRACE("x = " + std::to_string(x));
             double v = 0.0, Tx = 0.0;
             zeltest::ClearText();
             if (FatalStatus([&] { tpf_px_to_vt_(&p, &x, &v, &Tx, &f); }) != -999) {
+                // Next to the top of a blend's curve, where its line's
+                // pressure passes a maximum or minimum between the ends,
+                // a state off the line stops naming it.
+                if (m->eos_kind != 6 && p > 0.9 * pTop && ErrText().find(kOffLine) != std::string::npos) continue;
                 EXPECT_NE(ErrText().find(kBelowTmin), std::string::npos) << ErrText();
-                EXPECT_TRUE(endsBelow[0] || endsBelow[1]) << "a stop where both ends lie above t_min";
+                // The lowest end at t_min read by the blend's table by
+                // pressure lies within its tables' disagreement of the one
+                // by temperature.
+                EXPECT_TRUE(endsBelow[0] || endsBelow[1] || p < 1.001 * pLow)
+                    << "a stop where both ends lie above t_min";
                 continue;
             }
             ++answered;
             EXPECT_GE(Tx, tMin);
-            EXPECT_GE(Tx, lo * (1.0 - 1e-12));
-            EXPECT_LE(Tx, hi * (1.0 + 1e-12));
-            const bool atEnd = Tx == ends[0] || Tx == ends[1];
+            EXPECT_GE(Tx, lo - reach);
+            EXPECT_LE(Tx, hi + reach);
+            const bool out = Tx < lo || Tx > hi;
+            // Next to a saturated end, within the ends or above the
+            // cricondentherm's pressure, and within 1 % of a blend's top,
+            // the density read by pressure may lie outside the curve's by
+            // temperature (the curves' own disagreement, up to 2 % near the
+            // top of R407C).
+            // At t_min, a mixture's line lies within 1e-4 of its curve (a
+            // blend's given tables there 1.1 % apart: R407C's dew end).
+            const bool top = m->eos_kind != 6 && p > 0.99 * pTop;
+            const bool own = !top && Tx > tMin && ((out && p <= g->t_branch_p) || (x >= 0.05 && x <= 0.95));
+            const double tol = own ? 1e-9 : Tx == tMin && m->eos_kind == 6 ? 1e-4 : 2.5e-2;
             double psat = 0.0, vv = v, TT = Tx;
-            EXPECT_NEAR(tpf_vt_to_p_(&psat, &vv, &TT, &f), p, (atEnd ? 1e-4 : 1e-9) * p) << "T = " << Tx;
-            double rho = 0.0, Th = 0.0, unused = 0.0;
+            EXPECT_NEAR(tpf_vt_to_p_(&psat, &vv, &TT, &f), p, tol * p) << "T = " << Tx;
+            double rho = 1.0 / v, guess = 0.0, pp = p;
+            int useGuess = 0, status = 0;
+            const double Tback = tpf_pv_to_t_(&pp, &rho, &guess, &useGuess, &status, &f);
+            if (Tx > tMin || m->eos_kind == 6) {
+                EXPECT_NEAR(Tback, Tx, (own ? 1e-9 : 2e-3) * Tx);
+            }
+            double Th = 0.0, unused = 0.0;
             const double h = tpf_px_h_(&p, &x, &rho, &Th, &unused, &f);
             EXPECT_EQ(Th, Tx);
             EXPECT_EQ(rho, 1.0 / v);
             EXPECT_TRUE(std::isfinite(h));
         }
     }
-    EXPECT_GT(answered, 100);
+    EXPECT_GT(answered, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, TpfGlideByQuality,
@@ -199,7 +247,13 @@ INSTANTIATE_TEST_SUITE_P(Media, TpfGlideByQuality,
                                            GlideMedium{"N2C3H8_5pct", 0, 6, 2, 29, 0.05},
                                            GlideMedium{"N2C3H8_8pct", 0, 6, 2, 29, 0.08},
                                            GlideMedium{"R32R125_50pct", 0, 6, 9, 11, 0.5},
-                                           GlideMedium{"R407C_mixture", 24, 6, 0, 0, 0.0}),
+                                           GlideMedium{"R407C_mixture", 24, 6, 0, 0, 0.0},
+                                           GlideMedium{"R507A_mixture", 26, 6, 0, 0, 0.0},
+                                           GlideMedium{"R32R134A_50pct", 0, 6, 9, 12, 0.5},
+                                           GlideMedium{"R404A", 23, 21768, 0, 0, 0.0},
+                                           GlideMedium{"R407C", 24, 21768, 0, 0, 0.0},
+                                           GlideMedium{"R410A", 25, 21768, 0, 0, 0.0},
+                                           GlideMedium{"R507A", 26, 21768, 0, 0, 0.0}),
                          [](const ::testing::TestParamInfo<GlideMedium>& i) { return std::string(i.param.name); });
 
 }  // namespace
