@@ -53,6 +53,15 @@ double linePressure(const TPF_EOS_SAT_GLIDE* s, double T, double rho) {
 // next to an end of a narrow glide may have there.
 constexpr double kLineEnds = 1e-4;
 
+// How far the line's pressure may lie from p at a state of the glide at p:
+// twice the line's own distance from p at the ends (the curves'
+// disagreement), at least kLineEnds.
+double lineReach(const TPF_EOS_SAT_GLIDE* s, double p, double tL, double tV) {
+    const double ownV = std::fabs(p - linePressure(s, tV, glide_get_rhoVap_from_t(s, tV)));
+    const double ownL = std::fabs(p - linePressure(s, tL, glide_get_rhoLiq_from_t(s, tL)));
+    return std::fmax(kLineEnds * p, 2.0 * std::fmax(ownV, ownL));
+}
+
 // Where the line's pressures at the glide's ends tL (bubble) and tV (dew) at
 // density rho do not enclose p, the root lies beyond the end it is nearer
 // to: the line meets the branches by temperature only at its points, and
@@ -70,9 +79,7 @@ bool bracketBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double t
     if (!std::isfinite(*fLo) || !std::isfinite(fHi)) return false;
     const bool up = fHi > 0.0;  // the line's pressure rises with T: the root lies above hi
     const double end = up ? *hi : *lo, fEnd = up ? fHi : *fLo;
-    const double ownV = std::fabs(p - linePressure(s, tV, glide_get_rhoVap_from_t(s, tV)));
-    const double ownL = std::fabs(p - linePressure(s, tL, glide_get_rhoLiq_from_t(s, tL)));
-    const double reach = std::fmax(kLineEnds * p, 2.0 * std::fmax(ownV, ownL));
+    const double reach = lineReach(s, p, tL, tV);
     // Next to the top of a blend's curve the line's pressure at a given
     // density may pass a maximum or minimum between the ends (R407C above
     // 0.94 of its top): where it falls with T at the end, the line there is
@@ -94,12 +101,81 @@ bool bracketBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double t
     return false;
 }
 
+// Next to the top of a blend's curve the line's pressure at density rho may
+// pass a maximum or minimum between the ends while both ends lie on one
+// side of p.  Scan [lo, hi]: where the line crosses p, the sub-interval of
+// the crossing nearest to T becomes the bracket [lo, hi] with fLo and the
+// result is true.  Where it stays on one side (R407C above 0.94 of its top:
+// its maximum misses p by 1e-4 to 1.6 % of p, within its ends' own distance
+// from the curve), *closest is the temperature where it comes nearest to p,
+// its extremum or an end, where that distance lies within reach and rho
+// lies inside the curve by temperature there; else NaN.
+bool bracketInside(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, double reach, double* lo,
+                   double* hi, double* fLo, double* closest) {
+    constexpr int kCells = 32;
+    *closest = kNaN;
+    if (!std::isfinite(*fLo)) return false;
+    const double a = *lo, width = *hi - *lo;
+    const auto at = [&](int i) { return i == kCells ? *hi : a + width * i / kCells; };
+    // Only where rho lies between the saturated densities by temperature,
+    // below the T branch's top (the entries by (T, rho) take the state as
+    // two-phase there).
+    const auto inDome = [&](double t) {
+        return t < s->t_branch_t && rho > glide_get_rhoVap_from_t(s, t) && rho < glide_get_rhoLiq_from_t(s, t);
+    };
+    double fA = *fLo, best = kNaN, nearest = inDome(a) ? std::fabs(*fLo) : kNaN;
+    int cell = -1, near = 0;
+    for (int i = 1; i <= kCells; ++i) {
+        const double fB = p - linePressure(s, at(i), rho);
+        if (!std::isfinite(fB)) return false;
+        if (fB == 0.0 || std::signbit(fB) != std::signbit(fA)) {
+            const double d = std::fabs(0.5 * (at(i - 1) + at(i)) - T);
+            if (cell < 0 || d < best) {
+                best = d;
+                cell = i;
+                *fLo = fA;
+            }
+        }
+        if ((std::isnan(nearest) || std::fabs(fB) < nearest) && inDome(at(i))) {
+            nearest = std::fabs(fB);
+            near = i;
+        }
+        fA = fB;
+    }
+    if (cell >= 0) {
+        const double left = at(cell - 1), right = at(cell);
+        *lo = left;
+        *hi = right;
+        return true;
+    }
+    if (!(nearest <= reach)) return false;
+    *closest = at(near);
+    if (near == 0 || near == kCells) return false;
+    // The extremum between the neighbouring cells: where the line's slope
+    // at rho changes sign, by bisection.
+    const auto rise = [&](double t) {
+        return glide_get_dbPvdt_from_t(s, t) + rho * glide_get_daPvdt_from_t(s, t);
+    };
+    double l = at(near - 1), r = at(near + 1);
+    const bool fallsLeft = std::signbit(rise(l));
+    if (fallsLeft == std::signbit(rise(r))) return false;
+    for (int i = 0; i < 60 && r - l > 1e-12 * r; ++i) {
+        const double m = 0.5 * (l + r);
+        (std::signbit(rise(m)) == fallsLeft ? l : r) = m;
+    }
+    const double m = 0.5 * (l + r);
+    if (std::fabs(p - linePressure(s, m, rho)) <= nearest && inDome(m)) *closest = m;
+    return false;
+}
+
 // The temperature near the glide's ends tL (bubble) and tV (dew) at which
 // the two-phase line at density rho has pressure p: Newton from T, kept
 // inside a bracket that shrinks with every step (a step that would leave it
 // bisects it).  The bracket is the ends, or an end and a point beyond it
 // (bracketBeyondEnd); where neither holds the root, the nearer end within
-// kLineEnds, else NaN.
+// kLineEnds, else a crossing between the ends where the line is not
+// monotone, or its closest approach to p within reach (bracketInside), else
+// NaN.
 double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, double tL, double tV) {
     double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
     double fLo = p - linePressure(s, lo, rho), fHi = p - linePressure(s, hi, rho);
@@ -107,9 +183,12 @@ double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double 
     if (fHi == 0.0) return hi;
     if (!(std::signbit(fLo) != std::signbit(fHi)) && !bracketBeyondEnd(s, p, rho, tL, tV, &lo, &hi, &fLo, fHi)) {
         // No root beyond the ends: the end whose line pressure lies within
-        // kLineEnds of p (a state next to that end of a narrow glide).
+        // kLineEnds of p (a state next to that end of a narrow glide), else
+        // a root between them where the line is not monotone.
         const double near = std::fabs(fLo) <= std::fabs(fHi) ? lo : hi;
-        return std::fmin(std::fabs(fLo), std::fabs(fHi)) <= kLineEnds * p ? near : kNaN;  // NaN ends too
+        if (std::fmin(std::fabs(fLo), std::fabs(fHi)) <= kLineEnds * p) return near;
+        double closest = kNaN;
+        if (!bracketInside(s, p, rho, T, lineReach(s, p, tL, tV), &lo, &hi, &fLo, &closest)) return closest;
     }
     T = std::clamp(T, lo, hi);
     for (int i = 0; i < 100; ++i) {

@@ -24,7 +24,6 @@ using zeltest::ErrText;
 using zeltest::FatalStatus;
 
 const char* const kBelowTmin = "lies below its saturation pressure at the lowest temperature of its equation";
-const char* const kOffLine = "lies on its two-phase line at pressure";
 
 class TpfSatByPressure : public tpftest::TpfTest {
 protected:
@@ -117,6 +116,12 @@ protected:
     }
 };
 
+const char* const kOffLine = "lies on its two-phase line at pressure";
+
+// Distance of a blend's two-phase line from p beyond which a state by
+// (p, x) is its line's closest approach to p.
+constexpr double kLineEnds = 1e-4;
+
 // Mended: N2/C3H8 states by pressure and quality lay far off their glide
 // without a stop: the two-phase line's temperature came from twelve Newton
 // steps without a bracket, from a start between the ends at p where the
@@ -159,6 +164,7 @@ TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
     for (int i = 0; i < 30; ++i) isobars.push_back(pLow * std::pow(0.999 * pTop / pLow, i / 29.0));
     for (int i = 0; i < 60; ++i) isobars.push_back(pLow * (1.0005 + (3.0 - 1.0005) * i / 59.0));
     for (int i = 0; i < 30; ++i) isobars.push_back(pTop * (0.9 + (0.99 - 0.9) * i / 29.0));
+    for (int i = 0; i < 30; ++i) isobars.push_back(pTop * (0.99 + (0.9999 - 0.99) * i / 29.0));
     for (double p : {1287574.3, 2290592.928, 34594.230451955307, 26852.657962169244, 25284.350888164518,
                      3181.4586309571682, 2418.5514391070878})
         if (p > pLow && p < pTop) isobars.push_back(p);
@@ -197,10 +203,13 @@ TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
             double v = 0.0, Tx = 0.0;
             zeltest::ClearText();
             if (FatalStatus([&] { tpf_px_to_vt_(&p, &x, &v, &Tx, &f); }) != -999) {
-                // Next to the top of a blend's curve, where its line's
-                // pressure passes a maximum or minimum between the ends,
-                // a state off the line stops naming it.
-                if (m->eos_kind != 6 && p > 0.9 * pTop && ErrText().find(kOffLine) != std::string::npos) continue;
+                // Within 0.4 % of R407C's top, at qualities up to 0.05, the
+                // density read by pressure lies above the liquid's by
+                // temperature all over the glide: no state of it lies on
+                // the line as the entries by (T, rho) take it.
+                if (m->eos_kind != 6 && p > 0.996 * pTop && x <= 0.05 &&
+                    ErrText().find(kOffLine) != std::string::npos)
+                    continue;
                 EXPECT_NE(ErrText().find(kBelowTmin), std::string::npos) << ErrText();
                 // The lowest end at t_min read by the blend's table by
                 // pressure lies within its tables' disagreement of the one
@@ -221,16 +230,23 @@ TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
             // top of R407C).
             // At t_min, a mixture's line lies within 1e-4 of its curve (a
             // blend's given tables there 1.1 % apart: R407C's dew end).
-            const bool top = m->eos_kind != 6 && p > 0.99 * pTop;
+            // Above 0.94 of R407C's top its line's pressure at a given
+            // density passes a maximum between the ends that misses p by
+            // up to 1.6 % of p: the state where it comes nearest, which
+            // (p, rho) -> T finds again.
+            const bool top = m->eos_kind != 6 && p > 0.9 * pTop;
             const bool own = !top && Tx > tMin && ((out && p <= g->t_branch_p) || (x >= 0.05 && x <= 0.95));
             const double tol = own ? 1e-9 : Tx == tMin && m->eos_kind == 6 ? 1e-4 : 2.5e-2;
             double psat = 0.0, vv = v, TT = Tx;
-            EXPECT_NEAR(tpf_vt_to_p_(&psat, &vv, &TT, &f), p, tol * p) << "T = " << Tx;
+            const double pBack = tpf_vt_to_p_(&psat, &vv, &TT, &f);
+            EXPECT_NEAR(pBack, p, tol * p) << "T = " << Tx;
+            const double pLine = tpf_eos_sat_glide_get_bPv_from_t(g, Tx) + tpf_eos_sat_glide_get_aPv_from_t(g, Tx) / v;
+            const bool nearest = top && Tx > lo && Tx < hi && std::fabs(pLine - p) > kLineEnds * p;
             double rho = 1.0 / v, guess = 0.0, pp = p;
             int useGuess = 0, status = 0;
             const double Tback = tpf_pv_to_t_(&pp, &rho, &guess, &useGuess, &status, &f);
             if (Tx > tMin || m->eos_kind == 6) {
-                EXPECT_NEAR(Tback, Tx, (own ? 1e-9 : 2e-3) * Tx);
+                EXPECT_NEAR(Tback, Tx, (own || nearest ? 1e-9 : 2e-3) * Tx);
             }
             double Th = 0.0, unused = 0.0;
             const double h = tpf_px_h_(&p, &x, &rho, &Th, &unused, &f);
