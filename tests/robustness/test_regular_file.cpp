@@ -107,9 +107,12 @@ TEST_F(RegularFile, OnlyRegularFilesWithinTheLimitAreRead) {
 // What is read is what the file held when it was opened and measured: a
 // file that reports size 0 but holds text is read whole, and one that grows
 // while it is read ends where it was measured (a stream, and the table
-// readers' seeking back, see that end).
+// readers' seeking back, see that end).  /proc/version reports size 0 and
+// holds the same text at every read (/proc/self/stat does not: its counters
+// may gain a digit between the measuring and the reading, and the read then
+// rightly ends where the file was measured).
 TEST_F(RegularFile, ReadingEndsWhereTheFileWasMeasured) {
-    FILE* f = ZelOpenRegularFile("/proc/self/stat", "r");
+    FILE* f = ZelOpenRegularFile("/proc/version", "r");
     ASSERT_NE(f, nullptr) << zeltest::ErrText();
     std::string text;
     for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
