@@ -172,16 +172,16 @@ bool bracketInside(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, d
 
 // Next to the top of a blend's curve the line's pressure at a density may
 // pass a maximum just inside the bubble end and fall with T there, while
-// both ends lie above p (R407C from 0.997 of its top, qualities up to 0.05:
-// between its points at 357.2 and 359.2 K the line's splines swing up to
-// 3 % off the curve), so bracketBeyondEnd's step from the end's slope
-// points away from the root.  Scan outward from the end bracketBeyondEnd
-// steps from, in cells of an eighth of the glide over up to four glide
-// widths (there the root lies 1.5 to 1.9 widths, 0.75 to 0.8 K, below the
-// bubble end), where the line's distance from p at that end lies within
-// reach: the first crossing becomes the bracket [lo, hi] with fLo.  The
-// caller takes the root only where the density lies inside the curve by
-// temperature there.
+// both ends lie above p (R407C from 0.9972 to 0.9998 of its top, qualities
+// up to 0.05: between its points near 357.2 and 359.2 K the line's splines
+// swing up to 3 % off the curve), so bracketBeyondEnd's step from the end's
+// slope points away from the root.  Scan outward from the end
+// bracketBeyondEnd steps from, in cells of an eighth of the glide over up
+// to four glide widths (there the root lies 1.5 to 1.9 widths, 0.74 to
+// 0.8 K, below the bubble end), where the line's distance from p at that
+// end lies within reach: the first crossing becomes the bracket [lo, hi]
+// with fLo.  The caller takes the root only where the density lies inside
+// the curve by temperature there.
 bool bracketPastExtremum(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double reach, double* lo, double* hi,
                          double* fLo, double fHi) {
     constexpr int kCells = 32;
