@@ -146,7 +146,8 @@ constexpr double kLineEnds = 1e-4;
 // density passes a maximum just above the bubble end and falls with T there,
 // so the step beyond that end led away from its root (358.084 K, where the
 // density lies inside the curve by temperature); (p, rho) -> T of the same
-// density answered the nearer end, 358.881 K.
+// density answered 358.881 K next to the bubble end, whose pressure through
+// tpf_vt_to_p_ lies up to 4e-4 off p.
 // Over isobars from the lowest end at t_min to the top of the curve, dense
 // next to both, every state of quality 0 < x < 1 lies between the glide's
 // ends at p (t_min where the bubble end lies below it) or beyond an end by
