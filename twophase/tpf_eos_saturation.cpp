@@ -101,6 +101,13 @@ bool bracketBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double t
     return false;
 }
 
+// Whether density rho lies between the saturated densities by temperature
+// at t, below the T branch's top: the entries by (T, rho) take the state as
+// two-phase there and give the line's pressure back.
+bool insideCurveByT(const TPF_EOS_SAT_GLIDE* s, double t, double rho) {
+    return t < s->t_branch_t && rho > glide_get_rhoVap_from_t(s, t) && rho < glide_get_rhoLiq_from_t(s, t);
+}
+
 // Next to the top of a blend's curve the line's pressure at density rho may
 // pass a maximum or minimum between the ends while both ends lie on one
 // side of p.  Scan [lo, hi]: where the line crosses p, the sub-interval of
@@ -117,12 +124,7 @@ bool bracketInside(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, d
     if (!std::isfinite(*fLo)) return false;
     const double a = *lo, width = *hi - *lo;
     const auto at = [&](int i) { return i == kCells ? *hi : a + width * i / kCells; };
-    // Only where rho lies between the saturated densities by temperature,
-    // below the T branch's top (the entries by (T, rho) take the state as
-    // two-phase there).
-    const auto inDome = [&](double t) {
-        return t < s->t_branch_t && rho > glide_get_rhoVap_from_t(s, t) && rho < glide_get_rhoLiq_from_t(s, t);
-    };
+    const auto inDome = [&](double t) { return insideCurveByT(s, t, rho); };
     double fA = *fLo, best = kNaN, nearest = inDome(a) ? std::fabs(*fLo) : kNaN;
     int cell = -1, near = 0;
     for (int i = 1; i <= kCells; ++i) {
@@ -168,6 +170,41 @@ bool bracketInside(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, d
     return false;
 }
 
+// Next to the top of a blend's curve the line's pressure at a density may
+// pass a maximum just inside the bubble end and fall with T there, while
+// both ends lie above p (R407C from 0.9972 to 0.9998 of its top, qualities
+// up to 0.05: between its points near 357.2 and 359.2 K the line's splines
+// swing up to 3 % off the curve), so bracketBeyondEnd's step from the end's
+// slope points away from the root.  Scan outward from the end
+// bracketBeyondEnd steps from, in cells of an eighth of the glide over up
+// to four glide widths (there the root lies 1.5 to 1.9 widths, 0.74 to
+// 0.8 K, below the bubble end), where the line's distance from p at that
+// end lies within reach: the first crossing becomes the bracket [lo, hi]
+// with fLo.  The caller takes the root only where the density lies inside
+// the curve by temperature there.
+bool bracketPastExtremum(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double reach, double* lo, double* hi,
+                         double* fLo, double fHi) {
+    constexpr int kCells = 32;
+    if (!std::isfinite(*fLo) || !std::isfinite(fHi)) return false;
+    const bool up = fHi > 0.0;
+    const double end = up ? *hi : *lo, fEnd = up ? fHi : *fLo, cell = (*hi - *lo) / 8.0;
+    if (!(std::fabs(fEnd) <= reach) || !(cell > 0.0)) return false;
+    double tA = end, fA = fEnd;
+    for (int i = 1; i <= kCells; ++i) {
+        const double t = up ? end + cell * i : end - cell * i, f = p - linePressure(s, t, rho);
+        if (!std::isfinite(f)) return false;
+        if (f == 0.0 || std::signbit(f) != std::signbit(fA)) {
+            *lo = up ? tA : t;
+            *hi = up ? t : tA;
+            *fLo = up ? fA : f;
+            return true;
+        }
+        tA = t;
+        fA = f;
+    }
+    return false;
+}
+
 // The temperature near the glide's ends tL (bubble) and tV (dew) at which
 // the two-phase line at density rho has pressure p: Newton from T, kept
 // inside a bracket that shrinks with every step (a step that would leave it
@@ -175,12 +212,14 @@ bool bracketInside(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, d
 // (bracketBeyondEnd); where neither holds the root, the nearer end within
 // kLineEnds, else a crossing between the ends where the line is not
 // monotone, or its closest approach to p within reach (bracketInside), else
-// NaN.
+// a root past the line's extremum beyond an end where the density lies
+// inside the curve by temperature (bracketPastExtremum), else NaN.
 double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double T, double tL, double tV) {
     double lo = std::fmin(tL, tV), hi = std::fmax(tL, tV);
     double fLo = p - linePressure(s, lo, rho), fHi = p - linePressure(s, hi, rho);
     if (fLo == 0.0) return lo;
     if (fHi == 0.0) return hi;
+    bool pastExtremum = false;
     if (!(std::signbit(fLo) != std::signbit(fHi)) && !bracketBeyondEnd(s, p, rho, tL, tV, &lo, &hi, &fLo, fHi)) {
         // No root beyond the ends: the end whose line pressure lies within
         // kLineEnds of p (a state next to that end of a narrow glide), else
@@ -188,7 +227,12 @@ double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double 
         const double near = std::fabs(fLo) <= std::fabs(fHi) ? lo : hi;
         if (std::fmin(std::fabs(fLo), std::fabs(fHi)) <= kLineEnds * p) return near;
         double closest = kNaN;
-        if (!bracketInside(s, p, rho, T, lineReach(s, p, tL, tV), &lo, &hi, &fLo, &closest)) return closest;
+        const double reach = lineReach(s, p, tL, tV);
+        if (!bracketInside(s, p, rho, T, reach, &lo, &hi, &fLo, &closest)) {
+            if (!std::isnan(closest)) return closest;
+            if (!bracketPastExtremum(s, p, rho, reach, &lo, &hi, &fLo, fHi)) return kNaN;
+            pastExtremum = true;
+        }
     }
     T = std::clamp(T, lo, hi);
     for (int i = 0; i < 100; ++i) {
@@ -207,7 +251,7 @@ double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double 
         T = next;
         if (std::fabs(step) < 1e-12 || !(hi - lo > 0.0)) break;
     }
-    return T;
+    return pastExtremum && !insideCurveByT(s, T, rho) ? kNaN : T;
 }
 
 // ---- reads by pressure that invert the curves by temperature ----

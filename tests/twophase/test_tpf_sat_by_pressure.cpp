@@ -116,8 +116,6 @@ protected:
     }
 };
 
-const char* const kOffLine = "lies on its two-phase line at pressure";
-
 // Distance of a blend's two-phase line from p beyond which a state by
 // (p, x) is its line's closest approach to p.
 constexpr double kLineEnds = 1e-4;
@@ -142,6 +140,14 @@ constexpr double kLineEnds = 1e-4;
 // 25284.350888164518 Pa; the R507A mixture at 3181.4586309571682 Pa; R32/R134A
 // 50/50 at 2418.5514391070878 Pa, x = 0.99), and the same solve by (p, rho)
 // answered the nearer end, whose pressure is up to 1e-4 off p.
+// Mended then: within 0.3 % of R407C's top (21768), qualities up to 0.05
+// stopped ("no state of quality x lies on its two-phase line"; 4627071.35 Pa,
+// x = 0.01, glide 358.876-359.327 K): the line's pressure at the state's
+// density passes a maximum just above the bubble end and falls with T there,
+// so the step beyond that end led away from its root (358.084 K, where the
+// density lies inside the curve by temperature); (p, rho) -> T of the same
+// density answered 358.881 K next to the bubble end, whose pressure through
+// tpf_vt_to_p_ lies up to 4e-4 off p.
 // Over isobars from the lowest end at t_min to the top of the curve, dense
 // next to both, every state of quality 0 < x < 1 lies between the glide's
 // ends at p (t_min where the bubble end lies below it) or beyond an end by
@@ -196,20 +202,14 @@ TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
         const double lo = std::min(ends[0], ends[1]), hi = std::max(ends[0], ends[1]);
         // How far beyond an end the line's root may lie: the line's own
         // distance from the curve, 2e-4 of p at low pressure (a few
-        // hundredths of a kelvin), up to 2 % near the top of R407C.
+        // hundredths of a kelvin), up to 2 % near the top of R407C (its
+        // low qualities there 0.8 K below the bubble end).
         const double reach = 0.06 + (p > 0.9 * pTop ? 1.0 : 0.0);
         for (double x : {1e-6, 0.01, 0.05, 0.2, 0.5, 0.8, 0.95, 0.99, 1.0 - 1e-6}) {
             SCOPED_TRACE("x = " + std::to_string(x));
             double v = 0.0, Tx = 0.0;
             zeltest::ClearText();
             if (FatalStatus([&] { tpf_px_to_vt_(&p, &x, &v, &Tx, &f); }) != -999) {
-                // Within 0.4 % of R407C's top, at qualities up to 0.05, the
-                // density read by pressure lies above the liquid's by
-                // temperature all over the glide: no state of it lies on
-                // the line as the entries by (T, rho) take it.
-                if (m->eos_kind != 6 && p > 0.996 * pTop && x <= 0.05 &&
-                    ErrText().find(kOffLine) != std::string::npos)
-                    continue;
                 EXPECT_NE(ErrText().find(kBelowTmin), std::string::npos) << ErrText();
                 // The lowest end at t_min read by the blend's table by
                 // pressure lies within its tables' disagreement of the one
@@ -234,19 +234,29 @@ TEST_P(TpfGlideByQuality, StatesLieOnTheirGlideAndGiveThePressureBack) {
             // density passes a maximum between the ends that misses p by
             // up to 1.6 % of p: the state where it comes nearest, which
             // (p, rho) -> T finds again.
+            // Wherever the answer lies on its line (its pressure p at the
+            // answer's density) with the density inside the curve by
+            // temperature, the entries by (T, rho) take the state as
+            // two-phase on that line: p and T come back to rounding
+            // (within 0.3 % of R407C's top, qualities up to 0.05, 0.75 to
+            // 0.8 K below the bubble end read by pressure, where the line's
+            // splines lie up to 3 % off the curve).
             const bool top = m->eos_kind != 6 && p > 0.9 * pTop;
             const bool own = !top && Tx > tMin && ((out && p <= g->t_branch_p) || (x >= 0.05 && x <= 0.95));
-            const double tol = own ? 1e-9 : Tx == tMin && m->eos_kind == 6 ? 1e-4 : 2.5e-2;
+            const double pLine = tpf_eos_sat_glide_get_bPv_from_t(g, Tx) + tpf_eos_sat_glide_get_aPv_from_t(g, Tx) / v;
+            const bool onLine = Tx > tMin && std::fabs(pLine - p) <= 1e-9 * p && Tx < g->t_branch_t &&
+                                1.0 / v > tpf_eos_sat_glide_get_rhoVap_from_t(g, Tx) &&
+                                1.0 / v < tpf_eos_sat_glide_get_rhoLiq_from_t(g, Tx);
+            const double tol = own || onLine ? 1e-9 : Tx == tMin && m->eos_kind == 6 ? 1e-4 : 2.5e-2;
             double psat = 0.0, vv = v, TT = Tx;
             const double pBack = tpf_vt_to_p_(&psat, &vv, &TT, &f);
             EXPECT_NEAR(pBack, p, tol * p) << "T = " << Tx;
-            const double pLine = tpf_eos_sat_glide_get_bPv_from_t(g, Tx) + tpf_eos_sat_glide_get_aPv_from_t(g, Tx) / v;
             const bool nearest = top && Tx > lo && Tx < hi && std::fabs(pLine - p) > kLineEnds * p;
             double rho = 1.0 / v, guess = 0.0, pp = p;
             int useGuess = 0, status = 0;
             const double Tback = tpf_pv_to_t_(&pp, &rho, &guess, &useGuess, &status, &f);
             if (Tx > tMin || m->eos_kind == 6) {
-                EXPECT_NEAR(Tback, Tx, (own || nearest ? 1e-9 : 2e-3) * Tx);
+                EXPECT_NEAR(Tback, Tx, (own || nearest || onLine ? 1e-9 : 2e-3) * Tx);
             }
             double Th = 0.0, unused = 0.0;
             const double h = tpf_px_h_(&p, &x, &rho, &Th, &unused, &f);
