@@ -63,16 +63,6 @@ void saturationForSide(TPF_MEDIA* m, double p, double T, double* rhoV, double* r
     helmholtz_sat_from_p_opt(m, p, rhoV, rhoL, Ts);
 }
 
-// The side of a glide lookup's curve that a state at (p, T) asks for, within
-// the curve's range: 0 the liquid (at or above the bubble pressure), 1 the
-// vapour (at or below the dew pressure), -1 between them.
-int glideSide(const TPF_EOS_SAT_GLIDE* g, double p, double T) {
-    const double pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T), pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T);
-    if (p >= pL && p >= pV) return 0;
-    if (p <= pL && p <= pV) return 1;
-    return -1;
-}
-
 // A blend's volume at (p, T): its equation is one of a pure fluid, whose
 // stable state at (p, T) is one phase wherever its own saturation pressure
 // is not p.  The compiled-in curve of the blend (its bubble and dew
@@ -86,7 +76,9 @@ double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed, in
     TPF_EOS_HELMHOLTZ* e = m->eos_helmholtz;
     const TPF_EOS_SAT_GLIDE* g = e->glide;
     const bool below = T <= g->t_branch_t && p <= g->p_branch_p;
-    int side = below ? glideSide(g, p, T) : -1;
+    const double RT = e->specific_gas_constant * T;
+    double seed = 0.0;
+    const int side = below ? TpfGlideSide(g, p, T, RT, &seed) : -1;
     const auto pd = [e, T](double r, double* P, double* D) {
         *P = helmholtz_pressure_(e, r, T);
         *D = -helmholtz_dpdv_(e, r, T) / (r * r);
@@ -96,9 +88,10 @@ double blendPtToV(TPF_MEDIA* m, double p, double T, int* phase, int* crossed, in
         return T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
     };
     int chosen = -1;
-    const double ideal = p / (e->specific_gas_constant * T);
+    const double ideal = p / RT;
     const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, ideal, side, &chosen, T >= g->t_branch_t,
-                                        TpfRisingIsothermStart(g, p, ideal), T >= g->t_branch_t * (1.0 - kTpfNearTop));
+                                        TpfRisingIsothermStart(g, p, ideal), T >= g->t_branch_t * (1.0 - kTpfNearTop),
+                                        seed);
     // Between the bubble and dew pressures the phase flag stays as it was.
     if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;

@@ -151,14 +151,9 @@ double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, in
     if (vGuess > 0.0) return 1.0 / helmholtz_mix_density_iteration(m, p, T, 1.0 / vGuess, count);
     const TPF_EOS_SAT_GLIDE* g = glideOf(m);
     const bool below = T <= g->t_branch_t && p <= g->p_branch_p;
-    int side = -1;
-    if (below) {
-        const double pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T), pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T);
-        if (p >= pL && p >= pV)
-            side = 0;
-        else if (p <= pL && p <= pV)
-            side = 1;
-    }
+    const double RT = m->specific_gas_constant * T;
+    double seed = 0.0;
+    const int side = below ? TpfGlideSide(g, p, T, RT, &seed) : -1;
     const auto pd = [m, T](double r, double* P, double* D) {
         *P = helmholtz_pressure_mix_(m, r, T);
         *D = -helmholtz_dpdv_mix_(m, r, T) / (r * r);
@@ -170,9 +165,10 @@ double helmholtz_mix_pt_to_v(TPF_MEDIA* m, double p, double T, double vGuess, in
         return T < g->t_branch_t ? 1.01 * tpf_eos_sat_glide_get_rhoLiq_from_t(g, T) : 2.0 * g->rho_crit;
     };
     int chosen = -1;
-    const double ideal = p / (m->specific_gas_constant * T);
+    const double ideal = p / RT;
     const double rho = TpfStableDensity(pd, gibbs, p, liquidStart, ideal, side, &chosen, T >= g->t_branch_t,
-                                        TpfRisingIsothermStart(g, p, ideal), T >= g->t_branch_t * (1.0 - kTpfNearTop));
+                                        TpfRisingIsothermStart(g, p, ideal), T >= g->t_branch_t * (1.0 - kTpfNearTop),
+                                        seed);
     // Between the bubble and dew pressures the phase flag stays as it was.
     if (chosen >= 0 && (side >= 0 || !below)) TpfTrackPhase(chosen, below, phase, crossed);
     if (!std::isfinite(rho)) return rho;

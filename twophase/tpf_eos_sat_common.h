@@ -13,6 +13,7 @@
 #include "runtime/discontinuity.h"
 #include "runtime/messages.h"
 #include "runtime/zelsystem.h"
+#include "tables/ndspline_api.h"
 #include "twophase/tpf_eos_saturation.h"
 
 // One phase on an isotherm at its volume: pressure, (dp/dv)_T, (d2p/dv2)_T
@@ -173,6 +174,41 @@ double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
     return rho;
 }
 
+// The vapour search's start from a seed density near its root: the seed
+// where it lies on the branch below p, else the Newton step from it, where
+// both meet the branch as its concave stretch from zero density does (a
+// positive slope no steeper than the line from the origin, p(rho)/rho, and
+// falling with density: from above, the step then lands at or below the
+// root, and the seed bounds the search from above, in *far).  False, with
+// nothing written, where they do not.
+template <class PD>
+bool TpfSeededVapourPoint(PD pd, double p, double seed, double* on, double* onP, double* onD, double* far,
+                          double* farP) {
+    const auto onStretch = [](double r, double P, double D) {
+        return std::isfinite(P) && std::isfinite(D) && D > 0.0 && D * r <= P;
+    };
+    double sP, sD;
+    pd(seed, &sP, &sD);
+    if (!onStretch(seed, sP, sD)) return false;
+    if (sP <= p) {
+        *on = seed;
+        *onP = sP;
+        *onD = sD;
+        return true;
+    }
+    const double below = seed - (sP - p) / sD;
+    if (!(below > 0.0)) return false;
+    double P, D;
+    pd(below, &P, &D);
+    if (!(P <= p && onStretch(below, P, D) && D >= sD)) return false;
+    *on = below;
+    *onP = P;
+    *onD = D;
+    *far = seed;
+    *farP = sP;
+    return true;
+}
+
 // The density of one branch of an isotherm at pressure p, for the media
 // whose start densities come from a saturation lookup that is not their
 // equation's own (blends and mixtures): the plain iteration may end on the
@@ -211,38 +247,50 @@ double TpfDensityIteration(Eval eval, double p, double rho, int* count) {
 // starts from then takes the ideal gas's pressure and slope rather than the
 // equation's (they differ there by the second virial term, a thousandth of
 // the start's).
+//
+// seed, when positive, is a vapour density near the root (TpfVapourSeed):
+// the search goes on from the point TpfSeededVapourPoint finds with it, and
+// where it finds none from the ideal gas as above.
 template <class PD>
 double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed = nullptr,
-                        double idealSlope = 0.0) {
+                        double idealSlope = 0.0, double seed = 0.0) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double P = 0.0, D = 0.0;
-    // The branch point to step from: pressure beyond p on the branch's side.
-    int n = 0;
-    for (;; ++n) {
-        if (!(rho > 0.0) || !std::isfinite(rho) || n > 200) return nan;
-        pd(rho, &P, &D);
-        if (!std::isfinite(P) || !std::isfinite(D)) return nan;
-        if (liquid ? (P >= p && D > 0.0) : (P <= p && D > 0.0)) break;
-        rho *= liquid ? 1.05 : 0.5;
-    }
-    // The vapour search starts where the gas is nearly ideal; its first
-    // steps may go straight back to the density found above.
-    const double reach = rho;
-    bool fromIdeal = false;
-    if (!liquid) {
-        rho *= 1e-3;
-        if (idealSlope > 0.0) {
-            P = rho * idealSlope;
-            D = idealSlope;
-            fromIdeal = true;
-        } else {
-            pd(rho, &P, &D);
-        }
-    }
-    double on = rho, onP = P, onD = D;  // the last point on the branch
+    double on = 0.0, onP = 0.0, onD = 0.0;  // the last point on the branch
     double far = liquid ? 0.0 : HUGE_VAL;  // the bound beyond which the root cannot lie
     double farP = 0.0;
     bool farAcross = false;  // far lies on the branch, across the root
+    bool fromIdeal = false;
+    double reach;
+    if (!liquid && seed > 0.0 && TpfSeededVapourPoint(pd, p, seed, &on, &onP, &onD, &far, &farP)) {
+        reach = on;
+        farAcross = far < HUGE_VAL;
+    } else {
+        // The branch point to step from: pressure beyond p on the branch's side.
+        for (int n = 0;; ++n) {
+            if (!(rho > 0.0) || !std::isfinite(rho) || n > 200) return nan;
+            pd(rho, &P, &D);
+            if (!std::isfinite(P) || !std::isfinite(D)) return nan;
+            if (liquid ? (P >= p && D > 0.0) : (P <= p && D > 0.0)) break;
+            rho *= liquid ? 1.05 : 0.5;
+        }
+        // The vapour search starts where the gas is nearly ideal; its first
+        // steps may go straight back to the density found above.
+        reach = rho;
+        if (!liquid) {
+            rho *= 1e-3;
+            if (idealSlope > 0.0) {
+                P = rho * idealSlope;
+                D = idealSlope;
+                fromIdeal = true;
+            } else {
+                pd(rho, &P, &D);
+            }
+        }
+        on = rho;
+        onP = P;
+        onD = D;
+    }
     for (int it = 0; it < 300; ++it) {
         double next = on - (onP - p) / onD;
         if (!liquid && next > 2.0 * on) next = std::fmax(2.0 * on, std::fmin(next, reach));
@@ -268,6 +316,12 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed
                 if (landed && P > p && D > 0.0) *landed = next;
                 return nan;
             }
+            // A vapour step that lands across the root within its own step
+            // back of 1e-15 of the density (where a step from below ends the
+            // search) is the root: the bisection towards the point below
+            // would only walk through densities the arithmetic does not tell
+            // apart from it.
+            if (!liquid && newton && P > p && P - p <= 1e-15 * next * D) return next;
             far = next;  // across the root, or off the branch
             farP = P;
             farAcross = D > 0.0 && (liquid ? P < p : P > p);
@@ -280,6 +334,20 @@ double TpfBranchDensity(PD pd, double p, double rho, bool liquid, double* landed
         }
     }
     return nan;
+}
+
+// A start for the vapour search at p at or below a curve's dew pressure pV
+// at T (not next to the curve's top), from the curve's vapour density rhoV
+// there: the gas's departure from its ideal volume R T / p taken as at the
+// dew point, as its second virial term would be (the volume
+// R T / p + (1 / rhoV - R T / pV)).  About half a percent above the root at
+// nine tenths of the dew pressure (R407C and R32/R125 halfway up their
+// curves), where the ideal gas lies 15 % below it.  0 (no seed) where the
+// curve gives no such point.
+inline double TpfVapourSeed(double p, double RT, double pV, double rhoV) {
+    if (!(p > 0.0 && p <= pV && rhoV > 0.0)) return 0.0;
+    const double v = RT / p + (1.0 / rhoV - RT / pV);
+    return v > 0.0 && std::isfinite(v) ? 1.0 / v : 0.0;
 }
 
 // The one density at p of an isotherm that rises all along (above the
@@ -352,6 +420,23 @@ inline double TpfRisingIsothermStart(const TPF_EOS_SAT_GLIDE* g, double p, doubl
 // cricondentherm; the R410A blend: 2.8e-4).
 constexpr double kTpfNearTop = 1e-3;
 
+// The side of a glide lookup's curve that a state at (p, T) asks for, within
+// the curve's range: 0 the liquid (at or above the bubble pressure), 1 the
+// vapour (at or below the dew pressure), -1 between them.  For the vapour
+// below the curve's last kTpfNearTop, *seed gets the vapour search's seed
+// (TpfVapourSeed, RT = R T); it is left alone elsewhere.
+inline int TpfGlideSide(const TPF_EOS_SAT_GLIDE* g, double p, double T, double RT, double* seed) {
+    const double pL = tpf_eos_sat_glide_get_pLiqA_from_t(g, T), pV = tpf_eos_sat_glide_get_pVapA_from_t(g, T);
+    if (p >= pL && p >= pV) return 0;
+    if (!(p <= pL && p <= pV)) return -1;
+    // The vapour density as tabulated (a start needs no refinement onto the
+    // equation's own root, which a mixture's curve gives at some cost).
+    int32_t table = g->rho_vap_from_t;
+    double t = T, rhoV = 0.0;
+    if (T < g->t_branch_t * (1.0 - kTpfNearTop) && spleval_(&table, &t, &rhoV)) *seed = TpfVapourSeed(p, RT, pV, rhoV);
+    return 1;
+}
+
 // The stable density of an equation of state at (p, T): side 0 the liquid
 // branch, 1 the vapour branch, -1 either, the one of lower Gibbs energy when
 // both have a density at p (the equation's own saturation decides).  pd as
@@ -366,11 +451,13 @@ constexpr double kTpfNearTop = 1e-3;
 // nothing), the liquid search from there.  The one root is answered as the
 // liquid side.  nearTop: T lies within kTpfNearTop of the curve's upper
 // temperature, where the other branch's density answers when the asked
-// branch has none.  *chosen gets the branch; NaN where the asked branch (or,
-// for -1, either; nearTop, both) has no density.
+// branch has none.  vapourSeed: the vapour search's seed (TpfBranchDensity)
+// for side 1.  *chosen gets the branch; NaN where the asked branch (or, for
+// -1, either; nearTop, both) has no density.
 template <class PD, class G, class LS>
 double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRho, int side, int* chosen,
-                        bool monotone = false, double risingStart = 0.0, bool nearTop = false) {
+                        bool monotone = false, double risingStart = 0.0, bool nearTop = false,
+                        double vapourSeed = 0.0) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const auto liquidFrom = [&]() -> double {
         if constexpr (std::is_invocable_v<LS>)
@@ -388,7 +475,7 @@ double TpfStableDensity(PD pd, G gibbs, double p, LS liquidStart, double idealRh
     }
     double rL = nan, rV = nan;
     if (side != 1) rL = TpfBranchDensity(pd, p, liquidFrom(), true);
-    if (side != 0) rV = TpfBranchDensity(pd, p, idealRho, false, nullptr, idealSlope);
+    if (side != 0) rV = TpfBranchDensity(pd, p, idealRho, false, nullptr, idealSlope, side == 1 ? vapourSeed : 0.0);
     // Next to the top of a curve that is not the equation's own saturation
     // (between a mixture's critical temperature and its cricondentherm, a
     // blend's last 0.1 K), the isotherm's one root may lie beyond the reach

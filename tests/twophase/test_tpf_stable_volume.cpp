@@ -388,6 +388,41 @@ TEST(TpfBranchDensity, VanDerWaalsBranchesAndTheirEnds) {
     EXPECT_NEAR(TpfBranchDensity(waved, p, 1.25, false, nullptr, RT), roots[0], 1e-12);
 }
 
+// The vapour search from a seed near its root (as the blends and mixtures
+// take one from their curve's dew point): a seed on the vapour branch, below
+// or above the root, gives the root; a seed off the branch's concave stretch
+// from zero density (past its spinodal, on the unstable stretch, on the
+// liquid branch below or above p, on a wave inside the dome) is not taken,
+// and the search from the ideal gas still finds the vapour; where the branch
+// does not reach p there is none, seed or not.  Roots from the cubic.
+TEST(TpfBranchDensity, VanDerWaalsVapourFromASeed) {
+    VdW iso, waved;
+    waved.wave = 0.3;
+    const double T = iso.T, RT = 8.0 * T / 3.0, p = 0.3, ideal = 3.0 * p / (8.0 * T);
+    const std::vector<double> roots = CubicRoots(-3.0, (8.0 * T + p) / 3.0, -p);  // 0.1716, 0.9122, 1.9162
+    const std::vector<double> sp = CubicRoots(-6.0, 9.0, -4.0 * T);                 // spinodals 0.5205, 1.5743
+    struct Seed {
+        const char* where;
+        const VdW& iso;
+        double rho;
+    };
+    const Seed seeds[] = {
+        {"just below the root", iso, 0.98 * roots[0]},  {"just above the root", iso, 1.02 * roots[0]},
+        {"far above the root", iso, 0.3},                {"next to the spinodal", iso, 0.98 * sp[0]},
+        {"on the unstable stretch", iso, 0.8},           {"liquid below p", iso, 1.8},
+        {"liquid above p", iso, 2.5},                    {"on the wave", waved, 1.25},
+    };
+    for (const Seed& s : seeds) {
+        SCOPED_TRACE(s.where);
+        EXPECT_NEAR(TpfBranchDensity(s.iso, p, ideal, false, nullptr, RT, s.rho), roots[0], 1e-12);
+    }
+    double pSV, d;
+    iso(sp[0], &pSV, &d);
+    for (double seed : {0.9 * sp[0], 0.3, 0.2})
+        EXPECT_TRUE(std::isnan(TpfBranchDensity(iso, 1.001 * pSV, 3.0 * 1.001 * pSV / (8.0 * T), false, nullptr, RT,
+                                                seed)));
+}
+
 // The one real root of x^3 + a x^2 + b x + c where it has one (Cardano).
 double SingleCubicRoot(double a, double b, double c) {
     const double q = (a * a - 3.0 * b) / 9.0, r = (2.0 * a * a * a - 9.0 * a * b + 27.0 * c) / 54.0;
