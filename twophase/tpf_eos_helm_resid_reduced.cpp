@@ -3,7 +3,6 @@
 #include "twophase/tpf_eos_helm_resid_reduced.h"
 
 #include <array>
-#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -436,8 +435,10 @@ double chain(int order, double l1, double l2, double l3) {
     }
 }
 
+// NaN where the density or the temperature is not positive (or not a
+// number): searches that step past zero density read that as off the
+// branch, in every build.
 double evaluate(Set* s, Block* m, double delta, double tau, Op op) {
-    assert(s && m && delta > 0.0 && tau > 0.0);
     if (!s || !m || !(delta > 0.0) || !(tau > 0.0)) return kNaN;
     TPF_MEMORY_SAVE* res = resultCache(m, op);
     if (keysEqual(res, tau, delta)) return res->values[0];

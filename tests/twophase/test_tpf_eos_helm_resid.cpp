@@ -161,18 +161,15 @@ TEST(TpfHelmResid, ZeroCoefficientMeetsInfinitePowerAtTheCentre) {
                 1e-6 * (1 + std::fabs(ddd)));
 }
 
+// In every build: the density searches step past zero density and read
+// the NaN as off the branch (a debug build that stopped there aborted half
+// the two-phase tests).
 TEST(TpfHelmResid, NonPositiveArgumentsGiveNaN) {
     TPF_EOS_HELMHOLTZ_DATA s = FromSlot(kSyntheticSlot, 1);
     Block b;
     const double bad[][2] = {{0.0, 1.0}, {-0.5, 1.0}, {1.0, 0.0}, {1.0, -2.0}};
     for (const auto& a : bad)
-        for (Op op : kOps) {
-            double v = 0.0;
-            EXPECT_DEBUG_DEATH(v = op(&s, b.m, a[0], a[1]), "");
-#ifdef NDEBUG
-            EXPECT_TRUE(std::isnan(v));
-#endif
-        }
+        for (Op op : kOps) EXPECT_TRUE(std::isnan(op(&s, b.m, a[0], a[1]))) << a[0] << ", " << a[1];
 }
 
 TEST_F(TpfHelmResidRoot, InitBuildsOnceAndRefusesAbsentSlots) {
