@@ -62,24 +62,33 @@ double lineReach(const TPF_EOS_SAT_GLIDE* s, double p, double tL, double tV) {
     return std::fmax(kLineEnds * p, 2.0 * std::fmax(ownV, ownL));
 }
 
+// The bracket [lo, hi] with the line's distance fLo at lo, between an end of
+// the glide (distance fEnd) and a point t beyond it (distance f): above the
+// end where up, below it otherwise.
+bool bracketFromEnd(bool up, double end, double fEnd, double t, double f, double* lo, double* hi, double* fLo) {
+    *lo = up ? end : t;
+    *hi = up ? t : end;
+    *fLo = up ? fEnd : f;
+    return true;
+}
+
 // Where the line's pressures at the glide's ends tL (bubble) and tV (dew) at
 // density rho do not enclose p, the root lies beyond the end it is nearer
 // to: the line meets the branches by temperature only at its points, and
 // the ends read by pressure come from other tables (R32/R125 50/50: 1e-4 of
 // p between them near the dew end; R410A 1.5e-4; R407C near the top of its
 // curve 2 %).  A root beyond that end counts where the line's distance from
-// p there is within twice the line's own distance from the branches at the
-// ends, the curves' disagreement (or within kLineEnds): the bracket
+// p there is within reach, twice the line's own distance from the branches
+// at the ends, the curves' disagreement (or within kLineEnds): the bracket
 // [lo, hi], with the line's distance fLo at lo, becomes that end and a point
 // beyond the root.  False where the root lies further out (no state of that
 // density lies on the glide at p).  Where the glide is narrower than the
 // curves' disagreement, the ends may lie in either order.
-bool bracketBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double tL, double tV, double* lo,
-                      double* hi, double* fLo, double fHi) {
+bool bracketBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double reach, double* lo, double* hi,
+                      double* fLo, double fHi) {
     if (!std::isfinite(*fLo) || !std::isfinite(fHi)) return false;
     const bool up = fHi > 0.0;  // the line's pressure rises with T: the root lies above hi
     const double end = up ? *hi : *lo, fEnd = up ? fHi : *fLo;
-    const double reach = lineReach(s, p, tL, tV);
     // Next to the top of a blend's curve the line's pressure at a given
     // density may pass a maximum or minimum between the ends (R407C above
     // 0.94 of its top): where it falls with T at the end, the line there is
@@ -91,12 +100,7 @@ bool bracketBeyondEnd(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double t
         step *= 2.0;
         const double t = end + step, f = p - linePressure(s, t, rho);
         if (!std::isfinite(f)) return false;
-        if (f == 0.0 || std::signbit(f) != std::signbit(fEnd)) {
-            *lo = up ? end : t;
-            *hi = up ? t : end;
-            *fLo = up ? fEnd : f;
-            return true;
-        }
+        if (f == 0.0 || std::signbit(f) != std::signbit(fEnd)) return bracketFromEnd(up, end, fEnd, t, f, lo, hi, fLo);
     }
     return false;
 }
@@ -193,12 +197,7 @@ bool bracketPastExtremum(const TPF_EOS_SAT_GLIDE* s, double p, double rho, doubl
     for (int i = 1; i <= kCells; ++i) {
         const double t = up ? end + cell * i : end - cell * i, f = p - linePressure(s, t, rho);
         if (!std::isfinite(f)) return false;
-        if (f == 0.0 || std::signbit(f) != std::signbit(fA)) {
-            *lo = up ? tA : t;
-            *hi = up ? t : tA;
-            *fLo = up ? fA : f;
-            return true;
-        }
+        if (f == 0.0 || std::signbit(f) != std::signbit(fA)) return bracketFromEnd(up, tA, fA, t, f, lo, hi, fLo);
         tA = t;
         fA = f;
     }
@@ -220,14 +219,15 @@ double lineTemperature(const TPF_EOS_SAT_GLIDE* s, double p, double rho, double 
     if (fLo == 0.0) return lo;
     if (fHi == 0.0) return hi;
     bool pastExtremum = false;
-    if (!(std::signbit(fLo) != std::signbit(fHi)) && !bracketBeyondEnd(s, p, rho, tL, tV, &lo, &hi, &fLo, fHi)) {
+    const bool enclosed = std::signbit(fLo) != std::signbit(fHi);
+    const double reach = enclosed ? 0.0 : lineReach(s, p, tL, tV);
+    if (!enclosed && !bracketBeyondEnd(s, p, rho, reach, &lo, &hi, &fLo, fHi)) {
         // No root beyond the ends: the end whose line pressure lies within
         // kLineEnds of p (a state next to that end of a narrow glide), else
         // a root between them where the line is not monotone.
         const double near = std::fabs(fLo) <= std::fabs(fHi) ? lo : hi;
         if (std::fmin(std::fabs(fLo), std::fabs(fHi)) <= kLineEnds * p) return near;
         double closest = kNaN;
-        const double reach = lineReach(s, p, tL, tV);
         if (!bracketInside(s, p, rho, T, reach, &lo, &hi, &fLo, &closest)) {
             if (!std::isnan(closest)) return closest;
             if (!bracketPastExtremum(s, p, rho, reach, &lo, &hi, &fLo, fHi)) return kNaN;
